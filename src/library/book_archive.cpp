@@ -69,8 +69,8 @@ Result<Bytes> read_required(zip_t* archive, std::string_view name, std::uint64_t
   }
   if (info.size > cap) return fail(too_big(name));
   Bytes data;
-  const auto read =
-      read_entry_data(archive, static_cast<zip_uint64_t>(index), 0, info.size + 1, &data);
+  const auto read = read_entry_data(archive, static_cast<zip_uint64_t>(index), 0, info.size + 1,
+                                    info.size, &data);
   if (!read) {
     const auto& [at_open, message] = read.error();
     return fail(at_open ? AppError::zip(message) : AppError::io(message));
@@ -159,7 +159,7 @@ class Carrier {
       return problem(fmt::format("entry {} cannot be read: {}", i, zip_error_text(old)));
     }
     // The first read of the data goes through the entry's local header.
-    if (const auto located = read_entry_data(old, i, ZIP_FL_COMPRESSED, 1, nullptr); !located) {
+    if (const auto located = read_entry_data(old, i, ZIP_FL_COMPRESSED, 1, 0, nullptr); !located) {
       return problem(fmt::format("entry {} cannot be read: {}", i, located.error().message));
     }
     const char* raw_name = zip_get_name(old, i, ZIP_FL_ENC_RAW);
@@ -174,7 +174,7 @@ class Carrier {
     }
     if (options_.lenient) {
       // Only the lenient mode reads the entry through; strict mode carries damage as it is.
-      const auto read = read_entry_data(old, i, 0, options_.max_entry + 1, nullptr);
+      const auto read = read_entry_data(old, i, 0, options_.max_entry + 1, 0, nullptr);
       if (!read || *read > options_.max_entry) {
         const std::string why = read ? "it is too big" : read.error().message;
         std::fprintf(stderr, "the entry %s is damaged and is left out: %s\n", name.c_str(),
@@ -185,7 +185,7 @@ class Carrier {
     // The raw data is read once here so that a short or unreadable one is this entry's problem,
     // not a failure of the whole archive when it is finished.
     const auto raw_read = read_entry_data(old, i, ZIP_FL_COMPRESSED,
-                                          std::numeric_limits<std::uint64_t>::max(), nullptr);
+                                          std::numeric_limits<std::uint64_t>::max(), 0, nullptr);
     if (!raw_read || *raw_read != info.comp_size) {
       const std::string why = raw_read ? "its data is cut short" : raw_read.error().message;
       return problem(fmt::format("the entry {} cannot be read: {}", name, why));
@@ -310,7 +310,7 @@ Result<Bytes> read_book_entry(const fs::path& path, std::string_view name) {
   if (info.size > kMaxEntryBytes) return fail(too_big(name));
   Bytes data;
   const auto read =
-      read_entry_data(zip, static_cast<zip_uint64_t>(index), 0, kMaxEntryBytes, &data);
+      read_entry_data(zip, static_cast<zip_uint64_t>(index), 0, kMaxEntryBytes, info.size, &data);
   if (!read) {
     const auto& [at_open, message] = read.error();
     return fail(at_open ? AppError::zip(message) : AppError::io(message));
