@@ -59,7 +59,7 @@ TEST_F(JournalFile, ReadOfABookWithoutJournalHasNoEntriesAndCreatesNothing) {
 TEST_F(JournalFile, ManyUpdatesOfVariedSizesReadBackByteForByte) {
   std::vector<Bytes> updates;
   for (std::size_t n = 0; n < 400; ++n) {
-    updates.push_back(sample_update(n, n % 50 == 3));
+    updates.push_back(sample_update(n, n < 7));  // one update of about 1 MiB
     append(updates.back());
   }
   EXPECT_EQ(read(), updates);
