@@ -26,25 +26,48 @@ using samples::sample_update;
 using samples::TempFolder;
 using samples::write_file;
 
-// In the child: appends the sample updates from `first` on, reporting each index on `acks`
-// once its append has answered success.
-[[noreturn]] void append_until_killed(const fs::path& folder, std::size_t first, int acks) {
+// The n-th update of the appender: n in the first eight bytes, then the n-th sample, so that
+// a reader can tell which update every entry holds.
+Bytes numbered_update(std::uint64_t n) {
+  Bytes update;
+  for (int shift = 0; shift < 64; shift += 8)
+    update.push_back(static_cast<std::uint8_t>(n >> shift));
+  const Bytes sample = sample_update(n, true);
+  update.insert(update.end(), sample.begin(), sample.end());
+  return update;
+}
+
+std::uint64_t update_number(const Bytes& entry) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < 8 && i < entry.size(); ++i) n |= std::uint64_t{entry[i]} << (8 * i);
+  return n;
+}
+
+// In the child: appends the numbered updates from `next` on, reporting each number on `acks`
+// once its append has answered success. Like the saves, it trims the journal down to its three
+// latest entries every few appends, so that kills land in trims too.
+[[noreturn]] void append_until_killed(const fs::path& folder, std::uint64_t next, std::size_t held,
+                                      int acks) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  for (std::uint64_t n = first;; ++n) {
-    if (!journal_append_entry(folder, "book", sample_update(n, true))) ::_exit(3);
+  for (std::uint64_t n = next;; ++n) {
+    if (!journal_append_entry(folder, "book", numbered_update(n))) ::_exit(3);
     if (::write(acks, &n, sizeof n) != sizeof n) ::_exit(4);
+    if (++held >= 6) {
+      if (!journal_trim_entries(folder, "book", held - 3)) ::_exit(5);
+      held = 3;
+    }
   }
 }
 
-// The index after the last acknowledged append, or `otherwise` when none was acknowledged.
+// The number after the last acknowledged append, or `otherwise` when none was acknowledged.
 std::uint64_t acknowledged_end(int acks, std::uint64_t otherwise) {
   std::uint64_t end = otherwise;
-  std::uint64_t index = 0;
-  while (::read(acks, &index, sizeof index) == sizeof index) end = index + 1;
+  std::uint64_t n = 0;
+  while (::read(acks, &n, sizeof n) == sizeof n) end = n + 1;
   return end;
 }
 
-TEST(JournalCrash, KilledAppenderAlwaysLeavesACompletePrefix) {
+TEST(JournalCrash, KilledAppenderAlwaysLeavesAnUnbrokenRunOfCompleteEntries) {
   TempFolder temp;
   const fs::path folder = temp.path() / "journal";
   const auto seed = std::random_device{}();
@@ -52,8 +75,9 @@ TEST(JournalCrash, KilledAppenderAlwaysLeavesACompletePrefix) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_us(0, 15'000);
 
-  std::uint64_t first = 0;  // the sample index of the journal's oldest entry
-  std::size_t held = 0;     // entries the journal held after the last read
+  std::uint64_t next = 0;    // the number of the next update to append
+  std::uint64_t oldest = 0;  // the journal's oldest entry at the last read
+  std::size_t held = 0;      // the entries it held then
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
     int acks[2];
@@ -62,7 +86,7 @@ TEST(JournalCrash, KilledAppenderAlwaysLeavesACompletePrefix) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(acks[0]);
-      append_until_killed(folder, first + held, acks[1]);
+      append_until_killed(folder, next, held, acks[1]);
     }
     ::close(acks[1]);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
@@ -70,23 +94,33 @@ TEST(JournalCrash, KilledAppenderAlwaysLeavesACompletePrefix) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the appender stopped by itself: " << status;
-    const std::uint64_t acked = acknowledged_end(acks[0], first + held);
+    const std::uint64_t acked = acknowledged_end(acks[0], next);
     ::close(acks[0]);
 
     const auto entries = journal_read_entries(folder, "book");
     ASSERT_TRUE(entries.has_value()) << entries.error().display();
     held = entries->size();
-    // Every acknowledged append is there; at most the one cut off before its answer is extra.
-    ASSERT_GE(first + held, acked);
-    ASSERT_LE(first + held, acked + 1);
-    for (std::size_t i = 0; i < held; ++i) {
-      ASSERT_EQ((*entries)[i], sample_update(first + i, true)) << "entry " << i;
+    if (held == 0) {
+      // Only before anything was appended: a trim always keeps the latest entries.
+      ASSERT_EQ(acked, 0u);
+      continue;
     }
-    // Keep the journal short, as the saves do, so that trims meet torn tails too.
+    // The entries are consecutive updates, each whole; trims only ever drop the oldest.
+    const std::uint64_t first = update_number(entries->front());
+    ASSERT_GE(first, oldest);
+    for (std::size_t i = 0; i < held; ++i) {
+      ASSERT_EQ((*entries)[i], numbered_update(first + i)) << "entry " << i;
+    }
+    // Every acknowledged append is there; at most the one killed before its answer is extra.
+    next = first + held;
+    ASSERT_GE(next, acked);
+    ASSERT_LE(next, acked + 1);
+    oldest = first;
+    // A long journal makes the child's trims slow enough to be killed every time: shorten it.
     if (held > 12) {
-      ASSERT_TRUE(journal_trim_entries(folder, "book", held - 4).has_value());
-      first += held - 4;
-      held = 4;
+      ASSERT_TRUE(journal_trim_entries(folder, "book", held - 3).has_value());
+      oldest = next - 3;
+      held = 3;
     }
   }
 }
