@@ -1,6 +1,5 @@
 // The journal against real failures: a process killed in the middle of its appends, and
 // storage that runs out in the middle of an append.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -30,8 +29,9 @@ using samples::write_file;
 // a reader can tell which update every entry holds.
 Bytes numbered_update(std::uint64_t n) {
   Bytes update;
-  for (int shift = 0; shift < 64; shift += 8)
+  for (int shift = 0; shift < 64; shift += 8) {
     update.push_back(static_cast<std::uint8_t>(n >> shift));
+  }
   const Bytes sample = sample_update(n, true);
   update.insert(update.end(), sample.begin(), sample.end());
   return update;
