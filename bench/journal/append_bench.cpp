@@ -70,16 +70,18 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
   const std::size_t count = argc > 2 ? std::stoul(argv[2]) : 250;
-  const int rounds = argc > 3 ? std::stoi(argv[3]) : 25;
+  const int rounds = argc > 3 ? std::stoi(argv[3]) : 41;
   const fs::path folder = base / ("tansel-journal-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
 
-  // Rounds alternate, so that a slow spell of the disk weighs on both sides alike.
+  // Short rounds side by side, each side first in every other round, so that a slow spell of
+  // the shared disk weighs on both alike.
   std::vector<double> bare, journal, ratios;
   for (int round = 0; round < rounds; ++round) {
     const std::string id = "round-" + std::to_string(round);
-    bare.push_back(bare_write_rate(folder / (id + ".bare"), count));
+    if (round % 2 == 0) bare.push_back(bare_write_rate(folder / (id + ".bare"), count));
     journal.push_back(journal_rate(folder, id, count));
+    if (round % 2 == 1) bare.push_back(bare_write_rate(folder / (id + ".bare"), count));
     ratios.push_back(journal.back() / bare.back());
   }
   fs::remove_all(folder);
