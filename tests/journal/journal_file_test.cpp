@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "journal/entries.h"
 #include "journal_samples.h"
@@ -66,6 +67,27 @@ TEST_F(JournalFile, ManyUpdatesOfVariedSizesReadBackByteForByte) {
   // Other books keep their own journals.
   ASSERT_TRUE(journal_append_entry(folder(), "book-2", bytes_of({42})).has_value());
   EXPECT_EQ(read(), updates);
+}
+
+TEST_F(JournalFile, BooksAppendAtTheSameTimeEachToItsOwnJournal) {
+  constexpr std::size_t books = 4;
+  constexpr std::size_t appends = 60;
+  std::vector<std::thread> writers;
+  for (std::size_t book = 0; book < books; ++book) {
+    writers.emplace_back([this, book] {
+      for (std::size_t n = 0; n < appends; ++n) {
+        const auto appended =
+            journal_append_entry(folder(), "book-" + std::to_string(book), sample_update(n + book));
+        EXPECT_TRUE(appended.has_value()) << appended.error().display();
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  for (std::size_t book = 0; book < books; ++book) {
+    std::vector<Bytes> expected;
+    for (std::size_t n = 0; n < appends; ++n) expected.push_back(sample_update(n + book));
+    EXPECT_EQ(journal_read_entries(folder(), "book-" + std::to_string(book)), expected);
+  }
 }
 
 TEST_F(JournalFile, TornTailIsCutAndTheCompleteEntriesKept) {
