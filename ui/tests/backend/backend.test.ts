@@ -10,7 +10,7 @@ const manifest: Manifest = { format: 1, id: "b", title: "B" };
 const bytes = (...values: number[]) => new Uint8Array(values);
 
 beforeAll(async () => {
-  window.happyDOM.setURL(await back.start());
+  (window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL(await back.start());
 });
 afterAll(() => back.stop());
 afterEach(() => back.answers.clear());
