@@ -198,6 +198,13 @@ describe("required parents", () => {
   });
 });
 
+/** A text block that counts one position per character plus one, as text blocks do. */
+class Sized extends Paragraph {
+  override get positions() {
+    return this.textBehavior!.text.length + 1;
+  }
+}
+
 describe("navigation and offsets", () => {
   /** p1, toggle(collapsed: t1), list(l1, l2), p2 */
   async function sample(collapsed = true) {
@@ -235,11 +242,6 @@ describe("navigation and offsets", () => {
 
   it("resolves document offsets through the containers' positions", async () => {
     const wyst = makeWyst();
-    class Sized extends Paragraph {
-      override get positions() {
-        return this.textBehavior!.text.length + 1;
-      }
-    }
     const sized = new Wyst({ extensions: [...blockExtensions, extension("paragraph", { block: Sized })] });
     const list = sized.insertPending("list");
     const a = sized.insertPending("paragraph", { text: "ab" }, list.id);
