@@ -129,6 +129,9 @@ export class BlockMirror {
       dirty.add(item.oldParent ?? ROOTS);
       dirty.add(ROOTS);
       changes.deleted = true;
+      // A block loaded before its first commit is in no parent's list yet.
+      const block = this.#wyst.blocks.get(item.target);
+      if (block) this.#detached.push(block);
     }
   }
 

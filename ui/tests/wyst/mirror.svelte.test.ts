@@ -1,20 +1,19 @@
 import { flushSync } from "svelte";
 import { describe, expect, it, vi } from "vitest";
-import { LoroDoc } from "loro-crdt";
 import { ContainerBlock, EditorBlock, extension, Wyst } from "../../src/wyst";
-import { addParagraph, blockExtensions, List, makeWyst, mount, outline, Paragraph, select, settle } from "./fixtures";
-
-/** A second computer holding a copy of the engine's document. */
-function peerOf(wyst: Wyst, peer: number): LoroDoc {
-  const doc = new LoroDoc();
-  doc.setPeerId(peer);
-  doc.import(wyst.doc.export({ mode: "snapshot" }));
-  return doc;
-}
-
-function send(from: LoroDoc, to: Wyst): void {
-  to.importRemote(from.export({ mode: "update", from: to.doc.oplogVersion() }));
-}
+import {
+  addParagraph,
+  blockExtensions,
+  List,
+  makeWyst,
+  mount,
+  outline,
+  Paragraph,
+  peerOf,
+  select,
+  send,
+  settle,
+} from "./fixtures";
 
 describe("block mirror", () => {
   it("loads the roots and nested children of a snapshot", () => {
@@ -51,6 +50,16 @@ describe("block mirror", () => {
     expect(wyst.children).toEqual([]);
     expect(wyst.blocks.size).toBe(0);
     expect(wyst.blocksByType.get("paragraph")?.size ?? 0).toBe(0);
+  });
+
+  it("drops a block deleted in the commit that created it", async () => {
+    const wyst = makeWyst();
+    const kept = addParagraph(wyst, "kept");
+    await wyst.commit();
+    const fleeting = addParagraph(wyst, "fleeting");
+    wyst.delete(fleeting);
+    await wyst.commit();
+    expect([...wyst.blocks.values()]).toEqual([kept]);
   });
 
   it("follows imported changes of another computer", async () => {
