@@ -94,7 +94,7 @@ describe("block mirror", () => {
     expect(wyst.children).toEqual([retyped]);
   });
 
-  it("keeps children that move out of a container retyped to a leaf, and drops the rest", async () => {
+  it("leaves the children of a container retyped to a leaf by an import in the tree, unmirrored", async () => {
     const wyst = makeWyst();
     const list = wyst.insertPending("list");
     const kept = addParagraph(wyst, "kept", list.id);
@@ -106,6 +106,7 @@ describe("block mirror", () => {
     // Imported changes are not flattened: the child stays under the leaf, unmirrored.
     expect(wyst.blocks.has(kept.id)).toBe(false);
     expect(wyst.blocksByType.get("paragraph")!.has(kept)).toBe(false);
+    expect(wyst.tree.getNodeByID(list.id)!.children()!.map((node) => node.id)).toEqual([kept.id]);
   });
 
   it("loads unregistered types as the base class, keeping their type", async () => {
