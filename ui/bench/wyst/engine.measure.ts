@@ -5,6 +5,8 @@
 // text insert + commit) on the same document. The target is a ratio of at most 2. The commits are
 // also compared with the CRDT work that following the tree and keeping undo steps cost by
 // themselves (an event batch per commit and an undo step with a value), which the bare loop lacks.
+// Each figure is the median of 7 rounds; the tasks take turns within a round, so that a change of
+// the machine's load weighs on the engine and its baselines alike.
 import { LoroDoc, LoroText, UndoManager } from "loro-crdt";
 import { it } from "vitest";
 import { ContainerBlock, EditorBlock, extension, Wyst } from "../../src/wyst";
@@ -48,14 +50,23 @@ function median(samples: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!;
 }
 
-async function measure(run: () => unknown): Promise<number> {
-  const samples: number[] = [];
-  for (let i = 0; i < RUNS; i++) {
-    const start = performance.now();
-    await run();
-    samples.push(performance.now() - start);
+type Task = () => number | Promise<number>;
+
+/** Runs the tasks in turns (so that a change of machine load touches all alike); medians in ms. */
+async function rounds<K extends string>(tasks: Record<K, Task>): Promise<Record<K, number>> {
+  const samples = Object.fromEntries(Object.keys(tasks).map((name) => [name, [] as number[]])) as Record<K, number[]>;
+  for (let r = 0; r < RUNS; r++) {
+    for (const name of Object.keys(tasks) as K[]) samples[name].push(await tasks[name]());
   }
-  return median(samples);
+  return Object.fromEntries(Object.entries(samples).map(([name, list]) => [name, median(list as number[])])) as Record<K, number>;
+}
+
+function timed(run: () => unknown): Task {
+  return () => {
+    const start = performance.now();
+    run();
+    return performance.now() - start;
+  };
 }
 
 /** Reads what any mirror must read: every node of the tree and its type. */
@@ -71,10 +82,30 @@ function walk(doc: LoroDoc): number {
   return count;
 }
 
+function imported(snapshot: Uint8Array): LoroDoc {
+  const doc = new LoroDoc();
+  doc.import(snapshot);
+  return doc;
+}
+
 function middleText(doc: LoroDoc): LoroText {
   const tree = doc.getTree("blocks");
   const section = tree.roots()[Math.floor(tree.roots().length / 2)]!;
   return section.children()![0]!.data.get("text") as LoroText;
+}
+
+/** Times 1,000 single-character commits into a paragraph in the middle; not the set-up. */
+function typing(setUp: () => { doc: LoroDoc; commit: () => unknown }): Task {
+  return async () => {
+    const { doc, commit } = setUp();
+    const text = middleText(doc);
+    const start = performance.now();
+    for (let i = 0; i < COMMITS; i++) {
+      text.insert(i, "a");
+      await commit();
+    }
+    return performance.now() - start;
+  };
 }
 
 function report(name: string, engine: number, baselines: [string, number][]): void {
@@ -86,69 +117,47 @@ it("measures the engine against the bare CRDT", async () => {
   const snapshot = novel(false);
   const withUids = novel(true);
 
-  const bareImport = await measure(() => new LoroDoc().import(snapshot));
-  const importAndWalk = await measure(() => {
-    const doc = new LoroDoc();
-    doc.import(snapshot);
-    walk(doc);
+  const mirror = await rounds({
+    bareImport: timed(() => imported(snapshot)),
+    importAndWalk: timed(() => walk(imported(snapshot))),
+    engine: timed(() => new Wyst({ snapshot, extensions }).destroy()),
+    walkWithUids: timed(() => walk(imported(withUids))),
+    engineWithUids: timed(() => new Wyst({ snapshot: withUids, extensions, stableIds: true }).destroy()),
   });
-  const mirror = await measure(() => new Wyst({ snapshot, extensions }).destroy());
-  const walkWithUids = await measure(() => {
-    const doc = new LoroDoc();
-    doc.import(withUids);
-    walk(doc);
-  });
-  const mirrorStable = await measure(() => new Wyst({ snapshot: withUids, extensions, stableIds: true }).destroy());
-  report("mirror of a 200,000-word snapshot", mirror, [
-    ["bare import", bareImport],
-    ["import + tree walk", importAndWalk],
+  report("mirror of a 200,000-word snapshot", mirror.engine, [
+    ["bare import", mirror.bareImport],
+    ["import + tree walk", mirror.importAndWalk],
   ]);
-  report("  with stable ids (every node carrying its uid)", mirrorStable, [["import + tree walk", walkWithUids]]);
+  report("  with stable ids (every node carrying its uid)", mirror.engineWithUids, [
+    ["import + tree walk", mirror.walkWithUids],
+  ]);
 
-  // Only the typing loops are timed, not their set-up.
-  const loop = async (setUp: () => { doc: LoroDoc; commit: () => unknown }) => {
-    const samples: number[] = [];
-    for (let r = 0; r < RUNS; r++) {
-      const { doc, commit } = setUp();
-      const text = middleText(doc);
-      const start = performance.now();
-      for (let i = 0; i < COMMITS; i++) {
-        text.insert(i, "a");
-        await commit();
-      }
-      samples.push(performance.now() - start);
-    }
-    return median(samples);
-  };
-  const imported = () => {
-    const doc = new LoroDoc();
-    doc.import(snapshot);
-    return doc;
-  };
-  const bare = await loop(() => {
-    const doc = imported();
-    return { doc, commit: () => doc.commit() };
+  const commits = await rounds({
+    bare: typing(() => {
+      const doc = imported(snapshot);
+      return { doc, commit: () => doc.commit() };
+    }),
+    // What the design asks of the CRDT engine on every commit: an event batch for the mirror
+    // and an undo step with a value.
+    required: typing(() => {
+      const doc = imported(snapshot);
+      doc.subscribe(() => {});
+      new UndoManager(doc, {
+        mergeInterval: 1000,
+        maxUndoSteps: 100,
+        excludeOriginPrefixes: ["wyst:silent"],
+        onPush: () => ({ value: null, cursors: [] }),
+        onPop: () => {},
+      });
+      return { doc, commit: () => doc.commit() };
+    }),
+    engine: typing(() => {
+      const wyst = new Wyst({ snapshot, extensions });
+      return { doc: wyst.doc, commit: () => wyst.commit() };
+    }),
   });
-  // What the design asks of the CRDT engine on every commit: an event batch for the mirror and
-  // an undo step with a value.
-  const required = await loop(() => {
-    const doc = imported();
-    doc.subscribe(() => {});
-    new UndoManager(doc, {
-      mergeInterval: 1000,
-      maxUndoSteps: 100,
-      excludeOriginPrefixes: ["wyst:silent"],
-      onPush: () => ({ value: null, cursors: [] }),
-      onPop: () => {},
-    });
-    return { doc, commit: () => doc.commit() };
-  });
-  const engine = await loop(() => {
-    const wyst = new Wyst({ snapshot, extensions });
-    return { doc: wyst.doc, commit: () => wyst.commit() };
-  });
-  report("1,000 single-character commits", engine, [
-    ["bare insert + commit", bare],
-    ["insert + commit with the event batch and undo step the design needs", required],
+  report("1,000 single-character commits", commits.engine, [
+    ["bare insert + commit", commits.bare],
+    ["insert + commit with the event batch and undo step the design needs", commits.required],
   ]);
 });
