@@ -137,11 +137,13 @@ it("measures the engine against the bare CRDT", async () => {
       const doc = imported(snapshot);
       return { doc, commit: () => doc.commit() };
     }),
-    // What the design asks of the CRDT engine on every commit: an event batch for the mirror
-    // and an undo step with a value.
+    // What the design asks of the CRDT engine on every commit: an event batch whose events the
+    // mirror must at least look at, and an undo step with a value.
     required: typing(() => {
       const doc = imported(snapshot);
-      doc.subscribe(() => {});
+      doc.subscribe((batch) => {
+        for (const event of batch.events) void event.target;
+      });
       new UndoManager(doc, {
         mergeInterval: 1000,
         maxUndoSteps: 100,

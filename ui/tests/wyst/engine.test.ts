@@ -161,7 +161,6 @@ describe("engine serializers", () => {
     const wyst = makeWyst();
     addParagraph(wyst, "One.");
     const list = wyst.insertPending("list");
-    list.serializers.set("json", (block) => ({ type: "list", children: [] }));
     addParagraph(wyst, "");
     addParagraph(wyst, "Two.");
     await wyst.commit();
