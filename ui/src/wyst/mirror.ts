@@ -22,6 +22,8 @@ export class BlockMirror {
   #placed = new Set<EditorBlock>();
   /** Objects built during this rebuild: they already hold their current children. */
   #fresh = new Set<EditorBlock>();
+  /** Objects dropped during this rebuild: what was placed under them goes with them. */
+  #forgotten = new Set<EditorBlock>();
 
   constructor(wyst: Wyst) {
     this.#wyst = wyst;
@@ -111,7 +113,10 @@ export class BlockMirror {
     }
     const containers = [...dirty]
       .map((id) => wyst.blocks.get(id as BlockId))
-      .filter((block): block is ContainerBlock => block instanceof ContainerBlock && !this.#fresh.has(block))
+      .filter(
+        (block): block is ContainerBlock =>
+          block instanceof ContainerBlock && !this.#fresh.has(block) && !wyst.tree.isNodeDeleted(block.id),
+      )
       .sort((a, b) => a.parents.length - b.parents.length);
     for (const container of containers) {
       if (wyst.blocks.get(container.id) === container) container.updateChildren(retyped);
@@ -147,20 +152,26 @@ export class BlockMirror {
 
   #forget(block: EditorBlock): void {
     const wyst = this.#wyst;
+    this.#forgotten.add(block);
     if (wyst.blocks.get(block.id) === block) wyst.blocks.delete(block.id);
     wyst.blocksByType.get(block.type)?.delete(block);
   }
 
-  /** Drops every detached object that was not placed again, with its unplaced descendants. */
+  /**
+   * Drops every detached object that was not placed again, with its descendants; an object placed
+   * under a dropped container (one that left the mirror in the same batch) is dropped too.
+   */
   #sweep(): void {
     const pending = this.#detached;
     while (pending.length > 0) {
       const block = pending.pop()!;
-      if (this.#placed.has(block) && this.#wyst.blocks.get(block.id) === block) continue;
+      const parentDropped = block.parent !== undefined && this.#forgotten.has(block.parent);
+      if (this.#placed.has(block) && !parentDropped && this.#wyst.blocks.get(block.id) === block) continue;
       this.#forget(block);
       if (block instanceof ContainerBlock) pending.push(...block.children);
     }
     this.#placed.clear();
     this.#fresh.clear();
+    this.#forgotten.clear();
   }
 }
