@@ -100,4 +100,19 @@ describe("block mirror under random edits", () => {
       }
     }
   });
+
+  it.each([11, 12, 13, 14])("leaves no registered leaf with children after local commits (seed %i)", async (seed) => {
+    const next = random(seed);
+    const wyst = makeWyst();
+    for (let step = 0; step < 60; step++) {
+      for (let edits = Math.floor(next() * 3) + 1; edits > 0; edits--) randomEdit(wyst, next);
+      await wyst.commit();
+      for (const node of wyst.tree.getNodes()) {
+        const Class = wyst.registry.get(typeOfNode(node));
+        const leaf = Class && Class !== ContainerBlock && !(Class.prototype instanceof ContainerBlock);
+        if (leaf) expect([node.id, node.children()?.length ?? 0]).toEqual([node.id, 0]);
+      }
+      expectMirrorOf(wyst);
+    }
+  });
 });
