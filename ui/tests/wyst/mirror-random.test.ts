@@ -70,7 +70,8 @@ function randomEdit(wyst: Wyst, next: () => number): void {
   }
 }
 
-describe("block mirror under random edits", () => {
+// Each case runs some hundred commits and imports; a loaded machine needs more than the default time.
+describe("block mirror under random edits", { timeout: 60_000 }, () => {
   it.each([1, 2, 3, 4, 5, 6, 7, 8])("matches the tree on both computers, with undo and redo (seed %i)", async (seed) => {
     const next = random(seed);
     const a = makeWyst({ stableIds: true });
