@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorBlock, resolvePoint, type Wyst } from "../../src/wyst";
 import { addParagraph, caretOf, makeWyst, mount, peerOf, peerText, select, send, settle, textsOf } from "./fixtures";
 
@@ -66,6 +66,19 @@ describe("undo steps", () => {
     await undo(wyst);
     expect(textsOf(wyst.children)).toEqual([""]);
     expect(wyst.undoManager.canUndo()).toBe(false);
+  });
+
+  it("starts a new step when typing pauses longer than the merge interval", async () => {
+    const { wyst, blocks } = await editor([""]);
+    const now = vi.spyOn(Date, "now");
+    let clock = Date.now();
+    now.mockImplementation(() => clock);
+    await type(wyst, blocks[0]!, 0, "one");
+    clock += 1500;
+    await type(wyst, blocks[0]!, 3, " two");
+    now.mockRestore();
+    await undo(wyst);
+    expect(textsOf(wyst.children)).toEqual(["one"]);
   });
 
   it("splits the history at Enter: the typing before, the split, the typing after", async () => {
