@@ -69,6 +69,6 @@ describe("lastSentence", () => {
   ])("never cuts %s", (_, text, sentence) => {
     const result = lastSentence(text);
     expect(result).toBe(sentence);
-    expect(result.isWellFormed()).toBe(true);
+    expect(result).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
   });
 });
