@@ -1,6 +1,6 @@
 // Stable block ids on a bare document: every live block gets a uid, and no two live blocks share one.
 // Migration runs this without an editor; the editor keeps uids unique by itself afterwards.
-import type { LoroDoc, LoroTreeNode, TreeID } from "loro-crdt";
+import { LoroText, type LoroDoc, type LoroTreeNode, type TreeID } from "loro-crdt";
 
 export const BLOCKS_TREE = "blocks";
 const MAX_STEPS = 1_000_000;
@@ -64,7 +64,7 @@ export function blockTexts(doc: LoroDoc): string[] {
   const texts: string[] = [];
   const visit = (node: LoroTreeNode) => {
     const text = node.data.get("text");
-    texts.push(text === undefined ? "" : typeof text === "string" ? text : String(text.toString()));
+    texts.push(text instanceof LoroText ? text.toString() : typeof text === "string" ? text : "");
     for (const child of node.children() ?? []) visit(child);
   };
   for (const root of doc.getTree(BLOCKS_TREE).roots()) visit(root);

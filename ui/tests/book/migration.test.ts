@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { LoroDoc } from "loro-crdt";
+import { LoroDoc, LoroText } from "loro-crdt";
 import {
   BookTooNewError,
   MigrationError,
@@ -64,7 +64,7 @@ describe("loadBookDocument", () => {
     const doc = bookDoc([{ text: "draft", uid: "u:a" }], CURRENT_MARKS);
     const snapshot = snapshotOf(doc);
     const before = doc.oplogVersion();
-    doc.getTree("blocks").roots()[0]!.data.get("text").insert(5, "ed");
+    (doc.getTree("blocks").roots()[0]!.data.get("text") as LoroText).insert(5, "ed");
     doc.commit();
     const update = doc.export({ mode: "update", from: before });
     const result = await loadBookDocument(snapshot, [update]);
@@ -147,7 +147,7 @@ describe("loadBookDocument", () => {
       ],
       [
         "a step that edits text",
-        [{ to: 2, run: (doc) => { doc.getTree("blocks").roots()[1]!.data.get("text").insert(0, "X"); } }],
+        [{ to: 2, run: (doc) => { (doc.getTree("blocks").roots()[1]!.data.get("text") as LoroText).insert(0, "X"); } }],
         "the migration changed block 1 (the text or the order)",
       ],
       [

@@ -1,5 +1,6 @@
 // The check of a region field's value against its declaration.
 import type { FieldDefinition } from "./config";
+import type { Run } from "./runs";
 
 export type FieldCheck = { readonly ok: true; readonly value: unknown } | { readonly ok: false };
 
@@ -23,12 +24,6 @@ function checkDate(value: unknown): FieldCheck {
   if (!match) return REFUSED;
   if (!isCalendarDate(Number(match[1]), Number(match[2]), Number(match[3]))) return REFUSED;
   return Number.isNaN(Date.parse(value)) ? REFUSED : accept(value);
-}
-
-/** Runs as the engine stores them: a list of {insert, attributes}. */
-export interface Run {
-  readonly insert: string;
-  readonly attributes?: Readonly<Record<string, unknown>>;
 }
 
 function isRunList(value: unknown): value is Run[] {
