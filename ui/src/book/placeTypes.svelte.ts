@@ -137,14 +137,17 @@ function complete(stored: PlaceTypeSet, base: PlaceTypeSet): { types: PlaceTypeS
   let added = false;
   const ordered: Record<string, PlaceTypeDefinition> = {};
   for (const [id, model] of Object.entries(base)) {
-    const own = filled[id];
-    if (own) ordered[id] = own;
+    const stored = filled[id];
+    if (stored) ordered[id] = stored;
     else if (levels.has(model.level)) {
       ordered[id] = model;
       added = true;
     }
   }
-  for (const [id, type] of Object.entries(filled)) if (!(id in base)) ordered[id] = type;
+  // The CRDT map does not keep the order of an object's keys (it differs even between a live
+  // document and its snapshot), so the book's own types follow their ids, the same everywhere.
+  const own = Object.keys(filled).filter((id) => !(id in base));
+  for (const id of own.sort()) ordered[id] = filled[id]!;
   return { types: ordered, added };
 }
 

@@ -51,6 +51,13 @@ describe("reading a stored set", () => {
     expect(set.types.scene?.plural).toBe("scenes");
   });
 
+  it("orders the book's own types by id, after the template's, however the map returns them", () => {
+    const doc = docWith({ zeta: { level: 3, name: "Z" }, alpha: { level: 3, name: "A" }, scene: { level: 3, name: "Scene" } });
+    const copy = new LoroDoc();
+    copy.import(doc.export({ mode: "snapshot" }));
+    for (const read of [doc, copy]) expect(Object.keys(RegionTypes.read(read)!.types)).toEqual(["scene", "alpha", "zeta"]);
+  });
+
   it("keeps stored types that are not in the template after the template's", () => {
     const doc = docWith({ vignette: { level: 3, name: "Vignette" }, scene: { level: 3, name: "Scene" } });
     const set = RegionTypes.read(doc)!;
