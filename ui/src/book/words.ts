@@ -1,41 +1,16 @@
 // The one counting rule of the application, and the line the library shows under a book's title.
+import { countWords as engineCountWords } from "../wyst";
 
 const WORD_BEARING = /[\p{L}\p{N}]/u;
 const SEGMENTED_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Thai}\p{Script=Lao}\p{Script=Khmer}\p{Script=Myanmar}]/u;
-const LATIN_ONLY = /^[0-9A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u024F]+$/;
 const WHITE_SPACE = /\p{White_Space}+/u;
-
-const wordSegmenters = new Map<string, Intl.Segmenter>();
-
-function wordSegmenter(language: string | undefined): Intl.Segmenter | undefined {
-  if (typeof Intl === "undefined" || typeof Intl.Segmenter !== "function") return undefined;
-  const key = language ?? "";
-  let segmenter = wordSegmenters.get(key);
-  if (!segmenter) {
-    try {
-      segmenter = new Intl.Segmenter(language || undefined, { granularity: "word" });
-    } catch {
-      // An unusable language tag counts with the default locale.
-      segmenter = new Intl.Segmenter(undefined, { granularity: "word" });
-    }
-    wordSegmenters.set(key, segmenter);
-  }
-  return segmenter;
-}
-
-function segmentedWords(token: string, language: string | undefined): number {
-  const segmenter = wordSegmenter(language);
-  if (!segmenter || LATIN_ONLY.test(token)) return 1;
-  let words = 0;
-  for (const segment of segmenter.segment(token)) if (segment.isWordLike) words += 1;
-  return words;
-}
 
 export function countWords(text: string, language?: string): number {
   let words = 0;
   for (const token of text.split(WHITE_SPACE)) {
     if (token === "" || !WORD_BEARING.test(token)) continue;
-    words += SEGMENTED_SCRIPT.test(token) ? segmentedWords(token, language) : 1;
+    // The engine's own count cuts a token of those scripts into its word segments.
+    words += SEGMENTED_SCRIPT.test(token) ? engineCountWords(token, language) : 1;
   }
   return words;
 }
