@@ -14,6 +14,7 @@ import {
 } from "../../wyst";
 import { buildRegionConfig, TITLE_FIELD, type FieldDefinition, type RegionConfig, type RegionTypeDefinition } from "./config";
 import { checkFieldValue } from "./fields";
+import { escapeHtml, readRegionSection, REGION_HTML_RULE, regionToHtml } from "./html";
 import { canonicalJson, writeItems, type MarkdownItem } from "./markdown";
 import { foldLineBreaks, foldRuns, plainOf, replaceText, runsOf, toDelta, withoutUnsafeLinks, type Run } from "./runs";
 
@@ -101,6 +102,8 @@ export class RegionBlock extends ContainerBlock {
   static config: RegionConfig = buildRegionConfig();
   static messages: RegionMessages = DEFAULT_REGION_MESSAGES;
   static override placeholder: string = DEFAULT_REGION_MESSAGES.untitled;
+  static override htmlRules: unknown[] = [REGION_HTML_RULE];
+  static override fromHTML: unknown = (element: Element) => readRegionSection(element, RegionBlock.config);
 
   override transformsEnabled = false;
   override isolatesSelection = true;
@@ -113,6 +116,7 @@ export class RegionBlock extends ContainerBlock {
     this.behaviors.set("text", new TitleText(this));
     this.serializers.set("json", (block) => (block as RegionBlock).toJson());
     this.serializers.set("markdown", (block) => writeItems((block as RegionBlock).config, [(block as RegionBlock).markdownItem()]));
+    this.serializers.set("html", (block) => (block as RegionBlock).toHtml());
   }
 
   get config(): RegionConfig {
@@ -396,6 +400,15 @@ export class RegionBlock extends ContainerBlock {
       else out[name] = text;
     }
     return out;
+  }
+
+  toHtml(): string {
+    return regionToHtml(this.config, {
+      type: this.regionType,
+      fieldsJson: this.fieldsJson,
+      title: escapeHtml(this.title),
+      children: this.children.map((child) => String(child.serialize("html") ?? "")),
+    });
   }
 
   markdownItem(): MarkdownItem {

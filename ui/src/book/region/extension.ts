@@ -2,6 +2,7 @@
 import { extension, type Extension, type Wyst } from "../../wyst";
 import { buildRegionConfig, type RegionTypesOptions } from "./config";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } from "./block.svelte";
+import { readRegionSection } from "./html";
 import { writeItems, type MarkdownItem } from "./markdown";
 import { RegionsIndex } from "./regions.svelte";
 import { repairStructure, structureMayHaveChanged } from "./repair";
@@ -24,6 +25,7 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
     static override config = config;
     static override messages = messages;
     static override placeholder = messages.untitled;
+    static override fromHTML: unknown = (element: Element) => readRegionSection(element, config);
   }
   return extension(REGION, {
     block: ConfiguredRegion,

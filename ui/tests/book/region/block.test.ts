@@ -214,6 +214,18 @@ describe("Markdown of the document", () => {
   });
 });
 
+describe("HTML of a region", () => {
+  it("nests the children's HTML in the section", async () => {
+    const { wyst } = regionEditor(BOOK);
+    const chapter = add(wyst, ["chapter:A <b>", [["scene:S", []]]]) as RegionBlock;
+    await wyst.commit();
+    expect(chapter.serialize("html")).toBe(
+      '<section data-wyst-region="chapter" data-wyst-fields="{}"><h2>A &lt;b&gt;</h2>' +
+        '<section data-wyst-region="scene" data-wyst-fields="{}"><h3>S</h3></section></section>',
+    );
+  });
+});
+
 describe("region extension", () => {
   it("refuses a bad configuration when it is built", () => {
     expect(() => regionExtension({ types: { a: { level: 0 } } })).toThrow('Region type "a": `level` must be an integer >= 1.');
