@@ -31,7 +31,7 @@ export const DEFAULT_REGION_MESSAGES: RegionMessages = {
   untitled: "Untitled",
   endOf: "End of {name}",
   backTo: "back to {name}",
-  outside: "back outside",
+  outside: "outside regions",
 };
 
 /** Anything that changes the document bumps this, so that derived region values follow. */

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ContainerBlock, extension } from "../../../src/wyst";
-import { REGION, RegionBlock } from "../../../src/book/region/block.svelte";
+import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock } from "../../../src/book/region/block.svelte";
+import { endLineText, hasEndLine } from "../../../src/book/region/endLine";
 import { add, paragraphExtension, regionEditor, shape } from "../engine";
 import { Wyst } from "../../../src/wyst";
 import { regionExtension } from "../../../src/book/region/extension";
@@ -235,5 +236,19 @@ describe("region extension", () => {
     const wyst = new Wyst({ extensions: [regionExtension({ messages: { untitled: "Sans titre" } })] });
     expect(regionsOf(wyst)?.config.defaultType).toBe("section-1");
     expect((wyst.registry.get(REGION) as typeof RegionBlock).placeholder).toBe("Sans titre");
+  });
+});
+
+describe("end lines", () => {
+  it("follow a region only where ordinary text comes next, and name where the text goes back to", async () => {
+    const { wyst, regions } = regionEditor({ chapter: { level: 1, label: "Chapter {index}" }, scene: { level: 2, label: "", numbering: "none" } });
+    add(wyst, ["chapter:One", [["scene:", ["x"]], "loose", ["scene:Named", []], ["scene:", []]]]);
+    add(wyst, "after the chapter");
+    await wyst.commit();
+    const [chapter, untitled, named, last] = regions.list;
+    expect([chapter, untitled, named, last].map((entry) => hasEndLine(entry!.block))).toEqual([true, true, false, false]);
+    expect(endLineText(chapter!, DEFAULT_REGION_MESSAGES)).toBe("End of Chapter 1 · outside regions");
+    expect(endLineText(untitled!, DEFAULT_REGION_MESSAGES)).toBe("End of scene · back to Chapter 1");
+    expect(endLineText(named!, DEFAULT_REGION_MESSAGES)).toBe("End of Named · back to Chapter 1");
   });
 });
