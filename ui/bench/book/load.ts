@@ -10,19 +10,29 @@ let words = 0;
 for (const text of book.texts) words += countWords(text);
 console.log(`book: ${words} words in ${book.texts.length} paragraphs, ${book.updates.length} journal updates`);
 
-const baseline = await measure("bare loro-crdt import of the snapshot and updates", () => {
-  new LoroDoc().importBatch([book.snapshot, ...book.updates]);
-});
-// The import is lazy: the document's state is only decoded at its first read, which any editor pays.
-const decoded = await measure("bare import, then reading every block's uid", () => {
-  const doc = new LoroDoc();
-  doc.importBatch([book.snapshot, ...book.updates]);
-  for (const node of doc.getTree("blocks").getNodes()) node.data.get("uid");
-});
-const load = await measure("loadBookDocument", () => loadBookDocument(book.snapshot, book.updates));
-const count = await measure("countWords of every paragraph", () => {
-  let total = 0;
-  for (const text of book.texts) total += countWords(text);
-  return total;
-});
-report(baseline, [decoded, load, count]);
+report(
+  await measure([
+    {
+      name: "bare loro-crdt import of the snapshot and updates",
+      run: () => new LoroDoc().importBatch([book.snapshot, ...book.updates]),
+    },
+    {
+      // The import is lazy: the state is decoded at its first read, which any editor pays.
+      name: "bare import, then reading every block's uid",
+      run: () => {
+        const doc = new LoroDoc();
+        doc.importBatch([book.snapshot, ...book.updates]);
+        for (const node of doc.getTree("blocks").getNodes()) node.data.get("uid");
+      },
+    },
+    { name: "loadBookDocument", run: () => loadBookDocument(book.snapshot, book.updates) },
+    {
+      name: "countWords of every paragraph",
+      run: () => {
+        let total = 0;
+        for (const text of book.texts) total += countWords(text);
+        return total;
+      },
+    },
+  ]),
+);
