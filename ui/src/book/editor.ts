@@ -6,7 +6,8 @@ import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
 import { titlePlaceholderFor } from "./placeLabels";
 import { RegionTypes } from "./placeTypes.svelte";
-import { RegionBlock } from "./region/block.svelte";
+import { REGION, RegionBlock } from "./region/block.svelte";
+import type { RegionConfig } from "./region/config";
 import { regionExtension } from "./region/extension";
 import { bookWords, countWords, lastSentence } from "./words";
 
@@ -23,6 +24,14 @@ export function boundRegionTypes(editor: Wyst): RegionTypes | undefined {
 
 export function hasOptionalTitle(editor: Wyst, typeId: string): boolean {
   return boundTypes.get(editor)?.types[typeId]?.optionalTitle === true;
+}
+
+/** The editor's region configuration, from which the level functions take the book's levels. */
+export function regionConfigOf(editor: Wyst): RegionConfig {
+  const Class = editor.registry.get(REGION);
+  return Class && (Class === RegionBlock || Class.prototype instanceof RegionBlock)
+    ? (Class as unknown as typeof RegionBlock).config
+    : RegionBlock.config;
 }
 
 /** The text an empty place title shows; none for scenes. */

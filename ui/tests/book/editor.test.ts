@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LoroDoc } from "loro-crdt";
+import { LoroDoc, LoroText } from "loro-crdt";
 import { Wyst } from "../../src/wyst";
 import {
   bindRegionTypes,
@@ -8,11 +8,13 @@ import {
   hasOptionalTitle,
   newBook,
   readRegionTypes,
+  regionConfigOf,
   titlePlaceholder,
   withReadableBook,
 } from "../../src/book/editor";
-import { readMeta, readStoredCaret, writeMeta } from "../../src/book/meta";
+import { readMeta, readStoredCaret, writeMeta, writeMetaKeys } from "../../src/book/meta";
 import { RegionTypes } from "../../src/book/placeTypes.svelte";
+import { roleOfLevel } from "../../src/book/placeLabels";
 import { REGION, type RegionBlock } from "../../src/book/region/block.svelte";
 import { regionsOf } from "../../src/book/region/regions.svelte";
 import { bookDoc, snapshotOf } from "./fixtures";
@@ -61,6 +63,8 @@ describe("the book editor", () => {
     expect(hasOptionalTitle(editor, "prologue")).toBe(true);
     expect(hasOptionalTitle(editor, "chapter")).toBe(false);
     expect(hasOptionalTitle(new Wyst(), "prologue")).toBe(false);
+    expect(roleOfLevel(regionConfigOf(editor), 1)).toBe("part");
+    expect(regionConfigOf(new Wyst()).defaultType).toBe("section-1");
   });
 
   it("repairs uids of the snapshot when it is built", () => {
@@ -77,6 +81,22 @@ describe("the book editor", () => {
     add(editor, "Later. The very end.");
     await editor.commit();
     expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe("The very end.");
+  });
+});
+
+describe("meta in an open book", () => {
+  it("stays put when the writer undoes", async () => {
+    const editor = novelEditor();
+    const paragraph = add(editor, "first words");
+    await editor.commit();
+    (paragraph.node.data.get("text") as LoroText).insert(11, " and more");
+    await editor.commit();
+    writeMeta(editor.doc, "planOpen", true);
+    writeMetaKeys(editor.doc, { goal: 1000, goalReached: { words: 1000, at: "2026-01-01T00:00:00.000Z" } }, "wyst:silent:goal");
+    expect(editor.undo()).toBe(true);
+    expect(paragraph.textBehavior?.text).toBe("first words");
+    expect(readMeta(editor.doc, "planOpen")).toBe(true);
+    expect(readMeta(editor.doc, "goal")).toBe(1000);
   });
 });
 
