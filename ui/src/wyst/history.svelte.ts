@@ -38,7 +38,8 @@ export class History {
   #openStepKey: number | undefined;
   readonly #settled = new Map<number, SelectionBookmark>();
   #poppedStepKey: number | undefined;
-  #shortcutCaret: Caret | undefined;
+  /** The caret after a shortcut's typed characters, taken before its transform changes the text. */
+  #shortcutCaret: SelectionBookmark | undefined;
   #replaceScheduled = false;
 
   constructor(wyst: Wyst) {
@@ -136,7 +137,7 @@ export class History {
     this.countdown = Math.max(0, this.countdown - 1);
     let bookmark: SelectionBookmark | undefined;
     if (this.#shortcutCaret) {
-      bookmark = caretBookmark(this.#shortcutCaret);
+      bookmark = this.#shortcutCaret;
       this.#shortcutCaret = undefined;
     } else if (!toUndo && this.#poppedStepKey !== undefined) {
       bookmark = this.#settled.get(this.#poppedStepKey);
@@ -195,7 +196,7 @@ export class History {
       text.container.insert(selection.from, typed);
       await this.commit();
     }
-    this.#shortcutCaret = { block, offset: selection.from + typed.length };
+    this.#shortcutCaret = caretBookmark({ block, offset: selection.from + typed.length });
     try {
       await transform(text);
       await this.commit();

@@ -80,6 +80,8 @@ export class StableIds {
         uid = `u:${id}`;
         this.write(node, uid);
         changed = true;
+      } else {
+        this.index.add(uid, id);
       }
       const [, ...others] = this.index.carriers(uid, wyst);
       for (const other of others) {

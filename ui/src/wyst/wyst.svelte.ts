@@ -169,7 +169,8 @@ export class Wyst {
 
   set readonly(value: boolean) {
     this.#readonly = Boolean(value);
-    if (this.#readonly) this.commandConfirm.cancel();
+    // The option is stored before the confirmation controller exists.
+    if (this.#readonly) (this.commandConfirm as CommandConfirm | undefined)?.cancel();
   }
 
   get lang(): string | undefined {
