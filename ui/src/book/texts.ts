@@ -1,4 +1,7 @@
-// The book model's own texts, kept together until they join the application catalogue.
+// The book model's own texts, kept together until they join the application catalogue;
+// they follow the catalogue's current language.
+import { activeI18n } from "../i18n/active";
+
 export type BookLanguage = "en" | "fr";
 
 const en = {
@@ -60,13 +63,7 @@ const fr: Record<BookTextKey, string> = {
 };
 
 const catalogues: Record<BookLanguage, Record<BookTextKey, string>> = { en, fr };
-let language: BookLanguage = "en";
-
-/** Follows the application's language; texts read afterwards are in that language. */
-export function setBookLanguage(next: BookLanguage): void {
-  language = next;
-}
 
 export function bookText(key: BookTextKey): string {
-  return catalogues[language][key];
+  return catalogues[activeI18n()?.locale ?? "en"][key];
 }

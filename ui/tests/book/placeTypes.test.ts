@@ -2,7 +2,11 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { LoroDoc } from "loro-crdt";
 import { RegionTypes, type PlaceTypeDefinition } from "../../src/book/placeTypes.svelte";
 import { readMeta, writeMeta } from "../../src/book/meta";
-import { setBookLanguage } from "../../src/book/texts";
+import { I18n } from "../../src/i18n/i18n.svelte";
+import { setActiveI18n } from "../../src/i18n/active";
+
+const i18n = new I18n(undefined);
+setActiveI18n(i18n);
 import { recordOrigins } from "./commits";
 
 function docWith(stored: unknown): LoroDoc {
@@ -12,7 +16,7 @@ function docWith(stored: unknown): LoroDoc {
 }
 
 afterEach(() => {
-  setBookLanguage("en");
+  i18n.setLocale("en");
   vi.restoreAllMocks();
 });
 
@@ -28,7 +32,7 @@ describe("the novel template", () => {
   });
 
   it("takes its names in the language in force", () => {
-    setBookLanguage("fr");
+    i18n.setLocale("fr");
     const set = RegionTypes.fromTemplate();
     expect(set.types.epilogue).toMatchObject({ name: "Épilogue", plural: "épilogues", newName: "Nouvel épilogue" });
     expect(set.types.lieu?.name).toBe("Lieu simple");
