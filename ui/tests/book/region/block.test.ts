@@ -177,6 +177,30 @@ describe("fields and titles", () => {
     ]);
   });
 
+  it("keys in the title: Enter goes to the body, Backspace at the start and Delete at the end do nothing", async () => {
+    const { wyst } = regionEditor(BOOK);
+    const block = add(wyst, ["chapter:Title", ["body"]]) as RegionBlock;
+    await wyst.commit();
+    const element = document.createElement("div");
+    element.textContent = "Title";
+    document.body.append(element);
+    block.titleElement = element;
+    const enter = vi.spyOn(block, "enterBody").mockResolvedValue(block);
+    const key = (inputType: string, offset: number) => {
+      document.getSelection()!.collapse(element.firstChild!, offset);
+      const event = new InputEvent("beforeinput", { inputType, cancelable: true });
+      return [block.beforeinput(event) ?? false, event.defaultPrevented];
+    };
+    expect(key("deleteContentBackward", 0)).toEqual([true, true]);
+    expect(key("deleteContentForward", 5)).toEqual([true, true]);
+    expect(key("deleteContentBackward", 3)).toEqual([false, false]);
+    expect(enter).not.toHaveBeenCalled();
+    expect(key("insertParagraph", 2)).toEqual([true, true]);
+    expect(enter).toHaveBeenCalledTimes(1);
+    element.remove();
+    document.getSelection()!.removeAllRanges();
+  });
+
   it("pasting blocks into the title joins their text with one space", async () => {
     const { wyst } = regionEditor(BOOK);
     const block = add(wyst, ["chapter:Title", []]) as RegionBlock;
