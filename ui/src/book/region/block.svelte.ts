@@ -155,8 +155,9 @@ export class RegionBlock extends ContainerBlock {
     return text instanceof LoroText ? runsOf(text) : [];
   }
 
+  /** The map that field writes go to; a book written before fields merged keeps its own map. */
   get fieldsMap(): LoroMap {
-    return this.node.data.ensureMergeableMap("fields");
+    return this.#storedFields() ?? this.node.data.ensureMergeableMap("fields");
   }
 
   #storedFields(): LoroMap | undefined {

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { LoroDoc, LoroMap } from "loro-crdt";
 import { ContainerBlock, extension } from "../../../src/wyst";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock } from "../../../src/book/region/block.svelte";
 import { endLineText, hasEndLine } from "../../../src/book/region/endLine";
@@ -149,6 +150,29 @@ describe("fields and titles", () => {
     expect(block.richtext("summary")?.toString()).toBe("see here");
     expect(block.setField("pov", undefined)).toBe(true);
     expect("pov" in block.exportFields()).toBe(false);
+  });
+
+  it("writes into the fields map of an older book and merges fields made on two computers", async () => {
+    const { wyst } = regionEditor(TYPES);
+    const block = wyst.insertPending(REGION, { regionType: "scene" }) as RegionBlock;
+    block.node.data.setContainer("fields", new LoroMap());
+    await wyst.commit();
+    expect(block.setField("pov", "Anna")).toBe(true);
+    expect(block.exportFields()).toEqual({ pov: "Anna" });
+
+    // A region without a fields map, given a field on two computers at once, keeps both.
+    const source = new LoroDoc();
+    const node = source.getTree("blocks").createNode();
+    node.data.set("type", REGION);
+    node.data.set("regionType", "scene");
+    source.commit();
+    const snapshot = source.export({ mode: "snapshot" });
+    const [here, there] = [regionEditor(TYPES, { snapshot }).wyst, regionEditor(TYPES, { snapshot }).wyst];
+    (here.children[0] as RegionBlock).setField("pov", "Anna");
+    (there.children[0] as RegionBlock).setField("mood", "dark");
+    await Promise.all([here.commit(), there.commit()]);
+    here.importRemote(there.doc.export({ mode: "update" }));
+    expect((here.children[0] as RegionBlock).exportFields()).toEqual({ pov: "Anna", mood: "dark" });
   });
 
   it("drops a stored title field on export", async () => {
