@@ -1,7 +1,6 @@
 // The structure repair before each commit: a region sits only at the top level or directly in a
 // region of a higher level, whatever a paste, a drop or another computer's edit put there.
 import type { LoroDoc, LoroTree, LoroTreeNode, TreeID } from "loro-crdt";
-import { readPendingTreeChanges } from "../../wyst/pending";
 import type { RegionConfig } from "./config";
 
 const REGION = "region";
@@ -20,14 +19,21 @@ function regionsInOrder(tree: LoroTree): LoroTreeNode[] {
   return found;
 }
 
-/** Whether the uncommitted operations could have broken the structure. */
+interface PendingOp {
+  readonly container: string;
+  readonly content: { readonly type: string; readonly key?: string };
+}
+
+/** Whether the uncommitted operations create, move or delete blocks, or set a block's type. */
 export function structureMayHaveChanged(doc: LoroDoc, tree: LoroTree): boolean {
-  const changes = readPendingTreeChanges(doc, tree.id);
-  if (changes.treeOps || changes.typed.size > 0) return true;
   if (doc.getPendingTxnLength() === 0) return false;
-  const json = doc.getUncommittedOpsAsJson() as { changes?: { ops: { content: { type: string; key?: string } }[] }[] };
-  return (json.changes ?? []).some((change) =>
-    change.ops.some((op) => op.content.type === "insert" && op.content.key === "regionType"),
+  const json = doc.getUncommittedOpsAsJson() as { changes?: { ops: PendingOp[] }[] } | undefined;
+  return (json?.changes ?? []).some((change) =>
+    change.ops.some(
+      (op) =>
+        op.container === tree.id ||
+        (op.content.type === "insert" && (op.content.key === "type" || op.content.key === "regionType")),
+    ),
   );
 }
 

@@ -99,6 +99,16 @@ describe("structure repair", () => {
     expect(shape(wyst.children)).toEqual([["list", ["item"]], ["scene:one", []], ["scene:two", []]]);
   });
 
+  it("runs when only a region's type changes", async () => {
+    const { wyst } = regionEditor(BOOK);
+    const part = add(wyst, ["part:P", [["chapter:C", ["text"]]]]);
+    await wyst.commit();
+    const chapter = (part as RegionBlock).children[0] as RegionBlock;
+    chapter.setRegionType("part", { commit: false });
+    await wyst.commit();
+    expect(shape(wyst.children)).toEqual([["part:P", []], ["part:C", ["text"]]]);
+  });
+
   it("climbs as long as the parent is not shallower", async () => {
     const { wyst } = regionEditor(BOOK);
     const part = add(wyst, ["part:P", []]);
