@@ -28,6 +28,7 @@ export class Paragraph extends EditorBlock {
     this.behaviors.set("text", new PlainText(this));
     this.serializers.set("json", (block) => ({ id: block.id, type: block.type, content: [{ text: block.textBehavior!.text }] }));
     this.serializers.set("markdown", (block) => block.textBehavior!.text);
+    this.serializers.set("application/x-wyst+json", (block) => ({ type: block.type, delta: [{ insert: block.textBehavior!.text }] }));
   }
   override get positions(): number {
     return this.textBehavior!.text.length + 1;

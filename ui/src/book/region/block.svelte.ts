@@ -19,6 +19,7 @@ import { canonicalJson, writeItems, type MarkdownItem } from "./markdown";
 import { foldLineBreaks, foldRuns, plainOf, replaceText, runsOf, toDelta, withoutUnsafeLinks, type Run } from "./runs";
 
 export const REGION = "region";
+export const CLIPBOARD_FORMAT = "application/x-wyst+json";
 
 export interface RegionMessages {
   readonly untitled: string;
@@ -117,6 +118,7 @@ export class RegionBlock extends ContainerBlock {
     this.serializers.set("json", (block) => (block as RegionBlock).toJson());
     this.serializers.set("markdown", (block) => writeItems((block as RegionBlock).config, [(block as RegionBlock).markdownItem()]));
     this.serializers.set("html", (block) => (block as RegionBlock).toHtml());
+    this.serializers.set(CLIPBOARD_FORMAT, (block) => (block as RegionBlock).toFragmentItem());
   }
 
   get config(): RegionConfig {
@@ -401,6 +403,18 @@ export class RegionBlock extends ContainerBlock {
       else out[name] = text;
     }
     return out;
+  }
+
+  /** A copy always takes the whole region: its title and every child. */
+  toFragmentItem(): FragmentItem {
+    return {
+      type: this.type,
+      props: this.clipboardProps(),
+      delta: this.titleRuns,
+      children: this.children
+        .map((child) => child.serialize(CLIPBOARD_FORMAT))
+        .filter((item): item is FragmentItem => typeof item === "object" && item !== null),
+    };
   }
 
   toHtml(): string {

@@ -273,6 +273,23 @@ describe("Markdown of the document", () => {
   });
 });
 
+describe("copying a region", () => {
+  it("takes its title, props and every child", async () => {
+    const { wyst } = regionEditor(BOOK);
+    const chapter = add(wyst, ["chapter:One", ["text", ["scene:S", []]]]) as RegionBlock;
+    await wyst.commit();
+    expect(chapter.serialize("application/x-wyst+json")).toEqual({
+      type: "region",
+      props: { regionType: "chapter", fields: {} },
+      delta: [{ insert: "One" }],
+      children: [
+        { type: "paragraph", delta: [{ insert: "text" }] },
+        { type: "region", props: { regionType: "scene", fields: {} }, delta: [{ insert: "S" }], children: [] },
+      ],
+    });
+  });
+});
+
 describe("HTML of a region", () => {
   it("nests the children's HTML in the section", async () => {
     const { wyst } = regionEditor(BOOK);
