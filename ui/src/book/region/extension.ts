@@ -5,6 +5,7 @@ import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } fro
 import { readRegionSection } from "./html";
 import { writeItems, type MarkdownItem } from "./markdown";
 import { RegionsIndex } from "./regions.svelte";
+import RegionView from "./RegionView.svelte";
 import { repairStructure, structureMayHaveChanged } from "./repair";
 
 export interface RegionExtensionOptions {
@@ -29,6 +30,7 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
   }
   return extension(REGION, {
     block: ConfiguredRegion,
+    component: RegionView,
     hooks: {
       onInit: (wyst: Wyst) => {
         wyst.systems.set("regions", new RegionsIndex(wyst, config));
