@@ -45,6 +45,7 @@ export function fillRegionLabel(
 interface Built {
   readonly list: RegionEntry[];
   readonly tree: RegionEntry[];
+  readonly byId: Map<string, RegionEntry>;
 }
 
 function build(roots: readonly EditorBlock[], config: RegionConfig): Built {
@@ -106,7 +107,7 @@ function build(roots: readonly EditorBlock[], config: RegionConfig): Built {
     }
   };
   walk(roots, undefined);
-  return { list, tree };
+  return { list, tree, byId: new Map(list.map((entry) => [entry.block.id, entry])) };
 }
 
 export class RegionsIndex implements System {
@@ -140,7 +141,7 @@ export class RegionsIndex implements System {
   }
 
   get byId(): ReadonlyMap<string, RegionEntry> {
-    return new Map(this.list.map((entry) => [entry.block.id, entry]));
+    return this.#built.byId;
   }
 
   get preamble(): Preamble {
@@ -159,8 +160,7 @@ export class RegionsIndex implements System {
   }
 
   of(block: EditorBlock | string): RegionEntry | undefined {
-    const id = typeof block === "string" ? block : block.id;
-    return this.list.find((entry) => entry.block.id === id);
+    return this.#built.byId.get(typeof block === "string" ? block : block.id);
   }
 
   next(entry: RegionEntry): RegionEntry | undefined {
