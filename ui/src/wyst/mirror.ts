@@ -1,7 +1,7 @@
 // Keeps the block objects in step with the `blocks` tree, for local and imported changes alike.
 import type { LoroEventBatch, LoroTreeNode, TreeDiffItem } from "loro-crdt";
 import { ContainerBlock, EditorBlock, typeOfNode } from "./block.svelte";
-import type { BlockId } from "./ids";
+import { nodeOfDataMap, type BlockId } from "./ids";
 import type { Wyst } from "./wyst.svelte";
 
 /** Marks the root list among dirty parents. */
@@ -70,19 +70,25 @@ export class BlockMirror {
     const retyped = new Set<string>();
     const changes: MirrorChanges = { touched: [], deleted: false };
     const treeId = wyst.tree.id;
+    // Only the target is read first: reading an event's diff or path is costly, and most
+    // events are text edits the mirror has nothing to do with.
     for (const event of batch.events) {
+      const target = event.target;
+      if (target === treeId) {
+        const diff = event.diff;
+        if (diff.type === "tree") for (const item of diff.diff) this.#markTree(item, dirty, changes);
+        continue;
+      }
+      const id = nodeOfDataMap(target);
+      if (!id || !wyst.tree.has(id)) continue;
       const diff = event.diff;
-      if (diff.type === "tree" && event.target === treeId) {
-        for (const item of diff.diff) this.#markTree(item, dirty, changes);
-      } else if (diff.type === "map" && event.path.length === 2 && event.path[0] === "blocks") {
-        const id = String(event.path[1]) as BlockId;
-        if ("uid" in diff.updated) changes.touched.push(id);
-        if (!("type" in diff.updated)) continue;
-        const block = wyst.blocks.get(id);
-        if (block && block.type !== (diff.updated.type ?? "block")) {
-          retyped.add(id);
-          dirty.add(block.parent?.id ?? ROOTS);
-        }
+      if (diff.type !== "map") continue;
+      if ("uid" in diff.updated) changes.touched.push(id);
+      if (!("type" in diff.updated)) continue;
+      const block = wyst.blocks.get(id);
+      if (block && block.type !== (diff.updated.type ?? "block")) {
+        retyped.add(id);
+        dirty.add(block.parent?.id ?? ROOTS);
       }
     }
     if (changes.deleted) wyst.selection.scheduleRepair();
@@ -123,6 +129,9 @@ export class BlockMirror {
       dirty.add(item.oldParent ?? ROOTS);
       dirty.add(ROOTS);
       changes.deleted = true;
+      // A block loaded before its first commit is in no parent's list yet.
+      const block = this.#wyst.blocks.get(item.target);
+      if (block) this.#detached.push(block);
     }
   }
 

@@ -3,6 +3,7 @@ import type { EditorBlock } from "./block.svelte";
 import type { Wyst } from "./wyst.svelte";
 
 export type NodeKind = "mine" | "foreign" | "none";
+export type SelectionScope = "mine" | "foreign" | "outside";
 
 function elementOf(node: Node): Element | null {
   return node.nodeType === 1 ? (node as Element) : node.parentElement;
@@ -104,8 +105,19 @@ export class EditorSelection {
     this.rangeCount = selection.rangeCount;
   }
 
+  /** Whose a DOM selection is: "foreign" when an end lies in another editor, "mine" when one lies here. */
+  scope(selection: Selection | null): SelectionScope {
+    if (!selection || selection.rangeCount === 0) return "outside";
+    const kinds = [this.kindOf(selection.anchorNode), this.kindOf(selection.focusNode)];
+    if (kinds.includes("foreign")) return "foreign";
+    return kinds.includes("mine") ? "mine" : "outside";
+  }
+
+  /** Whether the mirror shows a selection: this editor's, or one held by an engine control. */
   #reflects(selection: Selection): boolean {
-    return this.owns(selection.anchorNode) || this.owns(selection.focusNode);
+    const scope = this.scope(selection);
+    if (scope !== "outside") return scope === "mine";
+    return [selection.anchorNode, selection.focusNode].some((node) => node && elementOf(node)?.closest("[data-wyst-ui]"));
   }
 
   #clear(): void {

@@ -552,6 +552,7 @@ export class Wyst {
         },
         attachRoot: (element: HTMLElement) => selection.attachRoot(element),
         owns: (node: Node) => selection.owns(node),
+        scope: (domSelection: Selection | null) => selection.scope(domSelection),
         get root() {
           return selection.root;
         },
