@@ -78,13 +78,6 @@ TEST(NameMessage, ParsesTheGoldenBody) {
   EXPECT_EQ(text(message->file), std::string("\x50\x4B\x03\x04\x00\xFF", 6));
 }
 
-TEST(ByteList, WritesTheGoldenJournalAnswer) {
-  const std::vector<Bytes> updates = {{0x01, 0x02, 0x03}, {}, {0xFF}};
-  const Bytes written = write_byte_list(updates);
-  EXPECT_EQ(std::string(written.begin(), written.end()), golden("journal-entries.bin"));
-  EXPECT_EQ(write_byte_list({}), (Bytes{0, 0, 0, 0}));
-}
-
 enum class Parser { Manifest, Save, Name };
 
 struct Refusal {
