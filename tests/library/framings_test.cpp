@@ -160,11 +160,14 @@ TEST(Framings, RefuseEveryMalformedBodyWithItsText) {
 }
 
 TEST(Framings, AnEmptyNameAndAnEmptySaveAreParsed) {
-  const auto name = parse_name_message(view(part("") + "bytes"));
+  // The results are views: the bodies must outlive them.
+  const std::string name_body = part("") + "bytes";
+  const auto name = parse_name_message(view(name_body));
   ASSERT_TRUE(name);
   EXPECT_EQ(name->name, "");
   EXPECT_EQ(text(name->file), "bytes");
-  const auto save = parse_save_message(view(part(kSmallManifest) + part("") + u32(0)));
+  const std::string save_body = part(kSmallManifest) + part("") + u32(0);
+  const auto save = parse_save_message(view(save_body));
   ASSERT_TRUE(save) << save.error().display();
   EXPECT_TRUE(save->entries.empty());
 }
