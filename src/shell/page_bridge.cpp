@@ -21,6 +21,8 @@ std::string_view page_bridge_script() {
     }
     const response = await fetch("app://localhost/ipc/" + encodeURIComponent(name), {
       method: "POST",
+      // The shell checks the caller by its Referer; send it whatever the page's own policy.
+      referrerPolicy: "same-origin",
       headers,
       body,
     });

@@ -510,10 +510,13 @@ void Shell::serve_call(void* scheme_request, const std::string& name) {
         },
         &headers);
   }
-  std::optional<std::string_view> origin;
-  if (const auto it = headers.find("origin"); it != headers.end()) origin = it->second;
+  const auto header = [&headers](const char* key) -> std::optional<std::string_view> {
+    const auto it = headers.find(key);
+    if (it == headers.end()) return std::nullopt;
+    return it->second;
+  };
   const char* page = gtk_->view != nullptr ? webkit_web_view_get_uri(gtk_->view) : nullptr;
-  if (!may_call_commands(origin, page != nullptr ? page : "")) {
+  if (!may_call_commands(header("origin"), header("referer"), page != nullptr ? page : "")) {
     finish_reply(request, Reply{Reply::Kind::Refused,
                                 "refused: only the application's page may call commands"});
     return;

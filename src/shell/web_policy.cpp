@@ -28,8 +28,11 @@ bool is_app_address(std::string_view uri) {
   return rest.empty() || rest.front() == '/';
 }
 
-bool may_call_commands(std::optional<std::string_view> origin_header, std::string_view page_uri) {
-  return origin_header == kAppOrigin && is_app_address(page_uri);
+bool may_call_commands(std::optional<std::string_view> origin_header,
+                       std::optional<std::string_view> referer_header, std::string_view page_uri) {
+  if (!is_app_address(page_uri)) return false;
+  if (origin_header) return *origin_header == kAppOrigin;
+  return referer_header && referer_header->starts_with(std::string(kAppOrigin) + "/");
 }
 
 Navigation decide_navigation(std::string_view uri, bool new_window, bool user_gesture) {

@@ -20,9 +20,11 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // True for "app://localhost" itself and any address below "app://localhost/".
 bool is_app_address(std::string_view uri);
 
-// A call is accepted only from the application's page: the request's Origin header is exactly
-// the application's origin and the window shows one of its pages.
-bool may_call_commands(std::optional<std::string_view> origin_header, std::string_view page_uri);
+// A call is accepted only from the application's page while the window shows one of its pages.
+// The web view names a foreign caller in the Origin header (it always sends one across origins
+// and for every cross-origin POST); a same-origin call carries no Origin but its Referer.
+bool may_call_commands(std::optional<std::string_view> origin_header,
+                       std::optional<std::string_view> referer_header, std::string_view page_uri);
 
 enum class Navigation { Allow, OpenInBrowser, Refuse };
 
