@@ -201,9 +201,10 @@ class Session:
         env.update(extra_env)
         env["TANSEL_E2E_TOKEN"] = self.token
         port = free_port()
+        self._driver_log = open(self.work / "driver.log", "wb")
         self._driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"], env=env,
-            stdout=open(self.work / "driver.log", "wb"), stderr=subprocess.STDOUT)
+            stdout=self._driver_log, stderr=subprocess.STDOUT)
         self._base = f"http://127.0.0.1:{port}"
         deadline = time.monotonic() + 10
         while True:
@@ -254,6 +255,7 @@ class Session:
             except subprocess.TimeoutExpired:
                 self._driver.kill()
             self._driver = None
+            self._driver_log.close()
         for pid in self.program_pids():
             os.kill(pid, signal.SIGKILL)
         self.display.close()
