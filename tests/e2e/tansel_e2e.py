@@ -75,7 +75,8 @@ class Profile:
     program's data (library, local storage) from one run to the next."""
 
     def __init__(self, root: Optional[Path] = None):
-        self._temp = None if root else tempfile.TemporaryDirectory(prefix="tansel-e2e-")
+        self._temp = None if root else tempfile.TemporaryDirectory(prefix="tansel-e2e-",
+                                                                   ignore_cleanup_errors=True)
         self.root = Path(root or self._temp.name)
         self.home = self.root / "home"
         self.documents = self.home / "Documents"
@@ -256,8 +257,15 @@ class Session:
                 self._driver.kill()
             self._driver = None
             self._driver_log.close()
-        for pid in self.program_pids():
-            os.kill(pid, signal.SIGKILL)
+        # The program, a program it started anew, and the web view's helper processes.
+        deadline = time.monotonic() + 3
+        while self.program_pids(helpers=True) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        for pid in self.program_pids(helpers=True):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         self.display.close()
         shutil.rmtree(self.work, ignore_errors=True)
         if self._own_profile:
@@ -279,8 +287,9 @@ class Session:
             time.sleep(0.02)
         return None
 
-    def program_pids(self) -> list:
-        """Processes started for this session (the program, and any program it started anew)."""
+    def program_pids(self, helpers: bool = False) -> list:
+        """The program's processes in this session (the program, and any program it started
+        anew); with `helpers`, also the web view's own processes."""
         pids = []
         marker = f"TANSEL_E2E_TOKEN={self.token}".encode()
         for entry in Path("/proc").iterdir():
@@ -291,7 +300,7 @@ class Session:
                 exe = os.readlink(entry / "exe")
             except OSError:
                 continue
-            if marker in environ.split(b"\0") and Path(exe).name.startswith("tansel"):
+            if marker in environ.split(b"\0") and (helpers or Path(exe).name.startswith("tansel")):
                 pids.append(int(entry.name))
         return pids
 
