@@ -7,6 +7,10 @@ namespace tansel::shell {
 
 namespace {
 
+constexpr std::array<std::string_view, 11> kAreas{"app",    "event",     "image",  "menu",
+                                                  "path",   "resources", "tray",   "webview",
+                                                  "window", "process",   "updater"};
+
 // Sorted, for a binary search. The areas' default sets, five window actions, three updater
 // commands and the restart; notably not "updater|download_and_install" nor "process|exit".
 constexpr std::array<std::string_view, 101> kGranted = [] {
@@ -122,8 +126,12 @@ static_assert(std::adjacent_find(kGranted.begin(), kGranted.end()) == kGranted.e
 
 }  // namespace
 
-bool is_shell_command(std::string_view name) {
-  return name.starts_with(kShellCommandPrefix);
+std::optional<std::string> capability_key(std::string_view name) {
+  const auto split = name.find('_');
+  if (split == std::string_view::npos) return std::nullopt;
+  const auto area = name.substr(0, split);
+  if (std::find(kAreas.begin(), kAreas.end(), area) == kAreas.end()) return std::nullopt;
+  return "plugin:" + std::string(area) + "|" + std::string(name.substr(split + 1));
 }
 
 bool is_granted(std::string_view key) {

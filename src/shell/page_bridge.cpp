@@ -5,9 +5,7 @@ namespace tansel::shell {
 std::string_view page_bridge_script() {
   return R"js((() => {
   "use strict";
-  if (window.__TANSEL__) return;
-  const listeners = new Map();
-  let nextId = 1;
+  if (window.__tanselShell) return;
 
   async function invoke(name, args, options) {
     const headers = new Headers((options && options.headers) || {});
@@ -19,7 +17,7 @@ std::string_view page_bridge_script() {
       headers.set("Content-Type", "application/json");
       body = JSON.stringify(args === undefined || args === null ? {} : args);
     }
-    const response = await fetch("app://localhost/ipc/" + encodeURIComponent(name), {
+    const response = await fetch("/ipc/" + encodeURIComponent(name), {
       method: "POST",
       // The shell checks the caller by its Referer; send it whatever the page's own policy.
       referrerPolicy: "same-origin",
@@ -32,49 +30,23 @@ std::string_view page_bridge_script() {
     return await response.arrayBuffer();
   }
 
-  function listen(event, handler) {
-    const id = nextId++;
-    listeners.set(id, { event, handler });
-    return Promise.resolve(id);
-  }
-
-  function unlisten(id) {
-    listeners.delete(id);
-  }
-
-  function deliver(event, payload) {
-    for (const { event: name, handler } of [...listeners.values()]) {
-      if (name !== event) continue;
-      try {
-        handler(payload);
-      } catch (error) {
-        queueMicrotask(() => {
-          throw error;
-        });
-      }
-    }
-  }
-
-  Object.defineProperty(window, "__TANSEL__", {
-    value: Object.freeze({ invoke, listen, unlisten, deliver }),
-  });
+  Object.defineProperty(window, "__tanselShell", { value: Object.freeze({ invoke }) });
 
   document.addEventListener("mousedown", (event) => {
     if (event.button !== 0 || !(event.target instanceof Element)) return;
     if (!event.target.closest("[data-tansel-drag-region]")) return;
-    const command = event.detail === 2 ? "plugin:window|toggle_maximize" : "plugin:window|start_dragging";
-    invoke(command).catch(() => {});
+    invoke(event.detail === 2 ? "window_toggle_maximize" : "window_start_dragging").catch(() => {});
   });
 })();
 )js";
 }
 
-std::string event_delivery_script(const std::string& event, const nlohmann::json& payload) {
+std::string event_delivery_script(std::string_view event, const nlohmann::json& payload) {
   const auto as_js = [](const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   };
-  return "window.__TANSEL__ && window.__TANSEL__.deliver(" + as_js(event) + ", " + as_js(payload) +
-         ");";
+  return "window.__tanselEvent && window.__tanselEvent(" + as_js(std::string(event)) + ", " +
+         as_js(payload) + ");";
 }
 
 }  // namespace tansel::shell

@@ -129,6 +129,7 @@ struct Shell::Gtk {
   WebKitWebView* view = nullptr;        // inside the window
   std::vector<GtkWidget*> edges;
   bool view_handed_to_automation = false;
+  bool close_asked = false;
   // The last pointer press in the page, from which a window drag starts.
   guint press_button = 0;
   gint press_x = 0;
@@ -139,7 +140,7 @@ struct Shell::Gtk {
 ShellBuilder& ShellBuilder::plugin(const std::string& area,
                                    const std::map<std::string, ShellCommand>& commands) {
   for (const auto& [name, command] : commands) {
-    commands_[std::string(kShellCommandPrefix) + area + "|" + name] = command;
+    commands_[area + "_" + name] = command;
   }
   return *this;
 }
@@ -165,19 +166,16 @@ tl::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(AppContext
     return tl::unexpected<std::string>("no display to open the window on");
   }
   std::map<std::string, ShellCommand> commands = {
-      {"plugin:app|version",
-       [](Call& call, Shell& shell) { call.resolver.json(shell.config().version); }},
-      {"plugin:app|name",
+      {"app_version", [](Call& call, Shell& shell) { call.resolver.json(shell.config().version); }},
+      {"app_name",
        [](Call& call, Shell& shell) { call.resolver.json(shell.config().product_name); }},
-      {"plugin:app|identifier",
+      {"app_identifier",
        [](Call& call, Shell& shell) { call.resolver.json(shell.config().identifier); }},
-      {"plugin:window|minimize", [](Call& call, Shell& shell) { shell.minimize(call); }},
-      {"plugin:window|toggle_maximize",
-       [](Call& call, Shell& shell) { shell.toggle_maximize(call); }},
-      {"plugin:window|close", [](Call& call, Shell& shell) { shell.close(call); }},
-      {"plugin:window|destroy", [](Call& call, Shell& shell) { shell.destroy(call); }},
-      {"plugin:window|start_dragging",
-       [](Call& call, Shell& shell) { shell.start_dragging(call); }},
+      {"window_minimize", [](Call& call, Shell& shell) { shell.minimize(call); }},
+      {"window_toggle_maximize", [](Call& call, Shell& shell) { shell.toggle_maximize(call); }},
+      {"window_close", [](Call& call, Shell& shell) { shell.close(call); }},
+      {"window_destroy", [](Call& call, Shell& shell) { shell.destroy(call); }},
+      {"window_start_dragging", [](Call& call, Shell& shell) { shell.start_dragging(call); }},
   };
   commands.merge(commands_);
   return std::unique_ptr<Shell>(new Shell(std::move(context), std::move(options),
@@ -378,6 +376,12 @@ void Shell::create_main_window() {
                    }),
                    this);
 
+  g_signal_connect(gtk.window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     return static_cast<Shell*>(self)->hold_close();
+                   }),
+                   this);
+
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(gtk.view));
   if (!spec.decorations && spec.resizable) {
@@ -550,8 +554,8 @@ void Shell::serve_call(void* scheme_request, const std::string& name) {
 }
 
 void Shell::route(Call& call) {
-  if (is_shell_command(call.name)) {
-    if (!is_granted(call.name)) {
+  if (const auto key = capability_key(call.name)) {
+    if (!is_granted(*key)) {
       call.resolver.reply(
           Reply{Reply::Kind::Refused, fmt::format("the command {} is not allowed", call.name)});
       return;
@@ -588,6 +592,33 @@ void Shell::toggle_maximize(Call& call) {
     }
   }
   call.resolver.json(nullptr);
+}
+
+bool Shell::hold_close() {
+  Gtk& gtk = *gtk_;
+  // A second request while the page holds the first one closes at once: a page that never
+  // lets go cannot keep the writer from closing the window.
+  if (gtk.close_asked || gtk.view == nullptr) return false;
+  gtk.close_asked = true;
+  const std::string script = "return window.__tanselEvent ? window.__tanselEvent(" +
+                             nlohmann::json(std::string(kCloseRequestedEvent)).dump() +
+                             ", null) === true : false;";
+  webkit_web_view_call_async_javascript_function(
+      gtk.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer self) {
+        Gtk& g = *static_cast<Shell*>(self)->gtk_;
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error);
+        const bool held =
+            value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value != nullptr) g_object_unref(value);
+        if (error != nullptr) g_error_free(error);
+        // The page holds the close and ends it with window_destroy; otherwise it goes on now.
+        if (!held && g.window != nullptr) gtk_widget_destroy(g.window);
+      },
+      this);
+  return true;
 }
 
 void Shell::close(Call& call) {

@@ -43,7 +43,7 @@ struct AppContext {
 
 class Shell;
 
-// A command of the window shell itself ("plugin:<area>|<command>"); runs on the main loop.
+// A command of the window shell itself, called "<area>_<command>"; runs on the main loop.
 using ShellCommand = std::function<void(Call&, Shell&)>;
 
 // The setup step; its error text ends start-up with "Failed to setup app: <text>".
@@ -62,7 +62,7 @@ struct ShellOptions {
 
 class ShellBuilder {
  public:
-  // Adds a plug-in's commands, keyed "plugin:<area>|<command>" by their short names.
+  // Adds a plug-in's commands, called "<area>_<command>" on the channel.
   ShellBuilder& plugin(const std::string& area,
                        const std::map<std::string, ShellCommand>& commands);
   ShellBuilder& setup(SetupStep step);
@@ -111,6 +111,9 @@ class Shell final : public AppHandle {
         SetupStep setup, CommandEntry entry, ExitHandler exit);
 
   void on_ready();
+  // The window's close request: the page is asked first (window://close-requested) and may
+  // hold the close by answering true; true while the page is asked.
+  bool hold_close();
   void create_main_window();
   void serve(void* scheme_request);
   void serve_asset(void* scheme_request, const std::string& path);

@@ -26,6 +26,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.error
 import urllib.request
 import uuid
@@ -347,6 +348,10 @@ class Session:
                 raise E2EError(f"still false after {timeout} s: {expression}")
             time.sleep(0.01)
 
+    def wait_loaded(self) -> None:
+        """Waits until the page has loaded with the shell's bridge in it."""
+        self.wait_for("document.readyState === 'complete' && !!window.__tanselShell")
+
     def wait_until(self, condition: Callable[[], Any], timeout: float = 10) -> Any:
         deadline = time.monotonic() + timeout
         while True:
@@ -419,7 +424,7 @@ class Session:
                 text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
               return btoa(text);
             };
-            window.__TANSEL__.invoke(name, payload, { headers: headers || {} }).then(
+            window.__tanselShell.invoke(name, payload, { headers: headers || {} }).then(
               (value) => done(value instanceof ArrayBuffer
                   ? { ok: true, raw: toBase64(value) } : { ok: true, value }),
               (error) => done({ ok: false, error: String(error) }));
@@ -457,6 +462,27 @@ class Session:
             raise E2EError(f"fetch {path}: {answer['error']}")
         answer["body"] = base64.b64decode(answer["body"])
         return answer
+
+
+class SessionTestCase(unittest.TestCase):
+    """Tests that share one session, started once for the class with `session_options` (the
+    keyword arguments of Session) and loaded before the first test."""
+
+    session_options: dict = {}
+    app: Session
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Session(**cls.session_options)
+        try:
+            cls.app.wait_loaded()
+        except BaseException:
+            cls.app.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
 
 
 def png_pixels(png: bytes) -> tuple:

@@ -4,18 +4,11 @@ and failures come back, which names and callers are refused, and events to the p
 import os
 import unittest
 
-from tansel_e2e import TEST_BINARY, Session
+from tansel_e2e import TEST_BINARY, Session, SessionTestCase
 
 
-class CommandChannelTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = Session(binary=TEST_BINARY)
-        cls.app.wait_for("document.readyState === 'complete' && !!window.__TANSEL__")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
+class CommandChannelTest(SessionTestCase):
+    session_options = {"binary": TEST_BINARY}
 
     def test_json_arguments_reach_the_entry_intact(self):
         for args in [{}, {"id": "b1", "count": 9007199254740991},
@@ -50,11 +43,12 @@ class CommandChannelTest(unittest.TestCase):
             ("nope", None, "unknown command nope"),
             ("Test_describe", None, "unknown command Test_describe"),
             ("", None, "unknown command "),
-            ("plugin:process|exit", None, "the command plugin:process|exit is not allowed"),
-            ("plugin:updater|download_and_install", None,
-             "the command plugin:updater|download_and_install is not allowed"),
-            ("plugin:window|set_size", None, "the command plugin:window|set_size is not allowed"),
-            ("plugin:menu|new", None, "unknown command plugin:menu|new"),
+            ("process_exit", None, "the command process_exit is not allowed"),
+            ("updater_download_and_install", None,
+             "the command updater_download_and_install is not allowed"),
+            ("window_set_size", None, "the command window_set_size is not allowed"),
+            ("plugin:app|version", None, "unknown command plugin:app|version"),
+            ("menu_new", None, "unknown command menu_new"),
             ("test_describe", [1, 2], "invalid arguments: expected a JSON object"),
         ]
         for name, args, text in cases:
@@ -64,42 +58,65 @@ class CommandChannelTest(unittest.TestCase):
                 self.assertEqual(outcome.error, text)
 
     def test_shell_answers_its_own_commands(self):
-        self.assertEqual(self.app.invoke("plugin:app|version"), "0.3.3")
-        self.assertEqual(self.app.invoke("plugin:app|name"), "Tansel")
-        self.assertEqual(self.app.invoke("plugin:app|identifier"), "com.tansel.desktop")
+        self.assertEqual(self.app.invoke("app_version"), "0.3.3")
+        self.assertEqual(self.app.invoke("app_name"), "Tansel")
+        self.assertEqual(self.app.invoke("app_identifier"), "com.tansel.desktop")
 
     def test_concurrent_calls_each_get_their_own_answer(self):
         answers = self.app.execute_async(
             """
             const done = arguments[0];
             Promise.all(Array.from({ length: 64 }, (_, i) =>
-              window.__TANSEL__.invoke("test_describe", { i }).then((seen) => seen.args.i)))
+              window.__tanselShell.invoke("test_describe", { i }).then((seen) => seen.args.i)))
               .then(done, (e) => done(String(e)));
             """)
         self.assertEqual(answers, list(range(64)))
 
-    def test_events_reach_the_listeners_of_their_name_only(self):
-        payload = {"text": "</script> \"q\" \\ \u2028 é", "n": [1, 2.5, None]}
+    def test_events_reach_the_page_with_their_payload_intact(self):
+        payload = {"text": "</script> \"q\" \\ \u2028 \u00e9", "n": [1, 2.5, None]}
         got = self.app.execute_async(
             """
             const [payload, done] = arguments;
+            const before = window.__tanselEvent;
             const seen = [];
-            const shell = window.__TANSEL__;
-            Promise.all([shell.listen("test://ping", (p) => seen.push(p)),
-                         shell.listen("test://other", () => seen.push("wrong"))])
-              .then(async ([ping, other]) => {
-                await shell.invoke("test_emit", { event: "test://ping", payload });
-                const waitFor = async (n) => { while (seen.length < n)
-                  await new Promise((r) => setTimeout(r, 5)); };
-                await waitFor(1);
-                shell.unlisten(ping);
-                shell.unlisten(other);
-                await shell.invoke("test_emit", { event: "test://ping", payload: "late" });
-                await new Promise((r) => setTimeout(r, 100));
-                done(seen);
-              }, (e) => done(String(e)));
+            window.__tanselEvent = (name, p) => seen.push([name, p]);
+            const shell = window.__tanselShell;
+            (async () => {
+              await shell.invoke("test_emit", { event: "test://ping", payload });
+              await shell.invoke("test_emit", { event: "test://other" });
+              while (seen.length < 2) await new Promise((r) => setTimeout(r, 5));
+              window.__tanselEvent = before;
+              done(seen);
+            })().catch((e) => done(String(e)));
             """, payload)
-        self.assertEqual(got, [payload])
+        self.assertEqual(got, [["test://ping", payload], ["test://other", None]])
+
+
+class CloseRequestTest(unittest.TestCase):
+    HOLD = """
+        window.__tanselEvent = (name) => {
+          document.body.dataset.asked = (document.body.dataset.asked || "") + name + ";";
+          return name === "window://close-requested";
+        };
+        setTimeout(() => window.__tanselShell.invoke("window_close"), 50);
+        """
+
+    def test_the_page_may_hold_a_close_and_end_it_itself(self):
+        with Session() as app:
+            app.wait_loaded()
+            app.execute(self.HOLD)
+            app.wait_for("document.body.dataset.asked === 'window://close-requested;'")
+            self.assertIsNone(app.wait_exit(0.3), "the held window closed")
+            app.execute("setTimeout(() => window.__tanselShell.invoke('window_destroy'), 50);")
+            self.assertEqual(app.wait_exit(10), 0)
+
+    def test_a_second_close_while_held_closes_at_once(self):
+        with Session() as app:
+            app.wait_loaded()
+            app.execute(self.HOLD)
+            app.wait_for("document.body.dataset.asked === 'window://close-requested;'")
+            app.execute("setTimeout(() => window.__tanselShell.invoke('window_close'), 50);")
+            self.assertEqual(app.wait_exit(10), 0)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tansel_e2e import Session
+from tansel_e2e import SessionTestCase
 
 
 class CountingServer:
@@ -39,7 +39,7 @@ class CountingServer:
         self.server.server_close()
 
 
-class NavigationTest(unittest.TestCase):
+class NavigationTest(SessionTestCase):
     @classmethod
     def setUpClass(cls):
         cls.stubs = tempfile.TemporaryDirectory()
@@ -50,12 +50,12 @@ class NavigationTest(unittest.TestCase):
                         f"echo --- >>'{cls.opened}'\n")
         stub.chmod(0o755)
         cls.server = CountingServer()
-        cls.app = Session(extra_env={"PATH": f"{cls.stubs.name}:{os.environ['PATH']}"})
-        cls.app.wait_for("document.readyState === 'complete'")
+        cls.session_options = {"extra_env": {"PATH": f"{cls.stubs.name}:{os.environ['PATH']}"}}
+        super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.close()
+        super().tearDownClass()
         cls.server.close()
         cls.stubs.cleanup()
 

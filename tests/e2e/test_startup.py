@@ -1,16 +1,14 @@
 """Start-up of the real executable: the two modes, the data that survives a restart, the
 restart itself, and the language handed to the page."""
 
-import os
-import time
 import unittest
 
-from tansel_e2e import Display, Profile, Session, run_program
+from tansel_e2e import Profile, Session, run_program
 
 
 def close_soon(app, command):
     """Calls a command that ends the program once the driver has had the script's answer."""
-    app.execute("setTimeout(() => window.__TANSEL__.invoke(arguments[0]), 100);", command)
+    app.execute("setTimeout(() => window.__tanselShell.invoke(arguments[0]), 100);", command)
 
 
 class ModeTest(unittest.TestCase):
@@ -30,14 +28,14 @@ class ModeTest(unittest.TestCase):
 
     def test_desktop_with_the_upper_case_switch_shows_the_page(self):
         with Session(args=("--MCP",)) as app:
-            self.assertTrue(app.wait_for("document.readyState === 'complete' && !!window.__TANSEL__"))
+            app.wait_loaded()
             self.assertEqual(app.url(), "app://localhost/index.html")
 
     def test_a_window_closed_by_the_page_ends_the_program_cleanly(self):
         app = Session()
         try:
-            app.wait_for("document.readyState === 'complete'")
-            close_soon(app, "plugin:window|close")
+            app.wait_loaded()
+            close_soon(app, "window_close")
             self.assertEqual(app.wait_exit(10), 0, app.log_text())
             self.assertNotIn("Failed to setup app", app.log_text())
         finally:
@@ -49,10 +47,10 @@ class PersistenceTest(unittest.TestCase):
         profile = Profile()
         try:
             with Session(profile=profile) as first:
-                first.wait_for("document.readyState === 'complete'")
+                first.wait_loaded()
                 first.execute("localStorage.setItem('tansel.settings.test', 'kept é');")
             with Session(profile=profile) as second:
-                second.wait_for("document.readyState === 'complete'")
+                second.wait_loaded()
                 self.assertEqual(second.execute("return localStorage.getItem('tansel.settings.test')"),
                                  "kept é")
             self.assertTrue((profile.data_folder / "webview").is_dir())
@@ -61,9 +59,9 @@ class PersistenceTest(unittest.TestCase):
 
     def test_restart_ends_the_program_and_starts_it_anew(self):
         with Session() as app:
-            app.wait_for("document.readyState === 'complete'")
+            app.wait_loaded()
             [first] = app.program_pids()
-            close_soon(app, "plugin:process|restart")
+            close_soon(app, "process_restart")
             self.assertEqual(app.wait_exit(10), 0, app.log_text())
             again = app.wait_until(lambda: [p for p in app.program_pids() if p != first], timeout=10)
             self.assertEqual(len(again), 1)
@@ -75,7 +73,7 @@ class LanguageTest(unittest.TestCase):
     def test_the_process_language_reaches_the_page(self):
         env = {"LANG": "fr_FR.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
         with Session(extra_env=env) as app:
-            app.wait_for("document.readyState === 'complete'")
+            app.wait_loaded()
             self.assertEqual(app.execute("return navigator.language"), "fr-FR")
 
 

@@ -4,7 +4,7 @@ import re
 import unittest
 from html.parser import HTMLParser
 
-from tansel_e2e import ARTIFACTS, DIST, Session, png_pixels
+from tansel_e2e import ARTIFACTS, DIST, SessionTestCase, png_pixels
 
 WASM_HEADER_ONLY = bytes([0x00, 0x61, 0x73, 0x6D, 0x01, 0x00, 0x00, 0x00])
 
@@ -36,16 +36,7 @@ def site_path(name: str, base: str = "/") -> str:
     return "/".join(parts) or "/"
 
 
-class WindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = Session()
-        cls.app.wait_for("document.readyState === 'complete'")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-
+class WindowTest(SessionTestCase):
     def test_opens_at_1280_by_800_and_stops_at_960_by_640(self):
         app = self.app
         self.assertEqual((app.window_rect()["width"], app.window_rect()["height"]), (1280, 800))
@@ -61,15 +52,39 @@ class WindowTest(unittest.TestCase):
             app.wait_for("innerWidth === 1280 && innerHeight === 800")
 
     def test_snapshot_of_the_window_shows_the_page(self):
-        self.app.execute_async("const done = arguments[0];"
-                               "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
-        png = self.app.screenshot()
+        app = self.app
+        # A marker of a known colour and place beside whatever the page draws.
+        background = app.execute_async(
+            """
+            const done = arguments[0];
+            const marker = document.createElement("div");
+            marker.id = "snapshot-marker";
+            marker.style = "position:fixed;left:100px;top:100px;width:200px;height:100px;"
+              + "background:rgb(200,30,40);z-index:2147483647";
+            document.body.append(marker);
+            const colour = (e) => getComputedStyle(e).backgroundColor;
+            const page = [document.body, document.documentElement].map(colour)
+              .find((c) => c !== "rgba(0, 0, 0, 0)") || "rgb(255, 255, 255)";
+            requestAnimationFrame(() => requestAnimationFrame(() => done(page)));
+            """)
+        try:
+            png = app.screenshot()
+        finally:
+            app.execute("document.getElementById('snapshot-marker').remove();")
         (ARTIFACTS / "e2e-window.png").write_bytes(png)
         width, height, rows = png_pixels(png)
         self.assertEqual((width, height), (1280, 800))
-        colours = {row[i:i + 3] for row in rows[::8] for i in range(0, len(row), 24)}
-        self.assertGreater(len(colours), 1, "the snapshot is one flat colour")
-        self.assertIn("Tansel", self.app.execute("return document.body.innerText"))
+
+        def pixel(x, y):
+            return tuple(rows[y][3 * x:3 * x + 3])
+
+        def near(got, want):
+            return all(abs(a - b) <= 8 for a, b in zip(got, want))
+
+        self.assertTrue(near(pixel(200, 150), (200, 30, 40)), pixel(200, 150))
+        page = tuple(int(v) for v in re.findall(r"\d+", background)[:3])
+        corner = pixel(1270, 790)
+        self.assertTrue(near(corner, page), f"{corner} is not the page's background {page}")
 
     def test_page_runs_in_a_secure_context(self):
         secure, uuid = self.app.execute("return [isSecureContext, crypto.randomUUID()]")
@@ -77,16 +92,7 @@ class WindowTest(unittest.TestCase):
         self.assertRegex(uuid, r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 
 
-class AssetTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = Session()
-        cls.app.wait_for("document.readyState === 'complete'")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-
+class AssetTest(SessionTestCase):
     def test_the_page_is_served_byte_for_byte(self):
         built = (DIST / "index.html").read_bytes()
         for path in ("/index.html", "/"):

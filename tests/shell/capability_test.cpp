@@ -5,45 +5,56 @@
 namespace tansel::shell {
 namespace {
 
-TEST(Capability, GrantsTheWindowItsCommandsAndNoOthers) {
-  const struct {
-    const char* key;
-    bool granted;
-  } cases[] = {
-      {"plugin:app|version", true},
-      {"plugin:window|minimize", true},
-      {"plugin:window|toggle_maximize", true},
-      {"plugin:window|close", true},
-      {"plugin:window|destroy", true},
-      {"plugin:window|start_dragging", true},
-      {"plugin:window|is_maximized", true},
-      {"plugin:event|listen", true},
-      {"plugin:process|restart", true},
-      {"plugin:updater|check", true},
-      {"plugin:updater|download", true},
-      {"plugin:updater|install", true},
-      // Left out on purpose: the combined update and the plain exit.
-      {"plugin:updater|download_and_install", false},
-      {"plugin:process|exit", false},
-      // Window actions beyond the five granted ones.
-      {"plugin:window|set_size", false},
-      {"plugin:window|set_decorations", false},
-      {"plugin:window|unminimize", false},
-      // Exact keys only.
-      {"plugin:app|Version", false},
-      {"plugin:app|version ", false},
-      {"app|version", false},
-      {"plugin:fs|read_file", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_granted(c.key), c.granted) << c.key;
+enum class Verdict { Granted, Refused, ProgramCommand };
+
+Verdict verdict(std::string_view name) {
+  const auto key = capability_key(name);
+  if (!key) return Verdict::ProgramCommand;
+  return is_granted(*key) ? Verdict::Granted : Verdict::Refused;
 }
 
-TEST(Capability, TellsShellCommandsFromTheProgramsOwn) {
-  EXPECT_TRUE(is_shell_command("plugin:app|version"));
-  EXPECT_TRUE(is_shell_command("plugin:anything"));
-  EXPECT_FALSE(is_shell_command("library_list"));
-  EXPECT_FALSE(is_shell_command("Plugin:app|version"));
+TEST(Capability, GrantsTheWindowItsShellCommandsAndNoOthers) {
+  const struct {
+    const char* name;
+    Verdict verdict;
+  } cases[] = {
+      {"app_version", Verdict::Granted},
+      {"window_minimize", Verdict::Granted},
+      {"window_toggle_maximize", Verdict::Granted},
+      {"window_close", Verdict::Granted},
+      {"window_destroy", Verdict::Granted},
+      {"window_start_dragging", Verdict::Granted},
+      {"window_is_maximized", Verdict::Granted},
+      {"event_listen", Verdict::Granted},
+      {"process_restart", Verdict::Granted},
+      {"updater_check", Verdict::Granted},
+      {"updater_download", Verdict::Granted},
+      {"updater_install", Verdict::Granted},
+      // Left out on purpose: the combined update and the plain exit.
+      {"updater_download_and_install", Verdict::Refused},
+      {"process_exit", Verdict::Refused},
+      // Window actions beyond the five granted ones.
+      {"window_set_size", Verdict::Refused},
+      {"window_set_decorations", Verdict::Refused},
+      {"window_unminimize", Verdict::Refused},
+      {"app_Version", Verdict::Refused},
+      {"app_", Verdict::Refused},
+      // The program's own commands are not the shell's to grant.
+      {"library_list", Verdict::ProgramCommand},
+      {"book_open", Verdict::ProgramCommand},
+      {"mcp_start", Verdict::ProgramCommand},
+      {"App_version", Verdict::ProgramCommand},
+      {"appversion", Verdict::ProgramCommand},
+      {"plugin:app|version", Verdict::ProgramCommand},
+      {"", Verdict::ProgramCommand},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verdict(c.name), c.verdict) << c.name;
+}
+
+TEST(Capability, KeyOfAChannelName) {
+  EXPECT_EQ(capability_key("window_toggle_maximize"), "plugin:window|toggle_maximize");
+  EXPECT_EQ(capability_key("updater_download_and_install"), "plugin:updater|download_and_install");
+  EXPECT_EQ(capability_key("journal_append"), std::nullopt);
 }
 
 }  // namespace
