@@ -358,6 +358,14 @@ void Shell::create_main_window() {
                    }),
                    this);
 
+  // A drag starts only from a press that is still held.
+  g_signal_connect(gtk.view, "button-release-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer self) -> gboolean {
+                     static_cast<Shell*>(self)->gtk_->press_button = 0;
+                     return FALSE;
+                   }),
+                   this);
+
   gtk.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(gtk.window);
   gtk_window_set_title(window, spec.title.c_str());
