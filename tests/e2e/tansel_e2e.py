@@ -44,6 +44,11 @@ DIST = ROOT / "ui" / "dist"
 
 W3C_ELEMENT = "element-6066-11e4-a52f-4a5e1fcd4a4e"
 
+# W3C key values, for type_text, key_chord and actions.
+BACKSPACE, TAB, ENTER, SHIFT, CONTROL, ALT, ESCAPE = (
+    "\ue003", "\ue004", "\ue007", "\ue008", "\ue009", "\ue00a", "\ue00c")
+LEFT, UP, RIGHT, DOWN, DELETE, META = "\ue012", "\ue013", "\ue014", "\ue015", "\ue017", "\ue03d"
+
 
 class E2EError(Exception):
     """The program, the display or the driver did not behave."""
