@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -68,13 +70,47 @@ Result<std::vector<fs::path>> list_book_files(const fs::path& root) {
   return kept;
 }
 
-// The id each file carries, as read in this scan; none when it did not read as a book.
-using IdsRead = std::unordered_map<std::string, std::optional<std::string>>;
-
 std::optional<std::string> carried_id(const fs::path& path) {
   auto manifest = open_book_manifest(path);
   if (!manifest) return std::nullopt;
   return std::move(manifest->id);
+}
+
+// Below this many files the reads are not worth a thread.
+constexpr std::size_t kFilesPerReader = 32;
+constexpr unsigned kMaxReaders = 4;
+
+// The manifests of the files, read side by side: a scan's time is almost all spent opening
+// book files, and start-up and every command wait for it.
+std::vector<Result<Manifest>> read_manifests(const std::vector<fs::path>& paths) {
+  std::vector<std::optional<Result<Manifest>>> read(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+      read[i] = open_book_manifest(paths[i]);
+  };
+  const unsigned readers = static_cast<unsigned>(
+      std::min<std::size_t>({paths.size() / kFilesPerReader, kMaxReaders,
+                             std::max(1u, std::thread::hardware_concurrency())}));
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < readers; ++i) helpers.emplace_back(work);
+    work();
+  }
+  std::vector<Result<Manifest>> manifests;
+  manifests.reserve(read.size());
+  for (auto& manifest : read) manifests.push_back(std::move(*manifest));
+  return manifests;
+}
+
+// True when the file already holds exactly these bytes, so that rewriting it would change
+// nothing but its date.
+bool holds(const fs::path& path, std::string_view text) {
+  std::error_code error;
+  if (fs::file_size(path, error) != text.size() || error) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string content(text.size(), '\0');
+  return in.read(content.data(), static_cast<std::streamsize>(content.size())) && content == text;
 }
 
 template <class Books>
@@ -114,10 +150,12 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
 Result<void> scan_library(Library& library) {
   auto files = list_book_files(library.root);
   if (!files) return fail(files.error());
-  // Each file is read once; the missing test below reuses what was read here.
-  IdsRead ids;
-  for (const fs::path& path : *files) {
-    auto manifest = open_book_manifest(path);
+  // Each file is read once: the missing test below takes the id that the upsert left in it.
+  std::unordered_map<std::string, std::optional<std::string>> ids;
+  auto manifests = read_manifests(*files);
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    const fs::path& path = (*files)[i];
+    const auto& manifest = manifests[i];
     if (!manifest) {
       ids.emplace(path.native(), std::nullopt);
       continue;
@@ -126,11 +164,16 @@ Result<void> scan_library(Library& library) {
     // A failed upsert leaves the file as it was; it is tried again at the next scan.
     ids.emplace(path.native(), entry ? entry->id : manifest->id);
   }
-  for (Entry& entry : library.books) {
-    const auto read = ids.find(entry.path.native());
-    const std::optional<std::string> id = read != ids.end() ? read->second : carried_id(entry.path);
-    entry.missing = id != entry.id;
+  std::vector<fs::path> others;
+  for (const Entry& entry : library.books) {
+    if (!ids.contains(entry.path.native())) others.push_back(entry.path);
   }
+  auto others_read = read_manifests(others);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    ids.emplace(others[i].native(),
+                others_read[i] ? std::optional(others_read[i]->id) : std::nullopt);
+  }
+  for (Entry& entry : library.books) entry.missing = ids.at(entry.path.native()) != entry.id;
   return write_library_index(library);
 }
 
@@ -184,6 +227,7 @@ Result<void> write_library_index(const Library& library) {
   if (error) return fail(AppError::io(error));
   auto text = write_index(Index{1, library.books}, JsonStyle::Pretty);
   if (!text) return fail(text.error());
+  if (holds(library.index_path, *text)) return {};
   return write_atomic(library.index_path, *text);
 }
 
