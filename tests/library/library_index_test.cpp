@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <set>
 
 #include "core/ids.h"
 #include "core/test_folder.h"
@@ -13,6 +15,7 @@ namespace tansel::library {
 namespace {
 
 namespace fs = std::filesystem;
+using tansel::new_id;
 using testing::book_manifest;
 using testing::file_id;
 using testing::kIdA;
@@ -132,6 +135,40 @@ TEST_F(LibraryTest, OfTwoFilesWithOneNewIdTheFirstByNameKeepsIt) {
   EXPECT_EQ(library.books[0].id, kIdA);
   EXPECT_NE(library.books[1].id, kIdA);
   EXPECT_EQ(file_id(root() / "Second.tansel"), library.books[1].id);
+}
+
+// Enough files for the reads to be shared out: the order, the copies and the files that are
+// not books come out as in a small folder.
+TEST_F(LibraryTest, ALargeFolderIsScannedLikeASmallOne) {
+  std::vector<std::string> expected_names;
+  std::vector<std::string> original_ids;
+  for (int i = 0; i < 150; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Book %03d.tansel", i);
+    if (i % 10 == 9) {
+      write_file(root() / name, "not a book");
+      continue;
+    }
+    if (i % 10 == 5) {
+      fs::copy_file(root() / expected_names.back(), root() / name);
+    } else {
+      original_ids.push_back(new_id());
+      add_book(root() / name, original_ids.back(), name);
+    }
+    expected_names.push_back(name);
+  }
+  Library library = load();
+  ASSERT_EQ(file_names(library), expected_names);
+  std::set<std::string> ids;
+  for (std::size_t i = 0; i < library.books.size(); ++i) {
+    const Entry& entry = library.books[i];
+    EXPECT_FALSE(entry.missing) << entry.path;
+    EXPECT_EQ(file_id(entry.path), entry.id) << entry.path;
+    ids.insert(entry.id);
+  }
+  EXPECT_EQ(ids.size(), library.books.size());
+  for (const std::string& id : original_ids) EXPECT_TRUE(ids.contains(id)) << id;
+  EXPECT_EQ(reconcile_library(library), false);
 }
 
 TEST_F(LibraryTest, ARenameMadeOutsideKeepsTheEntryAndItsId) {
