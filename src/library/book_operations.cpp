@@ -202,6 +202,12 @@ Result<BookSnapshot> open_book(const Library& library, std::string_view id) {
   return book;
 }
 
+void keep_opening_copy(const fs::path& backups, std::string_view id, const fs::path& book) {
+  if (auto copy = scan_backups(backups, id, book); !copy) {
+    fmt::print(stderr, "backup of book {} failed: {}\n", id, copy.error().display());
+  }
+}
+
 Result<Entry> save_book(Library& library, const Manifest& manifest,
                         std::span<const std::uint8_t> snapshot, std::span<const NamedEntry> named) {
   Entry* entry = find_entry(library, manifest.id);

@@ -363,6 +363,24 @@ TEST_F(BookOperationsTest, OpenRefusals) {
   }
 }
 
+TEST_F(BookOperationsTest, TheOpeningCopyIsKeptOrItsFailureIsOneLine) {
+  Library library = library_of({{"A.tansel", kIdA, "A"}});
+  const fs::path book = *find_book_path(library, kIdA);
+  keep_opening_copy(backups(), kIdA, book);
+  const auto copies = backup_names(kIdA);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_file(backups() / std::string(kIdA) / copies[0]), read_file(book));
+
+  fs::remove_all(backups());
+  write_file(backups(), "a file where the folder should be");
+  ::testing::internal::CaptureStderr();
+  keep_opening_copy(backups(), kIdA, book);
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(diagnostics.starts_with("backup of book " + std::string(kIdA) + " failed: disk: "))
+      << diagnostics;
+  EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+}
+
 TEST_F(BookOperationsTest, SaveWritesTheBookAndUpdatesItsEntry) {
   Library library = library_of({});
   add_book(root() / "A.tansel", kIdA, "A");
