@@ -19,6 +19,9 @@ namespace {
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 // The exit status of a start-up that could not build its configuration.
 constexpr int kContextFailed = 101;
+// Commands are short file operations; heavy work (imports, exports, layouts) has its own pool.
+constexpr unsigned kWorkerThreads = 4;
+constexpr unsigned kBlockingThreads = 4;
 
 // Builds the configuration and the asset table on a thread with an 8 MiB stack and waits for
 // it; nothing when the thread cannot be made.
@@ -49,13 +52,11 @@ int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_com
   builder.plugin("process",
                  {{"restart", [](shell::Call& call, shell::Shell& s) { s.restart(call); }}});
   builder.setup([arguments](shell::AppHandle& app) { return setup_app(app, arguments); });
-  if (extra_commands) {
-    builder.invoke_handler([extra = std::move(extra_commands)](shell::Call& call) {
-      return extra(call) || invoke_handler(call);
-    });
-  } else {
-    builder.invoke_handler(invoke_handler);
-  }
+  // The runtime outlives the window shell: tasks still running at exit are stopped after it.
+  core::Runtime runtime(kWorkerThreads, kBlockingThreads);
+  builder.invoke_handler([extra = std::move(extra_commands), &runtime](shell::Call& call) {
+    return (extra && extra(call)) || invoke_handler(runtime, call);
+  });
   builder.on_exit(stop_mcp_endpoint);
 
   auto context = build_context_on_own_thread();

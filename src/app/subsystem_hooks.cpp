@@ -1,5 +1,9 @@
 #include "app/subsystem_hooks.h"
 
+#include <memory>
+
+#include "library/library_index.h"
+
 namespace tansel::app {
 
 void start_bridge() {}
@@ -10,8 +14,16 @@ void remove_stale_mcp_file(const std::filesystem::path&) {}
 
 void register_preview_and_mcp_states(shell::StateRegistry&) {}
 
-Result<void> load_and_register_library(shell::StateRegistry&, const std::filesystem::path&,
-                                       const std::filesystem::path&, const Dirs&) {
+Result<void> load_and_register_library(shell::StateRegistry& states,
+                                       const std::filesystem::path& index_path,
+                                       const std::filesystem::path& library_root,
+                                       const Dirs& dirs) {
+  auto library = library::load_library(library_root, index_path);
+  if (!library) return fail(library.error());
+  auto state = std::make_shared<library::LibraryState>();
+  state->library = std::move(*library);
+  state->library.backups_folder = dirs.backups;
+  states.add(std::move(state));
   return {};
 }
 
