@@ -2,6 +2,10 @@
 // pool of blocking threads for heavy work (imports, exports, layouts, captures).
 #pragma once
 
+// clang-format off
+#include <utility>  // before Asio with g++ 12
+// clang-format on
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
