@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 #include <type_traits>
-#include <utility>  // before Asio with g++ 12
 #include <vector>
 
 #include "core/app_error.h"
