@@ -130,11 +130,6 @@ struct Shell::Gtk {
   std::vector<GtkWidget*> edges;
   bool view_handed_to_automation = false;
   bool close_asked = false;
-  // The last pointer press in the page, from which a window drag starts.
-  guint press_button = 0;
-  gint press_x = 0;
-  gint press_y = 0;
-  guint32 press_time = 0;
 };
 
 ShellBuilder& ShellBuilder::plugin(const std::string& area,
@@ -347,25 +342,6 @@ void Shell::create_main_window() {
                      if (g.window != nullptr) gtk_window_close(GTK_WINDOW(g.window));
                    }),
                    this);
-  g_signal_connect(gtk.view, "button-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
-                     Gtk& g = *static_cast<Shell*>(self)->gtk_;
-                     g.press_button = event->button;
-                     g.press_x = static_cast<gint>(event->x_root);
-                     g.press_y = static_cast<gint>(event->y_root);
-                     g.press_time = event->time;
-                     return FALSE;
-                   }),
-                   this);
-
-  // A drag starts only from a press that is still held.
-  g_signal_connect(gtk.view, "button-release-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer self) -> gboolean {
-                     static_cast<Shell*>(self)->gtk_->press_button = 0;
-                     return FALSE;
-                   }),
-                   this);
-
   gtk.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(gtk.window);
   gtk_window_set_title(window, spec.title.c_str());
@@ -640,13 +616,25 @@ void Shell::destroy(Call& call) {
 }
 
 void Shell::start_dragging(Call& call) {
-  Gtk& gtk = *gtk_;
-  if (gtk.window == nullptr || gtk.press_button == 0) {
+  if (gtk_->window == nullptr) {
+    call.resolver.reply(Reply{Reply::Kind::Failure, "the window is gone"});
+    return;
+  }
+  // The drag follows the pointer from where it is now, and only while its button is held: a
+  // call that arrives after the release must not leave the window stuck to the pointer.
+  GtkWidget* window = gtk_->window;
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window)));
+  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(window));
+  gint x = 0;
+  gint y = 0;
+  GdkModifierType buttons{};
+  gdk_window_get_device_position(root, pointer, &x, &y, &buttons);
+  if ((buttons & GDK_BUTTON1_MASK) == 0) {
     call.resolver.reply(Reply{Reply::Kind::Failure, "no pointer press to drag the window from"});
     return;
   }
-  gtk_window_begin_move_drag(GTK_WINDOW(gtk.window), static_cast<gint>(gtk.press_button),
-                             gtk.press_x, gtk.press_y, gtk.press_time);
+  gtk_window_begin_move_drag(GTK_WINDOW(window), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
   call.resolver.json(nullptr);
 }
 
