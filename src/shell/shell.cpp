@@ -383,15 +383,16 @@ void Shell::serve(void* scheme_request) {
     return;
   }
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const std::string path = raw_path != nullptr && *raw_path != '\0' ? raw_path : "/";
+  gchar* decoded =
+      g_uri_unescape_string(raw_path != nullptr && *raw_path != '\0' ? raw_path : "/", nullptr);
+  if (decoded == nullptr) {
+    finish_reply(request, Reply{Reply::Kind::BadCall, "the address is not valid"});
+    return;
+  }
+  const std::string path(decoded);
+  g_free(decoded);
   if (path.starts_with(kCallPrefix)) {
-    gchar* name = g_uri_unescape_string(path.c_str() + kCallPrefix.size(), nullptr);
-    if (name == nullptr) {
-      finish_reply(request, Reply{Reply::Kind::BadCall, "the command name is not valid"});
-      return;
-    }
-    serve_call(request, name);
-    g_free(name);
+    serve_call(request, path.substr(kCallPrefix.size()));
     return;
   }
   serve_asset(request, path == "/" ? "/" + context_.config.window.url : path);
