@@ -16,8 +16,28 @@ class WindowMovesTest(SessionTestCase):
         self.pointer.release()
         self.pointer.close()
 
+    def settles_at(self, **expected):
+        """Waits until the window's rectangle has the expected values and answers the last one
+        seen (the motion is applied step by step)."""
+        seen = {}
+
+        def settled():
+            rect = self.app.window_rect()
+            seen.update(rect)
+            # Settled once the window has also laid out its content (the page) at that size.
+            laid_out = self.app.execute("return [innerWidth, innerHeight]") == [rect["width"], rect["height"]]
+            return laid_out and all(rect[k] == v for k, v in expected.items())
+
+        try:
+            self.app.wait_until(settled, timeout=10)
+        except Exception:  # noqa: BLE001 - the assertion below tells what was seen
+            pass
+        return {k: seen[k] for k in expected}
+
     def drag(self, start, end, after_press=lambda: None):
         """Presses at `start`, moves in steps to `end` and releases (screen coordinates)."""
+        # Arrive with a motion, so the window under the pointer knows it is there.
+        self.pointer.move(start[0] - 2, start[1] - 2)
         self.pointer.move(*start)
         self.pointer.press()
         after_press()
@@ -43,22 +63,18 @@ class WindowMovesTest(SessionTestCase):
             app.invoke("app_version")
 
         self.drag((400, 20), (600, 170), drag_started)
-        rect = app.wait_until(lambda: (r := app.window_rect())["x"] != 0 and r)
-        self.assertEqual((rect["x"], rect["y"]), (200, 150))
-        self.assertEqual((rect["width"], rect["height"]), (1280, 800))
+        self.assertEqual(self.settles_at(x=200, y=150, width=1280, height=800),
+                         {"x": 200, "y": 150, "width": 1280, "height": 800})
 
     def test_a_press_elsewhere_does_not_move_it(self):
         self.drag((400, 300), (600, 450))
         self.assertEqual(self.app.window_rect(), {"x": 0, "y": 0, "width": 1280, "height": 800})
 
     def test_the_bottom_right_corner_resizes_it_but_not_below_the_minimum(self):
-        app = self.app
         self.drag((1277, 797), (1377, 847))
-        rect = app.wait_until(lambda: (r := app.window_rect())["width"] != 1280 and r)
-        self.assertEqual((rect["width"], rect["height"]), (1380, 850))
+        self.assertEqual(self.settles_at(width=1380, height=850), {"width": 1380, "height": 850})
         self.drag((1377, 847), (300, 200))
-        rect = app.wait_until(lambda: (r := app.window_rect())["width"] != 1380 and r)
-        self.assertEqual((rect["width"], rect["height"]), (960, 640))
+        self.assertEqual(self.settles_at(width=960, height=640), {"width": 960, "height": 640})
 
 
 if __name__ == "__main__":
