@@ -4,7 +4,7 @@ WebKitWebDriver per session, spoken to in plain W3C WebDriver over loopback HTTP
     from tansel_e2e import Session
 
     with Session() as app:                      # starts the program with --automation
-        app.wait_for("document.readyState === 'complete'")
+        app.wait_loaded()
         entries = app.invoke("library_list")    # a command called from the page
         app.click(app.find("button.new-book"))
         app.type_text(app.find("[contenteditable]"), "Once upon a time")
