@@ -225,7 +225,7 @@ void Shell::on_ready() {
 }
 
 void Shell::create_main_window() {
-  const WindowSpec& spec = context_.config.window;
+  const WindowConfig& wanted = context_.config.window;
   Gtk& gtk = *gtk_;
 
   WebKitWebsiteDataManager* data =
@@ -344,13 +344,13 @@ void Shell::create_main_window() {
                    this);
   gtk.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(gtk.window);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_default_size(window, spec.width, spec.height);
+  gtk_window_set_title(window, wanted.title.c_str());
+  gtk_window_set_decorated(window, wanted.decorations);
+  gtk_window_set_resizable(window, wanted.resizable);
+  gtk_window_set_default_size(window, wanted.width, wanted.height);
   GdkGeometry hints{};
-  hints.min_width = spec.min_width;
-  hints.min_height = spec.min_height;
+  hints.min_width = wanted.min_width;
+  hints.min_height = wanted.min_height;
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   g_signal_connect(gtk.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* shell = static_cast<Shell*>(self);
@@ -368,7 +368,7 @@ void Shell::create_main_window() {
 
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(gtk.view));
-  if (!spec.decorations && spec.resizable) {
+  if (!wanted.decorations && wanted.resizable) {
     add_resize_edges(gtk.window, GTK_OVERLAY(overlay));
   }
   gtk_container_add(GTK_CONTAINER(gtk.window), overlay);
