@@ -448,7 +448,7 @@ void Shell::serve_call(void* scheme_request, const std::string& name) {
   }
   std::variant<nlohmann::json, Bytes> args;
   const auto type = headers.find("content-type");
-  if (type != headers.end() && type->second.starts_with("application/json")) {
+  if (type != headers.end() && lower(type->second).starts_with("application/json")) {
     auto parsed = nlohmann::json::parse(body->empty() ? std::string("{}") : *body, nullptr, false);
     if (!parsed.is_object()) {
       finish_reply(request,
