@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 using namespace tansel;
 using namespace tansel::library;
 
+// The suite names a folder it removes afterwards; else a fresh one in memory.
 fs::path scratch_folder() {
+  if (const char* given = std::getenv("TANSEL_FUZZ_SCRATCH")) return given;
   const char* shm = "/dev/shm";
   std::string pattern =
       (::access(shm, W_OK) == 0 ? fs::path(shm) : fs::temp_directory_path()) / "tansel-fuzz-XXXXXX";
