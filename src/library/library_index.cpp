@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -113,6 +114,47 @@ bool holds(const fs::path& path, std::string_view text) {
   return in.read(content.data(), static_cast<std::streamsize>(content.size())) && content == text;
 }
 
+// The book files of the folder and what each holds, as a scan first reads them.
+struct FolderRead {
+  std::vector<fs::path> files;
+  std::vector<Result<Manifest>> manifests;
+};
+
+Result<FolderRead> read_folder(const fs::path& root) {
+  auto files = list_book_files(root);
+  if (!files) return fail(files.error());
+  auto manifests = read_manifests(*files);
+  return FolderRead{std::move(*files), std::move(manifests)};
+}
+
+// The rest of a scan: the upserts in file-name order, the missing test, library.json.
+Result<void> apply_scan(Library& library, const FolderRead& folder) {
+  // Each file is read once: the missing test below takes the id that the upsert left in it.
+  std::unordered_map<std::string, std::optional<std::string>> ids;
+  for (std::size_t i = 0; i < folder.files.size(); ++i) {
+    const fs::path& path = folder.files[i];
+    const auto& manifest = folder.manifests[i];
+    if (!manifest) {
+      ids.emplace(path.native(), std::nullopt);
+      continue;
+    }
+    auto entry = upsert_entry(library, path, *manifest);
+    // A failed upsert leaves the file as it was; it is tried again at the next scan.
+    ids.emplace(path.native(), entry ? entry->id : manifest->id);
+  }
+  std::vector<fs::path> others;
+  for (const Entry& entry : library.books) {
+    if (!ids.contains(entry.path.native())) others.push_back(entry.path);
+  }
+  auto others_read = read_manifests(others);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    ids.emplace(others[i].native(),
+                others_read[i] ? std::optional(others_read[i]->id) : std::nullopt);
+  }
+  for (Entry& entry : library.books) entry.missing = ids.at(entry.path.native()) != entry.id;
+  return write_library_index(library);
+}
+
 template <class Books>
 auto find_position(Books& books, std::string_view id) {
   return std::find_if(books.begin(), books.end(),
@@ -142,39 +184,19 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
   std::error_code error;
   fs::create_directories(root, error);
   if (error) return fail(AppError::io(error));
-  Library library{root, index_path, read_index_books(index_path), std::nullopt};
-  if (auto scanned = scan_library(library); !scanned) return fail(scanned.error());
+  // library.json is parsed while the folder's book files are read.
+  auto books = std::async(std::launch::async, read_index_books, index_path);
+  auto folder = read_folder(root);
+  Library library{root, index_path, books.get(), std::nullopt};
+  if (!folder) return fail(folder.error());
+  if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
   return library;
 }
 
 Result<void> scan_library(Library& library) {
-  auto files = list_book_files(library.root);
-  if (!files) return fail(files.error());
-  // Each file is read once: the missing test below takes the id that the upsert left in it.
-  std::unordered_map<std::string, std::optional<std::string>> ids;
-  auto manifests = read_manifests(*files);
-  for (std::size_t i = 0; i < files->size(); ++i) {
-    const fs::path& path = (*files)[i];
-    const auto& manifest = manifests[i];
-    if (!manifest) {
-      ids.emplace(path.native(), std::nullopt);
-      continue;
-    }
-    auto entry = upsert_entry(library, path, *manifest);
-    // A failed upsert leaves the file as it was; it is tried again at the next scan.
-    ids.emplace(path.native(), entry ? entry->id : manifest->id);
-  }
-  std::vector<fs::path> others;
-  for (const Entry& entry : library.books) {
-    if (!ids.contains(entry.path.native())) others.push_back(entry.path);
-  }
-  auto others_read = read_manifests(others);
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    ids.emplace(others[i].native(),
-                others_read[i] ? std::optional(others_read[i]->id) : std::nullopt);
-  }
-  for (Entry& entry : library.books) entry.missing = ids.at(entry.path.native()) != entry.id;
-  return write_library_index(library);
+  auto folder = read_folder(library.root);
+  if (!folder) return fail(folder.error());
+  return apply_scan(library, *folder);
 }
 
 Result<bool> reconcile_library(Library& library) {
