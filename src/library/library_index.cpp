@@ -50,8 +50,8 @@ Result<std::vector<fs::path>> list_book_files(const fs::path& root) {
   if (error) return fail(AppError::io(error));
   std::vector<fs::path> kept;
   const std::string extension = "." + std::string(kBookExtension);
+  // A failed step of the listing ends it, and is reported below.
   for (; items != fs::directory_iterator(); items.increment(error)) {
-    if (error) return fail(AppError::io(error));
     const std::string name = items->path().filename().native();
     if (name.starts_with('.')) continue;
     std::error_code status_error;
@@ -87,8 +87,9 @@ std::vector<Result<Manifest>> read_manifests(const std::vector<fs::path>& paths)
   std::vector<std::optional<Result<Manifest>>> read(paths.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
       read[i] = open_book_manifest(paths[i]);
+    }
   };
   const unsigned readers = static_cast<unsigned>(
       std::min<std::size_t>({paths.size() / kFilesPerReader, kMaxReaders,

@@ -33,7 +33,8 @@ Result<Library> load_library(const std::filesystem::path& root,
                              const std::filesystem::path& index_path);
 
 // Brings the entries in line with the library folder (its direct content only), marks each
-// entry missing or not, and writes library.json.
+// entry missing or not, and writes library.json. Each book file is read once; the reads run
+// side by side in a large folder.
 Result<void> scan_library(Library& library);
 
 // Scans; answers whether any entry differs from before.
@@ -48,6 +49,8 @@ Result<Entry> upsert_entry(Library& library, const std::filesystem::path& path,
 // Registers the book file where it lies, under its canonical path, and writes library.json.
 Result<Entry> register_book_file(Library& library, const std::filesystem::path& path);
 
+// Writes library.json atomically; a file that already holds exactly the new bytes is left as
+// it is, since rewriting it would change nothing but its date.
 Result<void> write_library_index(const Library& library);
 
 // The first entry with the id, byte for byte; null when there is none.
