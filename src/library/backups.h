@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "core/app_error.h"
@@ -35,6 +38,26 @@ Result<std::filesystem::path> backup_before_carry_failure_at(const std::filesyst
                                                              std::string_view id,
                                                              const std::filesystem::path& book,
                                                              std::uint64_t now);
+
+// The order of every save and rename of a book: `write(false)` (strict); when that cannot keep
+// the old file's other entries and a backups folder is given, the present file is copied into
+// the book's backups folder (its failure is the answer, and nothing is written), a line on
+// standard error says so, and `write(true)` (lenient) gives the answer.
+template <class T>
+Result<T> write_keeping_a_copy_on_carry_failure(
+    const std::optional<std::filesystem::path>& backups, std::string_view id,
+    const std::filesystem::path& book, const std::function<Result<T>(bool lenient)>& write) {
+  auto strict = write(false);
+  if (strict || strict.error().kind() != AppError::Kind::CarryFailed || !backups) return strict;
+  auto copy = backup_before_carry_failure(*backups, id, book);
+  if (!copy) return fail(copy.error());
+  std::fprintf(stderr,
+               "book %.*s: its other entries could not be kept (%s); the file is kept as %s and "
+               "saved without them\n",
+               static_cast<int>(id.size()), id.data(), strict.error().display().c_str(),
+               copy->c_str());
+  return write(true);
+}
 
 // The book's backups folder, created when missing (the caller shows it).
 Result<std::filesystem::path> backups_dir(const std::filesystem::path& backups,

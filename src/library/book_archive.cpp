@@ -52,14 +52,16 @@ ZipHandle::pointer raw(const BookArchive& archive) {
   return archive.get();
 }
 
-// Reads a fixed entry whole: at most `cap` bytes as declared, and no more than declared.
-Result<Bytes> read_required(zip_t* archive, std::string_view name, std::uint64_t cap) {
-  const std::string key(name);
-  const zip_int64_t index = zip_name_locate(archive, key.c_str(), 0);
+struct LocatedEntry {
+  zip_uint64_t index;
+  std::uint64_t declared_size;
+};
+
+// Looks an entry up by name; a missing one is `missing`, another failure Zip.
+Result<LocatedEntry> locate_entry(zip_t* archive, const std::string& name, AppError missing) {
+  const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
   if (index < 0) {
-    if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_NOENT) {
-      return fail(AppError::not_a_book("it has no " + key));
-    }
+    if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_NOENT) return fail(std::move(missing));
     return fail(AppError::zip(zip_error_text(archive)));
   }
   zip_stat_t info;
@@ -67,16 +69,30 @@ Result<Bytes> read_required(zip_t* archive, std::string_view name, std::uint64_t
   if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &info) != 0) {
     return fail(AppError::zip(zip_error_text(archive)));
   }
-  if (info.size > cap) return fail(too_big(name));
+  return LocatedEntry{static_cast<zip_uint64_t>(index), info.size};
+}
+
+// The entry's data, at most `limit` bytes: failing to open it is Zip, to read it Io.
+Result<Bytes> read_located(zip_t* archive, const LocatedEntry& entry, std::uint64_t limit) {
   Bytes data;
-  const auto read =
-      read_entry_data(archive, static_cast<zip_uint64_t>(index), 0, info.size + 1, &data);
+  const auto read = read_entry_data(archive, entry.index, 0, limit, entry.declared_size, &data);
   if (!read) {
     const auto& [at_open, message] = read.error();
     return fail(at_open ? AppError::zip(message) : AppError::io(message));
   }
-  if (*read > info.size)
+  return data;
+}
+
+// Reads a fixed entry whole: at most `cap` bytes as declared, and no more than declared.
+Result<Bytes> read_required(zip_t* archive, std::string_view name, std::uint64_t cap) {
+  const std::string key(name);
+  const auto entry = locate_entry(archive, key, AppError::not_a_book("it has no " + key));
+  if (!entry) return fail(entry.error());
+  if (entry->declared_size > cap) return fail(too_big(name));
+  auto data = read_located(archive, *entry, entry->declared_size + 1);
+  if (data && data->size() > entry->declared_size) {
     return fail(AppError::io("the entry " + key + " holds more than declared"));
+  }
   return data;
 }
 
@@ -159,7 +175,7 @@ class Carrier {
       return problem(fmt::format("entry {} cannot be read: {}", i, zip_error_text(old)));
     }
     // The first read of the data goes through the entry's local header.
-    if (const auto located = read_entry_data(old, i, ZIP_FL_COMPRESSED, 1, nullptr); !located) {
+    if (const auto located = read_entry_data(old, i, ZIP_FL_COMPRESSED, 1, 0, nullptr); !located) {
       return problem(fmt::format("entry {} cannot be read: {}", i, located.error().message));
     }
     const char* raw_name = zip_get_name(old, i, ZIP_FL_ENC_RAW);
@@ -174,7 +190,7 @@ class Carrier {
     }
     if (options_.lenient) {
       // Only the lenient mode reads the entry through; strict mode carries damage as it is.
-      const auto read = read_entry_data(old, i, 0, options_.max_entry + 1, nullptr);
+      const auto read = read_entry_data(old, i, 0, options_.max_entry + 1, 0, nullptr);
       if (!read || *read > options_.max_entry) {
         const std::string why = read ? "it is too big" : read.error().message;
         std::fprintf(stderr, "the entry %s is damaged and is left out: %s\n", name.c_str(),
@@ -185,7 +201,7 @@ class Carrier {
     // The raw data is read once here so that a short or unreadable one is this entry's problem,
     // not a failure of the whole archive when it is finished.
     const auto raw_read = read_entry_data(old, i, ZIP_FL_COMPRESSED,
-                                          std::numeric_limits<std::uint64_t>::max(), nullptr);
+                                          std::numeric_limits<std::uint64_t>::max(), 0, nullptr);
     if (!raw_read || *raw_read != info.comp_size) {
       const std::string why = raw_read ? "its data is cut short" : raw_read.error().message;
       return problem(fmt::format("the entry {} cannot be read: {}", name, why));
@@ -295,27 +311,10 @@ Result<Bytes> read_book_entry(const fs::path& path, std::string_view name) {
   if (!archive) return fail(archive.error());
   zip_t* zip = raw(*archive);
   const std::string key(name);
-  const zip_int64_t index = zip_name_locate(zip, key.c_str(), 0);
-  if (index < 0) {
-    if (zip_error_code_zip(zip_get_error(zip)) == ZIP_ER_NOENT) {
-      return fail(AppError::bad_request("the book has no entry " + key));
-    }
-    return fail(AppError::zip(zip_error_text(zip)));
-  }
-  zip_stat_t info;
-  zip_stat_init(&info);
-  if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &info) != 0) {
-    return fail(AppError::zip(zip_error_text(zip)));
-  }
-  if (info.size > kMaxEntryBytes) return fail(too_big(name));
-  Bytes data;
-  const auto read =
-      read_entry_data(zip, static_cast<zip_uint64_t>(index), 0, kMaxEntryBytes, &data);
-  if (!read) {
-    const auto& [at_open, message] = read.error();
-    return fail(at_open ? AppError::zip(message) : AppError::io(message));
-  }
-  return data;
+  const auto entry = locate_entry(zip, key, AppError::bad_request("the book has no entry " + key));
+  if (!entry) return fail(entry.error());
+  if (entry->declared_size > kMaxEntryBytes) return fail(too_big(name));
+  return read_located(zip, *entry, kMaxEntryBytes);
 }
 
 Result<std::vector<std::string>> list_entry_names(const fs::path& path) {

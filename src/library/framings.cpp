@@ -111,20 +111,4 @@ Result<SaveMessage> parse_save_message(ByteView body) {
   return message;
 }
 
-Bytes write_byte_list(std::span<const Bytes> items) {
-  std::size_t size = 4;
-  for (const Bytes& item : items) size += 4 + item.size();
-  Bytes out;
-  out.reserve(size);
-  const auto put_u32 = [&out](std::size_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  };
-  put_u32(items.size());
-  for (const Bytes& item : items) {
-    put_u32(item.size());
-    out.insert(out.end(), item.begin(), item.end());
-  }
-  return out;
-}
-
 }  // namespace tansel::library

@@ -1,5 +1,5 @@
 // The byte layouts of the raw request bodies (P: manifest message, F: save message, L: name
-// message) and of the raw list answer. Every length and count is a u32, little-endian.
+// message). Every length and count is a u32, little-endian.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/app_error.h"
-#include "core/atomic_file.h"
 #include "library/records.h"
 
 namespace tansel::library {
@@ -41,9 +40,5 @@ AppError expected_raw_bytes();
 Result<ManifestMessage> parse_manifest_message(ByteView body);
 Result<SaveMessage> parse_save_message(ByteView body);
 Result<NameMessage> parse_name_message(ByteView body);
-
-// A count, then each item's length and bytes: the answer that carries a list of byte strings
-// (the crash journal's updates).
-Bytes write_byte_list(std::span<const Bytes> items);
 
 }  // namespace tansel::library

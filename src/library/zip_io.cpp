@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 
 namespace tansel::library {
@@ -38,25 +37,30 @@ Result<ZipHandle> open_zip(const std::filesystem::path& path) {
 
 tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zip_uint64_t index,
                                                               zip_flags_t flags,
-                                                              std::uint64_t limit, Bytes* out) {
+                                                              std::uint64_t limit,
+                                                              std::uint64_t size_hint, Bytes* out) {
   const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
       zip_fopen_index(archive, index, flags), &zip_fclose);
   if (!file) return tl::unexpected(EntryReadFailure{true, zip_error_text(archive)});
-  std::array<std::uint8_t, 1 << 16> scratch{};
+  // Where data that is only counted goes; left uninitialised, since it is only ever written.
+  constexpr std::size_t kScratch = 1 << 16;
+  const std::unique_ptr<std::uint8_t[]> scratch(out == nullptr ? new std::uint8_t[kScratch]
+                                                               : nullptr);
+  // Room for the declared size and one byte more, so that a longer entry shows at once.
+  if (out != nullptr) out->resize(std::min(limit, size_hint + 1));
   std::uint64_t total = 0;
   while (total < limit) {
-    const std::uint64_t want = std::min<std::uint64_t>(limit - total, 1 << 20);
-    std::uint8_t* into = scratch.data();
-    std::uint64_t room = std::min<std::uint64_t>(want, scratch.size());
+    std::uint8_t* into = scratch.get();
+    std::uint64_t room = std::min<std::uint64_t>(limit - total, kScratch);
     if (out != nullptr) {
-      out->resize(total + want);
+      if (total == out->size()) out->resize(std::min<std::uint64_t>(limit, total * 2 + 4096));
       into = out->data() + total;
-      room = want;
+      room = out->size() - total;
     }
     const zip_int64_t got = zip_fread(file.get(), into, room);
     if (got < 0) return tl::unexpected(EntryReadFailure{false, zip_file_strerror(file.get())});
-    total += static_cast<std::uint64_t>(got);
     if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
   }
   if (out != nullptr) out->resize(total);
   return total;

@@ -33,11 +33,13 @@ struct EntryReadFailure {
   std::string message;
 };
 
-// Reads an entry's data up to its end or until `limit` bytes, into `out` when given; answers
-// the number of bytes read. `flags` ZIP_FL_COMPRESSED reads the raw data.
+// Reads an entry's data up to its end or until `limit` bytes, into `out` when given (sized
+// first for `size_hint` bytes); answers the number of bytes read. `flags` ZIP_FL_COMPRESSED
+// reads the raw data.
 tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zip_uint64_t index,
                                                               zip_flags_t flags,
-                                                              std::uint64_t limit, Bytes* out);
+                                                              std::uint64_t limit,
+                                                              std::uint64_t size_hint, Bytes* out);
 
 // A new archive whose bytes go straight into a descriptor (the hidden sibling), so that the
 // caller flushes and renames it itself.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/test_folder.h"
+#include "library/book_archive.h"
+#include "library/zip_bytes.h"
 
 namespace tansel::library {
 namespace {
@@ -174,6 +176,74 @@ TEST(Backups, TheBooksFolderIsMadeOnDemandAndRemovedWithItsCopies) {
   ASSERT_TRUE(remove_book_dir(library.backups, kId));
   EXPECT_FALSE(fs::exists(library.own));
   EXPECT_TRUE(fs::exists(library.backups));
+}
+
+// A book whose carried entry notes/x.txt cannot be located, so a strict save cannot keep it.
+struct DamagedBook : Library {
+  std::string old_bytes;
+  DamagedBook() {
+    old_bytes = read_file(std::string(TANSEL_FIXTURES) + "/archive/foreign.tansel");
+    const auto record = testing::central_record(old_bytes, "notes/x.txt");
+    testing::put_le(old_bytes, record.local_offset_field(), 4, record.local_offset + 3);
+    write_file(book, old_bytes);
+  }
+
+  Result<void> save(const std::optional<fs::path>& into, std::string_view entry_name = "") {
+    const Manifest manifest{1, std::string(kId), "Nuit", {}};
+    const std::uint8_t snapshot[] = {1, 2, 3};
+    const std::uint8_t journal[] = {4};
+    std::vector<NamedEntry> named;
+    if (!entry_name.empty()) named.emplace_back(std::string(entry_name), journal);
+    return write_keeping_a_copy_on_carry_failure<void>(into, kId, book, [&](bool lenient) {
+      return write_book_archive(book, manifest, snapshot, named, lenient);
+    });
+  }
+};
+
+TEST(CarryFailure, KeepsACopyThenSavesWithoutWhatCannotBeKept) {
+  DamagedBook library;
+  ::testing::internal::CaptureStderr();
+  const auto saved = library.save(library.backups);
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(saved) << saved.error().display();
+  const auto copies = names_in(library.own);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies.begin()->starts_with("before-carry-failure-"));
+  EXPECT_EQ(read_file(library.own / *copies.begin()), library.old_bytes);
+  EXPECT_EQ(testing::entry_names(read_file(library.book)),
+            (std::vector<std::string>{"mimetype", "manifest.json", "book.loro", "journals/abc.loro",
+                                      "journals/zzz.loro"}));
+  EXPECT_TRUE(diagnostics.starts_with(
+      "book " + std::string(kId) +
+      ": its other entries could not be kept (archive: the other entries could not be kept: "
+      "entry 4 cannot be read: "))
+      << diagnostics;
+  EXPECT_NE(diagnostics.find("); the file is kept as " + (library.own / *copies.begin()).string() +
+                             " and saved without them\n"),
+            std::string::npos)
+      << diagnostics;
+}
+
+TEST(CarryFailure, WithoutABackupsFolderOrACopyTheBookIsNotWritten) {
+  DamagedBook library;
+  const auto no_folder = library.save(std::nullopt);
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error().kind(), AppError::Kind::CarryFailed);
+  EXPECT_EQ(read_file(library.book), library.old_bytes);
+  // A backups "folder" that is a file: the copy fails, and that failure is the answer.
+  write_file(library.backups, "");
+  const auto no_copy = library.save(library.backups);
+  ASSERT_FALSE(no_copy);
+  EXPECT_EQ(no_copy.error().kind(), AppError::Kind::Io);
+  EXPECT_EQ(read_file(library.book), library.old_bytes);
+}
+
+TEST(CarryFailure, OtherFailuresAreTheAnswerWithoutACopy) {
+  DamagedBook library;
+  const auto refused = library.save(library.backups, "journals/not valid.loro");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "bad request: invalid entry name journals/not valid.loro");
+  EXPECT_FALSE(fs::exists(library.backups));
 }
 
 }  // namespace

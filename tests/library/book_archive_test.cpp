@@ -91,6 +91,7 @@ TEST(BookArchive, WritesTheFixedEntriesThenTheNamedOnesThenTheCarriedOnes) {
     EXPECT_EQ(after.method, before.method) << name;
     EXPECT_EQ(after.crc, before.crc) << name;
     EXPECT_EQ(after.dos_time_and_date, before.dos_time_and_date) << name;
+    EXPECT_EQ(after.external_attributes, before.external_attributes) << name;
   }
   EXPECT_EQ(central_record(bytes, "notes/x.txt").method, 8);
 }

@@ -78,13 +78,6 @@ TEST(NameMessage, ParsesTheGoldenBody) {
   EXPECT_EQ(text(message->file), std::string("\x50\x4B\x03\x04\x00\xFF", 6));
 }
 
-TEST(ByteList, WritesTheGoldenJournalAnswer) {
-  const std::vector<Bytes> updates = {{0x01, 0x02, 0x03}, {}, {0xFF}};
-  const Bytes written = write_byte_list(updates);
-  EXPECT_EQ(std::string(written.begin(), written.end()), golden("journal-entries.bin"));
-  EXPECT_EQ(write_byte_list({}), (Bytes{0, 0, 0, 0}));
-}
-
 enum class Parser { Manifest, Save, Name };
 
 struct Refusal {
@@ -167,11 +160,14 @@ TEST(Framings, RefuseEveryMalformedBodyWithItsText) {
 }
 
 TEST(Framings, AnEmptyNameAndAnEmptySaveAreParsed) {
-  const auto name = parse_name_message(view(part("") + "bytes"));
+  // The results are views: the bodies must outlive them.
+  const std::string name_body = part("") + "bytes";
+  const auto name = parse_name_message(view(name_body));
   ASSERT_TRUE(name);
   EXPECT_EQ(name->name, "");
   EXPECT_EQ(text(name->file), "bytes");
-  const auto save = parse_save_message(view(part(kSmallManifest) + part("") + u32(0)));
+  const std::string save_body = part(kSmallManifest) + part("") + u32(0);
+  const auto save = parse_save_message(view(save_body));
   ASSERT_TRUE(save) << save.error().display();
   EXPECT_TRUE(save->entries.empty());
 }
