@@ -107,7 +107,7 @@ class TemporaryFile {
   fs::path path_;
 };
 
-Result<Entry> write_index_and_answer(const Library& library, const Entry& entry) {
+Result<Entry> write_index_and_answer(Library& library, const Entry& entry) {
   if (auto written = write_library_index(library); !written) return fail(written.error());
   return entry;
 }

@@ -31,15 +31,26 @@ Entry entry_from_file(const fs::path& path, const Manifest& manifest) {
   return Entry{manifest.id, path, manifest, false, manifest.format > kKnownFormat};
 }
 
-// The starting list: library.json's books, or nothing when it cannot be used.
-std::vector<Entry> read_index_books(const fs::path& index_path) {
+// What library.json holds as the starting point: its books (none when it cannot be used), and
+// the text itself when it is exactly what writing those books gives.
+struct IndexRead {
+  std::vector<Entry> books;
+  std::optional<IndexOnDisk> on_disk;
+};
+
+IndexRead read_index(const fs::path& index_path) {
   std::ifstream in(index_path, std::ios::binary);
   if (!in) return {};
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return {};
   auto index = parse_index(text);
   if (!index || index->version != 1) return {};
-  return std::move(index->books);
+  IndexRead read{std::move(index->books), std::nullopt};
+  if (auto written = write_index(Index{1, read.books}, JsonStyle::Pretty);
+      written && *written == text) {
+    read.on_disk = IndexOnDisk{read.books, std::move(text)};
+  }
+  return read;
 }
 
 // The book files of the folder itself, sorted by file name (byte order of UTF-8 is code point
@@ -186,9 +197,10 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
   fs::create_directories(root, error);
   if (error) return fail(AppError::io(error));
   // library.json is parsed while the folder's book files are read.
-  auto books = std::async(std::launch::async, read_index_books, index_path);
+  auto index = std::async(std::launch::async, read_index, index_path);
   auto folder = read_folder(root);
-  Library library{root, index_path, books.get(), std::nullopt};
+  IndexRead read = index.get();
+  Library library{root, index_path, std::move(read.books), std::nullopt, std::move(read.on_disk)};
   if (!folder) return fail(folder.error());
   if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
   return library;
@@ -244,14 +256,21 @@ Result<Entry> register_book_file(Library& library, const fs::path& path) {
   return entry;
 }
 
-Result<void> write_library_index(const Library& library) {
+Result<void> write_library_index(Library& library) {
+  if (library.on_disk && library.on_disk->books == library.books &&
+      holds(library.index_path, library.on_disk->text)) {
+    return {};
+  }
   std::error_code error;
   fs::create_directories(library.index_path.parent_path(), error);
   if (error) return fail(AppError::io(error));
   auto text = write_index(Index{1, library.books}, JsonStyle::Pretty);
   if (!text) return fail(text.error());
-  if (holds(library.index_path, *text)) return {};
-  return write_atomic(library.index_path, *text);
+  if (!holds(library.index_path, *text)) {
+    if (auto written = write_atomic(library.index_path, *text); !written) return written;
+  }
+  library.on_disk = IndexOnDisk{library.books, std::move(*text)};
+  return {};
 }
 
 Result<fs::path> find_book_path(const Library& library, std::string_view id) {
