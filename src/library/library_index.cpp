@@ -107,7 +107,11 @@ std::vector<Result<Manifest>> read_manifests(const std::vector<fs::path>& paths)
                              std::max(1u, std::thread::hardware_concurrency())}));
   {
     std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < readers; ++i) helpers.emplace_back(work);
+    try {
+      for (unsigned i = 1; i < readers; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: the readers that started, this one included, do it all.
+    }
     work();
   }
   std::vector<Result<Manifest>> manifests;
@@ -196,8 +200,9 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
   std::error_code error;
   fs::create_directories(root, error);
   if (error) return fail(AppError::io(error));
-  // library.json is parsed while the folder's book files are read.
-  auto index = std::async(std::launch::async, read_index, index_path);
+  // library.json is parsed while the folder's book files are read (after them, on this thread,
+  // when no thread can be started).
+  auto index = std::async(std::launch::async | std::launch::deferred, read_index, index_path);
   auto folder = read_folder(root);
   IndexRead read = index.get();
   Library library{root, index_path, std::move(read.books), std::nullopt, std::move(read.on_disk)};
