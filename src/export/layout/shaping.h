@@ -1,0 +1,44 @@
+// Turning a paragraph's text into glyphs and the boxes, glue and penalties of line breaking.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/layout/line_breaking.h"
+#include "export/layout/paragraph.h"
+
+namespace tansel::exports::layout {
+
+struct ShapedGlyph {
+  unsigned id;
+  double advance;  // points, tracking included
+  double x_offset;
+  double y_offset;
+  std::uint32_t cluster;  // byte offset of its text in the paragraph
+  std::uint16_t run;
+};
+
+struct ShapedRun {
+  const Face* face;
+  double size;
+  Colour colour;
+  std::uint32_t text_end;  // byte offset where the run's text ends
+};
+
+struct ShapedParagraph {
+  std::string text;
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<ShapedRun> runs;
+  std::vector<Item> items;  // ends with a forced break
+  // For each flagged penalty: the hyphen glyph of the run before it (index into `runs`, glyph).
+  std::vector<std::pair<std::uint16_t, unsigned>> hyphens;  // parallel to `items`
+  double first_size = 0;
+};
+
+// Shapes every span with HarfBuzz, each character in the first family of its style that has it,
+// and marks the break opportunities: spaces, ICU's line breaks, and (when asked) the hyphenation
+// points of the paragraph's language.
+ShapedParagraph shape_paragraph(const ParagraphSpec& spec);
+
+}  // namespace tansel::exports::layout
