@@ -120,7 +120,11 @@ Read<T> read_unsigned(const json& value, std::string_view wanted) {
     return static_cast<T>(number);
   }
   if (value.is_number_integer()) {
-    return Complaint(fmt::format("invalid value: integer `{}`, expected {}", value.dump(), wanted));
+    auto number = value.get<std::int64_t>();
+    if (number >= 0 && static_cast<std::uint64_t>(number) <= std::numeric_limits<T>::max()) {
+      return static_cast<T>(number);
+    }
+    return Complaint(fmt::format("invalid value: integer `{}`, expected {}", number, wanted));
   }
   return invalid_type(value, wanted);
 }

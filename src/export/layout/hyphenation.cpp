@@ -18,8 +18,8 @@ struct Hyphenator::Dictionary {
 
 namespace {
 
-constexpr int kLeftMin = 2;
-constexpr int kRightMin = 3;
+constexpr std::size_t kLeftMin = 2;
+constexpr std::size_t kRightMin = 3;
 
 // Read once; the dictionaries are read-only afterwards and live to the end of the process.
 Hyphenator::Dictionary* load(HyphenationDictionary which) {
@@ -79,7 +79,7 @@ std::vector<std::size_t> Hyphenator::points(std::string_view word) const {
   int* pos = nullptr;
   int* cut = nullptr;
   hnj_hyphen_hyphenate3(dictionary_->dict, lowered.c_str(), size, hyphens.data(), nullptr, &rep,
-                        &pos, &cut, kLeftMin, kRightMin, 1, 1);
+                        &pos, &cut, static_cast<int>(kLeftMin), static_cast<int>(kRightMin), 1, 1);
   if (rep != nullptr) {
     // Non-standard breaks (which change the spelling) are not used: free and keep the plain ones.
     for (int i = 0; i < size; ++i) {
@@ -89,19 +89,16 @@ std::vector<std::size_t> Hyphenator::points(std::string_view word) const {
     std::free(pos);
     std::free(cut);
   }
-  // hyphens[i] odd: a break after byte i; count letters on each side.
-  int letters_before = 0;
-  int total_letters = 0;
-  for (int i = 0; i < size; ++i) {
-    total_letters += !is_continuation_byte(lowered[i]);
+  // For a UTF-8 dictionary the answer is indexed by character: hyphens[k] odd allows a break
+  // after the k-th letter.
+  std::vector<std::size_t> ends;  // byte offset after each letter
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (i + 1 == lowered.size() || !is_continuation_byte(lowered[i + 1])) ends.push_back(i + 1);
   }
-  for (int i = 0; i + 1 < size; ++i) {
-    letters_before += !is_continuation_byte(lowered[i]);
-    bool char_ends_here = !is_continuation_byte(lowered[i + 1]);
-    if ((hyphens[i] & 1) && char_ends_here && letters_before >= kLeftMin &&
-        total_letters - letters_before >= kRightMin) {
-      found.push_back(static_cast<std::size_t>(i + 1));
-    }
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+    bool enough_before = k + 1 >= kLeftMin;
+    bool enough_after = ends.size() - (k + 1) >= kRightMin;
+    if ((hyphens[k] & 1) && enough_before && enough_after) found.push_back(ends[k]);
   }
   return found;
 }

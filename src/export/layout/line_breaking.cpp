@@ -128,7 +128,8 @@ class OptimalBreaker {
       if (!deactivate) kept.push_back(index);
       if (r < -1 && overfull_from < 0) overfull_from = index;
       if (r < -1 || r > max_ratio) continue;
-      double badness = std::min(100 * std::pow(std::abs(r), 3), 10000.0);
+      // Not capped: when every choice is loose, the least loose still wins.
+      double badness = 100 * std::pow(std::abs(r), 3);
       double demerits = std::pow(kLinePenalty + badness, 2);
       if (item.kind == ItemKind::Penalty) {
         if (item.penalty >= 0) {
