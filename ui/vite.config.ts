@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 
 export default defineConfig({
@@ -13,6 +13,7 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["tests/**/*.test.ts"],
-    exclude: ["tests/browser/**"],
+    // Real-browser suites run under tests/browser/vitest.config.ts.
+    exclude: ["tests/browser/**", "tests/**/*.browser.test.ts"],
   },
 });

@@ -1,6 +1,7 @@
 // Whole-file replacement through a hidden sibling, so no reader ever sees a half-written file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -31,6 +32,32 @@ Result<void> write_parts(const std::filesystem::path& target, const std::vector<
 // Renames, or across file systems copies (checked against the source's size), then removes the
 // source.
 Result<void> move_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// A new content for `target`, written to its hidden sibling. The target changes only at
+// commit(); a writer destroyed before that removes the sibling.
+class AtomicWriter {
+ public:
+  // Creates the sibling, truncating one left by an interrupted write.
+  static Result<AtomicWriter> create(const std::filesystem::path& target);
+
+  AtomicWriter(AtomicWriter&& other) noexcept;
+  AtomicWriter& operator=(AtomicWriter&&) = delete;
+  ~AtomicWriter();
+
+  // The sibling's open descriptor, for writers that produce the bytes themselves.
+  int fd() const { return fd_; }
+  Result<void> write(std::span<const std::uint8_t> bytes);
+  // Flushes the sibling, closes it, renames it over the target and flushes the folder.
+  Result<void> commit();
+
+ private:
+  AtomicWriter(std::filesystem::path target, std::filesystem::path sibling, int fd)
+      : target_(std::move(target)), sibling_(std::move(sibling)), fd_(fd) {}
+
+  std::filesystem::path target_;
+  std::filesystem::path sibling_;
+  int fd_ = -1;
+};
 
 // Flushes a folder's entries (after a rename or a creation inside it) to stable storage.
 Result<void> sync_folder(const std::filesystem::path& folder);

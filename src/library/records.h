@@ -45,17 +45,23 @@ struct Index {
 enum class JsonStyle { Pretty, Compact };
 
 Result<Manifest> parse_manifest(std::string_view text);
+// A value already parsed; duplicate keys can only be refused by parse_manifest.
 Result<Manifest> manifest_from_json(const nlohmann::json& value);
-// The manifest as a JSON value for embedding in a larger answer; its key order is restored by
-// the writers below.
+// Keys in the written order: format, id, title, then the others in ascending order. Embed these
+// values in larger answers to keep that order.
+nlohmann::ordered_json manifest_to_json(const Manifest& manifest);
 std::string write_manifest(const Manifest& manifest, JsonStyle style);
 
 Result<Entry> entry_from_json(const nlohmann::json& value);
-// Fails with Json "path contains invalid UTF-8 characters" when the path is not Unicode text.
+// Keys id, path, manifest, missing, tooNew. Fails with Json "path contains invalid UTF-8
+// characters" when the path is not Unicode text.
+Result<nlohmann::ordered_json> entry_to_json(const Entry& entry);
+Result<nlohmann::ordered_json> entries_to_json(const std::vector<Entry>& entries);
 Result<std::string> write_entry(const Entry& entry, JsonStyle style);
 Result<std::string> write_entries(const std::vector<Entry>& entries, JsonStyle style);
 
 Result<Index> parse_index(std::string_view text);
+// `version` is always written as 1.
 Result<std::string> write_index(const Index& index, JsonStyle style);
 
 }  // namespace tansel::library

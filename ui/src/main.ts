@@ -1,5 +1,6 @@
-import { mount } from "svelte";
-import App from "./App.svelte";
+import "./app/page.css";
+import { mountApp } from "./app/mount";
+import { RootStore } from "./app/root.svelte";
 
-const target = document.getElementById("app");
-if (target) mount(App, { target });
+// Left unhandled on purpose: the start-up guard shows a failed start.
+void mountApp(new RootStore());

@@ -1,0 +1,191 @@
+#include "core/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "core/test_folder.h"
+
+namespace tansel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TestFolder;
+using testing::write_file;
+
+std::set<std::string> kOnly(std::initializer_list<std::string> names) {
+  return names;
+}
+
+TEST(WritingPath, IsAHiddenSiblingInTheSameFolder) {
+  EXPECT_EQ(writing_path("/data/library.json"), fs::path("/data/.library.json.writing"));
+  EXPECT_EQ(writing_path("/b/Night.tansel"), fs::path("/b/.Night.tansel.writing"));
+  EXPECT_EQ(writing_path("plain"), fs::path(".plain.writing"));
+}
+
+TEST(WriteAtomic, ReplacesTheWholeContentAndLeavesNoSibling) {
+  TestFolder folder;
+  const fs::path target = folder / "library.json";
+  ASSERT_TRUE(write_atomic(target, std::string_view("first, longer content")));
+  ASSERT_TRUE(write_atomic(target, std::string_view("second")));
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_EQ(folder.names(), kOnly({"library.json"}));
+}
+
+TEST(WriteAtomic, TruncatesASiblingLeftByAnInterruptedWrite) {
+  TestFolder folder;
+  const fs::path target = folder / "library.json";
+  write_file(writing_path(target), std::string(10'000, 'x'));
+  ASSERT_TRUE(write_atomic(target, std::string_view("{}")));
+  EXPECT_EQ(read_file(target), "{}");
+  EXPECT_EQ(folder.names(), kOnly({"library.json"}));
+}
+
+TEST(WriteAtomic, FailsInAMissingFolderAndCreatesNothing) {
+  TestFolder folder;
+  const auto written = write_atomic(folder / "absent" / "library.json", std::string_view("{}"));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().display(), "disk: No such file or directory");
+  EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(WriteAtomic, AFailedRenameRemovesTheSiblingAndKeepsTheTarget) {
+  TestFolder folder;
+  const fs::path target = folder / "taken";
+  fs::create_directory(target);
+  write_file(target / "inside", "kept");
+  const auto written = write_atomic(target, std::string_view("new"));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind(), AppError::Kind::Io);
+  EXPECT_EQ(read_file(target / "inside"), "kept");
+  EXPECT_EQ(folder.names(), kOnly({"taken"}));
+}
+
+TEST(WriteParts, PrefixesEachPartWithItsLittleEndianLength) {
+  TestFolder folder;
+  const fs::path target = folder / "a.journal";
+  ASSERT_TRUE(write_parts(target, {}));
+  EXPECT_EQ(read_file(target), "");
+  ASSERT_TRUE(write_parts(target, {Bytes{'a', 'b'}, Bytes{}}));
+  EXPECT_EQ(read_file(target), std::string("\x02\0\0\0ab\0\0\0\0", 10));
+  EXPECT_EQ(folder.names(), kOnly({"a.journal"}));
+}
+
+TEST(CopyViaTemp, CopiesEveryByteAndNeverTouchesTheSource) {
+  TestFolder folder;
+  std::string content(3 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  write_file(folder / "book.tansel", content);
+  write_file(folder / "copy.tansel", "old");
+  ASSERT_TRUE(copy_via_temp(folder / "book.tansel", folder / "copy.tansel"));
+  EXPECT_EQ(read_file(folder / "copy.tansel"), content);
+  EXPECT_EQ(read_file(folder / "book.tansel"), content);
+  EXPECT_EQ(folder.names(), kOnly({"book.tansel", "copy.tansel"}));
+}
+
+TEST(CopyViaTemp, AMissingSourceLeavesTheTargetAndNoSibling) {
+  TestFolder folder;
+  write_file(folder / "copy.tansel", "old");
+  ASSERT_FALSE(copy_via_temp(folder / "absent.tansel", folder / "copy.tansel"));
+  EXPECT_EQ(read_file(folder / "copy.tansel"), "old");
+  EXPECT_EQ(folder.names(), kOnly({"copy.tansel"}));
+}
+
+TEST(MoveFile, RenamesWithinAFileSystem) {
+  TestFolder folder;
+  write_file(folder / "a", "content");
+  write_file(folder / "b", "replaced");
+  ASSERT_TRUE(move_file(folder / "a", folder / "b"));
+  EXPECT_EQ(read_file(folder / "b"), "content");
+  EXPECT_EQ(folder.names(), kOnly({"b"}));
+}
+
+TEST(MoveFile, CopiesAcrossFileSystemsAndRemovesTheSource) {
+  struct stat shm {
+  }, tmp{};
+  if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/shm";
+  }
+  TestFolder folder;
+  ASSERT_EQ(::stat(folder.path().c_str(), &tmp), 0);
+  if (shm.st_dev == tmp.st_dev) GTEST_SKIP() << "/dev/shm is on the same file system";
+  const fs::path source = fs::path("/dev/shm") / ("tansel-move-" + std::to_string(::getpid()));
+  const std::string content(1 << 20, 'm');
+  write_file(source, content);
+  const auto moved = move_file(source, folder / "moved");
+  std::error_code ignored;
+  const bool source_left = fs::exists(source, ignored);
+  fs::remove(source, ignored);
+  ASSERT_TRUE(moved) << moved.error().display();
+  EXPECT_EQ(read_file(folder / "moved"), content);
+  EXPECT_FALSE(source_left);
+  EXPECT_EQ(folder.names(), kOnly({"moved"}));
+}
+
+// A file whose size the system reports as 0 while it yields bytes: the copy's length differs.
+TEST(MoveFile, RefusesACopyWhoseLengthDiffersFromTheSource) {
+  TestFolder folder;
+  write_file(folder / "target", "before");
+  const auto moved = move_file("/proc/self/status", folder / "target");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().display(), "disk: the copy is incomplete");
+  EXPECT_EQ(read_file(folder / "target"), "before");
+  EXPECT_EQ(folder.names(), kOnly({"target"}));
+}
+
+TEST(MoveFile, AMissingSourceFails) {
+  TestFolder folder;
+  const auto moved = move_file(folder / "absent", folder / "target");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().display(), "disk: No such file or directory");
+  EXPECT_TRUE(folder.names().empty());
+}
+
+// A child rewrites the target over and over and is killed at a random moment, many times: the
+// target must always hold one complete version, and only the sibling may lie beside it.
+TEST(WriteAtomic, AKilledWriterLeavesTheOldOrTheNewContentNeverAMix) {
+  TestFolder folder;
+  const fs::path target = folder / "library.json";
+  const std::string versions[] = {std::string(200'000, 'a'), std::string(300'000, 'b')};
+  ASSERT_TRUE(write_atomic(target, versions[0]));
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay_us(0, 20'000);
+  int sibling_seen = 0;
+  for (int round = 0; round < 150; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned i = 1;; ++i) {
+        if (!write_atomic(target, versions[i % 2])) ::_exit(1);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
+    const std::string content = read_file(target);
+    ASSERT_TRUE(content == versions[0] || content == versions[1])
+        << "round " << round << ": " << content.size() << " bytes";
+    const auto names = folder.names();
+    sibling_seen += names.count(".library.json.writing") ? 1 : 0;
+    ASSERT_TRUE(names == kOnly({"library.json"}) ||
+                names == kOnly({"library.json", ".library.json.writing"}));
+  }
+  // The next write reuses a sibling left by the last kill.
+  ASSERT_TRUE(write_atomic(target, std::string_view("final")));
+  EXPECT_EQ(read_file(target), "final");
+  EXPECT_EQ(folder.names(), kOnly({"library.json"}));
+  // Else no kill landed inside a write and the test proved nothing.
+  EXPECT_GT(sibling_seen, 0);
+}
+
+}  // namespace
+}  // namespace tansel

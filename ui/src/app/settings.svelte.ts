@@ -1,0 +1,140 @@
+import { readAuthorCuts, readAuthorName, writeAuthorCut, writeAuthorName, type AuthorCuts } from "./author";
+import type { RootStore } from "./root.svelte";
+import { readChoice, readSwitch, writeStored, writeSwitch } from "./storage";
+
+export const SECTIONS = ["general", "updates", "privacy", "goals", "assistant", "about"] as const;
+export type Section = (typeof SECTIONS)[number];
+export const LANGUAGES = ["system", "en", "fr"] as const;
+export type Language = (typeof LANGUAGES)[number];
+export const ISLAND_COUNTS = ["book", "written"] as const;
+export type IslandCount = (typeof ISLAND_COUNTS)[number];
+export type CheckStatus = "idle" | "checking" | "upToDate" | "failed";
+
+const KEYS = {
+  language: "tansel.settings.language",
+  includeTech: "tansel.settings.includeTech",
+  islandCount: "tansel.settings.islandCount",
+} as const;
+
+/** The least time "Check now" shows that it is checking. */
+const CHECK_SHOWN_MS = 600;
+
+/** The writer's application-wide settings and the state of the settings dialog. */
+export class SettingsStore {
+  open = $state(false);
+  section = $state<Section>("general");
+  language = $state<Language>("system");
+  author = $state("");
+  authorCuts = $state<AuthorCuts>({});
+  includeTech = $state(true);
+  islandCount = $state<IslandCount>("book");
+  focusAnchor = $state<"island-counter" | null>(null);
+  checkStatus = $state<CheckStatus>("idle");
+  private focusBefore: HTMLElement | null = null;
+  private listening = false;
+
+  constructor(readonly app: RootStore) {}
+
+  start(): void {
+    this.language = readChoice(KEYS.language, LANGUAGES, "system");
+    this.readAuthor();
+    this.includeTech = readSwitch(KEYS.includeTech);
+    this.islandCount = readChoice(KEYS.islandCount, ISLAND_COUNTS, "book");
+    this.applyLanguage();
+    if (!this.listening) {
+      this.listening = true;
+      window.addEventListener("keydown", (event) => this.onKey(event), { capture: true });
+    }
+  }
+
+  show(section?: Section): void {
+    if (section) this.section = section;
+    if (this.open) return;
+    this.focusBefore = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    this.readAuthor();
+    this.checkStatus = "idle";
+    this.open = true;
+  }
+
+  close(): void {
+    if (!this.open) return;
+    this.open = false;
+    const before = this.focusBefore;
+    this.focusBefore = null;
+    if (before?.isConnected) before.focus({ preventScroll: true });
+  }
+
+  showAt(section: Section, anchor: "island-counter"): void {
+    this.focusAnchor = anchor;
+    this.section = section;
+    this.show();
+  }
+
+  setLanguage(language: Language): void {
+    this.language = language;
+    writeStored(KEYS.language, language);
+    this.applyLanguage();
+  }
+
+  setAuthor(name: string): void {
+    this.author = name;
+    writeAuthorName(name);
+  }
+
+  setAuthorCut(name: string, index: number): void {
+    this.authorCuts = writeAuthorCut(name, index);
+  }
+
+  setIncludeTech(on: boolean): void {
+    this.includeTech = on;
+    writeSwitch(KEYS.includeTech, on);
+  }
+
+  setIslandCount(count: IslandCount): void {
+    this.islandCount = count;
+    writeStored(KEYS.islandCount, count);
+  }
+
+  toggleIslandCount(): void {
+    this.setIslandCount(this.islandCount === "book" ? "written" : "book");
+  }
+
+  async checkNow(): Promise<void> {
+    if (this.checkStatus === "checking") return;
+    this.checkStatus = "checking";
+    const check = this.app.updater ? this.app.updater.check() : Promise.reject(new Error("no update flow"));
+    const [outcome] = await Promise.all([
+      check.then(
+        (found) => (found ? "idle" : "upToDate"),
+        () => "failed",
+      ),
+      new Promise((resolve) => setTimeout(resolve, CHECK_SHOWN_MS)),
+    ]);
+    this.checkStatus = outcome as CheckStatus;
+  }
+
+  async sendWord(): Promise<void> {
+    this.close();
+    if (this.app.feedback && !this.app.feedback.open) await this.app.feedback.toggle();
+  }
+
+  private readAuthor(): void {
+    this.author = readAuthorName();
+    this.authorCuts = readAuthorCuts();
+  }
+
+  private applyLanguage(): void {
+    if (this.language === "system") this.app.i18n.useSystemLocale();
+    else this.app.i18n.setLocale(this.language);
+  }
+
+  private onKey(event: KeyboardEvent): void {
+    const opens = (event.ctrlKey || event.metaKey) && event.key === "," && !event.altKey && !event.shiftKey;
+    const closes = event.key === "Escape" && this.open;
+    if (!opens && !closes) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (opens) this.show();
+    else this.close();
+  }
+}
