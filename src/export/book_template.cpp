@@ -21,14 +21,12 @@ constexpr double kCm = 72 / 2.54;
 // Families.
 const std::vector<std::string> kFallback{"Literata",      "Inter", "Bitter", "iA Writer Quattro S",
                                          "Courier Prime", "Geist"};
-constexpr const char* kSansAccent = "Geist";
-constexpr const char* kSerifAccent = "Geist Serif";
 constexpr const char* kManuscriptFamily = "Courier Prime";
 
-std::vector<std::string> families(std::string first) {
+FamilyList families(std::string first) {
   std::vector<std::string> list{std::move(first)};
   list.insert(list.end(), kFallback.begin(), kFallback.end());
-  return list;
+  return family_list(std::move(list));
 }
 
 std::string book_family(std::string_view face) {
@@ -55,7 +53,7 @@ struct Measures {
   Alignment alignment;
   Breaking breaking;
   bool hyphenate;
-  std::vector<std::string> text_families;
+  FamilyList text_families;
 };
 
 Measures manuscript_measures(bool letter) {
@@ -151,8 +149,9 @@ class Template {
   TextStyle text_style(bool bold = false, bool italic = false) const {
     return {measures_.text_families, measures_.size, bold, italic, kInk, 0};
   }
-  TextStyle accent(const char* family, double size, Colour colour, double tracking = 0) const {
-    return {families(family), size, false, false, colour, tracking};
+  TextStyle accent(const FamilyList& family, double size, Colour colour,
+                   double tracking = 0) const {
+    return {family, size, false, false, colour, tracking};
   }
 
   ParagraphSpec centred(std::vector<Span> spans) const {
@@ -245,15 +244,15 @@ class Template {
     if (!label.empty()) {
       if (role == "part") {
         items.push_back(FlowParagraph{
-            centred({{upper(label, language_), accent(kSansAccent, 7.5, kPartLabel, 0.14)}})});
+            centred({{upper(label, language_), accent(sans_accent_, 7.5, kPartLabel, 0.14)}})});
         items.push_back(FlowSpace{0.58 * kCm, false});
       } else {
-        items.push_back(FlowParagraph{centred({{label, accent(kSerifAccent, 9, kQuiet, 0.04)}})});
+        items.push_back(FlowParagraph{centred({{label, accent(serif_accent_, 9, kQuiet, 0.04)}})});
         if (!title.empty()) items.push_back(FlowSpace{0.2 * kCm, false});
       }
     }
     if (!title.empty()) {
-      items.push_back(FlowParagraph{centred({{title, accent(kSerifAccent, 18.75, kTitles)}})});
+      items.push_back(FlowParagraph{centred({{title, accent(serif_accent_, 18.75, kTitles)}})});
     }
     items.push_back(FlowSpace{1 * kCm, false});
   }
@@ -265,7 +264,7 @@ class Template {
     std::string text = label;
     if (!label.empty() && !title.empty()) text += " / ";
     text += title;
-    TextStyle style = manuscript_ ? text_style() : accent(kSerifAccent, 9.75, kQuiet);
+    TextStyle style = manuscript_ ? text_style() : accent(serif_accent_, 9.75, kQuiet);
     items.push_back(FlowSpace{block_space(), true});
     items.push_back(FlowParagraph{centred({{text, style}}), true});
     items.push_back(FlowSpace{measures_.size + measures_.leading, true});
@@ -311,10 +310,10 @@ class Template {
     std::vector<FlowItem> items{FlowSpace{5.3 * kCm, false}};
     if (!author_.empty()) {
       items.push_back(FlowParagraph{centred(
-          {{upper(author_, language_), accent(kSansAccent, 8.25, kTitlePageAuthor, 0.16)}})});
+          {{upper(author_, language_), accent(sans_accent_, 8.25, kTitlePageAuthor, 0.16)}})});
       items.push_back(FlowSpace{0.69 * kCm, false});
     }
-    items.push_back(FlowParagraph{centred({{title_, accent(kSerifAccent, 25.5, kTitles)}})});
+    items.push_back(FlowParagraph{centred({{title_, accent(serif_accent_, 25.5, kTitles)}})});
     items.push_back(FlowSpace{0.37 * kCm, false});
     TextStyle genre_style = text_style(false, true);
     genre_style.size = 9.75;
@@ -343,13 +342,15 @@ class Template {
     if (opening) return;
     double head_size = 7.1;
     place_line(
-        centred({{upper(title_, language_), accent(kSansAccent, head_size, kFurniture, 0.14)}}),
+        centred({{upper(title_, language_), accent(sans_accent_, head_size, kFurniture, 0.14)}}),
         area.top - 0.5 * kCm - 0.2 * head_size);
     double folio_size = 7.5;
-    place_line(centred({{std::to_string(number), accent(kSansAccent, folio_size, kFurniture)}}),
+    place_line(centred({{std::to_string(number), accent(sans_accent_, folio_size, kFurniture)}}),
                area.top + area.height + 0.64 * kCm + 0.8 * folio_size);
   }
 
+  const FamilyList sans_accent_ = families("Geist");
+  const FamilyList serif_accent_ = families("Geist Serif");
   const json& book_;
   std::string language_, title_, author_, surname_, paragraphs_;
   bool french_ = false, manuscript_ = false, title_page_ = false;

@@ -14,7 +14,7 @@ FlowParagraph lines_paragraph(int count, const std::string& word = "line", bool 
   for (int i = 0; i < count; ++i) text += (i > 0 ? "\n" : "") + word + std::to_string(i + 1);
   ParagraphSpec spec;
   TextStyle style;
-  style.families = {"Literata"};
+  style.families = family_list({"Literata"});
   style.size = kSize;
   spec.spans = {{text, style}};
   spec.language = "en";

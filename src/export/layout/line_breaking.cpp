@@ -129,8 +129,9 @@ class OptimalBreaker {
       if (r < -1 && overfull_from < 0) overfull_from = index;
       if (r < -1 || r > max_ratio) continue;
       // Not capped: when every choice is loose, the least loose still wins.
-      double badness = 100 * std::pow(std::abs(r), 3);
-      double demerits = std::pow(kLinePenalty + badness, 2);
+      double magnitude = std::abs(r);
+      double badness = 100 * magnitude * magnitude * magnitude;
+      double demerits = (kLinePenalty + badness) * (kLinePenalty + badness);
       if (item.kind == ItemKind::Penalty) {
         if (item.penalty >= 0) {
           demerits += item.penalty * item.penalty;
@@ -182,13 +183,19 @@ std::size_t line_start_after(std::span<const Item> items, std::size_t index) {
   return i;
 }
 
+std::vector<std::size_t> break_pass(std::span<const Item> items, double line_width,
+                                    BreakPass pass) {
+  return OptimalBreaker(items, line_width)
+      .run(pass.max_ratio, pass.allow_flagged, pass.rescue_overfull);
+}
+
 std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width) {
   OptimalBreaker breaker(items, line_width);
-  // A loose first try without hyphens, then with them, then whatever it takes.
-  auto breaks = breaker.run(1.0, false, false);
-  if (breaks.empty()) breaks = breaker.run(2.0, true, false);
-  if (breaks.empty()) breaks = breaker.run(std::numeric_limits<double>::infinity(), true, true);
-  return breaks;
+  for (BreakPass pass : {kFirstPass, kSecondPass, kFinalPass}) {
+    auto breaks = breaker.run(pass.max_ratio, pass.allow_flagged, pass.rescue_overfull);
+    if (!breaks.empty()) return breaks;
+  }
+  return {};
 }
 
 std::vector<std::size_t> break_first_fit(std::span<const Item> items, double line_width) {

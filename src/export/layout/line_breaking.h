@@ -27,9 +27,22 @@ struct Item {
 
 // The sequence must end with a forced break (a penalty of -kInfinitePenalty).
 
-// The breaks (indices of glue or penalty items, the last being the final item) that minimise
-// the paragraph's total demerits. Flagged penalties are tried only when the paragraph cannot be
-// set without them; a word wider than the line gives an overfull line rather than no answer.
+// One pass of whole-paragraph breaking: the breaks (indices of glue or penalty items, the last
+// being the final item) that minimise the total demerits with every line's adjustment ratio at
+// most `max_ratio`; empty when there are none. `rescue_overfull` lets a word wider than the
+// line make an overfull line rather than no answer.
+struct BreakPass {
+  double max_ratio;
+  bool allow_flagged;
+  bool rescue_overfull;
+};
+std::vector<std::size_t> break_pass(std::span<const Item> items, double line_width, BreakPass pass);
+
+inline constexpr BreakPass kFirstPass{1.0, false, false};  // loose enough, no hyphen
+inline constexpr BreakPass kSecondPass{2.0, true, false};
+inline constexpr BreakPass kFinalPass{1e300, true, true};  // whatever it takes
+
+// The three passes in turn over the same items.
 std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width);
 
 // Line by line: each line takes as much as fits at natural width.

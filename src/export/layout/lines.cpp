@@ -128,9 +128,16 @@ SetParagraph set_lines(const ShapedParagraph& shaped, const std::vector<std::siz
 
 SetParagraph set_paragraph(const ParagraphSpec& spec, double width) {
   ShapedParagraph shaped = shape_paragraph(spec);
-  std::vector<std::size_t> breaks = spec.breaking == Breaking::Optimal
-                                        ? break_optimal(shaped.items, width)
-                                        : break_first_fit(shaped.items, width);
+  std::vector<std::size_t> breaks;
+  if (spec.breaking == Breaking::FirstFit) {
+    breaks = break_first_fit(shaped.items, width);
+  } else {
+    breaks = break_pass(shaped.items, width, kFirstPass);
+    if (breaks.empty()) {
+      if (spec.hyphenate) add_hyphenation_points(shaped, spec);
+      breaks = break_optimal(shaped.items, width);
+    }
+  }
   return set_lines(shaped, breaks, width, spec.alignment, spec.leading);
 }
 

@@ -1,6 +1,7 @@
 #include "export/layout/pages.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "export/layout/paragraph_cache.h"
 
@@ -25,7 +26,10 @@ struct VBox {
 
 class VListBuilder {
  public:
-  VListBuilder(double width, const FlowOptions& options) : width_(width), options_(options) {}
+  VListBuilder(double width, const FlowOptions& options, std::size_t expected)
+      : width_(width), options_(options) {
+    boxes_.reserve(expected);
+  }
 
   void add(const FlowItem& item) {
     if (const auto* paragraph = std::get_if<FlowParagraph>(&item)) {
@@ -83,9 +87,19 @@ class VListBuilder {
   bool keep_ = false, pending_page_ = false, pending_opening_ = false, after_strut_ = false;
 };
 
+// Layouts run on the blocking pool beside other work: a few threads are enough.
+constexpr unsigned kMaxSettingThreads = 4;
+
 std::vector<VBox> vertical_list(const std::vector<FlowItem>& items, double width,
                                 const FlowOptions& options) {
-  VListBuilder builder(width, options);
+  std::vector<const ParagraphSpec*> specs;
+  for (const FlowItem& item : items) {
+    if (const auto* paragraph = std::get_if<FlowParagraph>(&item))
+      specs.push_back(&paragraph->spec);
+  }
+  unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxSettingThreads);
+  ParagraphCache::shared().prefetch(specs, width, threads);
+  VListBuilder builder(width, options, items.size());
   for (const FlowItem& item : items) builder.add(item);
   return builder.take();
 }

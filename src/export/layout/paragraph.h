@@ -20,15 +20,21 @@ constexpr Colour rgb(std::uint32_t value) {
   return {((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, (value & 0xff) / 255.0};
 }
 
+// Family names in order of preference; a character missing from one is taken from the next.
+// Shared, since every span of a style names the same list.
+using FamilyList = std::shared_ptr<const std::vector<std::string>>;
+
+inline FamilyList family_list(std::vector<std::string> names) {
+  return std::make_shared<const std::vector<std::string>>(std::move(names));
+}
+
 struct TextStyle {
-  // The families in order of preference; a character missing from one is taken from the next.
-  std::vector<std::string> families;
+  FamilyList families;
   double size = 10;  // points
   bool bold = false;
   bool italic = false;
   Colour colour;
   double tracking = 0;  // extra space after each character, in em
-  bool operator==(const TextStyle&) const = default;
 };
 
 struct Span {

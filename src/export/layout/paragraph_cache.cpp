@@ -1,6 +1,8 @@
 #include "export/layout/paragraph_cache.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "export/layout/lines.h"
 
@@ -31,8 +33,10 @@ std::string cache_key(const ParagraphSpec& spec, double width) {
   append_text(key, spec.language);
   for (const Span& span : spec.spans) {
     const TextStyle& style = span.style;
-    append_value(key, style.families.size());
-    for (const std::string& family : style.families) append_text(key, family);
+    append_value(key, style.families ? style.families->size() : 0);
+    if (style.families) {
+      for (const std::string& family : *style.families) append_text(key, family);
+    }
     append_value(key, style.size);
     append_value(key, style.tracking);
     append_value(key, style.colour.red);
@@ -65,6 +69,18 @@ std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& spe
   std::lock_guard lock(mutex_);
   auto [entry, inserted] = entries_.try_emplace(std::move(key), Entry{paragraph, 0});
   return entry->second.paragraph;
+}
+
+void ParagraphCache::prefetch(const std::vector<const ParagraphSpec*>& specs, double width,
+                              unsigned threads) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < specs.size(); i = next++) get(*specs[i], width);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t * 64 < specs.size(); ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void ParagraphCache::evict(int max_age) {

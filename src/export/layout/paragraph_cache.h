@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "export/layout/paragraph.h"
 
@@ -20,6 +21,10 @@ class ParagraphCache {
   // The paragraph set at `width`, from the cache or set now (outside the lock, so layouts on
   // several threads set their paragraphs at once). A hit makes the entry young again.
   std::shared_ptr<const SetParagraph> get(const ParagraphSpec& spec, double width);
+
+  // Sets the paragraphs that the cache lacks on up to `threads` threads at once, so that the
+  // page flow then finds every one of them.
+  void prefetch(const std::vector<const ParagraphSpec*>& specs, double width, unsigned threads);
 
   // Ages every entry by one and drops those that reach `max_age`: the paragraphs that none of
   // the last `max_age` layouts used. Layouts still holding one keep it alive.

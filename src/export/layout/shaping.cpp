@@ -99,7 +99,6 @@ class Shaper {
       shape_span(text, span.style);
     }
     if (!spec_.spans.empty()) out_.first_size = spec_.spans.front().style.size;
-    build_items();
     return std::move(out_);
   }
 
@@ -107,7 +106,8 @@ class Shaper {
   void shape_span(const std::string& text, const TextStyle& style) {
     std::vector<const Face*> faces;
     const FontBook& book = FontBook::shared();
-    for (const std::string& family : style.families) {
+    for (const std::string& family :
+         style.families ? *style.families : std::vector<std::string>{}) {
       if (const Face* face = book.select(family, style.bold, style.italic)) faces.push_back(face);
     }
     if (faces.empty() && book.size() > 0) faces.push_back(book.face(0));
@@ -158,6 +158,21 @@ class Shaper {
     hb_buffer_destroy(buffer);
   }
 
+  const ParagraphSpec& spec_;
+  ShapedParagraph out_;
+};
+
+class ItemBuilder {
+ public:
+  ItemBuilder(ShapedParagraph& out, const ParagraphSpec& spec) : out_(out), spec_(spec) {}
+
+  void build(bool hyphenate) {
+    out_.items.clear();
+    out_.hyphens.clear();
+    build_items(hyphenate);
+  }
+
+ private:
   void push(Item item, std::pair<std::uint16_t, unsigned> hyphen = {0, 0}) {
     out_.items.push_back(item);
     out_.hyphens.push_back(hyphen);
@@ -168,12 +183,11 @@ class Shaper {
     box_ = Item{};
   }
 
-  void build_items() {
+  void build_items(bool hyphenate) {
     const std::string& text = out_.text;
     std::vector<bool> breaks = break_opportunities(text);
     std::vector<bool> hyphens(text.size() + 1, false);
-    const Hyphenator* hyphenator =
-        spec_.hyphenate ? Hyphenator::for_language(spec_.language) : nullptr;
+    const Hyphenator* hyphenator = hyphenate ? Hyphenator::for_language(spec_.language) : nullptr;
     if (hyphenator != nullptr) hyphens = hyphenation_points(text, *hyphenator);
     if (spec_.indent > 0) push({ItemKind::Box, false, spec_.indent});
     const auto& glyphs = out_.glyphs;
@@ -230,15 +244,21 @@ class Shaper {
     push({ItemKind::Penalty, false, 0, 0, 0, -kInfinitePenalty});
   }
 
+  ShapedParagraph& out_;
   const ParagraphSpec& spec_;
-  ShapedParagraph out_;
   Item box_;
 };
 
 }  // namespace
 
 ShapedParagraph shape_paragraph(const ParagraphSpec& spec) {
-  return Shaper(spec).run();
+  ShapedParagraph shaped = Shaper(spec).run();
+  ItemBuilder(shaped, spec).build(false);
+  return shaped;
+}
+
+void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphSpec& spec) {
+  ItemBuilder(shaped, spec).build(true);
 }
 
 }  // namespace tansel::exports::layout

@@ -37,8 +37,11 @@ struct ShapedParagraph {
 };
 
 // Shapes every span with HarfBuzz, each character in the first family of its style that has it,
-// and marks the break opportunities: spaces, ICU's line breaks, and (when asked) the hyphenation
-// points of the paragraph's language.
+// and marks the break opportunities: spaces and ICU's line breaks.
 ShapedParagraph shape_paragraph(const ParagraphSpec& spec);
+
+// Marks the hyphenation points of the paragraph's language as well (the items are made anew).
+// Looking them up costs more than shaping, so it is done only for paragraphs that need them.
+void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphSpec& spec);
 
 }  // namespace tansel::exports::layout
