@@ -138,6 +138,9 @@ int main() {
         must(export_pdf(**laid_out).has_value(), "the PDF");
       },
       clear_cache);
+  auto kept = compile_book(model);
+  must(kept.has_value(), "the layout");
+  double writing = median_seconds([&] { must(export_pdf(**kept).has_value(), "the PDF"); });
   PreviewState state;
   double preview = median_seconds(
       [&] {
@@ -165,6 +168,8 @@ int main() {
   std::printf("  shaping alone (baseline)   %8.1f ms\n", shaping * 1e3);
   std::printf("  layout and PDF             %8.1f ms  %5.2fx shaping (target <= 3x)\n", pdf * 1e3,
               pdf / shaping);
+  std::printf("  of which PDF writing        %8.1f ms  %5.2fx shaping\n", writing * 1e3,
+              writing / shaping);
   std::printf("  first preview (+ page 1)   %8.1f ms  %5.2fx shaping\n", preview * 1e3,
               preview / shaping);
   std::printf("  first layout               %8.1f ms  %5.2fx shaping\n", first_layout * 1e3,

@@ -26,15 +26,13 @@ struct VBox {
 
 class VListBuilder {
  public:
-  VListBuilder(double width, const FlowOptions& options, std::size_t expected)
-      : width_(width), options_(options) {
+  VListBuilder(const FlowOptions& options, std::size_t expected) : options_(options) {
     boxes_.reserve(expected);
   }
 
+  // A space or a page break.
   void add(const FlowItem& item) {
-    if (const auto* paragraph = std::get_if<FlowParagraph>(&item)) {
-      add_paragraph(*paragraph);
-    } else if (const auto* space = std::get_if<FlowSpace>(&item)) {
+    if (const auto* space = std::get_if<FlowSpace>(&item)) {
       if (space->weak) {
         weak_ = std::max(weak_, space->amount);
       } else {
@@ -47,11 +45,7 @@ class VListBuilder {
     }
   }
 
-  std::vector<VBox> take() { return std::move(boxes_); }
-
- private:
-  void add_paragraph(const FlowParagraph& flow) {
-    auto paragraph = ParagraphCache::shared().get(flow.spec, width_);
+  void add_paragraph(const std::shared_ptr<const SetParagraph>& paragraph, bool keep_with_next) {
     std::size_t count = paragraph->lines.size();
     for (std::size_t i = 0; i < count; ++i) {
       VBox box{paragraph, i, paragraph->lines[i].height};
@@ -62,9 +56,12 @@ class VListBuilder {
       }
       push(std::move(box));
     }
-    keep_ = flow.keep_with_next;
+    keep_ = keep_with_next;
   }
 
+  std::vector<VBox> take() { return std::move(boxes_); }
+
+ private:
   void push(VBox box) {
     // A strong space next to weak ones takes their place, on either side of it.
     bool strut = box.paragraph == nullptr;
@@ -80,7 +77,6 @@ class VListBuilder {
     keep_ = pending_page_ = pending_opening_ = false;
   }
 
-  double width_;
   FlowOptions options_;
   std::vector<VBox> boxes_;
   double weak_ = 0, strong_ = 0;
@@ -97,10 +93,21 @@ std::vector<VBox> vertical_list(const std::vector<FlowItem>& items, double width
     if (const auto* paragraph = std::get_if<FlowParagraph>(&item))
       specs.push_back(&paragraph->spec);
   }
-  unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxSettingThreads);
-  ParagraphCache::shared().prefetch(specs, width, threads);
-  VListBuilder builder(width, options, items.size());
-  for (const FlowItem& item : items) builder.add(item);
+  // Asking for the processor count reads a system file: once is enough.
+  static const unsigned threads =
+      std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxSettingThreads);
+  auto paragraphs = ParagraphCache::shared().get_all(specs, width, threads);
+  std::size_t boxes = items.size();
+  for (const auto& paragraph : paragraphs) boxes += paragraph->lines.size();
+  VListBuilder builder(options, boxes);
+  std::size_t next = 0;
+  for (const FlowItem& item : items) {
+    if (const auto* paragraph = std::get_if<FlowParagraph>(&item)) {
+      builder.add_paragraph(paragraphs[next++], paragraph->keep_with_next);
+    } else {
+      builder.add(item);
+    }
+  }
   return builder.take();
 }
 

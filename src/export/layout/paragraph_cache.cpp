@@ -22,9 +22,9 @@ void append_text(std::string& key, const std::string& text) {
   key += text;
 }
 
-// Everything that changes the set paragraph, in one string.
-std::string cache_key(const ParagraphSpec& spec, double width) {
-  std::string key;
+// Everything that changes the set paragraph, in one string (written over `key`).
+void write_cache_key(std::string& key, const ParagraphSpec& spec, double width) {
+  key.clear();
   append_value(key, width);
   append_value(key, spec.indent);
   append_value(key, spec.leading);
@@ -45,6 +45,11 @@ std::string cache_key(const ParagraphSpec& spec, double width) {
     append_value(key, (style.bold ? 2 : 0) + (style.italic ? 1 : 0));
     append_text(key, span.text);
   }
+}
+
+std::string cache_key(const ParagraphSpec& spec, double width) {
+  std::string key;
+  write_cache_key(key, spec, width);
   return key;
 }
 
@@ -71,16 +76,48 @@ std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& spe
   return entry->second.paragraph;
 }
 
-void ParagraphCache::prefetch(const std::vector<const ParagraphSpec*>& specs, double width,
-                              unsigned threads) {
+std::vector<std::shared_ptr<const SetParagraph>> ParagraphCache::get_all(
+    const std::vector<const ParagraphSpec*>& specs, double width, unsigned threads) {
+  std::vector<std::shared_ptr<const SetParagraph>> found(specs.size());
+  std::vector<std::size_t> missing;
+  std::vector<std::string> missing_keys;  // only the new paragraphs' keys are kept
+  {
+    std::string key;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      write_cache_key(key, *specs[i], width);
+      auto entry = entries_.find(key);
+      if (entry == entries_.end()) {
+        missing.push_back(i);
+        missing_keys.push_back(key);
+      } else {
+        entry->second.age = 0;
+        found[i] = entry->second.paragraph;
+      }
+    }
+  }
+  // Only a layout with many new paragraphs is worth the threads.
+  constexpr std::size_t kParagraphsPerThread = 64;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < specs.size(); i = next++) get(*specs[i], width);
+    for (std::size_t m = next++; m < missing.size(); m = next++) {
+      found[missing[m]] =
+          std::make_shared<const SetParagraph>(set_paragraph(*specs[missing[m]], width));
+    }
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t * 64 < specs.size(); ++t) helpers.emplace_back(work);
+  for (unsigned t = 1; t < threads && t * kParagraphsPerThread < missing.size(); ++t) {
+    helpers.emplace_back(work);
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
+  std::lock_guard lock(mutex_);
+  for (std::size_t m = 0; m < missing.size(); ++m) {
+    std::size_t i = missing[m];
+    auto [entry, inserted] = entries_.try_emplace(std::move(missing_keys[m]), Entry{found[i], 0});
+    found[i] = entry->second.paragraph;
+  }
+  return found;
 }
 
 void ParagraphCache::evict(int max_age) {

@@ -22,9 +22,9 @@ class ParagraphCache {
   // several threads set their paragraphs at once). A hit makes the entry young again.
   std::shared_ptr<const SetParagraph> get(const ParagraphSpec& spec, double width);
 
-  // Sets the paragraphs that the cache lacks on up to `threads` threads at once, so that the
-  // page flow then finds every one of them.
-  void prefetch(const std::vector<const ParagraphSpec*>& specs, double width, unsigned threads);
+  // The paragraphs in order, those the cache lacks set on up to `threads` threads at once.
+  std::vector<std::shared_ptr<const SetParagraph>> get_all(
+      const std::vector<const ParagraphSpec*>& specs, double width, unsigned threads);
 
   // Ages every entry by one and drops those that reach `max_age`: the paragraphs that none of
   // the last `max_age` layouts used. Layouts still holding one keep it alive.
