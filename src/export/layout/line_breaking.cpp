@@ -205,22 +205,15 @@ std::vector<std::size_t> break_first_fit(std::span<const Item> items, double lin
   std::size_t last_legal = items.size();  // none yet on this line
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    bool legal = i >= line_start && is_legal_break(items, i);
-    bool forced = item.kind == ItemKind::Penalty && item.penalty <= -kInfinitePenalty;
-    if (legal) {
+    if (i >= line_start && is_legal_break(items, i)) {
       double end_width = width + (item.kind == ItemKind::Penalty ? item.width : 0);
-      if (end_width > line_width && last_legal < items.size()) {
-        // The line overflows here: end it at the last break that fitted and go on from there.
-        breaks.push_back(last_legal);
-        line_start = line_start_after(items, last_legal);
-        i = line_start - 1;
-        width = 0;
-        last_legal = items.size();
-        continue;
-      }
-      if (forced) {
-        breaks.push_back(i);
-        line_start = line_start_after(items, i);
+      bool overflows = end_width > line_width && last_legal < items.size();
+      bool forced = item.kind == ItemKind::Penalty && item.penalty <= -kInfinitePenalty;
+      if (overflows || forced) {
+        // An overflowing line ends at the last break that fitted; go on after the break.
+        std::size_t at = overflows ? last_legal : i;
+        breaks.push_back(at);
+        line_start = line_start_after(items, at);
         i = line_start - 1;
         width = 0;
         last_legal = items.size();

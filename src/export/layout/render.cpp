@@ -63,6 +63,14 @@ Result<void> check(cairo_status_t status) {
   return {};
 }
 
+// Ends the drawing and flushes the surface into its stream; the first error of either.
+Result<void> finish(Context& cr, Surface& surface) {
+  if (auto status = check(cairo_status(cr.get())); !status) return status;
+  cr.reset();
+  cairo_surface_finish(surface.get());
+  return check(cairo_surface_status(surface.get()));
+}
+
 }  // namespace
 
 Result<std::string> write_pdf(const Document& document) {
@@ -84,11 +92,7 @@ Result<std::string> write_pdf(const Document& document) {
     draw_page(cr.get(), page);
     cairo_show_page(cr.get());
   }
-  if (auto status = check(cairo_status(cr.get())); !status) return fail(status.error());
-  cr.reset();
-  cairo_surface_finish(surface.get());
-  if (auto status = check(cairo_surface_status(surface.get())); !status)
-    return fail(status.error());
+  if (auto finished = finish(cr, surface); !finished) return fail(finished.error());
   return bytes;
 }
 
@@ -100,11 +104,7 @@ Result<std::string> write_svg(const Page& page) {
   Context cr(cairo_create(surface.get()));
   set_unhinted(cr.get());
   draw_page(cr.get(), page);
-  if (auto status = check(cairo_status(cr.get())); !status) return fail(status.error());
-  cr.reset();
-  cairo_surface_finish(surface.get());
-  if (auto status = check(cairo_surface_status(surface.get())); !status)
-    return fail(status.error());
+  if (auto finished = finish(cr, surface); !finished) return fail(finished.error());
   return text;
 }
 
