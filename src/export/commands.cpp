@@ -70,7 +70,9 @@ AppError export_stopped(std::string_view what) {
 }
 
 std::string exported_file_json(const ExportedFile& file) {
-  return nlohmann::json{{"path", file.path.string()}}.dump();
+  // A path is bytes; what is not UTF-8 in it becomes U+FFFD.
+  return nlohmann::json{{"path", file.path.string()}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace tansel::exports

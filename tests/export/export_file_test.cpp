@@ -86,6 +86,11 @@ TEST(ExportFile, WritesTheMarkdownTextUnchanged) {
   EXPECT_EQ(std::filesystem::file_size(empty->path), 0u);
 }
 
+TEST(ExportFile, AnswersAPathThatIsNotUtf8WithReplacementCharacters) {
+  EXPECT_EQ(exported_file_json(ExportedFile{"/books/Exports/caf\xe9.pdf"}),
+            "{\"path\":\"/books/Exports/caf\xef\xbf\xbd.pdf\"}");
+}
+
 TEST(ExportFile, RefusesBeforeCreatingAnything) {
   TempFolder folder;
   ExportModel newer = titled("Dust");
