@@ -139,6 +139,22 @@ TEST(PdfExport, ExtractsTheTextInReadingOrder) {
   }
 }
 
+TEST(PdfExport, KeepsTheTextOfLigaturesAndAccents) {
+  TempFolder folder;
+  const std::string text =
+      "The office staff flew first to Île-de-France, fifty \u0153uvres in hand.";
+  for (const char* face : {"serif", "sans", "slab", "mono", "machine"}) {
+    nlohmann::json model =
+        model_json("book", false, "en", {{{"type", "paragraph"}, {"runs", {{{"text", text}}}}}});
+    model["settings"]["face"] = face;
+    std::string all;
+    for (const std::string& page : page_texts(write_pdf_of(model_from(model), folder))) all += page;
+    std::string flat = std::regex_replace(all, std::regex(R"(-\n|\s+)"), " ");
+    EXPECT_TRUE(contains(flat, "office staff flew first to")) << face << ": " << flat;
+    EXPECT_TRUE(contains(flat, "fifty \u0153uvres in hand.")) << face << ": " << flat;
+  }
+}
+
 TEST(PdfExport, ManuscriptNumbersEveryPageButTheTitlePage) {
   TempFolder folder;
   json content = concat({heading("chapter", "Chapter 1", "Dust"), prose(20)});

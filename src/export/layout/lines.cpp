@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "export/layout/utf8.h"
+
 namespace tansel::exports::layout {
 
 namespace {
@@ -17,9 +19,12 @@ class LineSetter {
     // Glyphs of one cluster share its text; a new cluster brings the text up to the next one.
     if (!run.clusters.empty() && last_cluster_ == glyph.cluster && last_run_ == glyph.run) {
       run.clusters.back().second += 1;
+      run.plain = false;
       return;
     }
     std::uint32_t end = cluster_end(g);
+    auto [code_point, length] = decode_utf8(shaped_.text, glyph.cluster);
+    if (length != end - glyph.cluster || run.face->glyph(code_point) != glyph.id) run.plain = false;
     run.text.append(shaped_.text, glyph.cluster, end - glyph.cluster);
     run.clusters.emplace_back(static_cast<int>(end - glyph.cluster), 1);
     last_cluster_ = glyph.cluster;

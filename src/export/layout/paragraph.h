@@ -70,6 +70,9 @@ struct DrawRun {
   std::string text;
   // Pairs of (bytes of text, glyphs) in order, covering `text` and `glyphs` exactly.
   std::vector<std::pair<int, int>> clusters;
+  // Every glyph is the face's own glyph of one character, so the PDF writer can find the text
+  // from the font alone (and writes the run at half the cost).
+  bool plain = true;
 };
 
 struct SetLine {

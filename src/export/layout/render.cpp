@@ -49,9 +49,13 @@ void draw_page(cairo_t* cr, const Page& page) {
       cairo_set_font_face(cr, run.face->cairo_face());
       cairo_set_font_size(cr, run.size);
       cairo_set_source_rgb(cr, run.colour.red, run.colour.green, run.colour.blue);
-      cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()), glyphs.data(),
-                             static_cast<int>(glyphs.size()), clusters.data(),
-                             static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+      if (run.plain) {
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+      } else {
+        cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()),
+                               glyphs.data(), static_cast<int>(glyphs.size()), clusters.data(),
+                               static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+      }
     }
   }
 }
