@@ -4,6 +4,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,29 +35,48 @@ void set_unhinted(cairo_t* cr) {
   cairo_font_options_destroy(options);
 }
 
+void select(cairo_t* cr, const DrawRun& run) {
+  cairo_set_font_face(cr, run.face->cairo_face());
+  cairo_set_font_size(cr, run.size);
+  cairo_set_source_rgb(cr, run.colour.red, run.colour.green, run.colour.blue);
+}
+
+// The plain glyphs of one face, size and colour on a page: the PDF writer's cost is per call far
+// more than per glyph, so each batch is drawn with one call.
+struct Batch {
+  const DrawRun* style;
+  std::vector<cairo_glyph_t> glyphs;
+};
+
 void draw_page(cairo_t* cr, const Page& page) {
+  std::vector<Batch> batches;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   for (const PlacedLine& placed : page.lines) {
     for (const DrawRun& run : placed.set_line().runs) {
       if (run.glyphs.empty()) continue;
-      glyphs.clear();
-      clusters.clear();
+      auto batch = std::find_if(batches.begin(), batches.end(), [&](const Batch& b) {
+        return b.style->face == run.face && b.style->size == run.size &&
+               b.style->colour == run.colour;
+      });
+      if (run.plain && batch == batches.end()) batch = batches.insert(batches.end(), {&run, {}});
+      std::vector<cairo_glyph_t>& target = run.plain ? batch->glyphs : glyphs;
       for (const PositionedGlyph& glyph : run.glyphs) {
-        glyphs.push_back({glyph.id, placed.x + glyph.x, placed.baseline + glyph.y});
+        target.push_back({glyph.id, placed.x + glyph.x, placed.baseline + glyph.y});
       }
+      if (run.plain) continue;
+      clusters.clear();
       for (auto [bytes, count] : run.clusters) clusters.push_back({bytes, count});
-      cairo_set_font_face(cr, run.face->cairo_face());
-      cairo_set_font_size(cr, run.size);
-      cairo_set_source_rgb(cr, run.colour.red, run.colour.green, run.colour.blue);
-      if (run.plain) {
-        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-      } else {
-        cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()),
-                               glyphs.data(), static_cast<int>(glyphs.size()), clusters.data(),
-                               static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
-      }
+      select(cr, run);
+      cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()), glyphs.data(),
+                             static_cast<int>(glyphs.size()), clusters.data(),
+                             static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+      glyphs.clear();
     }
+  }
+  for (const Batch& batch : batches) {
+    select(cr, *batch.style);
+    cairo_show_glyphs(cr, batch.glyphs.data(), static_cast<int>(batch.glyphs.size()));
   }
 }
 
