@@ -451,8 +451,20 @@ std::string primary_language(std::string_view language) {
 }
 
 std::string write_book_json(const ExportModel& model) {
+  std::size_t expected = 256 + model.title.size() + model.author.size() + model.surname.size();
+  for (const Block& block : model.content) {
+    expected += 96;
+    const std::vector<Run>* runs = nullptr;
+    if (const auto* paragraph = std::get_if<Paragraph>(&block)) runs = &paragraph->runs;
+    if (const auto* dialogue = std::get_if<Dialogue>(&block)) runs = &dialogue->runs;
+    if (const auto* heading = std::get_if<Heading>(&block))
+      expected += heading->label.size() + heading->title.size();
+    if (runs != nullptr) {
+      for (const Run& run : *runs) expected += run.text.size() + 40;
+    }
+  }
   std::string out;
-  out.reserve(256 + model.content.size() * 128);
+  out.reserve(expected);  // one allocation for a book of any size, escapes aside
   out += '{';
   append_key(out, "format", true);
   out += std::to_string(model.format);

@@ -14,7 +14,7 @@ constexpr double kFitSlack = 0.01;    // points: rounding never pushes a line to
 
 // A line or a strut (a strong space's zero-height box) with what stands before it.
 struct VBox {
-  std::shared_ptr<const SetParagraph> paragraph;  // none for a strut
+  const std::shared_ptr<const SetParagraph>* paragraph;  // none for a strut; owned by the list
   std::size_t line = 0;
   double height = 0;
   double gap = 0;         // space before it when it follows another box on the page
@@ -48,7 +48,7 @@ class VListBuilder {
   void add_paragraph(const std::shared_ptr<const SetParagraph>& paragraph, bool keep_with_next) {
     std::size_t count = paragraph->lines.size();
     for (std::size_t i = 0; i < count; ++i) {
-      VBox box{paragraph, i, paragraph->lines[i].height};
+      VBox box{&paragraph, i, paragraph->lines[i].height};
       if (i > 0) {
         weak_ = paragraph->leading;
         bool orphan_or_widow = options_.widow_control && (i < 2 || count - i < 2);
@@ -86,8 +86,13 @@ class VListBuilder {
 // Layouts run on the blocking pool beside other work: a few threads are enough.
 constexpr unsigned kMaxSettingThreads = 4;
 
-std::vector<VBox> vertical_list(const std::vector<FlowItem>& items, double width,
-                                const FlowOptions& options) {
+// The boxes point into `paragraphs`, which keeps the set paragraphs alive while they flow.
+struct VList {
+  std::vector<std::shared_ptr<const SetParagraph>> paragraphs;
+  std::vector<VBox> boxes;
+};
+
+VList vertical_list(const std::vector<FlowItem>& items, double width, const FlowOptions& options) {
   std::vector<const ParagraphSpec*> specs;
   for (const FlowItem& item : items) {
     if (const auto* paragraph = std::get_if<FlowParagraph>(&item))
@@ -96,31 +101,33 @@ std::vector<VBox> vertical_list(const std::vector<FlowItem>& items, double width
   // Asking for the processor count reads a system file: once is enough.
   static const unsigned threads =
       std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxSettingThreads);
-  auto paragraphs = ParagraphCache::shared().get_all(specs, width, threads);
+  VList list{ParagraphCache::shared().get_all(specs, width, threads), {}};
   std::size_t boxes = items.size();
-  for (const auto& paragraph : paragraphs) boxes += paragraph->lines.size();
+  for (const auto& paragraph : list.paragraphs) boxes += paragraph->lines.size();
   VListBuilder builder(options, boxes);
   std::size_t next = 0;
   for (const FlowItem& item : items) {
     if (const auto* paragraph = std::get_if<FlowParagraph>(&item)) {
-      builder.add_paragraph(paragraphs[next++], paragraph->keep_with_next);
+      builder.add_paragraph(list.paragraphs[next++], paragraph->keep_with_next);
     } else {
       builder.add(item);
     }
   }
-  return builder.take();
+  list.boxes = builder.take();
+  return list;
 }
 
 void place(FlowPage& page, const VBox& box, double left, double top_of_box) {
   if (box.paragraph == nullptr) return;
-  page.lines.push_back({box.paragraph, box.line, left, top_of_box + kAscentShare * box.height});
+  page.lines.push_back({*box.paragraph, box.line, left, top_of_box + kAscentShare * box.height});
 }
 
 }  // namespace
 
 std::vector<FlowPage> flow_pages(const std::vector<FlowItem>& items, const TextArea& area,
                                  const FlowOptions& options) {
-  std::vector<VBox> boxes = vertical_list(items, area.width, options);
+  VList list = vertical_list(items, area.width, options);
+  const std::vector<VBox>& boxes = list.boxes;
   std::vector<FlowPage> pages;
   std::size_t start = 0;
   while (start < boxes.size()) {
@@ -156,7 +163,8 @@ std::vector<FlowPage> flow_pages(const std::vector<FlowItem>& items, const TextA
 }
 
 Stack stack_items(const std::vector<FlowItem>& items, double left, double top, double width) {
-  std::vector<VBox> boxes = vertical_list(items, width, FlowOptions{false});
+  VList list = vertical_list(items, width, FlowOptions{false});
+  const std::vector<VBox>& boxes = list.boxes;
   FlowPage page;
   double y = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
