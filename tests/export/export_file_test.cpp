@@ -18,13 +18,6 @@ ExportModel titled(const std::string& title) {
   return model_from(model);
 }
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
 std::vector<std::string> export_names(const std::filesystem::path& root) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(root / "Exports")) {
@@ -80,7 +73,7 @@ TEST(ExportFile, WritesTheMarkdownTextUnchanged) {
   const std::string text = "# Dust\r\n\r\n*The road* ran white — \u00e9t\u00e9.\n";
   auto file = run_export_file(folder.path(), titled("Dust"), Format::Md, text, {});
   ASSERT_TRUE(file);
-  EXPECT_EQ(file_text(file->path), text);
+  EXPECT_EQ(tansel::testing::read_file(file->path), text);
   auto empty = run_export_file(folder.path(), titled("Empty"), Format::Md, "", {});
   ASSERT_TRUE(empty);
   EXPECT_EQ(std::filesystem::file_size(empty->path), 0u);

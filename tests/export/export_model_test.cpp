@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "core/test_folder.h"
 #include "export/book_template.h"
 
 namespace tansel::exports {
@@ -14,10 +13,7 @@ namespace {
 using nlohmann::json;
 
 std::string fixture_text(const std::string& name) {
-  std::ifstream in(std::string(TANSEL_FIXTURES) + "/export/" + name, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return testing::read_file(std::string(TANSEL_FIXTURES) + "/export/" + name);
 }
 
 json fixture(const std::string& name) {

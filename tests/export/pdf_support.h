@@ -6,21 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/test_folder.h"
 #include "export/export_model.h"
 
 namespace tansel::exports::testing {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = tansel::testing::TestFolder;
 
 // Runs a program with an argument list and answers its standard output; fails the test when
 // it exits with another status than 0.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/utf8.h"
 #include "export/layout/embedded.h"
 #include "export/layout/utf8.h"
 
@@ -46,7 +47,7 @@ std::string lower_case(std::string_view word) {
   for (std::size_t i = 0; i < word.size();) {
     auto [c, length] = decode_utf8(word, i);
     std::size_t before = lowered.size();
-    append_utf8(lowered, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+    tansel::append_utf8(lowered, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
     if (lowered.size() - before != length) return {};
     i += length;
   }
