@@ -10,6 +10,30 @@ namespace tansel::app {
 
 namespace lib = library;
 
+namespace {
+
+// The answer `null` of a command that has nothing to tell, or its failure.
+void answer_done(CommandCall& call, const Result<void>& done) {
+  if (!done) return call.fail(done.error());
+  call.answer_null();
+}
+
+void add_reveal_commands(CommandTable& table) {
+  table["library_reveal"] = in_task([](CommandCall& call) {
+    answer_done(call, lib::library_reveal(call.state<lib::LibraryState>()));
+  });
+  table["book_reveal"] = in_task([](CommandCall& call) {
+    const std::string id = call.text("id");
+    answer_done(call, lib::book_reveal(call.state<lib::LibraryState>(), id));
+  });
+  table["book_reveal_backups"] = in_task([](CommandCall& call) {
+    const std::string id = call.text("id");
+    answer_done(call, lib::book_reveal_backups(call.state<Dirs>().backups, id));
+  });
+}
+
+}  // namespace
+
 void add_library_commands(CommandTable& table) {
   table["library_folder"] = in_task([](CommandCall& call) {
     call.answer_json(lib::library_folder(call.state<lib::LibraryState>()));
@@ -89,6 +113,7 @@ void add_library_commands(CommandTable& table) {
     call.answer(lib::book_entry_read(call.state<lib::LibraryState>(), id, name),
                 [&](Bytes bytes) { call.answer_bytes(std::move(bytes)); });
   });
+  add_reveal_commands(table);
 }
 
 }  // namespace tansel::app
