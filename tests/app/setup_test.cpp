@@ -8,6 +8,8 @@
 
 #include "app/dirs.h"
 #include "app/states.h"
+#include "library/library_index.h"
+#include "test_app_handle.h"
 
 namespace tansel::app {
 namespace {
@@ -43,15 +45,6 @@ TEST(Dirs, SevenPathsBelowTheDataFolderAndNothingCreated) {
   EXPECT_FALSE(fs::exists(data));
 }
 
-class Registry final : public shell::AppHandle {
- public:
-  shell::StateRegistry& states() override { return states_; }
-  void emit(const std::string&, nlohmann::json) override {}
-
- private:
-  shell::StateRegistry states_;
-};
-
 // The whole setup step against a fresh home folder, with the system's own folder lookups.
 TEST(SetupApp, RegistersTheStatesWithTheLaunchFilesSorted) {
   const fs::path root = fs::temp_directory_path() / ("setup-" + std::to_string(::getpid()));
@@ -67,7 +60,7 @@ TEST(SetupApp, RegistersTheStatesWithTheLaunchFilesSorted) {
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
 
-  Registry app;
+  TestAppHandle app;
   const std::vector<std::string> arguments = {"tansel", (docs / "draft.md").string(),
                                               (docs / "Novel.tansel").string(),
                                               (docs / "missing.txt").string()};
@@ -81,7 +74,13 @@ TEST(SetupApp, RegistersTheStatesWithTheLaunchFilesSorted) {
   ASSERT_NE(pending, nullptr);
   EXPECT_EQ(pending->books, std::vector<fs::path>{docs / "Novel.tansel"});
   EXPECT_EQ(pending->documents, std::vector<fs::path>{docs / "draft.md"});
-  EXPECT_FALSE(fs::exists(root / "data")) << "setup itself writes nothing into the data folder";
+  // The library is loaded and its index written; the folders of Dirs wait for their first write.
+  auto library = app.states().get<library::LibraryState>();
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->library.backups_folder, dirs->backups);
+  EXPECT_TRUE(fs::exists(dirs->journal.parent_path() / "library.json"));
+  EXPECT_FALSE(fs::exists(dirs->journal));
+  EXPECT_FALSE(fs::exists(dirs->backups));
 
   EXPECT_EQ(system_places()->library_root, docs / "Tansel");
   fs::remove_all(root);
