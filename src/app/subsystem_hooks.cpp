@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "export/commands.h"
 #include "library/library_index.h"
 #include "library/watcher.h"
 
@@ -14,7 +15,10 @@ void start_trash_purge(const Dirs&) {}
 
 void remove_stale_mcp_file(const std::filesystem::path&) {}
 
-void register_preview_and_mcp_states(shell::StateRegistry&) {}
+void register_preview_and_mcp_states(shell::StateRegistry& states) {
+  states.add(std::make_shared<exports::PreviewState>());
+  // McpState joins here once the assistant's endpoint exists.
+}
 
 Result<void> load_and_register_library(shell::StateRegistry& states,
                                        const std::filesystem::path& index_path,
