@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "app/dirs.h"
 #include "app/states.h"
@@ -331,6 +333,12 @@ TEST_F(DispatcherTest, ExportCommandsLayOutOnThePoolAndKeepTheNewestPreview) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(markdown), {}), "# Dust\n");
   EXPECT_EQ(invoke("export_file", nlohmann::json{{"model", export_model()}, {"format", "md"}}).body,
             "bad request: the Markdown export needs the Markdown text");
+  // The written file was shown (its folder, with no file manager on the session bus).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fs::is_empty(root_ / "reveals") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(fs::is_empty(root_ / "reveals"));
 }
 
 }  // namespace
