@@ -65,6 +65,18 @@ describe("loading and following", () => {
     expect([store.folder, ids(store.books), ids(store.trashed), ids(store.pending)]).toEqual(["/books", ["a"], ["t"], ["p"]]);
   });
 
+  it.each(["library_folder", "library_list"])("fails when %s fails", async (command) => {
+    back.failing.set(command, "disk: gone");
+    await expect(store.load()).rejects.toThrow("disk: gone");
+  });
+
+  it("loads the books when the trash cannot be listed", async () => {
+    await addBook("a");
+    back.failing.set("trash_list", "unknown command trash_list");
+    await store.load();
+    expect([ids(store.books), store.trashed, app.errors.recent]).toEqual([["a"], [], ["Error: unknown command trash_list"]]);
+  });
+
   it("keeps the pending imports when their list fails", async () => {
     back.pending = [{ id: "p" }];
     await store.load();
