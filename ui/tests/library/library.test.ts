@@ -102,7 +102,6 @@ describe("loading and following", () => {
     const c = await addBook("c");
     await store.load();
     back.opened = [a, c];
-    back.books.set("c", { ...back.books.get("c")! });
     await store.follow();
     expect(ids(store.books)).toEqual(["b", "a", "c"]);
     expect(store.open?.id).toBe("c");
