@@ -8,6 +8,7 @@
 
 #include "app/dirs.h"
 #include "app/states.h"
+#include "library/library_index.h"
 
 namespace tansel::app {
 namespace {
@@ -81,7 +82,13 @@ TEST(SetupApp, RegistersTheStatesWithTheLaunchFilesSorted) {
   ASSERT_NE(pending, nullptr);
   EXPECT_EQ(pending->books, std::vector<fs::path>{docs / "Novel.tansel"});
   EXPECT_EQ(pending->documents, std::vector<fs::path>{docs / "draft.md"});
-  EXPECT_FALSE(fs::exists(root / "data")) << "setup itself writes nothing into the data folder";
+  // The library is loaded and its index written; the folders of Dirs wait for their first write.
+  auto library = app.states().get<library::LibraryState>();
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->library.backups_folder, dirs->backups);
+  EXPECT_TRUE(fs::exists(dirs->journal.parent_path() / "library.json"));
+  EXPECT_FALSE(fs::exists(dirs->journal));
+  EXPECT_FALSE(fs::exists(dirs->backups));
 
   EXPECT_EQ(system_places()->library_root, docs / "Tansel");
   fs::remove_all(root);
