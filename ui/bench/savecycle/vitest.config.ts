@@ -1,6 +1,8 @@
 // Runs the open-and-save benchmark through vitest, which compiles the stores' Svelte modules.
 import { defineConfig } from "vitest/config";
-import base from "../../vite.config.ts";
+import config from "../../vite.config.ts";
+
+const base = config({ mode: "test", command: "serve" });
 
 export default defineConfig({
   ...base,

@@ -27,7 +27,7 @@ async function addBook(id: string, manifest: Record<string, unknown> = {}, tooNe
 }
 
 const at = (n: number) => `2026-01-0${n}T00:00:00.000Z`;
-const ids = (items: readonly { id: string }[]) => items.map((item) => item.id);
+const ids = (items: readonly object[]) => items.map((item) => (item as { id?: unknown }).id);
 
 describe("the listed order", () => {
   it.each([
