@@ -1,0 +1,451 @@
+// Block objects: one per live node of the `blocks` tree, mirroring it for the user interface.
+import type { LoroText, LoroTreeNode } from "loro-crdt";
+import type { BlockId } from "./ids";
+import type { Wyst } from "./wyst.svelte";
+
+export type Props = Record<string, unknown>;
+export type BlockPredicate = (block: EditorBlock) => boolean;
+
+/** A DOM position: a node and an offset inside it. */
+export interface DOMPoint {
+  node: Node;
+  offset: number;
+}
+
+/** A block's own selection, in its text offsets. */
+export interface BlockSelection {
+  from: number;
+  to: number;
+  isCollapsed?: boolean;
+  direction?: string;
+}
+
+/**
+ * What the engine needs of the behaviour kept under the key `text` by blocks that hold
+ * editable text; the text blocks provide the full behaviour.
+ */
+export interface TextBehaviorLike {
+  readonly container: LoroText;
+  readonly text: string;
+  readonly selection?: BlockSelection;
+  /** The text offset of a DOM point inside the block's element. */
+  calculateOffset(node: Node, offset: number, root?: Element): number;
+  /** The DOM point of a text offset; none while the block is not shown. */
+  getDOMPoint(offset: number, root?: Element): DOMPoint | undefined;
+}
+
+export type BlockSerializer = (block: EditorBlock, options?: unknown) => unknown;
+
+/** {type, props}: the parent type a block must have; `props` answers the new parent's props. */
+export interface RequiredParent {
+  type: string;
+  props?: (block: EditorBlock) => Props;
+}
+
+export interface SiblingSet {
+  previous: EditorBlock | undefined;
+  next: EditorBlock | undefined;
+  previousNode: LoroTreeNode | undefined;
+  nextNode: LoroTreeNode | undefined;
+}
+
+export interface FocusResult {
+  start: DOMPoint | undefined;
+  end: DOMPoint | undefined;
+  options: { startOffset: number; endOffset: number };
+}
+
+export interface FocusOptions {
+  start?: number;
+  end?: number;
+  offset?: number;
+}
+
+/** The class of a block type, as registered by an extension. */
+export interface BlockClass {
+  new (wyst: Wyst, node: LoroTreeNode): EditorBlock;
+  create(wyst: Wyst, type: string, props?: Props, parentId?: BlockId, index?: number): EditorBlock;
+  readonly placeholder: string | ((block: EditorBlock) => unknown) | undefined;
+  readonly prototype: EditorBlock;
+}
+
+/** The type written on a node, or "block" when it has none. */
+export function typeOfNode(node: LoroTreeNode): string {
+  const type = node.data.get("type");
+  return typeof type === "string" ? type : "block";
+}
+
+export class EditorBlock {
+  static htmlRules: unknown[] = [];
+  static fromHTML: unknown = undefined;
+  static htmlSiblings: unknown = undefined;
+  static markdownRules: unknown[] = [];
+  static fromMarkdown: unknown = undefined;
+  static toMarkdown: unknown = undefined;
+  static toHtml: unknown = undefined;
+  static placeholder: string | ((block: EditorBlock) => unknown) | undefined = undefined;
+
+  /** Builds the object of the class registered for the node's `type` (the base class when none). */
+  static load(wyst: Wyst, node: LoroTreeNode): EditorBlock {
+    const Class = wyst.registry.get(typeOfNode(node)) ?? EditorBlock;
+    const block = new Class(wyst, node);
+    wyst.adopt(block);
+    return block;
+  }
+
+  /** Creates a node under the parent (a root when none) at the index (the end when none). */
+  static create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
+    const node = wyst.tree.createNode(parentId, index);
+    node.data.set("type", type);
+    for (const [key, value] of Object.entries(props)) node.data.set(key, value as never);
+    return EditorBlock.load(wyst, node);
+  }
+
+  readonly wyst: Wyst;
+  readonly node: LoroTreeNode;
+  readonly id: BlockId;
+  readonly type: string;
+  readonly serializers = new Map<string, BlockSerializer>();
+  readonly behaviors = new Map<string, unknown>();
+
+  parent = $state<ContainerBlock | undefined>(undefined);
+  index = $state(0);
+  element = $state<HTMLElement | undefined>(undefined);
+  selected = $state(false);
+  isSelectionStart = $state(false);
+  isSelectionEnd = $state(false);
+
+  splitsOnEnter = true;
+  transformsEnabled = true;
+  marksEnabled = true;
+  isolatesSelection = false;
+  pastesAsPlainText = false;
+  hidesChildren = false;
+  requiredParent: RequiredParent | undefined = undefined;
+  adoptsPastedTypes = false;
+
+  constructor(wyst: Wyst, node: LoroTreeNode) {
+    this.wyst = wyst;
+    this.node = node;
+    this.id = node.id;
+    this.type = typeOfNode(node);
+  }
+
+  get uid(): string | undefined {
+    try {
+      const uid = this.node.data.get("uid");
+      return typeof uid === "string" && uid !== "" ? uid : undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
+  /** The text behaviour, when the block holds editable text. */
+  get textBehavior(): TextBehaviorLike | undefined {
+    return this.behaviors.get("text") as TextBehaviorLike | undefined;
+  }
+
+  get previous(): EditorBlock | undefined {
+    return this.parent?.children[this.index - 1];
+  }
+
+  get next(): EditorBlock | undefined {
+    return this.parent?.children[this.index + 1];
+  }
+
+  get parents(): EditorBlock[] {
+    const parents: EditorBlock[] = [];
+    for (let at = this.parent; at; at = at.parent) parents.push(at);
+    return parents;
+  }
+
+  get component(): unknown {
+    return this.wyst.components.get(this.type);
+  }
+
+  get isIntermediate(): boolean {
+    return this.selected && !this.isSelectionStart && !this.isSelectionEnd;
+  }
+
+  get selection(): BlockSelection | undefined {
+    return undefined;
+  }
+
+  get positions(): number {
+    return 0;
+  }
+
+  get wordCount(): number {
+    return 0;
+  }
+
+  get placeholder(): string {
+    const settings = this.wyst.placeholders;
+    const text = this.textBehavior;
+    if (!settings.enabled || !text || text.text !== "" || this.wyst.composingBlock === this) return "";
+    if (settings.show === "focus") {
+      const selection = this.wyst.selection;
+      if (!selection.isCollapsed || selection.anchorBlock !== this) return "";
+    }
+    const Class = this.constructor as BlockClass;
+    const entry = Object.hasOwn(settings.text, this.type) ? settings.text[this.type] : Class.placeholder;
+    const value = typeof entry === "function" ? entry(this) : entry;
+    return typeof value === "string" ? value : "";
+  }
+
+  /** The siblings this block's parent (or the root list) holds, in order. */
+  protected get siblings(): readonly EditorBlock[] {
+    return this.parent ? this.parent.children : this.wyst.children;
+  }
+
+  /** Visible children: none for a leaf or a block that hides them. */
+  get visibleChildren(): readonly EditorBlock[] {
+    return [];
+  }
+
+  findForward(predicate: BlockPredicate): EditorBlock | undefined {
+    const inside = findFirst(this.visibleChildren, predicate);
+    if (inside) return inside;
+    for (let at: EditorBlock | undefined = this; at; at = at.parent) {
+      const siblings = at.siblings;
+      for (let i = at.index + 1; i < siblings.length; i++) {
+        const sibling = siblings[i]!;
+        if (predicate(sibling)) return sibling;
+        const found = findFirst(sibling.visibleChildren, predicate);
+        if (found) return found;
+      }
+    }
+    return undefined;
+  }
+
+  findBackward(predicate: BlockPredicate): EditorBlock | undefined {
+    for (let at: EditorBlock | undefined = this; at; at = at.parent) {
+      const siblings = at.siblings;
+      for (let i = at.index - 1; i >= 0; i--) {
+        const sibling = siblings[i]!;
+        const found = sibling.findLastDescendant(predicate);
+        if (found) return found;
+        if (predicate(sibling)) return sibling;
+      }
+      if (at.parent && predicate(at.parent)) return at.parent;
+    }
+    return undefined;
+  }
+
+  findLastDescendant(predicate: BlockPredicate): EditorBlock | undefined {
+    const children = this.visibleChildren;
+    for (let i = children.length - 1; i >= 0; i--) {
+      const child = children[i]!;
+      const found = child.findLastDescendant(predicate);
+      if (found) return found;
+      if (predicate(child)) return child;
+    }
+    return undefined;
+  }
+
+  getAdjacentSiblings(): SiblingSet {
+    const siblings = this.siblings;
+    const previous = siblings[this.index - 1];
+    const next = siblings[this.index + 1];
+    return { previous, next, previousNode: previous?.node, nextNode: next?.node };
+  }
+
+  resolveOffset(offset: number): { block: EditorBlock; offset: number } | undefined {
+    return { block: this, offset };
+  }
+
+  transformTo(type: string, props: Props = {}): Promise<void> {
+    this.retype(type, props);
+    return this.commit();
+  }
+
+  retype(type: string, props: Props = {}): void {
+    this.node.data.set("type", type);
+    for (const [key, value] of Object.entries(props)) this.node.data.set(key, value as never);
+  }
+
+  destroy(): void {
+    this.wyst.deleteNode(this.id);
+  }
+
+  insert(_index: number, _text: string): void {
+    this.wyst.warn("Not implemented: insert text");
+  }
+
+  delete(_range?: unknown): void {
+    this.wyst.warn("Not implemented: delete block");
+  }
+
+  split(_options?: unknown): unknown {
+    this.wyst.warn("Not implemented: split block");
+    return undefined;
+  }
+
+  getDOMPoint(_offset: number): DOMPoint | undefined {
+    this.wyst.warn("getDOMPoint not implemented for block");
+    return undefined;
+  }
+
+  absorbs(_other: EditorBlock): boolean {
+    this.wyst.warn("Not implemented: check if block");
+    return false;
+  }
+
+  mergeWith(other: EditorBlock): boolean {
+    if (!this.absorbs(other)) return false;
+    other.destroy();
+    return true;
+  }
+
+  /** Merges `other` into this block ("from") or this block into `other` ("into"); answers the target. */
+  consume(other: EditorBlock, direction: "from" | "into" = "from"): EditorBlock {
+    const [target, source] = direction === "into" ? [other, this] : [this, other];
+    const absorbed = target.absorbs(source);
+    const children = source.node.children() ?? [];
+    if (children.length > 0) {
+      if (absorbed && target instanceof ContainerBlock) {
+        target.adoptChildren(children.map((node) => node.id));
+      } else {
+        moveAfter(this.wyst, target.node, children);
+      }
+    }
+    if (!absorbed) moveAfter(this.wyst, target.node, [source.node]);
+    return target;
+  }
+
+  acceptPaste(_items: unknown, _options: { offset?: number }): unknown {
+    return undefined;
+  }
+
+  dragRange(): EditorBlock[] {
+    return [this];
+  }
+
+  focus(options: FocusOptions = {}, measureOnly = false): FocusResult {
+    const selection = this.selection;
+    const startOffset = options.start ?? options.offset ?? selection?.from ?? 0;
+    const endOffset = options.end ?? options.offset ?? selection?.to ?? 0;
+    const start = this.getDOMPoint(startOffset);
+    const end = this.getDOMPoint(endOffset);
+    if (!measureOnly && start && end) {
+      void this.wyst.afterTick(() => this.wyst.selection.setBaseAndExtent(start.node, start.offset, end.node, end.offset));
+    }
+    return { start, end, options: { startOffset, endOffset } };
+  }
+
+  /** Asks the ancestors (the parent's method, then the engine's hooks) to handle `name`. */
+  ascend(name: string, argument?: unknown, options: Props = {}): unknown {
+    const handler = this.parent ? (this.parent as unknown as Record<string, unknown>)[name] : undefined;
+    if (typeof handler === "function") {
+      const answer: unknown = handler.call(this.parent, argument, { ...options, from: this });
+      if (answer) return answer;
+    }
+    for (const hook of this.wyst.hooksByOwnerFirst(name, this.type)) {
+      const answer = hook(this.wyst, this, argument, options);
+      if (answer) return answer;
+    }
+    return false;
+  }
+
+  beforeinput(_event: InputEvent): unknown {
+    return undefined;
+  }
+
+  keydown(_event: KeyboardEvent): unknown {
+    return undefined;
+  }
+
+  commit(): Promise<void> {
+    return this.wyst.commit();
+  }
+
+  serialize(format: string, options?: unknown): unknown {
+    const serializer = this.serializers.get(format);
+    if (!serializer) {
+      this.wyst.warn(`No serializer found for format "${format}" on block type "${this.type}"`);
+      return undefined;
+    }
+    const value = serializer(this, options);
+    const uid = this.uid;
+    if (format === "json" && this.wyst.stableIds && uid && isRecord(value)) return { ...value, uid };
+    return value;
+  }
+}
+
+export class ContainerBlock extends EditorBlock {
+  children = $state.raw<EditorBlock[]>([]);
+  readonly #positions = $derived(this.children.reduce((sum, child) => sum + child.positions, 0));
+  readonly #wordCount = $derived(this.children.reduce((sum, child) => sum + child.wordCount, 0));
+
+  override get positions(): number {
+    return this.#positions;
+  }
+
+  override get wordCount(): number {
+    return this.#wordCount;
+  }
+
+  override get visibleChildren(): readonly EditorBlock[] {
+    return this.hidesChildren ? [] : this.children;
+  }
+
+  /** Rebuilds `children` from the tree; `retyped` nodes get a new object when their type changed. */
+  updateChildren(retyped?: ReadonlySet<string>): void {
+    this.children = this.wyst.mirrorChildren(this, this.node.children() ?? [], retyped);
+  }
+
+  override resolveOffset(offset: number): { block: EditorBlock; offset: number } | undefined {
+    return resolveAmong(this.children, offset);
+  }
+
+  /** Moves the blocks' nodes into this container, in order, from `index` (the end when none). */
+  adoptChildren(ids: readonly BlockId[], index?: number): void {
+    let at = index ?? (this.node.children()?.length ?? 0);
+    for (const id of ids) this.wyst.tree.move(id, this.id, at++);
+  }
+
+  clipboardProps(): Props {
+    return {};
+  }
+
+  clipboardPropsFrom(_index: number): Props {
+    return this.clipboardProps();
+  }
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function findFirst(blocks: readonly EditorBlock[], predicate: BlockPredicate): EditorBlock | undefined {
+  for (const block of blocks) {
+    if (predicate(block)) return block;
+    const found = findFirst(block.visibleChildren, predicate);
+    if (found) return found;
+  }
+  return undefined;
+}
+
+/** Moves nodes, in order, to directly follow `target`. */
+function moveAfter(wyst: Wyst, target: LoroTreeNode, nodes: readonly LoroTreeNode[]): void {
+  let previous = target;
+  for (const node of nodes) {
+    wyst.tree.getNodeByID(node.id)?.moveAfter(previous);
+    previous = node;
+  }
+}
+
+/** Walks blocks subtracting their positions until the offset falls inside one. */
+export function resolveAmong(
+  blocks: readonly EditorBlock[],
+  offset: number,
+): { block: EditorBlock; offset: number } | undefined {
+  let rest = offset;
+  for (const block of blocks) {
+    if (rest < block.positions) return block.resolveOffset(rest);
+    rest -= block.positions;
+  }
+  const last = blocks[blocks.length - 1];
+  if (!last) return undefined;
+  return last.resolveOffset(Math.max(0, last.positions - 1));
+}

@@ -1,0 +1,34 @@
+// The block editor engine's public surface.
+export { Wyst, CommandConfirm, type WystOptions, type System, type TabMode } from "./wyst.svelte";
+export {
+  EditorBlock,
+  ContainerBlock,
+  resolveAmong,
+  typeOfNode,
+  type BlockClass,
+  type BlockPredicate,
+  type BlockSelection,
+  type DOMPoint,
+  type Props,
+  type RequiredParent,
+  type TextBehaviorLike,
+} from "./block.svelte";
+export { extension, type Extension, type ExtensionFields, type Hook, type Action, type TextStyle } from "./extension";
+export { Pulse, PulseEvent, compilePattern, isTopic, type PulseListener, type PulseOptions } from "./pulse";
+export { CommandRegistry, type CommandDefinition } from "./commands";
+export { EditorSelection } from "./selection.svelte";
+export { SILENT_ORIGIN, type CommitOptions } from "./history.svelte";
+export {
+  bookmarkPoint,
+  caretBookmark,
+  resolvePoint,
+  restoreBookmark,
+  takeBookmark,
+  type BookmarkPoint,
+  type Caret,
+  type SelectionBookmark,
+} from "./bookmarks";
+export { UID_ORIGIN, UidIndex, swapUids, uidToKeep, writeUid } from "./uids";
+export { compareTreeIds, type BlockId } from "./ids";
+export { countWords } from "./words";
+export type { JsonDocument, JsonBlock, EngineSerializer } from "./serializers";

@@ -1,0 +1,139 @@
+// Stable block ids: every node carries `uid` = "u:" + the id of the node that first received it;
+// duplicates (two computers' copies merged) are repaired so that each uid names one node.
+import type { LoroTreeNode } from "loro-crdt";
+import type { EditorBlock } from "./block.svelte";
+import { compareTreeIds, type BlockId } from "./ids";
+import type { Wyst } from "./wyst.svelte";
+
+export const UID_ORIGIN = "wyst:silent:uids";
+const MAX_REPAIR_STEPS = 1_000_000;
+
+function uidOf(node: LoroTreeNode): string | undefined {
+  const uid = node.data.get("uid");
+  return typeof uid === "string" && uid !== "" ? uid : undefined;
+}
+
+/** uid to the node ids that carry it; stale entries are dropped when read. */
+export class UidIndex {
+  readonly #ids = new Map<string, Set<BlockId>>();
+
+  add(uid: string, id: BlockId): void {
+    let ids = this.#ids.get(uid);
+    if (!ids) this.#ids.set(uid, (ids = new Set()));
+    ids.add(id);
+  }
+
+  /** The live nodes that still carry the uid, in tree-id order. */
+  carriers(uid: string, wyst: Wyst): BlockId[] {
+    const ids = this.#ids.get(uid);
+    if (!ids) return [];
+    for (const id of ids) {
+      const node = liveNode(wyst, id);
+      if (!node || uidOf(node) !== uid) ids.delete(id);
+    }
+    if (ids.size === 0) this.#ids.delete(uid);
+    return [...ids].sort(compareTreeIds);
+  }
+}
+
+function liveNode(wyst: Wyst, id: BlockId): LoroTreeNode | undefined {
+  if (!wyst.tree.has(id) || wyst.tree.isNodeDeleted(id)) return undefined;
+  return wyst.tree.getNodeByID(id);
+}
+
+export class StableIds {
+  readonly index = new UidIndex();
+  readonly #wyst: Wyst;
+
+  constructor(wyst: Wyst) {
+    this.#wyst = wyst;
+  }
+
+  /** Indexes every live node, repairs them all and makes new nodes carry their uid at once. */
+  start(): void {
+    const nodes = this.#wyst.tree.getNodes();
+    for (const node of nodes) {
+      const uid = uidOf(node);
+      if (uid) this.index.add(uid, node.id);
+    }
+    this.repair(nodes.map((node) => node.id));
+    const tree = this.#wyst.tree;
+    const createNode = tree.createNode.bind(tree);
+    tree.createNode = (parent?: BlockId, index?: number) => {
+      const node = createNode(parent, index);
+      this.write(node, `u:${node.id}`);
+      return node;
+    };
+  }
+
+  /** Gives each node a uid no other live node carries; commits silently when anything changed. */
+  repair(ids: readonly BlockId[]): boolean {
+    const wyst = this.#wyst;
+    const stack = [...ids];
+    let changed = false;
+    for (let steps = 0; stack.length > 0 && steps < MAX_REPAIR_STEPS; steps++) {
+      const id = stack.pop()!;
+      const node = liveNode(wyst, id);
+      if (!node) continue;
+      let uid = uidOf(node);
+      if (!uid) {
+        uid = `u:${id}`;
+        this.write(node, uid);
+        changed = true;
+      } else {
+        this.index.add(uid, id);
+      }
+      const [, ...others] = this.index.carriers(uid, wyst);
+      for (const other of others) {
+        const otherNode = liveNode(wyst, other)!;
+        this.write(otherNode, `u:${other}`);
+        changed = true;
+        stack.push(other);
+      }
+    }
+    if (changed) wyst.doc.commit({ origin: UID_ORIGIN });
+    return changed;
+  }
+
+  write(node: LoroTreeNode, uid: string): void {
+    node.data.set("uid", uid);
+    this.index.add(uid, node.id);
+  }
+
+  /** The mirrored block of the first live node carrying the uid. */
+  blockByUid(uid: string): EditorBlock | undefined {
+    for (const id of this.index.carriers(uid, this.#wyst)) {
+      const block = this.#wyst.blocks.get(id);
+      if (block) return block;
+    }
+    return undefined;
+  }
+}
+
+function textOf(block: EditorBlock): string {
+  return block.textBehavior?.text ?? "";
+}
+
+/** Whether a and b are different blocks, a's text is empty and b's is not. */
+function uidFollowsText(a: EditorBlock, b: EditorBlock): boolean {
+  return a !== b && textOf(a) === "" && textOf(b) !== "";
+}
+
+/** After a split: a and b exchange uids when the text went from a to b. */
+export function swapUids(wyst: Wyst, a: EditorBlock, b: EditorBlock): void {
+  if (!wyst.stableIds || !uidFollowsText(a, b)) return;
+  const uidA = a.uid;
+  const uidB = b.uid;
+  if (uidB) wyst.writeUid(a.node, uidB);
+  if (uidA) wyst.writeUid(b.node, uidA);
+}
+
+/** When a takes in b: b's uid when a is empty and b is not, else none. */
+export function uidToKeep(wyst: Wyst, a: EditorBlock, b: EditorBlock): string | undefined {
+  return wyst.stableIds && uidFollowsText(a, b) ? b.uid : undefined;
+}
+
+/** Writes a given uid to a block. */
+export function writeUid(wyst: Wyst, block: EditorBlock, uid: string | undefined): void {
+  if (uid) wyst.writeUid(block.node, uid);
+}
