@@ -2,6 +2,7 @@
 import type { LoroTreeNode } from "loro-crdt";
 import type { EditorBlock } from "../block.svelte";
 import { extension } from "../extension";
+import { SILENT_ORIGIN } from "../history.svelte";
 import { readPendingTreeChanges } from "../pending";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import { swapUids } from "../uids";
@@ -75,10 +76,11 @@ export const paragraphExtension = extension("paragraph", {
     "gap:click": (wyst, data) => insertAtGap(wyst, data as Parameters<typeof insertAtGap>[1]),
   },
   hooks: {
+    // The first block of a new document is not the writer's change: undo never takes it away.
     onInit: (wyst) => {
       if (wyst.isEmpty) {
         wyst.insertPending("paragraph");
-        void wyst.commit();
+        void wyst.commit({ origin: `${SILENT_ORIGIN}:init` });
       }
     },
     onBeforeTransaction: (wyst) => keepOneBlock(wyst),

@@ -5,8 +5,9 @@ import { mount } from "svelte";
 import { createWyst } from "../../../src/wyst/presets";
 import type { EditorBlock } from "../../../src/wyst";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
+import { placeExtension } from "./place";
 
-type Spec = [type: string, text: string, props?: Record<string, unknown>][];
+type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
 
 const query = new URLSearchParams(location.search);
 const count = Number(query.get("blocks") ?? "0");
@@ -14,8 +15,11 @@ const spec: Spec = query.has("spec")
   ? (JSON.parse(query.get("spec")!) as Spec)
   : Array.from({ length: count }, (_, i) => ["paragraph", `Paragraph ${i + 1}`] as Spec[number]);
 
-const wyst = createWyst({ stableIds: true });
-for (const [type, text, props] of spec) wyst.insertPending(type, { ...props, text });
+const wyst = createWyst({ stableIds: true, extensions: [placeExtension] });
+const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
+  for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
+};
+build(spec);
 if (spec.length > 0) {
   // The empty paragraph the engine starts with goes: the document is exactly the spec.
   wyst.children[0]?.destroy();
