@@ -245,7 +245,7 @@ function deleteAcross(wyst: Wyst, range: BlockRange): Caret | undefined {
     D.push(...siblingsOf(TS).slice(TS.index + 1, TE.index));
     for (const P of startPath.slice(0, -1)) D.push(...siblingsOf(P).slice(P.index + 1));
     if (S instanceof ContainerBlock) D.push(...S.children);
-    for (const P of endPath.slice(1)) {
+    for (const P of endPath.slice(0, -1)) {
       D.push(...siblingsOf(P).slice(0, P.index));
       M.push(...siblingsOf(P).slice(P.index + 1));
     }

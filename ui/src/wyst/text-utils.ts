@@ -31,7 +31,9 @@ let graphemeSegmenter: Intl.Segmenter | undefined | null = null;
 function graphemes(): Intl.Segmenter | undefined {
   if (graphemeSegmenter === null) {
     graphemeSegmenter =
-      typeof Intl !== "undefined" && "Segmenter" in Intl ? new Intl.Segmenter(undefined, { granularity: "grapheme" }) : undefined;
+      typeof Intl !== "undefined" && typeof Intl.Segmenter === "function"
+        ? new Intl.Segmenter(undefined, { granularity: "grapheme" })
+        : undefined;
   }
   return graphemeSegmenter;
 }

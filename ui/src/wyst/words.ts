@@ -8,7 +8,7 @@ export function segmenterFor(lang: string | undefined): Intl.Segmenter | undefin
   const key = lang ?? "";
   if (segmenters.has(key)) return segmenters.get(key);
   let segmenter: Intl.Segmenter | undefined;
-  if (typeof Intl !== "undefined" && "Segmenter" in Intl) {
+  if (typeof Intl !== "undefined" && typeof Intl.Segmenter === "function") {
     try {
       segmenter = new Intl.Segmenter(lang || undefined, { granularity: "word" });
     } catch {
