@@ -304,7 +304,7 @@ export class EditorBlock {
     const children = source.node.children() ?? [];
     if (children.length > 0) {
       if (absorbed && target instanceof ContainerBlock) {
-        target.adoptChildren(children.map((node) => node.id));
+        target.adoptChildren(children);
       } else {
         moveAfter(this.wyst, target.node, children);
       }
@@ -399,9 +399,9 @@ export class ContainerBlock extends EditorBlock {
   }
 
   /** Moves the blocks' nodes into this container, in order, from `index` (the end when none). */
-  adoptChildren(ids: readonly BlockId[], index?: number): void {
+  adoptChildren(blocks: readonly { id: BlockId }[], index?: number): void {
     let at = index ?? (this.node.children()?.length ?? 0);
-    for (const id of ids) this.wyst.tree.move(id, this.id, at++);
+    for (const { id } of blocks) this.wyst.tree.move(id, this.id, at++);
   }
 
   /** Input over a selection that spans several of the container's blocks. */

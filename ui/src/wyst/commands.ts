@@ -32,7 +32,11 @@ export class CommandRegistry {
   register(owner: string, commands: Record<string, CommandDefinition>): void {
     for (const [id, command] of Object.entries(commands)) {
       if (typeof command?.run !== "function") {
-        this.#wyst.warn(`Command "${id}" of "${owner}" has no run function: ignored`);
+        this.#wyst.warn(`commands: "${id}" (${owner}) has no run(): ignored`);
+        continue;
+      }
+      if (this.#commands.has(id)) {
+        this.#wyst.warn(`commands: duplicate id "${id}" (${owner}): the first declaration is kept`);
         continue;
       }
       this.#commands.set(id, { ...command, id, owner });
@@ -54,7 +58,7 @@ export class CommandRegistry {
   /** Writes a debug warning for each keymap entry that names no command. */
   checkKeymap(): void {
     for (const id of Object.keys(this.keymap)) {
-      if (!this.#commands.has(id)) this.#wyst.warn(`Keymap entry "${id}" names no command`);
+      if (!this.#commands.has(id)) this.#wyst.warn(`commands: keymap["${id}"] names no registered command`);
     }
   }
 }

@@ -264,10 +264,7 @@ function deleteAcross(wyst: Wyst, range: BlockRange): Caret | undefined {
   if (endChildren.length > 0 && (absorbed || !textOf(E))) {
     if (sContainsE && A === S) {
       const top = endPath[endPath.length - 1]!;
-      (S as ContainerBlock).adoptChildren(
-        endChildren.map((child) => child.id),
-        top.index,
-      );
+      (S as ContainerBlock).adoptChildren(endChildren, top.index);
     } else if (!sContainsE && S instanceof ContainerBlock) {
       adoptAtEnd = true;
     } else {
@@ -281,7 +278,7 @@ function deleteAcross(wyst: Wyst, range: BlockRange): Caret | undefined {
     wyst.wrapOrphan(block);
     previous = block;
   }
-  if (adoptAtEnd) (S as ContainerBlock).adoptChildren(endChildren.map((child) => child.id));
+  if (adoptAtEnd) (S as ContainerBlock).adoptChildren(endChildren);
   const doomed = new Set(D);
   for (const block of D) {
     if (block.parents.some((parent) => doomed.has(parent)) || isDeleted(wyst, block)) continue;

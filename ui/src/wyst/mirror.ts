@@ -1,7 +1,7 @@
 // Keeps the block objects in step with the `blocks` tree, for local and imported changes alike.
 import type { LoroEventBatch, LoroTreeNode, TreeDiffItem } from "loro-crdt";
 import { ContainerBlock, EditorBlock, typeOfNode } from "./block.svelte";
-import type { BlockId } from "./ids";
+import { nodeOfDataMap, type BlockId } from "./ids";
 import type { Wyst } from "./wyst.svelte";
 
 /** Marks the root list among dirty parents. */
@@ -22,6 +22,8 @@ export class BlockMirror {
   #placed = new Set<EditorBlock>();
   /** Objects built during this rebuild: they already hold their current children. */
   #fresh = new Set<EditorBlock>();
+  /** Objects dropped during this rebuild: what was placed under them goes with them. */
+  #forgotten = new Set<EditorBlock>();
 
   constructor(wyst: Wyst) {
     this.#wyst = wyst;
@@ -70,19 +72,25 @@ export class BlockMirror {
     const retyped = new Set<string>();
     const changes: MirrorChanges = { touched: [], deleted: false };
     const treeId = wyst.tree.id;
+    // Only the target is read first: reading an event's diff or path is costly, and most
+    // events are text edits the mirror has nothing to do with.
     for (const event of batch.events) {
+      const target = event.target;
+      if (target === treeId) {
+        const diff = event.diff;
+        if (diff.type === "tree") for (const item of diff.diff) this.#markTree(item, dirty, changes);
+        continue;
+      }
+      const id = nodeOfDataMap(target);
+      if (!id || !wyst.tree.has(id)) continue;
       const diff = event.diff;
-      if (diff.type === "tree" && event.target === treeId) {
-        for (const item of diff.diff) this.#markTree(item, dirty, changes);
-      } else if (diff.type === "map" && event.path.length === 2 && event.path[0] === "blocks") {
-        const id = String(event.path[1]) as BlockId;
-        if ("uid" in diff.updated) changes.touched.push(id);
-        if (!("type" in diff.updated)) continue;
-        const block = wyst.blocks.get(id);
-        if (block && block.type !== (diff.updated.type ?? "block")) {
-          retyped.add(id);
-          dirty.add(block.parent?.id ?? ROOTS);
-        }
+      if (diff.type !== "map") continue;
+      if ("uid" in diff.updated) changes.touched.push(id);
+      if (!("type" in diff.updated)) continue;
+      const block = wyst.blocks.get(id);
+      if (block && block.type !== (diff.updated.type ?? "block")) {
+        retyped.add(id);
+        dirty.add(block.parent?.id ?? ROOTS);
       }
     }
     if (changes.deleted) wyst.selection.scheduleRepair();
@@ -105,7 +113,10 @@ export class BlockMirror {
     }
     const containers = [...dirty]
       .map((id) => wyst.blocks.get(id as BlockId))
-      .filter((block): block is ContainerBlock => block instanceof ContainerBlock && !this.#fresh.has(block))
+      .filter(
+        (block): block is ContainerBlock =>
+          block instanceof ContainerBlock && !this.#fresh.has(block) && !wyst.tree.isNodeDeleted(block.id),
+      )
       .sort((a, b) => a.parents.length - b.parents.length);
     for (const container of containers) {
       if (wyst.blocks.get(container.id) === container) container.updateChildren(retyped);
@@ -123,6 +134,9 @@ export class BlockMirror {
       dirty.add(item.oldParent ?? ROOTS);
       dirty.add(ROOTS);
       changes.deleted = true;
+      // A block loaded before its first commit is in no parent's list yet.
+      const block = this.#wyst.blocks.get(item.target);
+      if (block) this.#detached.push(block);
     }
   }
 
@@ -138,20 +152,26 @@ export class BlockMirror {
 
   #forget(block: EditorBlock): void {
     const wyst = this.#wyst;
+    this.#forgotten.add(block);
     if (wyst.blocks.get(block.id) === block) wyst.blocks.delete(block.id);
     wyst.blocksByType.get(block.type)?.delete(block);
   }
 
-  /** Drops every detached object that was not placed again, with its unplaced descendants. */
+  /**
+   * Drops every detached object that was not placed again, with its descendants; an object placed
+   * under a dropped container (one that left the mirror in the same batch) is dropped too.
+   */
   #sweep(): void {
     const pending = this.#detached;
     while (pending.length > 0) {
       const block = pending.pop()!;
-      if (this.#placed.has(block) && this.#wyst.blocks.get(block.id) === block) continue;
+      const parentDropped = block.parent !== undefined && this.#forgotten.has(block.parent);
+      if (this.#placed.has(block) && !parentDropped && this.#wyst.blocks.get(block.id) === block) continue;
       this.#forget(block);
       if (block instanceof ContainerBlock) pending.push(...block.children);
     }
     this.#placed.clear();
     this.#fresh.clear();
+    this.#forgotten.clear();
   }
 }

@@ -6,7 +6,7 @@ import { KeyMemories, normalizeSelection, repairSelection, trailingCaretCheck } 
 import type { Wyst } from "./wyst.svelte";
 
 export type NodeKind = "mine" | "foreign" | "none";
-export type Scope = "mine" | "foreign" | "outside";
+export type SelectionScope = "mine" | "foreign" | "outside";
 
 const NAVIGATION_KEYS = new Set(["ArrowRight", "ArrowDown", "ArrowLeft", "ArrowUp", "Home", "End", "PageUp", "PageDown"]);
 
@@ -159,7 +159,7 @@ export class EditorSelection {
     return found && this.root?.contains(found) ? found : undefined;
   }
 
-  scope(selection: Selection | null | undefined): Scope {
+  scope(selection: Selection | null | undefined): SelectionScope {
     if (!selection || selection.rangeCount === 0) return "outside";
     const anchor = this.kindOf(selection.anchorNode);
     const focus = this.kindOf(selection.focusNode);

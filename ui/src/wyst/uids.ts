@@ -51,12 +51,22 @@ export class StableIds {
 
   /** Indexes every live node, repairs them all and makes new nodes carry their uid at once. */
   start(): void {
-    const nodes = this.#wyst.tree.getNodes();
-    for (const node of nodes) {
+    // Only nodes without a uid and the carriers of a shared one can need a repair.
+    const carriers = new Map<string, BlockId[]>();
+    const suspects: BlockId[] = [];
+    for (const node of this.#wyst.tree.getNodes()) {
       const uid = uidOf(node);
-      if (uid) this.index.add(uid, node.id);
+      if (!uid) {
+        suspects.push(node.id);
+        continue;
+      }
+      this.index.add(uid, node.id);
+      const ids = carriers.get(uid);
+      if (ids) ids.push(node.id);
+      else carriers.set(uid, [node.id]);
     }
-    this.repair(nodes.map((node) => node.id));
+    for (const ids of carriers.values()) if (ids.length > 1) suspects.push(...ids);
+    this.repair(suspects);
     const tree = this.#wyst.tree;
     const createNode = tree.createNode.bind(tree);
     tree.createNode = (parent?: BlockId, index?: number) => {

@@ -619,7 +619,7 @@ export class Wyst {
         },
         attachRoot: (element: HTMLElement) => selection.attachRoot(element),
         owns: (node: Node) => selection.owns(node),
-        scope: (dom: Selection | null) => selection.scope(dom),
+        scope: (domSelection: Selection | null) => selection.scope(domSelection),
         get root() {
           return selection.root;
         },

@@ -28,7 +28,11 @@ describe("engine construction from extensions", () => {
           slashCommands: ["s"],
           pasteFileHandlers: [{ priority: 1, id: "low" }],
         }),
-        extension("files", { pasteFileHandlers: [{ priority: 5, id: "high" }, { id: "none" }] }),
+        extension("files", {
+          pasteFileHandlers: [{ priority: 5, id: "high" }, { id: "none" }],
+          commands: { "file:open": { run: () => "first" }, broken: {} as never },
+        }),
+        extension("more", { commands: { "file:open": { run: () => "second" } } }),
         extension("json", { serializers: { json: () => "mine" } }),
         extension("marks", { textStyles: { bold: { expand: "after" } } }),
       ],
@@ -43,6 +47,8 @@ describe("engine construction from extensions", () => {
     expect(wyst.pasteFileHandlers.map((handler) => handler.id)).toEqual(["high", "low", "none"]);
     expect(wyst.serialize("json")).toBe("mine");
     expect([...wyst.textStyles.keys()]).toEqual(["bold"]);
+    expect(wyst.commands.get("file:open")).toMatchObject({ owner: "files" });
+    expect(wyst.commands.has("broken")).toBe(false);
   });
 
   it("calls onInit once at the end of construction, with the blocks loaded", () => {
@@ -155,7 +161,6 @@ describe("engine serializers", () => {
     const wyst = makeWyst();
     addParagraph(wyst, "One.");
     const list = wyst.insertPending("list");
-    list.serializers.set("json", (block) => ({ type: "list", children: [] }));
     addParagraph(wyst, "");
     addParagraph(wyst, "Two.");
     await wyst.commit();

@@ -1,5 +1,5 @@
 // Small block types and a plain DOM renderer, standing in for the real text blocks and views.
-import { LoroText, type LoroTreeNode } from "loro-crdt";
+import { LoroDoc, LoroText, type LoroTreeNode } from "loro-crdt";
 import {
   ContainerBlock,
   EditorBlock,
@@ -171,4 +171,22 @@ export function caretOf(wyst: Wyst): { anchor: [string, number]; focus: [string,
 /** Lets pending UI ticks, restores and redraws run. */
 export async function settle(): Promise<void> {
   for (let i = 0; i < 6; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** Another computer holding a copy of the engine's document. */
+export function peerOf(wyst: Wyst, peer: number): LoroDoc {
+  const doc = new LoroDoc();
+  doc.setPeerId(peer);
+  doc.import(wyst.doc.export({ mode: "snapshot" }));
+  return doc;
+}
+
+/** The text container of a block as another computer's document holds it. */
+export function peerText(doc: LoroDoc, block: EditorBlock): LoroText {
+  return doc.getTree("blocks").getNodeByID(block.id)!.data.get("text") as LoroText;
+}
+
+/** Sends another computer's changes to the engine. */
+export function send(from: LoroDoc, to: Wyst): void {
+  to.importRemote(from.export({ mode: "update", from: to.doc.oplogVersion() }));
 }

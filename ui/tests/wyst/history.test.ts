@@ -1,7 +1,6 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { LoroDoc } from "loro-crdt";
-import { EditorBlock, type Wyst } from "../../src/wyst";
-import { addParagraph, caretOf, makeWyst, mount, select, settle, textsOf } from "./fixtures";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { EditorBlock, resolvePoint, type Wyst } from "../../src/wyst";
+import { addParagraph, caretOf, makeWyst, mount, peerOf, peerText, select, send, settle, textsOf } from "./fixtures";
 
 let open: Wyst[] = [];
 afterEach(() => {
@@ -67,6 +66,19 @@ describe("undo steps", () => {
     await undo(wyst);
     expect(textsOf(wyst.children)).toEqual([""]);
     expect(wyst.undoManager.canUndo()).toBe(false);
+  });
+
+  it("starts a new step when typing pauses longer than the merge interval", async () => {
+    const { wyst, blocks } = await editor([""]);
+    const now = vi.spyOn(Date, "now");
+    let clock = Date.now();
+    now.mockImplementation(() => clock);
+    await type(wyst, blocks[0]!, 0, "one");
+    clock += 1500;
+    await type(wyst, blocks[0]!, 3, " two");
+    now.mockRestore();
+    await undo(wyst);
+    expect(textsOf(wyst.children)).toEqual(["one"]);
   });
 
   it("splits the history at Enter: the typing before, the split, the typing after", async () => {
@@ -160,14 +172,11 @@ describe("selection with undo and redo", () => {
 
   it("follows the characters when another computer inserted text before the caret", async () => {
     const { wyst, blocks } = await editor(["abc"]);
-    const peer = new LoroDoc();
-    peer.setPeerId(2);
-    peer.import(wyst.doc.export({ mode: "snapshot" }));
+    const peer = peerOf(wyst, 2);
     await backspace(wyst, blocks[0]!, 3);
-    const peerText = peer.getTree("blocks").getNodeByID(blocks[0]!.id)!.data.get("text") as ReturnType<LoroDoc["getText"]>;
-    peerText.insert(0, "XY");
+    peerText(peer, blocks[0]!).insert(0, "XY");
     peer.commit();
-    wyst.importRemote(peer.export({ mode: "update", from: wyst.doc.oplogVersion() }));
+    send(peer, wyst);
     await settle();
     expect(textsOf(wyst.children)).toEqual(["XYab"]);
     expect(caretOf(wyst)!.focus).toEqual(["XYab", 4]);
@@ -182,14 +191,11 @@ describe("selection with undo and redo", () => {
     const { wyst, blocks } = await editor(["one", "two", "three"]);
     select(wyst, [blocks[1]!, 2]);
     const bookmark = wyst.lastCapturedSelection!;
-    const peer = new LoroDoc();
-    peer.setPeerId(2);
-    peer.import(wyst.doc.export({ mode: "snapshot" }));
+    const peer = peerOf(wyst, 2);
     peer.getTree("blocks").delete(blocks[1]!.id);
     peer.commit();
-    wyst.importRemote(peer.export({ mode: "update", from: wyst.doc.oplogVersion() }));
+    send(peer, wyst);
     await settle();
-    const { resolvePoint } = await import("../../src/wyst");
     expect(resolvePoint(wyst, bookmark.focus, true)).toBeUndefined();
     const loose = resolvePoint(wyst, bookmark.focus)!;
     expect([loose.block.textBehavior!.text, loose.offset]).toEqual(["three", 2]);
@@ -200,14 +206,12 @@ describe("keeping the caret through imports", () => {
   it("keeps the caret after the same character when text arrives before it", async () => {
     const { wyst, blocks } = await editor(["abcd"]);
     select(wyst, [blocks[0]!, 2]);
-    const peer = new LoroDoc();
-    peer.setPeerId(2);
-    peer.import(wyst.doc.export({ mode: "snapshot" }));
-    const text = peer.getTree("blocks").getNodeByID(blocks[0]!.id)!.data.get("text") as ReturnType<LoroDoc["getText"]>;
+    const peer = peerOf(wyst, 2);
+    const text = peerText(peer, blocks[0]!);
     text.insert(0, "XX");
     text.insert(6, "!");
     peer.commit();
-    wyst.importRemote(peer.export({ mode: "update", from: wyst.doc.oplogVersion() }));
+    send(peer, wyst);
     await settle();
     expect(caretOf(wyst)).toEqual({ anchor: ["XXabcd!", 4], focus: ["XXabcd!", 4] });
   });
@@ -216,11 +220,8 @@ describe("keeping the caret through imports", () => {
     const { wyst, blocks } = await editor(["abcd"]);
     select(wyst, [blocks[0]!, 3]);
     const placements = wyst.selection.placements;
-    const peer = new LoroDoc();
-    peer.setPeerId(2);
-    peer.import(wyst.doc.export({ mode: "snapshot" }));
-    const text = peer.getTree("blocks").getNodeByID(blocks[0]!.id)!.data.get("text") as ReturnType<LoroDoc["getText"]>;
-    text.insert(1, "__");
+    const peer = peerOf(wyst, 2);
+    peerText(peer, blocks[0]!).insert(1, "__");
     peer.commit();
     wyst.doc.import(peer.export({ mode: "update", from: wyst.doc.oplogVersion() }));
     wyst.noteTextChange(blocks[0]!);

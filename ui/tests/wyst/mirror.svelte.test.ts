@@ -1,20 +1,19 @@
 import { flushSync } from "svelte";
 import { describe, expect, it, vi } from "vitest";
-import { LoroDoc } from "loro-crdt";
 import { ContainerBlock, EditorBlock, extension, Wyst } from "../../src/wyst";
-import { addParagraph, blockExtensions, List, makeWyst, mount, outline, Paragraph, select, settle } from "./fixtures";
-
-/** A second computer holding a copy of the engine's document. */
-function peerOf(wyst: Wyst, peer: number): LoroDoc {
-  const doc = new LoroDoc();
-  doc.setPeerId(peer);
-  doc.import(wyst.doc.export({ mode: "snapshot" }));
-  return doc;
-}
-
-function send(from: LoroDoc, to: Wyst): void {
-  to.importRemote(from.export({ mode: "update", from: to.doc.oplogVersion() }));
-}
+import {
+  addParagraph,
+  blockExtensions,
+  List,
+  makeWyst,
+  mount,
+  outline,
+  Paragraph,
+  peerOf,
+  select,
+  send,
+  settle,
+} from "./fixtures";
 
 describe("block mirror", () => {
   it("loads the roots and nested children of a snapshot", () => {
@@ -53,6 +52,16 @@ describe("block mirror", () => {
     expect(wyst.blocksByType.get("paragraph")?.size ?? 0).toBe(0);
   });
 
+  it("drops a block deleted in the commit that created it", async () => {
+    const wyst = makeWyst();
+    const kept = addParagraph(wyst, "kept");
+    await wyst.commit();
+    const fleeting = addParagraph(wyst, "fleeting");
+    wyst.delete(fleeting);
+    await wyst.commit();
+    expect([...wyst.blocks.values()]).toEqual([kept]);
+  });
+
   it("follows imported changes of another computer", async () => {
     const wyst = makeWyst();
     const a = addParagraph(wyst, "a");
@@ -85,7 +94,7 @@ describe("block mirror", () => {
     expect(wyst.children).toEqual([retyped]);
   });
 
-  it("keeps children that move out of a container retyped to a leaf, and drops the rest", async () => {
+  it("leaves the children of a container retyped to a leaf by an import in the tree, unmirrored", async () => {
     const wyst = makeWyst();
     const list = wyst.insertPending("list");
     const kept = addParagraph(wyst, "kept", list.id);
@@ -97,6 +106,7 @@ describe("block mirror", () => {
     // Imported changes are not flattened: the child stays under the leaf, unmirrored.
     expect(wyst.blocks.has(kept.id)).toBe(false);
     expect(wyst.blocksByType.get("paragraph")!.has(kept)).toBe(false);
+    expect(wyst.tree.getNodeByID(list.id)!.children()!.map((node) => node.id)).toEqual([kept.id]);
   });
 
   it("loads unregistered types as the base class, keeping their type", async () => {
@@ -198,6 +208,13 @@ describe("required parents", () => {
   });
 });
 
+/** A text block that counts one position per character plus one, as text blocks do. */
+class Sized extends Paragraph {
+  override get positions() {
+    return this.textBehavior!.text.length + 1;
+  }
+}
+
 describe("navigation and offsets", () => {
   /** p1, toggle(collapsed: t1), list(l1, l2), p2 */
   async function sample(collapsed = true) {
@@ -235,11 +252,6 @@ describe("navigation and offsets", () => {
 
   it("resolves document offsets through the containers' positions", async () => {
     const wyst = makeWyst();
-    class Sized extends Paragraph {
-      override get positions() {
-        return this.textBehavior!.text.length + 1;
-      }
-    }
     const sized = new Wyst({ extensions: [...blockExtensions, extension("paragraph", { block: Sized })] });
     const list = sized.insertPending("list");
     const a = sized.insertPending("paragraph", { text: "ab" }, list.id);

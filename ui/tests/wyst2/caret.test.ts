@@ -43,7 +43,7 @@ describe("chunks", () => {
     const after = chunks(inserted, before);
     const changed = after.filter((chunk) => !before.includes(chunk));
     expect(changed).toHaveLength(startsChunk("new@2") ? 2 : 1);
-    expect(changed[0]!.blocks.some((b) => b.id === "new@2")).toBe(true);
+    expect(changed[0]!.blocks.some((b) => (b.id as string) === "new@2")).toBe(true);
   });
 });
 

@@ -1,0 +1,12 @@
+// Runs the engine benchmark through vitest, which compiles the engine's Svelte modules for the client.
+import { defineConfig } from "vitest/config";
+import base from "../../vite.config.ts";
+
+export default defineConfig({
+  ...base,
+  test: {
+    include: ["bench/wyst/*.measure.ts"],
+    environment: "node",
+    testTimeout: 600_000,
+  },
+});
