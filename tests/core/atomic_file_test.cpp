@@ -1,15 +1,10 @@
 #include "core/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <random>
-#include <thread>
-
+#include "core/kill_loop.h"
 #include "core/test_folder.h"
 
 namespace tansel {
@@ -155,36 +150,22 @@ TEST(WriteAtomic, AKilledWriterLeavesTheOldOrTheNewContentNeverAMix) {
   const fs::path target = folder / "library.json";
   const std::string versions[] = {std::string(200'000, 'a'), std::string(300'000, 'b')};
   ASSERT_TRUE(write_atomic(target, versions[0]));
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> delay_us(0, 20'000);
-  int sibling_seen = 0;
-  for (int round = 0; round < 150; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (unsigned i = 1;; ++i) {
-        if (!write_atomic(target, versions[i % 2])) ::_exit(1);
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
-    const std::string content = read_file(target);
-    ASSERT_TRUE(content == versions[0] || content == versions[1])
-        << "round " << round << ": " << content.size() << " bytes";
-    const auto names = folder.names();
-    sibling_seen += names.count(".library.json.writing") ? 1 : 0;
-    ASSERT_TRUE(names == kOnly({"library.json"}) ||
-                names == kOnly({"library.json", ".library.json.writing"}));
-  }
+  const int interrupted = testing::kill_while_writing(
+      150, 20'000, [&](unsigned i) { return write_atomic(target, versions[i % 2]).has_value(); },
+      [&] {
+        const std::string content = read_file(target);
+        EXPECT_TRUE(content == versions[0] || content == versions[1]) << content.size() << " bytes";
+        const auto names = folder.names();
+        EXPECT_TRUE(names == kOnly({"library.json"}) ||
+                    names == kOnly({"library.json", ".library.json.writing"}));
+        return names.contains(".library.json.writing");
+      });
+  // Else no kill landed inside a write and the test proved nothing.
+  EXPECT_GT(interrupted, 0);
   // The next write reuses a sibling left by the last kill.
   ASSERT_TRUE(write_atomic(target, std::string_view("final")));
   EXPECT_EQ(read_file(target), "final");
   EXPECT_EQ(folder.names(), kOnly({"library.json"}));
-  // Else no kill landed inside a write and the test proved nothing.
-  EXPECT_GT(sibling_seen, 0);
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+#include "library/backups.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/ids.h"
+#include "core/timestamps.h"
+#include "core/utf8.h"
+#include "library/file_names.h"
+
+namespace tansel::library {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExtension = "." + std::string(kBookExtension);
+
+// The book's own folder, after checking the id; the folders are created when missing.
+Result<fs::path> book_folder(const fs::path& backups, std::string_view id) {
+  if (auto checked = check_id(id); !checked) return fail(checked.error());
+  const fs::path folder = backups / std::string(id);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(AppError::io(error));
+  return folder;
+}
+
+bool taken(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+fs::path numbered(const fs::path& folder, const std::string& stem, std::uint64_t n) {
+  if (n <= 1) return folder / (stem + kExtension);
+  return folder / fmt::format("{}-{}{}", stem, n, kExtension);
+}
+
+// "<stem>.tansel", else the first free of "<stem>-<n>.tansel" from n = max(2, first).
+fs::path free_numbered(const fs::path& folder, const std::string& stem, std::uint64_t first = 1) {
+  fs::path candidate = numbered(folder, stem, first);
+  for (std::uint64_t n = std::max<std::uint64_t>(first + 1, 2); taken(candidate); ++n) {
+    candidate = numbered(folder, stem, n);
+  }
+  return candidate;
+}
+
+template <class Number>
+std::optional<Number> decimal(std::string_view text) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct OpeningCopy {
+  std::uint64_t seconds;
+  std::uint32_t n;
+  fs::path path;
+};
+
+// "<seconds>.tansel" (n = 1) or "<seconds>-<n>.tansel"; any other name is not an opening copy.
+std::optional<OpeningCopy> opening_copy(const fs::path& path) {
+  const std::string name = path.filename().native();
+  if (!is_valid_utf8(name) || !name.ends_with(kExtension)) return std::nullopt;
+  const std::string_view stem(name.data(), name.size() - kExtension.size());
+  const std::size_t dash = stem.find('-');
+  const auto seconds = decimal<std::uint64_t>(stem.substr(0, dash));
+  if (!seconds) return std::nullopt;
+  if (dash == std::string_view::npos) return OpeningCopy{*seconds, 1, path};
+  const auto n = decimal<std::uint32_t>(stem.substr(dash + 1));
+  if (!n) return std::nullopt;
+  return OpeningCopy{*seconds, *n, path};
+}
+
+Result<std::vector<OpeningCopy>> opening_copies(const fs::path& folder) {
+  std::vector<OpeningCopy> copies;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (auto copy = opening_copy(it->path())) copies.push_back(std::move(*copy));
+  }
+  if (error) return fail(AppError::io(error));
+  return copies;
+}
+
+// The name of a new opening copy: its (seconds, n) must come after every copy of the same
+// second, even when thinning has freed a lower number, or the thinning would take the new copy
+// for the oldest of its second and remove it at once.
+Result<fs::path> new_opening_copy_path(const fs::path& folder, std::uint64_t now) {
+  auto copies = opening_copies(folder);
+  if (!copies) return fail(copies.error());
+  std::uint64_t highest = 0;
+  for (const OpeningCopy& copy : *copies) {
+    if (copy.seconds == now) highest = std::max<std::uint64_t>(highest, copy.n);
+  }
+  return free_numbered(folder, std::to_string(now), highest + 1);
+}
+
+// Beyond the ten newest, keeps only the newest copy of each UTC day younger than 30 days.
+Result<void> thin_opening_copies(const fs::path& folder, std::uint64_t now) {
+  auto listed = opening_copies(folder);
+  if (!listed) return fail(listed.error());
+  std::vector<OpeningCopy>& copies = *listed;
+  std::error_code error;
+  std::sort(copies.begin(), copies.end(), [](const OpeningCopy& a, const OpeningCopy& b) {
+    return a.seconds != b.seconds ? a.seconds > b.seconds : a.n > b.n;
+  });
+  for (std::size_t k = kNewestBackupsKept; k < copies.size(); ++k) {
+    const std::uint64_t age = now > copies[k].seconds ? now - copies[k].seconds : 0;
+    const bool same_day = copies[k].seconds / 86'400 == copies[k - 1].seconds / 86'400;
+    if (!same_day && age < kBackupMaxAgeSeconds) continue;
+    fs::remove(copies[k].path, error);
+    if (error) return fail(AppError::io(error));
+  }
+  return {};
+}
+
+Result<fs::path> copy_to(const fs::path& book, const fs::path& target) {
+  if (auto copied = copy_via_temp(book, target); !copied) return fail(copied.error());
+  return target;
+}
+
+}  // namespace
+
+Result<fs::path> scan_backups(const fs::path& backups, std::string_view id, const fs::path& book) {
+  return scan_backups_at(backups, id, book, now_seconds());
+}
+
+Result<fs::path> scan_backups_at(const fs::path& backups, std::string_view id, const fs::path& book,
+                                 std::uint64_t now) {
+  auto folder = book_folder(backups, id);
+  if (!folder) return fail(folder.error());
+  const auto target = new_opening_copy_path(*folder, now);
+  if (!target) return fail(target.error());
+  auto copy = copy_to(book, *target);
+  if (!copy) return copy;
+  if (auto thinned = thin_opening_copies(*folder, now); !thinned) {
+    std::fprintf(stderr, "the backups of book %.*s could not be thinned: %s\n",
+                 static_cast<int>(id.size()), id.data(), thinned.error().display().c_str());
+  }
+  return copy;
+}
+
+Result<fs::path> backup_before_format(const fs::path& backups, std::string_view id,
+                                      std::uint32_t schema, const fs::path& book) {
+  auto folder = book_folder(backups, id);
+  if (!folder) return fail(folder.error());
+  const fs::path target = *folder / fmt::format("before-format-{}{}", schema, kExtension);
+  // The copy taken before the first attempt at this migration is the one worth keeping.
+  if (taken(target)) return target;
+  return copy_to(book, target);
+}
+
+Result<fs::path> backup_before_carry_failure(const fs::path& backups, std::string_view id,
+                                             const fs::path& book) {
+  return backup_before_carry_failure_at(backups, id, book, now_seconds());
+}
+
+Result<fs::path> backup_before_carry_failure_at(const fs::path& backups, std::string_view id,
+                                                const fs::path& book, std::uint64_t now) {
+  auto folder = book_folder(backups, id);
+  if (!folder) return fail(folder.error());
+  return copy_to(book, free_numbered(*folder, fmt::format("before-carry-failure-{}", now)));
+}
+
+Result<fs::path> backups_dir(const fs::path& backups, std::string_view id) {
+  return book_folder(backups, id);
+}
+
+Result<void> remove_book_dir(const fs::path& base, std::string_view id) {
+  if (auto checked = check_id(id); !checked) return checked;
+  std::error_code error;
+  fs::remove_all(base / std::string(id), error);
+  if (error && error != std::errc::no_such_file_or_directory) return fail(AppError::io(error));
+  return {};
+}
+
+}  // namespace tansel::library

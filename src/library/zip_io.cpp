@@ -1,0 +1,153 @@
+#include "library/zip_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tansel::library {
+
+std::string zip_error_text(zip_t* archive) {
+  return zip_error_strerror(zip_get_error(archive));
+}
+
+std::string zip_error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+Result<ZipHandle> zip_from_fd(int fd) {
+  int code = 0;
+  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+  if (archive == nullptr) {
+    ::close(fd);
+    return fail(AppError::zip(zip_error_text(code)));
+  }
+  return ZipHandle(archive);
+}
+
+Result<ZipHandle> open_zip(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(AppError::io_errno(errno));
+  return zip_from_fd(fd);
+}
+
+tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zip_uint64_t index,
+                                                              zip_flags_t flags,
+                                                              std::uint64_t limit,
+                                                              std::uint64_t size_hint, Bytes* out) {
+  const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+      zip_fopen_index(archive, index, flags), &zip_fclose);
+  if (!file) return tl::unexpected(EntryReadFailure{true, zip_error_text(archive)});
+  // Where data that is only counted goes; left uninitialised, since it is only ever written.
+  constexpr std::size_t kScratch = 1 << 16;
+  const std::unique_ptr<std::uint8_t[]> scratch(out == nullptr ? new std::uint8_t[kScratch]
+                                                               : nullptr);
+  // Room for the declared size and one byte more, so that a longer entry shows at once.
+  if (out != nullptr) out->resize(std::min(limit, size_hint + 1));
+  std::uint64_t total = 0;
+  while (total < limit) {
+    std::uint8_t* into = scratch.get();
+    std::uint64_t room = std::min<std::uint64_t>(limit - total, kScratch);
+    if (out != nullptr) {
+      if (total == out->size()) out->resize(std::min<std::uint64_t>(limit, total * 2 + 4096));
+      into = out->data() + total;
+      room = out->size() - total;
+    }
+    const zip_int64_t got = zip_fread(file.get(), into, room);
+    if (got < 0) return tl::unexpected(EntryReadFailure{false, zip_file_strerror(file.get())});
+    if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+  }
+  if (out != nullptr) out->resize(total);
+  return total;
+}
+
+ZipSink::ZipSink(int fd) : fd_(fd) {
+  zip_error_init(&error_);
+}
+
+ZipSink::~ZipSink() {
+  zip_error_fini(&error_);
+}
+
+Result<ZipHandle> ZipSink::open_archive() {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(&ZipSink::callback, this, &error);
+  zip_t* archive =
+      source == nullptr ? nullptr : zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail(AppError::zip(std::move(text)));
+  }
+  zip_error_fini(&error);
+  return ZipHandle(archive);
+}
+
+zip_int64_t ZipSink::write(const void* data, zip_uint64_t length) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  zip_uint64_t done = 0;
+  while (done < length) {
+    const ssize_t put = ::write(fd_, bytes + done, length - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      zip_error_set(&error_, ZIP_ER_WRITE, errno);
+      return -1;
+    }
+    done += static_cast<zip_uint64_t>(put);
+  }
+  return static_cast<zip_int64_t>(length);
+}
+
+zip_int64_t ZipSink::callback(void* state, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
+  auto& sink = *static_cast<ZipSink*>(state);
+  switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_STAT:
+      // The archive starts empty: report that nothing exists yet.
+      zip_error_set(&sink.error_, ZIP_ER_READ, ENOENT);
+      return -1;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&sink.error_, data, length);
+    case ZIP_SOURCE_WRITE:
+      return sink.write(data, length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &sink.error_);
+      if (args == nullptr) return -1;
+      if (::lseek(sink.fd_, args->offset, args->whence) < 0) {
+        zip_error_set(&sink.error_, ZIP_ER_SEEK, errno);
+        return -1;
+      }
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t at = ::lseek(sink.fd_, 0, SEEK_CUR);
+      if (at < 0) zip_error_set(&sink.error_, ZIP_ER_TELL, errno);
+      return at;
+    }
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    default:
+      zip_error_set(&sink.error_, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace tansel::library

@@ -1,0 +1,233 @@
+// The book editor: the engine configured with the book's place types and counting rule,
+// and the ways the rest of the front end builds, reads and creates books with it.
+import { LoroDoc } from "loro-crdt";
+import { Wyst, type EditorBlock, type Extension } from "../wyst";
+import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
+import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
+import { titlePlaceholderFor } from "./placeLabels";
+import { RegionTypes } from "./placeTypes.svelte";
+import { REGION, RegionBlock } from "./region/block.svelte";
+import type { RegionConfig } from "./region/config";
+import { regionExtension } from "./region/extension";
+import { bookWords, countWords, lastSentence } from "./words";
+
+const boundTypes = new WeakMap<Wyst, RegionTypes>();
+
+/** Lets the gestures and the placement ask the editor about its book's place types. */
+export function bindRegionTypes(editor: Wyst, types: RegionTypes): void {
+  boundTypes.set(editor, types);
+}
+
+export function boundRegionTypes(editor: Wyst): RegionTypes | undefined {
+  return boundTypes.get(editor);
+}
+
+export function hasOptionalTitle(editor: Wyst, typeId: string): boolean {
+  return boundTypes.get(editor)?.types[typeId]?.optionalTitle === true;
+}
+
+/** The editor's region configuration, from which the level functions take the book's levels. */
+export function regionConfigOf(editor: Wyst): RegionConfig {
+  const Class = editor.registry.get(REGION);
+  return Class && (Class === RegionBlock || Class.prototype instanceof RegionBlock)
+    ? (Class as unknown as typeof RegionBlock).config
+    : RegionBlock.config;
+}
+
+/** The text an empty place title shows; none for scenes. */
+export function titlePlaceholder(block: EditorBlock | undefined): string {
+  if (!(block instanceof RegionBlock)) return "";
+  const types = boundTypes.get(block.wyst)?.types ?? {};
+  return titlePlaceholderFor(block.config, types, block.regionType);
+}
+
+/** Text blocks that show no placeholder text of their own in a book. */
+const SILENT_PLACEHOLDERS = ["paragraph", "heading", "dialogue", "blockquote", "callout", "toggle", "code"];
+
+/** The region commands a book does without: places are split and merged by the novel gestures. */
+const UNBOUND_COMMANDS = ["region:split", "region:merge-previous", "region:merge-next"];
+
+export interface BookEditorOptions {
+  /** The editor's block types and behaviours, apart from regions, which the book configures. */
+  readonly preset?: readonly Extension[];
+  /** Extensions that come after the regions (the novel gestures, the dialogue rules). */
+  readonly bookExtensions?: readonly Extension[];
+}
+
+export function createBookEditor(
+  snapshot: Uint8Array | undefined,
+  types: RegionTypes,
+  options: BookEditorOptions = {},
+): Wyst {
+  const text: Record<string, string | ((block: EditorBlock) => string)> = { region: titlePlaceholder };
+  for (const type of SILENT_PLACEHOLDERS) text[type] = "";
+  return new Wyst({
+    snapshot,
+    stableIds: true,
+    extensions: [
+      ...(options.preset ?? []),
+      regionExtension({ types: types.forWyst() }),
+      ...(options.bookExtensions ?? []),
+    ],
+    tab: "focus",
+    keymap: Object.fromEntries(UNBOUND_COMMANDS.map((id) => [id, []])),
+    placeholders: { show: "empty", text },
+    countWords,
+  });
+}
+
+/** The book's stored place types, or nothing; read straight from the assembled document. */
+export function readRegionTypes(snapshot: Uint8Array, updates: readonly Uint8Array[] = []): RegionTypes | undefined {
+  const doc = new LoroDoc();
+  const pieces = [snapshot, ...updates].filter((bytes) => bytes.length > 0);
+  if (pieces.length > 0) doc.importBatch(pieces);
+  return RegionTypes.read(doc);
+}
+
+// --- manifests ----------------------------------------------------------------
+
+export interface BookManifestFields {
+  readonly format: number;
+  readonly schema: number;
+  readonly words: number;
+  readonly lastSentence: string;
+  readonly writtenBy: WrittenBy;
+}
+
+/** What the book model contributes to every saved manifest. */
+export function bookManifestFields(editor: Wyst, writtenBy: WrittenBy): BookManifestFields {
+  const plain = editor.serialize("text");
+  return {
+    format: readerFloorOf(editor.doc),
+    schema: schemaOf(editor.doc),
+    words: bookWords(editor),
+    lastSentence: lastSentence(typeof plain === "string" ? plain : ""),
+    writtenBy,
+  };
+}
+
+export interface NewBookManifest {
+  readonly format: 1;
+  readonly schema: number;
+  readonly id: string;
+  readonly title: string;
+  readonly words: 0;
+  readonly createdAt: string;
+  readonly updatedAt: string;
+}
+
+export interface NewBookOptions {
+  readonly title: string;
+  readonly app?: string;
+  readonly typography?: unknown;
+  /** Fills an imported manuscript into the new editor; the caret then starts at its beginning. */
+  readonly fill?: (editor: Wyst) => void | Promise<void>;
+  readonly editor?: BookEditorOptions;
+  readonly now?: Date;
+}
+
+/** A new book's document and manifest, ready for the back end to create. */
+export async function newBook(options: NewBookOptions): Promise<{ snapshot: Uint8Array; manifest: NewBookManifest }> {
+  const types = RegionTypes.fromTemplate("novel");
+  const editor = createBookEditor(undefined, types, options.editor);
+  try {
+    bindRegionTypes(editor, types);
+    if (options.fill) await options.fill(editor);
+    types.write(editor.doc);
+    if (options.typography !== undefined) writeMeta(editor.doc, "typography", options.typography);
+    if (options.fill) caretAtStart(editor);
+    stampNewDocument(editor.doc, options.app ?? "unknown");
+    const snapshot = editor.doc.export({ mode: "snapshot" });
+    const at = (options.now ?? new Date()).toISOString();
+    return {
+      snapshot,
+      manifest: {
+        format: 1,
+        schema: currentSchema(),
+        id: crypto.randomUUID(),
+        title: options.title,
+        words: 0,
+        createdAt: at,
+        updatedAt: at,
+      },
+    };
+  } finally {
+    editor.destroy();
+  }
+}
+
+// --- one-off readers ------------------------------------------------------------
+
+export interface ReadableBook<Writing> {
+  readonly title: string;
+  readonly engine: Wyst;
+  readonly regionTypes: RegionTypes;
+  readonly typography: undefined;
+  readonly writing: Writing;
+  readonly words: number;
+}
+
+/** The open book as a reader sees it, when the asked book is the one in the editor. */
+export interface OpenBookView<Writing> {
+  readonly id: string;
+  readonly title: string;
+  readonly editor: Wyst | undefined;
+  readonly regionTypes: RegionTypes;
+  readonly writing: Writing;
+  readonly words: number;
+}
+
+export interface ReadableBookSources<Writing> {
+  readonly openBook?: () => OpenBookView<Writing> | undefined;
+  readonly readSnapshot: (id: string) => Promise<Uint8Array>;
+  readonly readJournal: (id: string) => Promise<Uint8Array[]>;
+  /** The writing summary of a closed book, from its writing journals and legacy statistics. */
+  readonly writingOf: (id: string, editor: Wyst) => Promise<Writing>;
+  readonly editor?: BookEditorOptions;
+}
+
+export interface LibraryEntryLike {
+  readonly id: string;
+  readonly manifest: { readonly title: string };
+}
+
+/**
+ * Runs the callback on a book, open or not. A closed book is assembled and migrated in memory
+ * only, and its editor is destroyed when the callback ends, also when it fails.
+ */
+export async function withReadableBook<Writing, T>(
+  entry: LibraryEntryLike,
+  callback: (book: ReadableBook<Writing>) => T | Promise<T>,
+  sources: ReadableBookSources<Writing>,
+): Promise<T> {
+  const open = sources.openBook?.();
+  if (open && open.id === entry.id && open.editor) {
+    return callback({
+      title: open.title,
+      engine: open.editor,
+      regionTypes: open.regionTypes,
+      typography: undefined,
+      writing: open.writing,
+      words: open.words,
+    });
+  }
+  const [snapshot, updates] = await Promise.all([sources.readSnapshot(entry.id), sources.readJournal(entry.id)]);
+  const loaded = await loadBookDocument(snapshot, updates);
+  const regionTypes = readRegionTypes(loaded.snapshot) ?? RegionTypes.fromTemplate("novel");
+  const engine = createBookEditor(loaded.snapshot, regionTypes, sources.editor);
+  try {
+    bindRegionTypes(engine, regionTypes);
+    const writing = await sources.writingOf(entry.id, engine);
+    return await callback({
+      title: entry.manifest.title,
+      engine,
+      regionTypes,
+      typography: undefined,
+      writing,
+      words: bookWords(engine),
+    });
+  } finally {
+    engine.destroy();
+  }
+}
+

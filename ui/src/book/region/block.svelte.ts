@@ -1,0 +1,448 @@
+// The region block: a structural section with a type, a title (its own text), typed fields
+// and a body of child blocks, which may hold deeper regions.
+import { LoroMap, LoroText, type Delta, type LoroTreeNode } from "loro-crdt";
+import {
+  ContainerBlock,
+  EditorBlock,
+  resolveAmong,
+  type BlockId,
+  type BlockSelection,
+  type DOMPoint,
+  type Props,
+  type TextBehaviorLike,
+  type Wyst,
+} from "../../wyst";
+import { buildRegionConfig, TITLE_FIELD, type FieldDefinition, type RegionConfig, type RegionTypeDefinition } from "./config";
+import { checkFieldValue } from "./fields";
+import { escapeHtml, readRegionSection, REGION_HTML_RULE, regionToHtml } from "./html";
+import { canonicalJson, writeItems, type MarkdownItem } from "./markdown";
+import { foldLineBreaks, foldRuns, plainOf, replaceText, runsOf, toDelta, withoutUnsafeLinks, type Run } from "./runs";
+
+export const REGION = "region";
+export const CLIPBOARD_FORMAT = "application/x-wyst+json";
+
+export interface RegionMessages {
+  readonly untitled: string;
+  readonly endOf: string;
+  readonly backTo: string;
+  readonly outside: string;
+}
+
+export const DEFAULT_REGION_MESSAGES: RegionMessages = {
+  untitled: "Untitled",
+  endOf: "End of {name}",
+  backTo: "back to {name}",
+  outside: "outside regions",
+};
+
+/** Anything that changes the document bumps this, so that derived region values follow. */
+export interface RevisionSource {
+  readonly revision: number;
+}
+
+const revisions = new WeakMap<Wyst, RevisionSource>();
+
+export function setRevisionSource(wyst: Wyst, source: RevisionSource): void {
+  revisions.set(wyst, source);
+}
+
+function touch(wyst: Wyst): void {
+  void revisions.get(wyst)?.revision;
+}
+
+/** The title's text, until the engine's own text behaviour edits region titles. */
+class TitleText implements TextBehaviorLike {
+  readonly #block: RegionBlock;
+  constructor(block: RegionBlock) {
+    this.#block = block;
+  }
+  get container(): LoroText {
+    return this.#block.titleText;
+  }
+  get text(): string {
+    return this.#block.title;
+  }
+  get selection(): BlockSelection | undefined {
+    const element = this.#block.titleElement;
+    const selection = element?.ownerDocument.getSelection();
+    if (!element || !selection?.anchorNode || !element.contains(selection.anchorNode)) return undefined;
+    const from = this.calculateOffset(selection.anchorNode, selection.anchorOffset, element);
+    const to = selection.focusNode ? this.calculateOffset(selection.focusNode, selection.focusOffset, element) : from;
+    return { from: Math.min(from, to), to: Math.max(from, to), isCollapsed: from === to };
+  }
+  calculateOffset(node: Node, offset: number, root = this.#block.titleElement): number {
+    if (!root) return 0;
+    const range = root.ownerDocument.createRange();
+    range.setStart(root, 0);
+    range.setEnd(node, offset);
+    return Math.min(range.toString().length, this.text.length);
+  }
+  getDOMPoint(offset: number, root = this.#block.titleElement): DOMPoint | undefined {
+    const node = root?.firstChild ?? root;
+    return node ? { node, offset: Math.min(offset, node.textContent?.length ?? 0) } : undefined;
+  }
+}
+
+/** A pasted item as the clipboard gives it. */
+export interface FragmentItem {
+  readonly type: string;
+  readonly props?: Props;
+  readonly delta?: readonly Run[];
+  readonly children?: readonly FragmentItem[];
+}
+
+export interface SetOptions {
+  readonly commit?: boolean;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export class RegionBlock extends ContainerBlock {
+  static config: RegionConfig = buildRegionConfig();
+  static messages: RegionMessages = DEFAULT_REGION_MESSAGES;
+  static override placeholder: string = DEFAULT_REGION_MESSAGES.untitled;
+  static override htmlRules: unknown[] = [REGION_HTML_RULE];
+  static override fromHTML: unknown = (element: Element) => readRegionSection(element, RegionBlock.config);
+
+  override transformsEnabled = false;
+  override isolatesSelection = true;
+  override adoptsPastedTypes = true;
+  /** The title's element, set by the view. */
+  titleElement: HTMLElement | undefined = undefined;
+
+  constructor(wyst: Wyst, node: LoroTreeNode) {
+    super(wyst, node);
+    this.behaviors.set("text", new TitleText(this));
+    this.serializers.set("json", (block) => (block as RegionBlock).toJson());
+    this.serializers.set("markdown", (block) => writeItems((block as RegionBlock).config, [(block as RegionBlock).markdownItem()]));
+    this.serializers.set("html", (block) => (block as RegionBlock).toHtml());
+    this.serializers.set(CLIPBOARD_FORMAT, (block) => (block as RegionBlock).toFragmentItem());
+  }
+
+  get config(): RegionConfig {
+    return (this.constructor as typeof RegionBlock).config;
+  }
+
+  get messages(): RegionMessages {
+    return (this.constructor as typeof RegionBlock).messages;
+  }
+
+  // --- stored values -------------------------------------------------------
+
+  get regionType(): string {
+    touch(this.wyst);
+    const type = this.node.data.get("regionType");
+    return typeof type === "string" ? type : "";
+  }
+
+  get def(): RegionTypeDefinition | undefined {
+    return this.config.types.get(this.regionType);
+  }
+
+  get titleText(): LoroText {
+    const text = this.node.data.get("text");
+    return text instanceof LoroText ? text : this.node.data.setContainer("text", new LoroText());
+  }
+
+  get title(): string {
+    touch(this.wyst);
+    const text = this.node.data.get("text");
+    return text instanceof LoroText ? text.toString() : "";
+  }
+
+  get titleRuns(): Run[] {
+    const text = this.node.data.get("text");
+    return text instanceof LoroText ? runsOf(text) : [];
+  }
+
+  /** The map that field writes go to; a book written before fields merged keeps its own map. */
+  get fieldsMap(): LoroMap {
+    return this.#storedFields() ?? this.node.data.ensureMergeableMap("fields");
+  }
+
+  #storedFields(): LoroMap | undefined {
+    const fields = this.node.data.get("fields");
+    return fields instanceof LoroMap ? fields : undefined;
+  }
+
+  /** The stored map as JSON. */
+  get rawFields(): Record<string, unknown> {
+    touch(this.wyst);
+    return (this.#storedFields()?.toJSON() as Record<string, unknown> | undefined) ?? {};
+  }
+
+  /** Undeclared keys as stored; declared ones only when they pass their check. */
+  get fields(): Record<string, unknown> {
+    const raw = this.rawFields;
+    const declared = this.def?.fields ?? new Map<string, FieldDefinition>();
+    const out: Record<string, unknown> = {};
+    for (const [key, value] of Object.entries(raw)) {
+      if (key !== TITLE_FIELD.name && !declared.has(key)) out[key] = value;
+    }
+    out.title = this.title;
+    for (const [name, field] of declared) {
+      const value = raw[name];
+      if (field.kind === "richtext") out[name] = typeof value === "string" ? value : undefined;
+      else {
+        const check = checkFieldValue(field, value);
+        out[name] = check.ok ? check.value : undefined;
+      }
+    }
+    return out;
+  }
+
+  richtext(name: string): LoroText | undefined {
+    if (this.def?.fields.get(name)?.kind !== "richtext") return undefined;
+    const value = this.#storedFields()?.get(name);
+    return value instanceof LoroText ? value : undefined;
+  }
+
+  exportFields(): Record<string, unknown> {
+    const stored = this.#storedFields();
+    const out: Record<string, unknown> = {};
+    if (!stored) return out;
+    for (const key of stored.keys()) {
+      if (key === TITLE_FIELD.name) continue;
+      const value = stored.get(key);
+      if (value instanceof LoroText) out[key] = runsOf(value);
+      else if (isRecord(value) && typeof (value as { toJSON?: unknown }).toJSON === "function") {
+        out[key] = (value as { toJSON(): unknown }).toJSON();
+      } else out[key] = value;
+    }
+    return out;
+  }
+
+  exportProps(): Props {
+    return { regionType: this.regionType, fields: this.exportFields() };
+  }
+
+  override clipboardProps(): Props {
+    return this.exportProps();
+  }
+
+  // --- sizes and offsets ---------------------------------------------------
+
+  override get positions(): number {
+    return this.title.length + 1 + super.positions;
+  }
+
+  /** A size estimate used in large documents. */
+  get weight(): number {
+    let weight = 0;
+    for (const child of this.children) {
+      weight += 1 + (child instanceof RegionBlock ? child.weight : child instanceof ContainerBlock ? child.children.length : 0);
+    }
+    return weight;
+  }
+
+  override resolveOffset(offset: number): { block: EditorBlock; offset: number } | undefined {
+    const own = this.title.length + 1;
+    if (offset < own) return { block: this, offset };
+    const rest = offset - own;
+    if (rest < super.positions) return resolveAmong(this.children, rest);
+    return { block: this, offset: this.title.length };
+  }
+
+  // --- writing -------------------------------------------------------------
+
+  setField(name: string, value: unknown, options: SetOptions = {}): boolean {
+    if (name === TITLE_FIELD.name) {
+      if (value !== undefined && value !== null && typeof value !== "string") {
+        console.warn(`Region title refused a non-string value: ${JSON.stringify(value)}`);
+        return false;
+      }
+      replaceText(this.titleText, foldRuns([{ insert: String(value ?? "") }]));
+    } else if (!this.writeField(name, value)) {
+      const field = this.def?.fields.get(name)!;
+      console.warn(`Region field "${name}" (${field.kind}) refused an invalid value: ${JSON.stringify(value)}`);
+      return false;
+    }
+    if (options.commit !== false) void this.commit();
+    return true;
+  }
+
+  /** Writes one field through its declaration; false when the check refuses the value. */
+  writeField(name: string, value: unknown): boolean {
+    const field = this.def?.fields.get(name);
+    const map = this.fieldsMap;
+    if (!field) {
+      if (value === undefined) map.delete(name);
+      else map.set(name, value as never);
+      return true;
+    }
+    const check = checkFieldValue(field, value);
+    if (!check.ok) return false;
+    if (check.value === undefined) map.delete(name);
+    else if (field.kind === "richtext") {
+      const current = map.get(name);
+      const text = current instanceof LoroText ? current : map.setContainer(name, new LoroText());
+      replaceText(text, withoutUnsafeLinks(check.value as Run[]));
+    } else map.set(name, check.value as never);
+    return true;
+  }
+
+  setRegionType(type: string, options: SetOptions = {}): boolean {
+    if (!this.config.types.has(type)) {
+      console.warn(`Region type "${type}" is not declared.`);
+      return false;
+    }
+    this.node.data.set("regionType", type);
+    if (options.commit !== false) void this.commit();
+    return true;
+  }
+
+  static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
+    const Class = (wyst.registry.get(type) ?? RegionBlock) as typeof RegionBlock;
+    const config = Class.config;
+    const node = wyst.tree.createNode(parentId, index);
+    const given = typeof props.regionType === "string" && props.regionType !== "" ? props.regionType : config.defaultType;
+    node.data.set("type", type);
+    node.data.set("regionType", given);
+    node.data.ensureMergeableMap("fields");
+    const title = node.data.setContainer("text", new LoroText());
+    const block = EditorBlock.load(wyst, node) as RegionBlock;
+    const fields = isRecord(props.fields) ? props.fields : {};
+    for (const [name, value] of Object.entries(fields)) {
+      if (name === TITLE_FIELD.name) continue;
+      if (!block.writeField(name, value)) {
+        console.warn(`Region field "${name}" dropped: invalid value ${JSON.stringify(value)} for its declared type.`);
+      }
+    }
+    const runs = Array.isArray(props.delta) ? foldRuns(props.delta as Run[]) : [];
+    if (runs.length > 0) replaceText(title, runs);
+    else {
+      const first = [props.text, props.title, fields.title].find((v) => typeof v === "string" && v !== "");
+      if (typeof first === "string") replaceText(title, foldRuns([{ insert: first }]));
+    }
+    return block;
+  }
+
+  // --- input ---------------------------------------------------------------
+
+  /** Enter in the title: the caret goes to the body, into an empty first block when there is one. */
+  async enterBody(): Promise<EditorBlock> {
+    const wyst = this.wyst;
+    const type = wyst.defaultBlockType ?? "paragraph";
+    const first = this.children[0];
+    const reusable =
+      first !== undefined &&
+      first.type === type &&
+      first.textBehavior?.text === "" &&
+      !(first instanceof ContainerBlock && first.children.length > 0);
+    const target = reusable ? first : wyst.insertPending(type, {}, this.id, 0);
+    if (!reusable) await wyst.commit();
+    const block = wyst.blocks.get(target.id) ?? target;
+    wyst.selection.setCursor(block, 0);
+    return block;
+  }
+
+  override beforeinput(event: InputEvent): unknown {
+    const selection = this.textBehavior?.selection;
+    if (!selection) return undefined;
+    const title = this.title;
+    const collapsed = selection.from === selection.to;
+    if (event.inputType === "insertParagraph" || event.inputType === "insertLineBreak") {
+      event.preventDefault();
+      void this.enterBody();
+      return true;
+    }
+    const atStart = event.inputType === "deleteContentBackward" && collapsed && selection.from === 0;
+    const atEnd = event.inputType === "deleteContentForward" && collapsed && selection.to === title.length;
+    if (atStart || atEnd) {
+      event.preventDefault();
+      return true;
+    }
+    return (this.textBehavior as { beforeinput?: (event: InputEvent) => unknown }).beforeinput?.(event);
+  }
+
+  /** Pasting several blocks into the title joins their text, one space apart. */
+  override acceptPaste(items: unknown, { offset }: { offset?: number } = {}): unknown {
+    if (!Array.isArray(items)) return undefined;
+    const fragment = items as FragmentItem[];
+    if (fragment.length === 1 && !(fragment[0]?.children?.length ?? 0)) return undefined;
+    const pieces: Run[][] = [];
+    const gather = (list: readonly FragmentItem[]) => {
+      for (const item of list) {
+        const runs = foldRuns(Array.isArray(item.delta) ? item.delta : []);
+        if (/\S/u.test(plainOf(runs))) pieces.push(runs);
+        gather(item.children ?? []);
+      }
+    };
+    gather(fragment);
+    const joined: Run[] = pieces.flatMap((runs, i) => (i === 0 ? runs : [{ insert: " " }, ...runs]));
+    const at = Math.max(0, Math.min(offset ?? this.title.length, this.title.length));
+    const text = this.titleText;
+    const retain: Delta<string>[] = at > 0 ? [{ retain: at }] : [];
+    text.applyDelta([...retain, ...joined.map(toDelta)]);
+    const caret = at + plainOf(joined).length;
+    void this.commit().then(() => this.wyst.selection.setCursor(this, caret));
+    return true;
+  }
+
+  // --- forms ---------------------------------------------------------------
+
+  toJson(): Record<string, unknown> {
+    return {
+      id: this.id,
+      type: this.type,
+      props: this.exportProps(),
+      content: this.titleRuns.map((run) => (run.attributes ? { text: run.insert, marks: run.attributes } : { text: run.insert })),
+      children: this.children.map((child) => child.serialize("json")).filter((value) => value !== undefined),
+    };
+  }
+
+  /** Rich-text fields are written as their text, and left out when empty. */
+  markerFields(): Record<string, unknown> {
+    const out = this.exportFields();
+    for (const [name, field] of this.def?.fields ?? []) {
+      if (field.kind !== "richtext" || !(name in out)) continue;
+      const text = Array.isArray(out[name]) ? plainOf(out[name] as Run[]) : "";
+      if (text === "") delete out[name];
+      else out[name] = text;
+    }
+    return out;
+  }
+
+  /** A copy always takes the whole region: its title and every child. */
+  toFragmentItem(): FragmentItem {
+    return {
+      type: this.type,
+      props: this.clipboardProps(),
+      delta: this.titleRuns,
+      children: this.children
+        .map((child) => child.serialize(CLIPBOARD_FORMAT))
+        .filter((item): item is FragmentItem => typeof item === "object" && item !== null),
+    };
+  }
+
+  toHtml(): string {
+    return regionToHtml(this.config, {
+      type: this.regionType,
+      fieldsJson: this.fieldsJson,
+      title: escapeHtml(this.title),
+      children: this.children.map((child) => String(child.serialize("html") ?? "")),
+    });
+  }
+
+  markdownItem(): MarkdownItem {
+    return {
+      kind: "region",
+      type: this.regionType,
+      fields: this.markerFields(),
+      title: foldLineBreaks(this.title),
+      children: this.children.map(
+        (child): MarkdownItem =>
+          child instanceof RegionBlock
+            ? child.markdownItem()
+            : { kind: "block", markdown: String(child.serialize("markdown") ?? "") },
+      ),
+    };
+  }
+
+  /** The fields as they appear in the Markdown and HTML forms. */
+  get fieldsJson(): string {
+    return canonicalJson(this.markerFields());
+  }
+}

@@ -1,0 +1,47 @@
+// The region extension: the configured region block, its index and the structure repair.
+import { extension, type Extension, type Wyst } from "../../wyst";
+import { buildRegionConfig, type RegionTypesOptions } from "./config";
+import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } from "./block.svelte";
+import { readRegionSection } from "./html";
+import { writeItems, type MarkdownItem } from "./markdown";
+import { RegionsIndex } from "./regions.svelte";
+import RegionView from "./RegionView.svelte";
+import { repairStructure, structureMayHaveChanged } from "./repair";
+
+export interface RegionExtensionOptions {
+  readonly types?: RegionTypesOptions | null;
+  readonly messages?: Partial<RegionMessages>;
+}
+
+function itemOf(block: Wyst["children"][number]): MarkdownItem {
+  return block instanceof RegionBlock
+    ? block.markdownItem()
+    : { kind: "block", markdown: String(block.serialize("markdown") ?? "") };
+}
+
+export function regionExtension(options: RegionExtensionOptions = {}): Extension {
+  const config = buildRegionConfig(options.types);
+  const messages: RegionMessages = { ...DEFAULT_REGION_MESSAGES, ...options.messages };
+  class ConfiguredRegion extends RegionBlock {
+    static override config = config;
+    static override messages = messages;
+    static override placeholder = messages.untitled;
+    static override fromHTML: unknown = (element: Element) => readRegionSection(element, config);
+  }
+  return extension(REGION, {
+    block: ConfiguredRegion,
+    component: RegionView,
+    hooks: {
+      onInit: (wyst: Wyst) => {
+        wyst.systems.set("regions", new RegionsIndex(wyst, config));
+      },
+      onBeforeTransaction: (wyst: Wyst) => {
+        if (structureMayHaveChanged(wyst.doc, wyst.tree)) repairStructure(wyst.tree, config);
+      },
+    },
+    // A region's closing marker depends on what follows it, so the document is written as a whole.
+    serializers: {
+      markdown: (wyst: Wyst) => writeItems(config, wyst.children.map(itemOf)),
+    },
+  });
+}

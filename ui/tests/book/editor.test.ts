@@ -1,0 +1,206 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { LoroDoc, LoroText } from "loro-crdt";
+import { Wyst } from "../../src/wyst";
+import {
+  bindRegionTypes,
+  bookManifestFields,
+  createBookEditor,
+  hasOptionalTitle,
+  newBook,
+  readRegionTypes,
+  regionConfigOf,
+  titlePlaceholder,
+  withReadableBook,
+} from "../../src/book/editor";
+import { readMeta, readStoredCaret, writeMeta, writeMetaKeys } from "../../src/book/meta";
+import { RegionTypes } from "../../src/book/placeTypes.svelte";
+import { roleOfLevel } from "../../src/book/placeLabels";
+import { REGION, type RegionBlock } from "../../src/book/region/block.svelte";
+import { regionsOf } from "../../src/book/region/regions.svelte";
+import { bookDoc, snapshotOf } from "./fixtures";
+import { changeMessages } from "./commits";
+import { add, paragraphExtension } from "./engine";
+
+const preset = { preset: [paragraphExtension] };
+const WRITTEN = { tansel: "1.0.0", wyst: "0.1.9", loro: "1.17.1" };
+
+afterEach(() => vi.restoreAllMocks());
+
+function novelEditor(snapshot?: Uint8Array) {
+  const types = RegionTypes.fromTemplate();
+  const editor = createBookEditor(snapshot, types, preset);
+  bindRegionTypes(editor, types);
+  return editor;
+}
+
+describe("the book editor", () => {
+  it("counts words outside place titles with the book's rule", async () => {
+    const editor = novelEditor();
+    add(editor, ["chapter:Five words in this title", ["In 2024 — she left.", ["scene:Title", ["日本語の文章です"]]]]);
+    add(editor, ["chapter:Empty body with title", []]);
+    await editor.commit();
+    const japanese = [...new Intl.Segmenter(undefined, { granularity: "word" }).segment("日本語の文章です")].filter((s) => s.isWordLike).length;
+    expect(regionsOf(editor)!.list.map((entry) => entry.wordCount)).toEqual([4 + japanese, japanese, 0]);
+    expect(bookManifestFields(editor, WRITTEN)).toMatchObject({ words: 4 + japanese, format: 1, schema: 1 });
+  });
+
+  it("numbers places with the book's types and shows their title placeholders", async () => {
+    const editor = novelEditor();
+    const part = add(editor, ["part:", [["chapter:", [["scene:", []]]], ["epilogue:", []], ["lieu:", []]]]) as RegionBlock;
+    await editor.commit();
+    const labels = regionsOf(editor)!.list.map((entry) => `${entry.type}:${entry.index ?? "-"}:${entry.prefix}`);
+    expect(labels).toEqual(["part:1:Part 1", "chapter:1:Chapter 1", "scene:1:Scene 1", "epilogue:-:Epilogue", "lieu:-:"]);
+    const placeholders = [part, ...editor.blocksOfType(REGION)].map((block) => [(block as RegionBlock).regionType, titlePlaceholder(block)]);
+    expect(Object.fromEntries(placeholders)).toEqual({
+      part: "Part title",
+      chapter: "Chapter title",
+      scene: "",
+      epilogue: "Add a title",
+      lieu: "Simple place",
+    });
+    expect(editor.placeholders).toMatchObject({ enabled: true, show: "empty" });
+    expect(editor.placeholders.text.paragraph).toBe("");
+    expect(hasOptionalTitle(editor, "prologue")).toBe(true);
+    expect(hasOptionalTitle(editor, "chapter")).toBe(false);
+    expect(hasOptionalTitle(new Wyst(), "prologue")).toBe(false);
+    expect(roleOfLevel(regionConfigOf(editor), 1)).toBe("part");
+    expect(regionConfigOf(new Wyst()).defaultType).toBe("section-1");
+  });
+
+  it("repairs uids of the snapshot when it is built", () => {
+    const snapshot = snapshotOf(bookDoc([{ text: "a" }, { text: "b", uid: "u:x" }, { text: "c", uid: "u:x" }]));
+    const editor = novelEditor(snapshot);
+    const uids = editor.children.map((block) => block.uid);
+    expect(new Set(uids).size).toBe(3);
+    expect(uids.every((uid) => uid?.startsWith("u:"))).toBe(true);
+  });
+
+  it("writes the last sentence of the book's plain text", async () => {
+    const editor = novelEditor();
+    add(editor, ["chapter:Title", ["First paragraph. It ends here."]]);
+    add(editor, "Later. The very end.");
+    await editor.commit();
+    expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe("The very end.");
+  });
+});
+
+describe("meta in an open book", () => {
+  it("stays put when the writer undoes", async () => {
+    const editor = novelEditor();
+    const paragraph = add(editor, "first words");
+    await editor.commit();
+    (paragraph.node.data.get("text") as LoroText).insert(11, " and more");
+    await editor.commit();
+    writeMeta(editor.doc, "planOpen", true);
+    writeMetaKeys(editor.doc, { goal: 1000, goalReached: { words: 1000, at: "2026-01-01T00:00:00.000Z" } }, "wyst:silent:goal");
+    expect(editor.undo()).toBe(true);
+    expect(paragraph.textBehavior?.text).toBe("first words");
+    expect(readMeta(editor.doc, "planOpen")).toBe(true);
+    expect(readMeta(editor.doc, "goal")).toBe(1000);
+  });
+});
+
+describe("a new book", () => {
+  it("holds the template, the typography and the schema marks, stamped in one creation commit", async () => {
+    const { snapshot, manifest } = await newBook({
+      title: "Le Port",
+      app: "1.2.0",
+      typography: { face: "serif" },
+      editor: preset,
+      now: new Date("2026-03-01T10:00:00.123Z"),
+    });
+    const doc = new LoroDoc();
+    doc.import(snapshot);
+    expect(RegionTypes.read(doc)?.types).toEqual(RegionTypes.fromTemplate().types);
+    expect(readMeta(doc, "typography")).toEqual({ face: "serif" });
+    expect(readMeta(doc, "schema:2")).toEqual({ app: "1.2.0" });
+    expect(readMeta(doc, "schema:3")).toEqual({ app: "1.2.0" });
+    expect(changeMessages(doc).at(-1)).toBe("tansel:create");
+    expect(readStoredCaret(doc)).toBeUndefined();
+    expect(manifest).toEqual({
+      format: 1,
+      schema: 3,
+      id: expect.stringMatching(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/),
+      title: "Le Port",
+      words: 0,
+      createdAt: "2026-03-01T10:00:00.123Z",
+      updatedAt: "2026-03-01T10:00:00.123Z",
+    });
+  });
+
+  it("from a manuscript starts the caret at its first block", async () => {
+    const { snapshot } = await newBook({
+      title: "Imported",
+      editor: preset,
+      fill: async (editor) => {
+        add(editor, "Opening line.");
+        await editor.commit();
+      },
+    });
+    const editor = novelEditor(snapshot);
+    expect(readStoredCaret(editor.doc)).toEqual({ block: editor.children[0]!.uid, offset: 0 });
+  });
+
+  it("destroys its editor", async () => {
+    const destroy = vi.spyOn(Wyst.prototype, "destroy");
+    await newBook({ title: "x", editor: preset });
+    expect(destroy).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("reading place types of a closed book", () => {
+  it("reads them from the snapshot and the journal", () => {
+    const doc = bookDoc([]);
+    const snapshot = snapshotOf(doc);
+    const before = doc.oplogVersion();
+    writeMeta(doc, "regionTypes", { scene: { level: 3, name: "Scene" } });
+    const update = doc.export({ mode: "update", from: before });
+    expect(readRegionTypes(snapshot)).toBeUndefined();
+    expect(Object.keys(readRegionTypes(snapshot, [update])!.types)).toEqual(["scene"]);
+  });
+});
+
+describe("withReadableBook", () => {
+  const entry = { id: "b1", manifest: { title: "Closed book" } };
+  const closedSources = (snapshot: Uint8Array) => ({
+    readSnapshot: vi.fn(async () => snapshot),
+    readJournal: vi.fn(async () => [] as Uint8Array[]),
+    writingOf: vi.fn(async () => ({ days: 3 })),
+    editor: preset,
+  });
+
+  it("uses the open book's editor when it is the one asked", async () => {
+    const editor = novelEditor();
+    const sources = {
+      ...closedSources(new Uint8Array()),
+      openBook: () => ({ id: "b1", title: "Open title", editor, regionTypes: RegionTypes.fromTemplate(), writing: { days: 9 }, words: 12 }),
+    };
+    const seen = await withReadableBook(entry, (book) => book, sources);
+    expect(seen).toMatchObject({ title: "Open title", engine: editor, writing: { days: 9 }, words: 12, typography: undefined });
+    expect(sources.readSnapshot).not.toHaveBeenCalled();
+  });
+
+  it("assembles a closed book in memory, migrated, and destroys its editor", async () => {
+    const snapshot = snapshotOf(bookDoc([{ type: "region", regionType: "chapter", text: "One", children: [{ text: "three little words" }] }]));
+    const sources = closedSources(snapshot);
+    const destroy = vi.spyOn(Wyst.prototype, "destroy");
+    const seen = await withReadableBook(entry, (book) => ({
+      title: book.title,
+      words: book.words,
+      writing: book.writing,
+      types: Object.keys(book.regionTypes.types).length,
+      schema: readMeta(book.engine.doc, "schema:3"),
+    }), sources);
+    expect(seen).toEqual({ title: "Closed book", words: 3, writing: { days: 3 }, types: 7, schema: { app: "unknown" } });
+    expect(destroy).toHaveBeenCalledTimes(1);
+  });
+
+  it("destroys the editor when the callback throws", async () => {
+    const destroy = vi.spyOn(Wyst.prototype, "destroy");
+    const failing = withReadableBook(entry, () => {
+      throw new Error("tool failed");
+    }, closedSources(snapshotOf(bookDoc([{ text: "x" }]))));
+    await expect(failing).rejects.toThrow("tool failed");
+    expect(destroy).toHaveBeenCalledTimes(1);
+  });
+});
