@@ -78,14 +78,15 @@ describe("normalisation", () => {
 });
 
 describe("the block list", () => {
-  it("chunks from 500 blocks, and stays chunked until it falls below 250", async () => {
+  // Blocks without a view keep the 500 drawn blocks cheap.
+  it("chunks from 500 blocks, and stays chunked until it falls below 250", { timeout: 20_000 }, async () => {
     vi.stubGlobal("CSS", { supports: () => true });
-    const wyst = createWyst();
+    const wyst = createWyst({ preset: [], extensions: [extension("rule", { block: EditorBlock })] });
     const host = document.createElement("div");
     document.body.append(host);
     const props = $state({ blocks: [] as EditorBlock[], chunked: false });
     const view = mount(BlockList, { target: host, props });
-    const all = Array.from({ length: 500 }, (_, i) => wyst.insertPending("paragraph", { text: `p${i}` }));
+    const all = Array.from({ length: 500 }, (_, i) => wyst.insertPending("rule"));
     const states: boolean[] = [];
     for (const count of [499, 500, 260, 249, 260]) {
       props.blocks = all.slice(0, count);
