@@ -82,9 +82,10 @@ export class TextBehavior implements TextBehaviorLike {
     this.wyst = block.wyst;
     this.container = container ?? textOfNode(block.node);
     this.refresh();
-    const unsubscribe = this.container.subscribe(() => {
+    const unsubscribe = this.container.subscribe((batch) => {
       this.refresh();
-      this.wyst.noteTextChange(this.block);
+      // The engine places the caret after its own edits; changes from elsewhere keep it in place.
+      if (batch.by !== "local") this.wyst.noteTextChange(this.block);
     });
     this.wyst.track(unsubscribe);
   }

@@ -1,7 +1,7 @@
 // The heading: one text with a level, drawn as h1 to h6.
 import type { LoroTreeNode } from "loro-crdt";
 import type { EditorBlock } from "../block.svelte";
-import { extension, type Hook } from "../extension";
+import { extension } from "../extension";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import HeadingView from "./Heading.svelte";
@@ -97,7 +97,7 @@ export const headingExtension = extension("heading", {
     [1, 2, 3, 4, 5, 6].map((level) => [`heading:${level}`, (wyst: Wyst) => wyst.exec("block:transform", { type: "heading", props: { level } })]),
   ),
   hooks: {
-    onSplit: headingSplit as unknown as Hook,
-    onBeforeInput: headingInput as unknown as Hook,
+    onSplit: headingSplit,
+    onBeforeInput: headingInput,
   },
 });

@@ -84,6 +84,6 @@ export const paragraphExtension = extension("paragraph", {
       }
     },
     onBeforeTransaction: (wyst) => keepOneBlock(wyst),
-    onSplit: ((wyst: Wyst, block: EditorBlock, split: SplitRecord) => defaultSplit(wyst, block, split)) as never,
+    onSplit: defaultSplit,
   },
 });
