@@ -4,9 +4,11 @@ import { tick } from "svelte";
 import { SvelteMap, SvelteSet } from "svelte/reactivity";
 import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type Props } from "./block.svelte";
 import type { Caret, SelectionBookmark } from "./bookmarks";
+import { cancelCaretScroll, changeSnapshot, handleLargeDocumentKey, revealBlock, scheduleCaretScroll } from "./caret";
 import { CommandRegistry } from "./commands";
 import type { Action, Extension, Hook, PasteFileHandler, TextStyle } from "./extension";
 import { History, type CommitOptions } from "./history.svelte";
+import * as input from "./input";
 import type { BlockId } from "./ids";
 import { BlockMirror } from "./mirror";
 import { wrapOrphan } from "./orphans";
@@ -443,7 +445,62 @@ export class Wyst {
 
   /** Scrolls the block into view when it lies outside the visible part of its scrolling ancestors. */
   revealCaret(block: EditorBlock): void {
-    block.element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    revealBlock(this, block);
+  }
+
+  /** Brings the caret into view on the next frame (only when something changed, given a snapshot). */
+  scheduleCaretScroll(snapshot?: ReturnType<typeof changeSnapshot>): void {
+    scheduleCaretScroll(this, snapshot);
+  }
+
+  // ---- input (input.ts)
+
+  handleBeforeinput(event: InputEvent): void {
+    input.handleBeforeinput(this, event);
+  }
+
+  /** Input over a selection that spans several root blocks. */
+  beforeinput(event: InputEvent): boolean {
+    return input.multiBlockInput(this, event);
+  }
+
+  dispatchEventToSelection(method: "beforeinput" | "keydown", event: Event, hookName: string): void {
+    input.dispatchEventToSelection(this, method, event, hookName);
+  }
+
+  handleCompositionStart(event: CompositionEvent): Promise<void> {
+    return input.handleCompositionStart(this, event);
+  }
+
+  handleCompositionUpdate(event: CompositionEvent): void {
+    input.handleCompositionUpdate(this, event);
+  }
+
+  handleCompositionEnd(event: CompositionEvent): Promise<void> {
+    return input.handleCompositionEnd(this, event);
+  }
+
+  toggleStoredMark(mark: string): void {
+    input.toggleStoredMark(this, mark);
+  }
+
+  clearStoredMarks(): void {
+    this.storedMarks = undefined;
+  }
+
+  isMarkActive(mark: string): boolean {
+    return input.isMarkActive(this, mark);
+  }
+
+  /**
+   * A key press in the editor: large-document Ctrl+Home/End, else the `onKeyDown` hooks and the
+   * block's own `keydown`; a handled press brings the caret into view when something changed.
+   */
+  handleKeydown(event: KeyboardEvent): void {
+    if (event.defaultPrevented || this.composing || event.isComposing) return;
+    const snapshot = changeSnapshot(this);
+    if (!handleLargeDocumentKey(this, event)) this.dispatchEventToSelection("keydown", event, "onKeyDown");
+    if (event.defaultPrevented) this.scheduleCaretScroll(snapshot);
   }
 
   /** Selects {from, to} (blocks and offsets, or document offsets) after the next UI tick. */
@@ -500,6 +557,7 @@ export class Wyst {
   }
 
   destroy(): void {
+    cancelCaretScroll(this);
     for (const dispose of this.#disposers.splice(0)) dispose();
     for (const system of this.systems.values()) system.stop?.();
     for (const system of this.systems.values()) system.dispose?.();
@@ -532,7 +590,16 @@ export class Wyst {
       set storedMarks(marks: Record<string, boolean> | undefined) {
         wyst.storedMarks = marks;
       },
-      clearStoredMarks: () => (this.storedMarks = undefined),
+      clearStoredMarks: () => this.clearStoredMarks(),
+      toggleStoredMark: (mark: string) => this.toggleStoredMark(mark),
+      dispatchEventToSelection: (method: "beforeinput" | "keydown", event: Event, hookName: string) =>
+        this.dispatchEventToSelection(method, event, hookName),
+      handleKeydown: (event: KeyboardEvent) => this.handleKeydown(event),
+      handleBeforeinput: (event: InputEvent) => this.handleBeforeinput(event),
+      beforeinput: (event: InputEvent) => this.beforeinput(event),
+      handleCompositionStart: (event: CompositionEvent) => this.handleCompositionStart(event),
+      handleCompositionUpdate: (event: CompositionEvent) => this.handleCompositionUpdate(event),
+      handleCompositionEnd: (event: CompositionEvent) => this.handleCompositionEnd(event),
       noteTextChange: (block: EditorBlock) => this.noteTextChange(block),
       captureUndoSelection: (kind?: "user" | "settle") => this.captureUndoSelection(kind),
       sealUndoEnd: () => this.sealUndoEnd(),
