@@ -23,8 +23,8 @@ export function movingRun(a: EditorBlock, b: EditorBlock): EditorBlock[] {
   const first = chainA[level]!;
   const last = chainB[level]!;
   const siblings = siblingsOf(first);
-  const [from, to] = [siblings.indexOf(first), siblings.indexOf(last)].sort((x, y) => x - y);
-  return siblings.slice(from, to + 1);
+  const [at, end] = [siblings.indexOf(first), siblings.indexOf(last)];
+  return siblings.slice(Math.min(at, end), Math.max(at, end) + 1);
 }
 
 function siblingsOf(block: EditorBlock): readonly EditorBlock[] {
