@@ -4,20 +4,12 @@ import { movingRun } from "../../src/wyst/keys/core";
 import { createWyst } from "../../src/wyst/presets";
 import { addParagraph, makeWyst } from "../wyst/fixtures";
 import { mountEditor, settle, type Mounted } from "../wyst2/fixtures";
+import { keydown } from "./events";
 
 afterEach(() => {
   vi.restoreAllMocks();
   document.body.replaceChildren();
 });
-
-/** A key press as the browser makes it (happy-dom would report Alt as AltGraph held). */
-export function keydown(key: string, init: KeyboardEventInit & { altGraph?: boolean } = {}): KeyboardEvent {
-  const code = init.code ?? (/^[a-z]$/i.test(key) ? `Key${key.toUpperCase()}` : /^[0-9]$/.test(key) ? `Digit${key}` : key);
-  const event = new KeyboardEvent("keydown", { key, code, bubbles: true, cancelable: true, ...init });
-  const held: Record<string, boolean | undefined> = { AltGraph: init.altGraph, Alt: init.altKey, Control: init.ctrlKey, Shift: init.shiftKey, Meta: init.metaKey };
-  Object.defineProperty(event, "getModifierState", { value: (name: string) => held[name] === true });
-  return event;
-}
 
 function warningsOf(wyst: Wyst, run: () => void): string[] {
   const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
