@@ -2,7 +2,7 @@
 // describes, with small helpers the tests call through `window.wystTest`.
 
 import { mount } from "svelte";
-import { createWyst } from "../../../src/wyst/presets";
+import { createWyst, type CreateWystOptions } from "../../../src/wyst/presets";
 import type { EditorBlock } from "../../../src/wyst";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { placeExtension } from "./place";
@@ -15,7 +15,9 @@ const spec: Spec = query.has("spec")
   ? (JSON.parse(query.get("spec")!) as Spec)
   : Array.from({ length: count }, (_, i) => ["paragraph", `Paragraph ${i + 1}`] as Spec[number]);
 
-const wyst = createWyst({ stableIds: true, extensions: [placeExtension] });
+// A page that imports this one may set more engine options first.
+const more = (window as { wystPageOptions?: CreateWystOptions }).wystPageOptions ?? {};
+const wyst = createWyst({ stableIds: true, ...more, extensions: [placeExtension, ...(more.extensions ?? [])] });
 const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
   for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
 };
