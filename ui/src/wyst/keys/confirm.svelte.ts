@@ -178,21 +178,28 @@ export class CommandConfirm implements System, CommandGestures {
   // ---- opening
 
   begin(entry: CommandEntry, context: CommandContext, event: KeyboardEvent): boolean {
-    const chord = chordOfEvent(event);
-    if (!chord) return false;
-    if (event.repeat) {
-      event.preventDefault();
-      return true;
-    }
-    this.#restart();
-    const confirm = entry.definition.confirm!;
-    const gesture = this.#gestureFor(entry, context, chord, event.code);
-    const opened = confirm.strategy === "choose" ? this.#openChoice(gesture) : this.#openTimed(gesture, false);
-    if (opened) event.preventDefault();
-    return opened;
+    return this.#openFromKey(event, (chord) => {
+      const gesture = this.#gestureFor(entry, context, chord, event.code);
+      return entry.definition.confirm!.strategy === "choose" ? this.#openChoice(gesture) : this.#openTimed(gesture, false);
+    });
   }
 
   beginTie(entries: CommandEntry[], context: CommandContext, event: KeyboardEvent): boolean {
+    return this.#openFromKey(event, (chord) => {
+      const registry = this.#wyst.commands;
+      const gesture = this.#gestureFor(undefined, context, chord, event.code);
+      const display = registry.display(gesture.canonical);
+      const options = entries.map((entry) => ({ id: entry.id, label: registry.label(entry, context), display }));
+      gesture.choices = entries.map((entry) => (at) => ({
+        ok: registry.execute(entry, at).ok,
+        label: registry.label(entry, at),
+      }));
+      return this.#showChoice(gesture, `choose:${gesture.canonical}`, options, "");
+    });
+  }
+
+  /** A key press that opens a gesture: a repeat is swallowed, else the old gesture makes way. */
+  #openFromKey(event: KeyboardEvent, open: (chord: Chord) => boolean): boolean {
     const chord = chordOfEvent(event);
     if (!chord) return false;
     if (event.repeat) {
@@ -200,15 +207,7 @@ export class CommandConfirm implements System, CommandGestures {
       return true;
     }
     this.#restart();
-    const registry = this.#wyst.commands;
-    const gesture = this.#gestureFor(undefined, context, chord, event.code);
-    const display = registry.display(gesture.canonical);
-    const options = entries.map((entry) => ({ id: entry.id, label: registry.label(entry, context), display }));
-    gesture.choices = entries.map((entry) => (at) => ({
-      ok: registry.execute(entry, at).ok,
-      label: registry.label(entry, at),
-    }));
-    const opened = this.#showChoice(gesture, `choose:${gesture.canonical}`, options, "");
+    const opened = open(chord);
     if (opened) event.preventDefault();
     return opened;
   }
