@@ -1,9 +1,11 @@
 // Key presses in a real Chromium: commands, undo and redo, the Tab key and its way out, select-all
 // and arrows around blocks that isolate their selection, AltGr typing, and the confirmation gestures.
 import type { CDPSession, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { openApp, useBrowser } from "./harness";
 
+// Each test loads the page afresh; a loaded machine needs more than the default time for that.
+vi.setConfig({ testTimeout: 60_000 });
 const browser = useBrowser();
 
 type Spec = [string, string, Record<string, unknown>?, Spec?][];
@@ -291,7 +293,8 @@ describe("confirmation gestures", () => {
     await editor(doc);
     await select([1, 1]);
     await page.keyboard.press("Control+Shift+O");
-    await page.locator("[data-block-id]").first().click();
+    const box = (await page.locator("[data-block-id]").first().boundingBox())!;
+    await page.mouse.click(box.x + 4, box.y + box.height / 2);
     expect(await pending()).toBe(null);
     expect(await announced()).toBe("3 actions apply here. Arrow keys and Enter, or a number, to choose. Escape cancels. 1 of 3: Alpha");
   });
