@@ -33,7 +33,7 @@ const context = await chromium.launchPersistentContext(profile, {
   viewport: { width: 1000, height: 800 },
 });
 
-const PAGES = { bare: "bare.html", skipping: "bare.html?skip", engine: "engine.html" };
+const PAGES = { bare: "page.html", skipping: "page.html?skip", engine: "page.html?engine" };
 
 async function samplesOf(name) {
   const page = await context.newPage();

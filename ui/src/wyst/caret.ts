@@ -251,15 +251,11 @@ export function revealBlock(wyst: Wyst, block?: EditorBlock): void {
 
 // ---- large documents
 
-function countBlocks(wyst: Wyst): number {
-  return wyst.blocks.size;
-}
-
 /** Ctrl or Cmd+Home and End in a document of at least 800 blocks; answers whether it took the key. */
 export function handleLargeDocumentKey(wyst: Wyst, event: KeyboardEvent): boolean {
   if (event.key !== "Home" && event.key !== "End") return false;
   if (!(event.ctrlKey || event.metaKey) || event.altKey || wyst.composing) return false;
-  if (countBlocks(wyst) < LARGE_DOCUMENT) return false;
+  if (wyst.blocks.size < LARGE_DOCUMENT) return false;
   const isText = (block: EditorBlock) => block.textBehavior !== undefined;
   const home = event.key === "Home";
   const roots = wyst.children;

@@ -3,6 +3,7 @@
 import { LoroText, type Delta, type LoroTreeNode } from "loro-crdt";
 import { EditorBlock, type BlockSelection, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
 import type { BlockId } from "./ids";
+import { isSafeLinkHref } from "./links";
 import { graphemeAfter, graphemeBefore, normalizeRuns, settleMarkEdges, wordRange, type Attributes, type Run } from "./text-utils";
 import { uidToKeep, writeUid } from "./uids";
 import type { Wyst } from "./wyst.svelte";
@@ -137,6 +138,10 @@ export class TextBehavior implements TextBehaviorLike {
 
   applyMark(name: string, value: unknown, range: { from: number; to: number } | undefined): void {
     if (!range || range.from === range.to) return;
+    if (name === "link" && !(typeof value === "string" && isSafeLinkHref(value))) {
+      this.wyst.warn("applyMark: refused unsafe link href", value);
+      return;
+    }
     this.container.mark({ start: range.from, end: range.to }, name, value);
     this.refresh();
   }

@@ -4,7 +4,7 @@ import { ContainerBlock, extension, type EditorBlock, type Wyst } from "../../sr
 import { deleteRange } from "../../src/wyst/input";
 import { createWyst } from "../../src/wyst/presets";
 import { TextBehavior, TextBlock } from "../../src/wyst/text.svelte";
-import { flatten, type Spec } from "./fixtures";
+import { buildDocument, flatten, type Spec } from "./spec";
 
 class List extends ContainerBlock {}
 class ListItem extends TextBlock {
@@ -35,12 +35,7 @@ const extensions = [
 
 async function documentOf(spec: Spec): Promise<{ wyst: Wyst; at: (path: string) => EditorBlock }> {
   const wyst = createWyst({ extensions, stableIds: true });
-  const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
-    for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
-  };
-  build(spec);
-  wyst.children[0]!.destroy();
-  await wyst.commit();
+  await buildDocument(wyst, spec);
   /** The block whose text is the given one. */
   const at = (text: string) => flatten(wyst.children).find((block) => block.textBehavior?.text === text)!;
   return { wyst, at };

@@ -99,6 +99,14 @@ describe("marks on typed text", () => {
     expect(runs()).toEqual(expected);
   });
 
+  it("refuses an unsafe link address and leaves the text as it was", async () => {
+    editor = await mountEditor([["paragraph", "click"]]);
+    const behavior = (editor.blocks()[0] as unknown as { behavior: { applyMark(n: string, v: unknown, r: object): void } }).behavior;
+    behavior.applyMark("link", "javascript:alert(1)", { from: 0, to: 5 });
+    behavior.applyMark("link", "https://example.org", { from: 0, to: 2 });
+    expect(runs()).toEqual([{ insert: "cl", attributes: { link: "https://example.org" } }, { insert: "ick" }]);
+  });
+
   it("makes typed text bold anywhere while bold is stored", async () => {
     editor = await mountEditor(bold);
     editor.select([0, 5]);

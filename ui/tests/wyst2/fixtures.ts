@@ -1,10 +1,11 @@
 // The real editor view mounted in the test document, on a document given as a compact spec.
 import { flushSync, mount, unmount } from "svelte";
-import { ContainerBlock, type EditorBlock, type Extension, type Wyst } from "../../src/wyst";
+import type { EditorBlock, Extension, Wyst } from "../../src/wyst";
 import { createWyst, type CreateWystOptions } from "../../src/wyst/presets";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
+import { buildDocument, flatten, type Spec } from "./spec";
 
-export type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
+export { flatten, type Spec } from "./spec";
 export type End = [block: number, offset: number];
 
 export interface Mounted {
@@ -20,20 +21,9 @@ export interface Mounted {
   destroy(): void;
 }
 
-export function flatten(blocks: readonly EditorBlock[]): EditorBlock[] {
-  return blocks.flatMap((block) => [block, ...(block instanceof ContainerBlock ? flatten(block.children) : [])]);
-}
-
 export async function mountEditor(spec: Spec, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
   const wyst = createWyst({ stableIds: true, ...options });
-  const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
-    for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
-  };
-  build(spec);
-  if (spec.length > 0) {
-    wyst.children[0]?.destroy();
-    await wyst.commit();
-  }
+  await buildDocument(wyst, spec);
   const host = document.createElement("div");
   document.body.append(host);
   const view = mount(WystEditor, { target: host, props: { engine: wyst } });

@@ -3,11 +3,10 @@
 
 import { mount } from "svelte";
 import { createWyst, type CreateWystOptions } from "../../../src/wyst/presets";
-import type { EditorBlock } from "../../../src/wyst";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
+import { buildDocument, flatten, type Spec } from "../../wyst2/spec";
 import { placeExtension } from "./place";
 
-type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
 
 const query = new URLSearchParams(location.search);
 const count = Number(query.get("blocks") ?? "0");
@@ -18,30 +17,13 @@ const spec: Spec = query.has("spec")
 // A page that imports this one may set more engine options first.
 const more = (window as { wystPageOptions?: CreateWystOptions }).wystPageOptions ?? {};
 const wyst = createWyst({ stableIds: true, ...more, extensions: [placeExtension, ...(more.extensions ?? [])] });
-const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
-  for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
-};
-build(spec);
-if (spec.length > 0) {
-  // The empty paragraph the engine starts with goes: the document is exactly the spec.
-  wyst.children[0]?.destroy();
-  await wyst.commit();
-}
+await buildDocument(wyst, spec);
 
 const host = document.getElementById("app")!;
 if (query.has("scroll")) host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif`);
 mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
 
-const all = (): EditorBlock[] => {
-  const list: EditorBlock[] = [];
-  const walk = (blocks: readonly EditorBlock[]) =>
-    blocks.forEach((block) => {
-      list.push(block);
-      walk((block as EditorBlock & { children?: EditorBlock[] }).children ?? []);
-    });
-  walk(wyst.children);
-  return list;
-};
+const all = () => flatten(wyst.children);
 
 const wystTest = {
   texts: () => all().map((block) => block.textBehavior?.text ?? `<${block.type}>`),

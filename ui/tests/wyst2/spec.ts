@@ -1,0 +1,21 @@
+// Documents for the tests, written as compact specs: [type, text, props, children].
+import { ContainerBlock, type EditorBlock, type Wyst } from "../../src/wyst";
+
+export type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
+
+/** Makes the engine's document exactly the spec (the empty paragraph it starts with goes). */
+export async function buildDocument(wyst: Wyst, spec: Spec): Promise<void> {
+  if (spec.length === 0) return;
+  const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
+    for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
+  };
+  const initial = wyst.children[0];
+  build(spec);
+  initial?.destroy();
+  await wyst.commit();
+}
+
+/** The blocks in document order, containers before their children. */
+export function flatten(blocks: readonly EditorBlock[]): EditorBlock[] {
+  return blocks.flatMap((block) => [block, ...(block instanceof ContainerBlock ? flatten(block.children) : [])]);
+}
