@@ -1,0 +1,47 @@
+// The library and book commands: each takes LibraryState's lock for exactly as long as the
+// library must not change under it, calls one library operation, and answers plain values that
+// the dispatcher writes out after the lock is gone.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+#include "core/atomic_file.h"
+#include "library/framings.h"
+#include "library/library_index.h"
+#include "library/records.h"
+
+namespace tansel::library {
+
+// Takes the book files named at launch out of the pending list (under its own lock).
+using TakeLaunchBooks = std::function<std::vector<std::filesystem::path>()>;
+
+// The library folder as text; undecodable characters become U+FFFD.
+std::string library_folder(LibraryState& state);
+Result<std::vector<Entry>> library_list(LibraryState& state);
+// Registers each launch book where it lies; the first failure is the answer only when no book
+// could be registered.
+Result<std::vector<Entry>> library_take_opened(LibraryState& state,
+                                               const TakeLaunchBooks& take_books);
+
+Result<Entry> book_create(LibraryState& state, ByteView body);
+// The snapshot; the opening copy into `backups` is made after the lock is released.
+Result<Bytes> book_open(LibraryState& state, const std::filesystem::path& backups,
+                        std::string_view id);
+Result<Entry> book_save(LibraryState& state, ByteView body);
+Result<Entry> book_save_with_entries(LibraryState& state, ByteView body);
+Result<Entry> book_rename(LibraryState& state, std::string_view id, std::string_view title);
+Result<Entry> book_duplicate(LibraryState& state, std::string_view id, std::string_view title,
+                             std::string_view now);
+// The copy "before-format-<schema>", made once, after the lock is released.
+Result<void> book_keep_before_format(LibraryState& state, const std::filesystem::path& backups,
+                                     std::string_view id, std::uint32_t schema);
+Result<std::vector<std::string>> book_entry_names(LibraryState& state, std::string_view id);
+Result<Bytes> book_entry_read(LibraryState& state, std::string_view id, std::string_view name);
+
+}  // namespace tansel::library

@@ -1,0 +1,20 @@
+// What commands, the library watcher and the exit handler may ask of the running application.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "shell/state_registry.h"
+
+namespace tansel::shell {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  virtual StateRegistry& states() = 0;
+  // Sends an event to the page of every window. Callable from any thread.
+  virtual void emit(const std::string& event, nlohmann::json payload) = 0;
+};
+
+}  // namespace tansel::shell

@@ -1,0 +1,292 @@
+#include "app/dispatcher.h"
+
+#include <fmt/format.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/dirs.h"
+#include "app/states.h"
+#include "library/book_archive.h"
+#include "library/library_index.h"
+#include "test_app_handle.h"
+
+namespace tansel::app {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Reply;
+
+Bytes bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+void put_u32(Bytes& out, std::size_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Layout P: the manifest's length, the manifest, then the snapshot.
+Bytes manifest_message(const std::string& id, const std::string& title, std::string_view snapshot) {
+  const std::string manifest =
+      nlohmann::json{{"format", 1}, {"id", id}, {"title", title}, {"schema", 3}}.dump();
+  Bytes body;
+  put_u32(body, manifest.size());
+  body.insert(body.end(), manifest.begin(), manifest.end());
+  body.insert(body.end(), snapshot.begin(), snapshot.end());
+  return body;
+}
+
+// Runs the dispatcher against a fresh data folder and library, finishing calls on this
+// thread's main loop as the window shell does.
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("dispatcher-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    dirs_ = dirs_new(root_ / "data");
+    fs::create_directories(root_ / "data");
+    auto library = library::load_library(root_ / "Tansel", root_ / "data" / "library.json");
+    ASSERT_TRUE(library) << library.error().display();
+    auto state = std::make_shared<library::LibraryState>();
+    state->library = std::move(*library);
+    state->library.backups_folder = dirs_.backups;
+    app_.states().add(state);
+    app_.states().add(std::make_shared<Dirs>(dirs_));
+    pending_ = std::make_shared<PendingOpen>();
+    app_.states().add(pending_);
+  }
+  void TearDown() override {
+    runtime_.stop();
+    fs::remove_all(root_);
+  }
+
+  // Starts a call; its reply lands in `*slot` on the main loop. False when not handled.
+  bool start(std::string name, std::variant<nlohmann::json, Bytes> args,
+             std::shared_ptr<std::optional<Reply>> slot,
+             std::map<std::string, std::string> headers = {}) {
+    shell::Call call{std::move(name),
+                     std::move(args),
+                     std::move(headers),
+                     "main",
+                     &app_,
+                     shell::Resolver([slot](Reply reply) { *slot = std::move(reply); })};
+    return invoke_handler(runtime_, call);
+  }
+
+  Reply invoke(std::string name,
+               std::variant<nlohmann::json, Bytes> args = nlohmann::json::object(),
+               std::map<std::string, std::string> headers = {}) {
+    auto slot = std::make_shared<std::optional<Reply>>();
+    EXPECT_TRUE(start(std::move(name), std::move(args), slot, std::move(headers)));
+    while (!slot->has_value()) g_main_context_iteration(nullptr, TRUE);
+    return **slot;
+  }
+
+  nlohmann::json invoke_json(std::string name,
+                             std::variant<nlohmann::json, Bytes> args = nlohmann::json::object()) {
+    const Reply reply = invoke(std::move(name), std::move(args));
+    EXPECT_EQ(reply.kind, Reply::Kind::Json) << reply.body;
+    return nlohmann::json::parse(reply.body);
+  }
+
+  std::string create(const std::string& id, const std::string& title, std::string_view snapshot) {
+    const auto entry = invoke_json("book_create", manifest_message(id, title, snapshot));
+    return entry.at("path").get<std::string>();
+  }
+
+  fs::path root_;
+  Dirs dirs_;
+  TestAppHandle app_;
+  std::shared_ptr<PendingOpen> pending_;
+  core::Runtime runtime_{4, 2};
+};
+
+const std::string kId = "0b5e1c3a-1111-4222-8333-444455556666";
+
+TEST_F(DispatcherTest, UnknownNamesAreLeftToTheShell) {
+  for (const char* name : {"Library_list", "library_list ", "", "nope"}) {
+    auto slot = std::make_shared<std::optional<Reply>>();
+    EXPECT_FALSE(start(name, nlohmann::json::object(), slot)) << name;
+  }
+}
+
+TEST_F(DispatcherTest, BadArgumentsAreRefusedBeforeAnyFileIsTouched) {
+  create(kId, "Night", "snapshot");
+  struct Case {
+    const char* name;
+    std::variant<nlohmann::json, Bytes> args;
+    Reply::Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"book_open", nlohmann::json::object(), Reply::Kind::BadCall,
+       "invalid arguments of book_open: missing id (a text)"},
+      {"book_open", nlohmann::json{{"id", 7}}, Reply::Kind::BadCall,
+       "invalid arguments of book_open: id must be a text"},
+      {"journal_trim", nlohmann::json{{"id", kId}, {"count", -1}}, Reply::Kind::BadCall,
+       "invalid arguments of journal_trim: count must be an unsigned integer"},
+      {"book_keep_before_format", nlohmann::json{{"id", kId}, {"schema", 4294967296}},
+       Reply::Kind::BadCall, "invalid arguments of book_keep_before_format: schema is too large"},
+      {"book_open", bytes_of("raw"), Reply::Kind::BadCall,
+       "invalid arguments of book_open: expected a JSON object"},
+      {"book_save", nlohmann::json::object(), Reply::Kind::Failure,
+       "bad request: expected raw bytes"},
+      {"book_save_with_entries", nlohmann::json{{"id", kId}}, Reply::Kind::Failure,
+       "bad request: expected raw bytes"},
+      {"journal_append", nlohmann::json::object(), Reply::Kind::Failure,
+       "bad request: expected raw bytes"},
+  };
+  for (const auto& c : cases) {
+    const Reply reply = invoke(c.name, c.args);
+    EXPECT_EQ(reply.kind, c.kind) << c.name;
+    EXPECT_EQ(reply.body, c.text);
+  }
+  EXPECT_FALSE(fs::exists(dirs_.backups));
+  EXPECT_FALSE(fs::exists(dirs_.journal));
+}
+
+TEST_F(DispatcherTest, LibraryAndBookCommandsAnswerInTheirForms) {
+  EXPECT_EQ(invoke_json("library_folder"), (root_ / "Tansel").string());
+  EXPECT_EQ(invoke_json("library_list"), nlohmann::json::array());
+
+  const std::string path = create(kId, "Night", "first snapshot");
+  EXPECT_EQ(fs::path(path).filename(), "Night.tansel");
+
+  const Reply opened = invoke("book_open", nlohmann::json{{"id", kId}});
+  ASSERT_EQ(opened.kind, Reply::Kind::Raw);
+  EXPECT_EQ(opened.body, "first snapshot");
+  ASSERT_TRUE(fs::is_directory(dirs_.backups / kId));
+  const auto copies = std::distance(fs::directory_iterator(dirs_.backups / kId), {});
+  EXPECT_EQ(copies, 1);
+
+  const auto saved = invoke_json("book_save", manifest_message(kId, "Night", "second"));
+  EXPECT_EQ(saved.at("id"), kId);
+  EXPECT_EQ(invoke("book_open", nlohmann::json{{"id", kId}}).body, "second");
+
+  const auto renamed = invoke_json("book_rename", nlohmann::json{{"id", kId}, {"title", "Day"}});
+  EXPECT_EQ(fs::path(renamed.at("path").get<std::string>()).filename(), "Day.tansel");
+
+  const auto copy = invoke_json(
+      "book_duplicate",
+      nlohmann::json{{"id", kId}, {"title", "Day copy"}, {"now", "2026-01-02T03:04:05.006Z"}});
+  EXPECT_NE(copy.at("id"), kId);
+  EXPECT_EQ(copy.at("manifest").at("createdAt"), "2026-01-02T03:04:05.006Z");
+
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(invoke_json("book_keep_before_format", nlohmann::json{{"id", kId}, {"schema", 1}}),
+              nullptr);
+  }
+  EXPECT_TRUE(fs::exists(dirs_.backups / kId / "before-format-1.tansel"));
+
+  EXPECT_EQ(invoke_json("book_entry_names", nlohmann::json{{"id", kId}}), nlohmann::json::array());
+  EXPECT_EQ(
+      invoke("book_entry_read", nlohmann::json{{"id", kId}, {"name", "journals/x.loro"}}).kind,
+      Reply::Kind::Failure);
+  EXPECT_EQ(invoke("book_open", nlohmann::json{{"id", "nobody"}}).body,
+            "no book nobody in the library");
+  EXPECT_EQ(invoke_json("library_list").size(), 2u);
+}
+
+TEST_F(DispatcherTest, AFailedOpeningCopyIsOnlyALineOnStandardError) {
+  create(kId, "Night", "snapshot");
+  // A file where the backups folder should be: no copy can be made.
+  std::ofstream(dirs_.backups) << "in the way";
+  ::testing::internal::CaptureStderr();
+  const Reply opened = invoke("book_open", nlohmann::json{{"id", kId}});
+  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(opened.kind, Reply::Kind::Raw);
+  EXPECT_EQ(opened.body, "snapshot");
+  EXPECT_EQ(stderr_text.rfind("backup of book " + kId + " failed: disk: ", 0), 0u) << stderr_text;
+  EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1);
+}
+
+TEST_F(DispatcherTest, LaunchBooksAreTakenOnce) {
+  const fs::path outside = root_ / "elsewhere";
+  fs::create_directories(outside);
+  create(kId, "Night", "s");
+  fs::rename(root_ / "Tansel" / "Night.tansel", outside / "Night.tansel");
+  {
+    const std::lock_guard lock(pending_->lock);
+    pending_->books = {outside / "Night.tansel", outside / "missing.tansel"};
+  }
+  const auto first = invoke_json("library_take_opened");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].at("path"), (outside / "Night.tansel").string());
+  EXPECT_EQ(invoke_json("library_take_opened"), nlohmann::json::array());
+}
+
+TEST_F(DispatcherTest, JournalCommandsKeepTheUpdates) {
+  const std::map<std::string, std::string> header{{"book-id", kId}};
+  for (const char* update : {"one", "two", "three"}) {
+    const Reply appended = invoke("journal_append", bytes_of(update), header);
+    EXPECT_EQ(appended.body, "null");
+  }
+  EXPECT_EQ(invoke("journal_append", bytes_of("x")).body, "bad request: missing header book-id");
+  EXPECT_EQ(invoke_json("journal_trim", nlohmann::json{{"id", kId}, {"count", 1}}), nullptr);
+  const Reply read = invoke("journal_read", nlohmann::json{{"id", kId}});
+  ASSERT_EQ(read.kind, Reply::Kind::Raw);
+  // The count, then each update with its length.
+  const std::string expected = std::string("\x02\0\0\0\x03\0\0\0two\x05\0\0\0three", 20);
+  EXPECT_EQ(read.body, expected);
+}
+
+// Many calls at once on many books: every call answers, no save is lost, no file is torn.
+TEST_F(DispatcherTest, ConcurrentCallsOnManyBooksCompleteWithoutLosingASave) {
+  constexpr int kBooks = 20;
+  constexpr int kCalls = 1000;
+  std::vector<std::string> ids;
+  for (int b = 0; b < kBooks; ++b) {
+    ids.push_back(fmt::format("0b5e1c3a-1111-4222-8333-{:012d}", b));
+    create(ids.back(), fmt::format("Book {}", b), "v0");
+  }
+  std::vector<std::shared_ptr<std::optional<Reply>>> slots;
+  std::vector<std::string> kinds;
+  std::map<std::string, std::set<std::string>> saved;  // every snapshot sent per book
+  for (int i = 0; i < kCalls; ++i) {
+    auto slot = std::make_shared<std::optional<Reply>>();
+    const std::string& id = ids[static_cast<std::size_t>(i % kBooks)];
+    switch (i % 3) {
+      case 0: {
+        const std::string snapshot = fmt::format("v{}-{}", i, std::string(1000 + i, 'x'));
+        saved[id].insert(snapshot);
+        ASSERT_TRUE(start("book_save", manifest_message(id, "Book", snapshot), slot));
+        kinds.push_back("save");
+        break;
+      }
+      case 1:
+        ASSERT_TRUE(start("book_open", nlohmann::json{{"id", id}}, slot));
+        kinds.push_back("open " + id);
+        break;
+      default:
+        ASSERT_TRUE(start("library_list", nlohmann::json::object(), slot));
+        kinds.push_back("list");
+    }
+    slots.push_back(slot);
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    while (!slots[i]->has_value()) g_main_context_iteration(nullptr, TRUE);
+    const Reply& reply = **slots[i];
+    ASSERT_NE(reply.kind, Reply::Kind::Failure) << kinds[i] << ": " << reply.body;
+    if (kinds[i].rfind("open ", 0) == 0) {
+      const std::string id = kinds[i].substr(5);
+      EXPECT_TRUE(reply.body == "v0" || saved[id].count(reply.body)) << "torn snapshot of " << id;
+    }
+  }
+  // The last save of each book is the one its file holds.
+  for (const auto& id : ids) {
+    const Reply opened = invoke("book_open", nlohmann::json{{"id", id}});
+    EXPECT_TRUE(saved[id].count(opened.body)) << id;
+  }
+  EXPECT_EQ(invoke_json("library_list").size(), static_cast<std::size_t>(kBooks));
+}
+
+}  // namespace
+}  // namespace tansel::app
