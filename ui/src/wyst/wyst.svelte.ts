@@ -4,8 +4,11 @@ import { tick } from "svelte";
 import { SvelteMap, SvelteSet } from "svelte/reactivity";
 import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type Props } from "./block.svelte";
 import type { Caret, SelectionBookmark } from "./bookmarks";
-import { cancelCaretScroll, changeSnapshot, handleLargeDocumentKey, revealBlock, scheduleCaretScroll } from "./caret";
+import { cancelCaretScroll, revealBlock, scheduleCaretScroll, type ChangeSnapshot } from "./caret";
 import { CommandRegistry } from "./commands";
+import { handleEditorKeydown } from "./keys/chain";
+import { CommandConfirm, type CommandConfirmOptions, type PendingCommand } from "./keys/confirm.svelte";
+import { CORE_EXTENSION, coreCommands } from "./keys/core";
 import type { Action, Extension, Hook, PasteFileHandler, TextStyle } from "./extension";
 import { History, type CommitOptions } from "./history.svelte";
 import * as input from "./input";
@@ -41,8 +44,8 @@ export interface WystOptions {
   tabDefault?: string;
   tab?: string;
   tabHint?: string | false;
-  commandConfirm?: Record<string, unknown>;
-  keymap?: Record<string, string[]>;
+  commandConfirm?: CommandConfirmOptions;
+  keymap?: Record<string, unknown>;
   platform?: "mac" | "other";
 }
 
@@ -51,19 +54,6 @@ const CONTINUE: unique symbol = Symbol("wyst.continue");
 const LANG_TAG = /^[A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*$/;
 const TAB_MODES: readonly string[] = ["focus", "stay", "indent"];
 const DEFAULT_TAB_HINT = "Press Escape then Tab to leave the editor";
-
-/** The confirmation gestures' controller; commands that ask for confirmation hand over to it. */
-export class CommandConfirm implements System {
-  readonly options: Record<string, unknown>;
-  constructor(options: Record<string, unknown> = {}) {
-    this.options = options;
-  }
-  /** Cancels a pending gesture. */
-  cancel(): void {}
-  stop(): void {
-    this.cancel();
-  }
-}
 
 export class Wyst {
   static readonly BREAK = BREAK;
@@ -112,6 +102,8 @@ export class Wyst {
   tabHint = $state<string | false>(DEFAULT_TAB_HINT);
   /** Armed by Escape: the next Tab leaves the editor. */
   tabEscaped = false;
+  /** True while the Tab press that leaves the editor is being handled. */
+  tabWayOut = false;
   #readonly = $state(false);
   #lang = $state<string | undefined>(undefined);
 
@@ -151,9 +143,10 @@ export class Wyst {
     this.tab = this.#tabMode("tab", options.tab, this.tabDefault);
     if (typeof options.tabHint === "string" || options.tabHint === false) this.tabHint = options.tabHint;
 
-    this.commandConfirm = new CommandConfirm(options.commandConfirm);
+    this.commandConfirm = new CommandConfirm(this, options.commandConfirm);
     this.systems.set("command-confirm", this.commandConfirm);
     this.commands = new CommandRegistry(this, { keymap: options.keymap, platform: options.platform });
+    for (const [id, command] of Object.entries(coreCommands)) this.commands.register(id, command, CORE_EXTENSION);
 
     for (const extension of this.extensions) this.#register(extension);
     this.commands.checkKeymap();
@@ -172,7 +165,7 @@ export class Wyst {
   set readonly(value: boolean) {
     this.#readonly = Boolean(value);
     // The option is stored before the confirmation controller exists.
-    if (this.#readonly) (this.commandConfirm as CommandConfirm | undefined)?.cancel();
+    if (this.#readonly) (this.commandConfirm as CommandConfirm | undefined)?.cancel("api");
   }
 
   get lang(): string | undefined {
@@ -225,8 +218,8 @@ export class Wyst {
       this.serializers.set(format, serializer);
     }
     for (const [topic, action] of Object.entries(extension.actions ?? {})) this.#subscribeAction(topic, action);
-    if (extension.commands) this.commands.register(name, extension.commands);
-    if (extension.commandContext) this.commands.addContextProvider(extension.commandContext);
+    for (const [id, command] of Object.entries(extension.commands ?? {})) this.commands.register(id, command, name);
+    if (extension.commandContext) this.commands.addContextProvider(extension.commandContext, name);
     this.pasteInterpreters.push(...(extension.pasteInterpreters ?? []));
     if (extension.pasteFileHandlers) {
       this.pasteFileHandlers.push(...extension.pasteFileHandlers);
@@ -449,7 +442,7 @@ export class Wyst {
   }
 
   /** Brings the caret into view on the next frame (only when something changed, given a snapshot). */
-  scheduleCaretScroll(snapshot?: ReturnType<typeof changeSnapshot>): void {
+  scheduleCaretScroll(snapshot?: ChangeSnapshot): void {
     scheduleCaretScroll(this, snapshot);
   }
 
@@ -492,15 +485,27 @@ export class Wyst {
     return input.isMarkActive(this, mark);
   }
 
-  /**
-   * A key press in the editor: large-document Ctrl+Home/End, else the `onKeyDown` hooks and the
-   * block's own `keydown`; a handled press brings the caret into view when something changed.
-   */
+  /** A key press on the editor's root: commands, then the editor's own keys (keys/chain.ts). */
   handleKeydown(event: KeyboardEvent): void {
-    if (event.defaultPrevented || this.composing || event.isComposing) return;
-    const snapshot = changeSnapshot(this);
-    if (!handleLargeDocumentKey(this, event)) this.dispatchEventToSelection("keydown", event, "onKeyDown");
-    if (event.defaultPrevented) this.scheduleCaretScroll(snapshot);
+    handleEditorKeydown(this, event);
+  }
+
+  // ---- confirmation gestures
+
+  get pendingCommand(): PendingCommand | undefined {
+    return this.commandConfirm.pendingCommand;
+  }
+
+  get commandAnnouncement(): string {
+    return this.commandConfirm.announcement;
+  }
+
+  cancelPendingCommand(): void {
+    this.commandConfirm.cancel("api");
+  }
+
+  pendingCommandOn(target: unknown): PendingCommand | undefined {
+    return this.commandConfirm.pendingOn(target);
   }
 
   /** Selects {from, to} (blocks and offsets, or document offsets) after the next UI tick. */

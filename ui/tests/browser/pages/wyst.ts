@@ -2,7 +2,7 @@
 // describes, with small helpers the tests call through `window.wystTest`.
 
 import { mount } from "svelte";
-import { createWyst } from "../../../src/wyst/presets";
+import { createWyst, type CreateWystOptions } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { buildDocument, flatten, type Spec } from "../../wyst2/spec";
 import { placeExtension } from "./place";
@@ -14,7 +14,9 @@ const spec: Spec = query.has("spec")
   ? (JSON.parse(query.get("spec")!) as Spec)
   : Array.from({ length: count }, (_, i) => ["paragraph", `Paragraph ${i + 1}`] as Spec[number]);
 
-const wyst = createWyst({ stableIds: true, extensions: [placeExtension] });
+// A page that imports this one may set more engine options first.
+const more = (window as { wystPageOptions?: CreateWystOptions }).wystPageOptions ?? {};
+const wyst = createWyst({ stableIds: true, ...more, extensions: [placeExtension, ...(more.extensions ?? [])] });
 await buildDocument(wyst, spec);
 
 const host = document.getElementById("app")!;
