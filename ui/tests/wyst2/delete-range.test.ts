@@ -4,7 +4,7 @@ import { ContainerBlock, extension, type EditorBlock, type Wyst } from "../../sr
 import { deleteRange } from "../../src/wyst/input";
 import { createWyst } from "../../src/wyst/presets";
 import { TextBehavior, TextBlock } from "../../src/wyst/text.svelte";
-import { buildDocument, flatten, type Spec } from "./spec";
+import { buildDocument, flatten, type Spec } from "./shapes";
 
 class List extends ContainerBlock {}
 class ListItem extends TextBlock {

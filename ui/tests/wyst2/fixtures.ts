@@ -3,9 +3,9 @@ import { flushSync, mount, unmount } from "svelte";
 import type { EditorBlock, Extension, Wyst } from "../../src/wyst";
 import { createWyst, type CreateWystOptions } from "../../src/wyst/presets";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
-import { buildDocument, flatten, type Spec } from "./spec";
+import { buildDocument, flatten, type Spec } from "./shapes";
 
-export { flatten, type Spec } from "./spec";
+export { flatten, type Spec } from "./shapes";
 export type End = [block: number, offset: number];
 
 export interface Mounted {

@@ -4,7 +4,7 @@
 import { mount } from "svelte";
 import { createWyst, type CreateWystOptions } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
-import { buildDocument, flatten, type Spec } from "../../wyst2/spec";
+import { buildDocument, flatten, type Spec } from "../../wyst2/shapes";
 import { placeExtension } from "./place";
 
 
