@@ -95,13 +95,41 @@ void CommandCall::answer_bytes(Bytes bytes) const {
 }
 
 void CommandCall::answer_entry(const library::Entry& entry) const {
-  answer(library::write_entry(entry, library::JsonStyle::Compact),
-         [this](std::string text) { answer_json_text(std::move(text)); });
+  answer_json_text_or_fail(library::write_entry(entry, library::JsonStyle::Compact));
 }
 
 void CommandCall::answer_entries(const std::vector<library::Entry>& entries) const {
-  answer(library::write_entries(entries, library::JsonStyle::Compact),
-         [this](std::string text) { answer_json_text(std::move(text)); });
+  answer_json_text_or_fail(library::write_entries(entries, library::JsonStyle::Compact));
+}
+
+void CommandCall::answer_json_text_or_fail(Result<std::string> text) const {
+  if (!text) return fail(text.error());
+  answer_json_text(std::move(*text));
+}
+
+void CommandCall::answer(Result<void> result) const {
+  if (!result) return fail(result.error());
+  answer_null();
+}
+
+void CommandCall::answer(Result<Bytes> result) const {
+  if (!result) return fail(result.error());
+  answer_bytes(std::move(*result));
+}
+
+void CommandCall::answer(Result<library::Entry> result) const {
+  if (!result) return fail(result.error());
+  answer_entry(*result);
+}
+
+void CommandCall::answer(Result<std::vector<library::Entry>> result) const {
+  if (!result) return fail(result.error());
+  answer_entries(*result);
+}
+
+void CommandCall::answer(Result<std::vector<std::string>> result) const {
+  if (!result) return fail(result.error());
+  answer_json(*result);
 }
 
 void CommandCall::reject(std::string text) const {

@@ -62,14 +62,15 @@ class CommandCall {
   void fail(const AppError& error) const { call_.resolver.fail(error); }
   void reject(std::string text) const;
 
-  // Answers a result: its value through `on_value`, its error as the failure.
-  template <class T, class OnValue>
-  void answer(Result<T>&& result, OnValue on_value) const {
-    if (!result) return fail(result.error());
-    on_value(std::move(*result));
-  }
+  // Answers a result: its value in the command's form, its error as the failure.
+  void answer(Result<void> result) const;
+  void answer(Result<Bytes> result) const;
+  void answer(Result<library::Entry> result) const;
+  void answer(Result<std::vector<library::Entry>> result) const;
+  void answer(Result<std::vector<std::string>> result) const;
 
  private:
+  void answer_json_text_or_fail(Result<std::string> text) const;
   const nlohmann::json& argument(const char* key, const char* expected) const;
 
   shell::Call call_;

@@ -8,7 +8,7 @@ shell::ShellConfig shell_config() {
       .version = std::string(kVersion),
       .identifier = std::string(kIdentifier),
       .window =
-          shell::WindowSpec{
+          shell::WindowConfig{
               .label = "main",
               .title = std::string(kProductName),
               .url = "index.html",

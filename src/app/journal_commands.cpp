@@ -10,23 +10,16 @@ void add_journal_commands(CommandTable& table) {
     const auto& dirs = call.state<Dirs>();
     auto body = call.raw();
     if (!body) return call.fail(body.error());
-    call.answer(journal::journal_append(dirs.journal, call.header("book-id"), *body).map([] {
-      return nullptr;
-    }),
-                [&](std::nullptr_t) { call.answer_null(); });
+    call.answer(journal::journal_append(dirs.journal, call.header("book-id"), *body));
   });
   table["journal_read"] = in_task([](CommandCall& call) {
     const std::string id = call.text("id");
-    const auto& dirs = call.state<Dirs>();
-    call.answer(journal::journal_read(dirs.journal, id),
-                [&](Bytes bytes) { call.answer_bytes(std::move(bytes)); });
+    call.answer(journal::journal_read(call.state<Dirs>().journal, id));
   });
   table["journal_trim"] = in_task([](CommandCall& call) {
     const std::string id = call.text("id");
     const std::uint64_t count = call.u64("count");
-    const auto& dirs = call.state<Dirs>();
-    call.answer(journal::journal_trim(dirs.journal, id, count).map([] { return nullptr; }),
-                [&](std::nullptr_t) { call.answer_null(); });
+    call.answer(journal::journal_trim(call.state<Dirs>().journal, id, count));
   });
 }
 

@@ -9,12 +9,14 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "platform/external_browser.h"
 #include "shell/capability.h"
 #include "shell/main_loop.h"
 #include "shell/page_bridge.h"
+#include "shell/resize_edges.h"
 #include "shell/web_policy.h"
 
 namespace tansel::shell {
@@ -22,8 +24,6 @@ namespace tansel::shell {
 namespace {
 
 constexpr std::string_view kCallPrefix = "/ipc/";
-constexpr int kEdge = 6;     // thickness of the resize edges, in logical pixels
-constexpr int kCorner = 16;  // length of the corner handles
 
 template <class T>
 struct GObjectUnref {
@@ -92,18 +92,19 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
+// The whole request body; nothing when it cannot be read to its end.
+std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
   std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
+  GPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
   std::array<char, 65536> chunk;
   for (;;) {
-    const gssize got = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
-    if (got <= 0) break;
+    const gssize got =
+        g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
+    if (got < 0) return std::nullopt;
+    if (got == 0) return body;
     body.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  g_object_unref(stream);
-  return body;
 }
 
 // Languages for the web view from the process's locale: "fr_FR.UTF-8" becomes "fr-FR".
@@ -127,14 +128,8 @@ struct Shell::Gtk {
   WebKitWebContext* context = nullptr;  // owned
   GtkWidget* window = nullptr;          // owned by GTK once shown
   WebKitWebView* view = nullptr;        // inside the window
-  std::vector<GtkWidget*> edges;
   bool view_handed_to_automation = false;
   bool close_asked = false;
-  // The last pointer press in the page, from which a window drag starts.
-  guint press_button = 0;
-  gint press_x = 0;
-  gint press_y = 0;
-  guint32 press_time = 0;
 };
 
 ShellBuilder& ShellBuilder::plugin(const std::string& area,
@@ -230,7 +225,7 @@ void Shell::on_ready() {
 }
 
 void Shell::create_main_window() {
-  const WindowSpec& spec = context_.config.window;
+  const WindowConfig& wanted = context_.config.window;
   Gtk& gtk = *gtk_;
 
   WebKitWebsiteDataManager* data =
@@ -347,34 +342,15 @@ void Shell::create_main_window() {
                      if (g.window != nullptr) gtk_window_close(GTK_WINDOW(g.window));
                    }),
                    this);
-  g_signal_connect(gtk.view, "button-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
-                     Gtk& g = *static_cast<Shell*>(self)->gtk_;
-                     g.press_button = event->button;
-                     g.press_x = static_cast<gint>(event->x_root);
-                     g.press_y = static_cast<gint>(event->y_root);
-                     g.press_time = event->time;
-                     return FALSE;
-                   }),
-                   this);
-
-  // A drag starts only from a press that is still held.
-  g_signal_connect(gtk.view, "button-release-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer self) -> gboolean {
-                     static_cast<Shell*>(self)->gtk_->press_button = 0;
-                     return FALSE;
-                   }),
-                   this);
-
   gtk.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(gtk.window);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_default_size(window, spec.width, spec.height);
+  gtk_window_set_title(window, wanted.title.c_str());
+  gtk_window_set_decorated(window, wanted.decorations);
+  gtk_window_set_resizable(window, wanted.resizable);
+  gtk_window_set_default_size(window, wanted.width, wanted.height);
   GdkGeometry hints{};
-  hints.min_width = spec.min_width;
-  hints.min_height = spec.min_height;
+  hints.min_width = wanted.min_width;
+  hints.min_height = wanted.min_height;
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   g_signal_connect(gtk.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* shell = static_cast<Shell*>(self);
@@ -392,78 +368,8 @@ void Shell::create_main_window() {
 
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(gtk.view));
-  if (!spec.decorations && spec.resizable) {
-    // Without a frame the window has no resize border of the system: thin handles of our own
-    // along the edges and at the corners start a resize drag.
-    struct Handle {
-      GdkWindowEdge edge;
-      GtkAlign horizontal;
-      GtkAlign vertical;
-      const char* cursor;
-    };
-    constexpr std::array handles{
-        Handle{GDK_WINDOW_EDGE_NORTH, GTK_ALIGN_FILL, GTK_ALIGN_START, "n-resize"},
-        Handle{GDK_WINDOW_EDGE_SOUTH, GTK_ALIGN_FILL, GTK_ALIGN_END, "s-resize"},
-        Handle{GDK_WINDOW_EDGE_WEST, GTK_ALIGN_START, GTK_ALIGN_FILL, "w-resize"},
-        Handle{GDK_WINDOW_EDGE_EAST, GTK_ALIGN_END, GTK_ALIGN_FILL, "e-resize"},
-        Handle{GDK_WINDOW_EDGE_NORTH_WEST, GTK_ALIGN_START, GTK_ALIGN_START, "nw-resize"},
-        Handle{GDK_WINDOW_EDGE_NORTH_EAST, GTK_ALIGN_END, GTK_ALIGN_START, "ne-resize"},
-        Handle{GDK_WINDOW_EDGE_SOUTH_WEST, GTK_ALIGN_START, GTK_ALIGN_END, "sw-resize"},
-        Handle{GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, "se-resize"},
-    };
-    for (const auto& handle : handles) {
-      GtkWidget* box = gtk_event_box_new();
-      gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
-      const bool corner = handle.horizontal != GTK_ALIGN_FILL && handle.vertical != GTK_ALIGN_FILL;
-      gtk_widget_set_size_request(box,
-                                  handle.horizontal == GTK_ALIGN_FILL ? -1
-                                  : corner                            ? kCorner
-                                                                      : kEdge,
-                                  handle.vertical == GTK_ALIGN_FILL ? -1
-                                  : corner                          ? kCorner
-                                                                    : kEdge);
-      gtk_widget_set_halign(box, handle.horizontal);
-      gtk_widget_set_valign(box, handle.vertical);
-      g_object_set_data(G_OBJECT(box), "tansel-edge", GINT_TO_POINTER(handle.edge));
-      g_object_set_data(G_OBJECT(box), "tansel-cursor", const_cast<char*>(handle.cursor));
-      g_signal_connect(
-          box, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-            GdkWindow* target = gtk_widget_get_window(widget);
-            GdkCursor* cursor = gdk_cursor_new_from_name(
-                gdk_window_get_display(target),
-                static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "tansel-cursor")));
-            if (cursor != nullptr) {
-              gdk_window_set_cursor(target, cursor);
-              g_object_unref(cursor);
-            }
-          }),
-          nullptr);
-      g_signal_connect(
-          box, "button-press-event",
-          G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer) -> gboolean {
-            if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
-            const auto edge = static_cast<GdkWindowEdge>(
-                GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "tansel-edge")));
-            gtk_window_begin_resize_drag(
-                GTK_WINDOW(gtk_widget_get_toplevel(widget)), edge, static_cast<gint>(event->button),
-                static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
-            return TRUE;
-          }),
-          nullptr);
-      gtk_overlay_add_overlay(GTK_OVERLAY(overlay), box);
-      gtk.edges.push_back(box);
-    }
-    // A maximized window has no edges to pull.
-    g_signal_connect(
-        gtk.window, "window-state-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
-          const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-          for (GtkWidget* edge : static_cast<Shell*>(self)->gtk_->edges) {
-            gtk_widget_set_visible(edge, !maximized);
-          }
-          return FALSE;
-        }),
-        this);
+  if (!wanted.decorations && wanted.resizable) {
+    add_resize_edges(gtk.window, GTK_OVERLAY(overlay));
   }
   gtk_container_add(GTK_CONTAINER(gtk.window), overlay);
   gtk_widget_show_all(gtk.window);
@@ -477,15 +383,16 @@ void Shell::serve(void* scheme_request) {
     return;
   }
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const std::string path = raw_path != nullptr && *raw_path != '\0' ? raw_path : "/";
+  gchar* decoded =
+      g_uri_unescape_string(raw_path != nullptr && *raw_path != '\0' ? raw_path : "/", nullptr);
+  if (decoded == nullptr) {
+    finish_reply(request, Reply{Reply::Kind::BadCall, "the address is not valid"});
+    return;
+  }
+  const std::string path(decoded);
+  g_free(decoded);
   if (path.starts_with(kCallPrefix)) {
-    gchar* name = g_uri_unescape_string(path.c_str() + kCallPrefix.size(), nullptr);
-    if (name == nullptr) {
-      finish_reply(request, Reply{Reply::Kind::BadCall, "the command name is not valid"});
-      return;
-    }
-    serve_call(request, name);
-    g_free(name);
+    serve_call(request, path.substr(kCallPrefix.size()));
     return;
   }
   serve_asset(request, path == "/" ? "/" + context_.config.window.url : path);
@@ -534,11 +441,15 @@ void Shell::serve_call(void* scheme_request, const std::string& name) {
     return;
   }
 
-  std::string body = read_body(request);
+  const auto body = read_body(request);
+  if (!body) {
+    finish_reply(request, Reply{Reply::Kind::BadCall, "the request body could not be read"});
+    return;
+  }
   std::variant<nlohmann::json, Bytes> args;
   const auto type = headers.find("content-type");
-  if (type != headers.end() && type->second.starts_with("application/json")) {
-    auto parsed = nlohmann::json::parse(body.empty() ? std::string("{}") : body, nullptr, false);
+  if (type != headers.end() && lower(type->second).starts_with("application/json")) {
+    auto parsed = nlohmann::json::parse(body->empty() ? std::string("{}") : *body, nullptr, false);
     if (!parsed.is_object()) {
       finish_reply(request,
                    Reply{Reply::Kind::BadCall, "invalid arguments: expected a JSON object"});
@@ -546,7 +457,7 @@ void Shell::serve_call(void* scheme_request, const std::string& name) {
     }
     args = std::move(parsed);
   } else {
-    args = Bytes(body.begin(), body.end());
+    args = Bytes(body->begin(), body->end());
   }
 
   g_object_ref(request);
@@ -640,13 +551,25 @@ void Shell::destroy(Call& call) {
 }
 
 void Shell::start_dragging(Call& call) {
-  Gtk& gtk = *gtk_;
-  if (gtk.window == nullptr || gtk.press_button == 0) {
+  if (gtk_->window == nullptr) {
+    call.resolver.reply(Reply{Reply::Kind::Failure, "the window is gone"});
+    return;
+  }
+  // The drag follows the pointer from where it is now, and only while its button is held: a
+  // call that arrives after the release must not leave the window stuck to the pointer.
+  GtkWidget* window = gtk_->window;
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window)));
+  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(window));
+  gint x = 0;
+  gint y = 0;
+  GdkModifierType buttons{};
+  gdk_window_get_device_position(root, pointer, &x, &y, &buttons);
+  if ((buttons & GDK_BUTTON1_MASK) == 0) {
     call.resolver.reply(Reply{Reply::Kind::Failure, "no pointer press to drag the window from"});
     return;
   }
-  gtk_window_begin_move_drag(GTK_WINDOW(gtk.window), static_cast<gint>(gtk.press_button),
-                             gtk.press_x, gtk.press_y, gtk.press_time);
+  gtk_window_begin_move_drag(GTK_WINDOW(window), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
   call.resolver.json(nullptr);
 }
 

@@ -16,7 +16,7 @@
 
 namespace tansel::shell {
 
-struct WindowSpec {
+struct WindowConfig {
   std::string label;
   std::string title;
   std::string url;  // below the application's origin, e.g. "index.html"
@@ -32,7 +32,7 @@ struct ShellConfig {
   std::string product_name;
   std::string version;
   std::string identifier;
-  WindowSpec window;
+  WindowConfig window;
 };
 
 // Everything built before the shell: the configuration and the embedded front end.

@@ -15,21 +15,13 @@
 #include "app/states.h"
 #include "library/book_archive.h"
 #include "library/library_index.h"
+#include "test_app_handle.h"
 
 namespace tansel::app {
 namespace {
 
 namespace fs = std::filesystem;
 using shell::Reply;
-
-class Registry final : public shell::AppHandle {
- public:
-  shell::StateRegistry& states() override { return states_; }
-  void emit(const std::string&, nlohmann::json) override {}
-
- private:
-  shell::StateRegistry states_;
-};
 
 Bytes bytes_of(std::string_view text) {
   return {text.begin(), text.end()};
@@ -112,7 +104,7 @@ class DispatcherTest : public ::testing::Test {
 
   fs::path root_;
   Dirs dirs_;
-  Registry app_;
+  TestAppHandle app_;
   std::shared_ptr<PendingOpen> pending_;
   core::Runtime runtime_{4, 2};
 };

@@ -1,8 +1,8 @@
 #include "app/entry.h"
 
-#include "app/config.h"
-
 #include <gtest/gtest.h>
+
+#include "app/config.h"
 
 namespace tansel::app {
 namespace {

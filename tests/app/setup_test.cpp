@@ -9,6 +9,7 @@
 #include "app/dirs.h"
 #include "app/states.h"
 #include "library/library_index.h"
+#include "test_app_handle.h"
 
 namespace tansel::app {
 namespace {
@@ -44,15 +45,6 @@ TEST(Dirs, SevenPathsBelowTheDataFolderAndNothingCreated) {
   EXPECT_FALSE(fs::exists(data));
 }
 
-class Registry final : public shell::AppHandle {
- public:
-  shell::StateRegistry& states() override { return states_; }
-  void emit(const std::string&, nlohmann::json) override {}
-
- private:
-  shell::StateRegistry states_;
-};
-
 // The whole setup step against a fresh home folder, with the system's own folder lookups.
 TEST(SetupApp, RegistersTheStatesWithTheLaunchFilesSorted) {
   const fs::path root = fs::temp_directory_path() / ("setup-" + std::to_string(::getpid()));
@@ -68,7 +60,7 @@ TEST(SetupApp, RegistersTheStatesWithTheLaunchFilesSorted) {
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
 
-  Registry app;
+  TestAppHandle app;
   const std::vector<std::string> arguments = {"tansel", (docs / "draft.md").string(),
                                               (docs / "Novel.tansel").string(),
                                               (docs / "missing.txt").string()};

@@ -4,7 +4,7 @@ WebKitWebDriver per session, spoken to in plain W3C WebDriver over loopback HTTP
     from tansel_e2e import Session
 
     with Session() as app:                      # starts the program with --automation
-        app.wait_for("document.readyState === 'complete'")
+        app.wait_loaded()
         entries = app.invoke("library_list")    # a command called from the page
         app.click(app.find("button.new-book"))
         app.type_text(app.find("[contenteditable]"), "Once upon a time")
@@ -379,6 +379,10 @@ class Session:
     def set_window_rect(self, **rect: int) -> dict:
         return self.command("POST", "/window/rect", rect)
 
+    def pointer(self) -> XPointer:
+        """The real pointer of this session's display (close it when done)."""
+        return XPointer(self.display.name)
+
     def screenshot(self) -> bytes:
         """A PNG of the page as the window shows it."""
         return base64.b64decode(self.command("GET", "/screenshot"))
@@ -467,6 +471,45 @@ class Session:
             raise E2EError(f"fetch {path}: {answer['error']}")
         answer["body"] = base64.b64decode(answer["body"])
         return answer
+
+
+class XPointer:
+    """The display's real pointer, moved and pressed through the X test extension, for what
+    WebDriver's synthetic events do not reach (window drags, the resize edges)."""
+
+    def __init__(self, display: str):
+        import ctypes
+
+        self._x11 = ctypes.CDLL("libX11.so.6")
+        self._xtst = ctypes.CDLL("libXtst.so.6")
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XFlush", "XSync", "XCloseDisplay"):
+            getattr(self._x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
+        self._xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                    ctypes.c_int, ctypes.c_ulong]
+        self._xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                    ctypes.c_ulong]
+        self._display = self._x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise E2EError(f"cannot open the display {display}")
+
+    def move(self, x: int, y: int) -> None:
+        self._xtst.XTestFakeMotionEvent(self._display, -1, x, y, 0)
+        self._x11.XSync(self._display, 0)
+
+    def press(self, button: int = 1) -> None:
+        self._xtst.XTestFakeButtonEvent(self._display, button, 1, 0)
+        self._x11.XSync(self._display, 0)
+
+    def release(self, button: int = 1) -> None:
+        self._xtst.XTestFakeButtonEvent(self._display, button, 0, 0)
+        self._x11.XSync(self._display, 0)
+
+    def close(self) -> None:
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
 
 
 class SessionTestCase(unittest.TestCase):

@@ -125,7 +125,16 @@ class AssetTest(SessionTestCase):
             for name in re.findall(r"url\(\s*['\"]?([^'\")]+)", css.read_text()):
                 if not re.match(r"^[a-z]+:", name):
                     names.append(site_path(name, base))
-        for path in names:
+        # A script names the files the build emitted (hashed names), relative to itself or to
+        # the page.
+        emitted = r"[\"'`]((?:\.{1,2}/|/)?(?:[\w.-]+/)*[\w.-]+-[\w-]{8}\.(?:wasm|woff2?|png|svg|css|js))[\"'`]"
+        for script in DIST.rglob("*.js"):
+            base = "/" + script.relative_to(DIST).as_posix()
+            for name in re.findall(emitted, script.read_text(errors="replace")):
+                with self.subTest(script=base, name=name):
+                    statuses = {self.app.fetch(site_path(name, b))["status"] for b in (base, "/")}
+                    self.assertIn(200, statuses)
+        for path in sorted(set(names)):
             with self.subTest(path=path):
                 self.assertEqual(self.app.fetch(path)["status"], 200)
 
