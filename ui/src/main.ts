@@ -1,6 +1,9 @@
 import "./app/page.css";
+import { installAutomationHook } from "./app/automation";
 import { mountApp } from "./app/mount";
 import { RootStore } from "./app/root.svelte";
 
+const app = new RootStore();
+installAutomationHook(app);
 // Left unhandled on purpose: the start-up guard shows a failed start.
-void mountApp(new RootStore());
+void mountApp(app);

@@ -4,17 +4,17 @@ import { I18n } from "../i18n/i18n.svelte";
 import { setActiveI18n } from "../i18n/active";
 import { ErrorRecorder } from "./errors";
 import { FeaturesStore } from "./features.svelte";
+import { LibraryStore } from "./library.svelte";
 import { SettingsStore } from "./settings.svelte";
 
 // What the root store needs of the members that their own subsystems bring.
-export interface OpenBookFigures {
-  words(): number;
-  places(): number;
+export interface IdentityMember {
+  /** This installation's id; the open book hands it to the author tag without waiting. */
+  id(): Promise<string>;
 }
-export interface LibraryMember {
-  load(): Promise<void>;
-  follow(): Promise<void>;
-  readonly open: OpenBookFigures | null;
+export interface ImportsMember {
+  /** Takes the manuscripts named at launch and starts the import of the first. */
+  takeOpened(): Promise<void>;
 }
 export interface UpdaterMember {
   start(): Promise<void>;
@@ -41,8 +41,8 @@ export const START_STEPS: readonly StartStep[] = [
   { name: "language", optional: false, run: (app) => setActiveI18n(app.i18n) },
   { name: "settings", optional: false, run: (app) => app.settings.start() },
   { name: "features", optional: false, run: (app) => app.features.start() },
-  { name: "library", optional: false, run: (app) => app.library?.load() },
-  { name: "launch files", optional: false, run: (app) => app.library?.follow() },
+  { name: "library", optional: false, run: (app) => app.library.load() },
+  { name: "launch files", optional: false, run: (app) => app.library.follow() },
   { name: "updater", optional: true, run: (app) => app.updater?.start() },
   { name: "assistant", optional: true, run: (app) => app.mcp?.start() },
 ];
@@ -50,10 +50,10 @@ export const START_STEPS: readonly StartStep[] = [
 export class RootStore {
   // Field order is the members' order; the optional ones are set by their subsystems.
   readonly errors = new ErrorRecorder(this);
-  identity?: unknown;
+  identity?: IdentityMember;
   readonly i18n = new I18n(this);
-  library?: LibraryMember;
-  imports?: unknown;
+  readonly library = new LibraryStore(this);
+  imports?: ImportsMember;
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater?: UpdaterMember;

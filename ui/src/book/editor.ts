@@ -137,23 +137,16 @@ export async function newBook(options: NewBookOptions): Promise<{ snapshot: Uint
     if (options.typography !== undefined) writeMeta(editor.doc, "typography", options.typography);
     if (options.fill) caretAtStart(editor);
     stampNewDocument(editor.doc, options.app ?? "unknown");
-    const snapshot = editor.doc.export({ mode: "snapshot" });
-    const at = (options.now ?? new Date()).toISOString();
-    return {
-      snapshot,
-      manifest: {
-        format: 1,
-        schema: currentSchema(),
-        id: crypto.randomUUID(),
-        title: options.title,
-        words: 0,
-        createdAt: at,
-        updatedAt: at,
-      },
-    };
+    return { snapshot: editor.doc.export({ mode: "snapshot" }), manifest: newBookManifest(options.title, options.now) };
   } finally {
     editor.destroy();
   }
+}
+
+/** The manifest of a new book: a fresh id, no words, created and updated now. */
+export function newBookManifest(title: string, now = new Date()): NewBookManifest {
+  const at = now.toISOString();
+  return { format: 1, schema: currentSchema(), id: crypto.randomUUID(), title, words: 0, createdAt: at, updatedAt: at };
 }
 
 // --- one-off readers ------------------------------------------------------------

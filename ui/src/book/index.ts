@@ -55,6 +55,7 @@ export {
   createBookEditor,
   hasOptionalTitle,
   newBook,
+  newBookManifest,
   readRegionTypes,
   regionConfigOf,
   titlePlaceholder,

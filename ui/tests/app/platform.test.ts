@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { osName, technicalInfo } from "../../src/app/platform";
+import type { OpenBook } from "../../src/app/openBook/openBook.svelte";
 import { RootStore } from "../../src/app/root.svelte";
 import { LoopbackBackend } from "../backend/loopback";
 
@@ -35,7 +36,7 @@ describe("technicalInfo", () => {
     expect(closed.tech.errors).toEqual(["disk: full"]);
     expect(closed.tech).not.toHaveProperty("bookWords");
     expect(closed.tech).not.toHaveProperty("places");
-    app.library = { load: async () => {}, follow: async () => {}, open: { words: () => 1200, places: () => 7 } };
+    app.library.open = { words: () => 1200, places: () => 7 } as unknown as OpenBook;
     expect((await technicalInfo(app)).tech).toMatchObject({ bookWords: 1200, places: 7 });
   });
 

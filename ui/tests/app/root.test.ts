@@ -15,7 +15,7 @@ function withMembers(fail: { step?: string } = {}) {
     order.push(name);
     if (fail.step === name) throw new Error(`${name} broke`);
   };
-  app.library = { load: step("library.load"), follow: step("library.follow"), open: null };
+  Object.assign(app.library, { load: step("library.load"), follow: step("library.follow") });
   app.updater = { start: step("updater.start"), check: async () => null };
   app.mcp = { start: step("mcp.start") };
   return { app, order };
@@ -25,7 +25,7 @@ describe("RootStore start", () => {
   it("applies the stored language before the library loads, then starts the others in order", async () => {
     localStorage.setItem("tansel.settings.language", "fr");
     const { app, order } = withMembers();
-    app.library = { ...app.library!, load: async () => void order.push(`library.load in ${app.i18n.locale}`) };
+    app.library.load = async () => void order.push(`library.load in ${app.i18n.locale}`);
     await app.start();
     expect(activeI18n()).toBe(app.i18n);
     expect(order).toEqual(["library.load in fr", "library.follow", "updater.start", "mcp.start"]);
@@ -46,6 +46,9 @@ describe("RootStore start", () => {
   });
 
   it("starts without the members that are not there", async () => {
-    await expect(new RootStore().start()).resolves.toBeUndefined();
+    const { app } = withMembers();
+    app.updater = undefined;
+    app.mcp = undefined;
+    await expect(app.start()).resolves.toBeUndefined();
   });
 });

@@ -10,15 +10,13 @@ const fine = async () => {};
 
 const app = new RootStore();
 Object.assign(window, { app });
-app.library = {
-  load: {
+app.library.load =
+  {
     "library-fails": () => Promise.reject(new Error("library: the folder is gone")),
     slow: () => after(9000),
     never: () => never,
-  }[how] ?? fine,
-  follow: fine,
-  open: null,
-};
+  }[how] ?? fine;
+app.library.follow = fine;
 app.mcp = { start: how === "assistant-fails" ? () => Promise.reject(new Error("mcp: port taken")) : fine };
 
 void mountApp(app);

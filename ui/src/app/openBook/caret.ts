@@ -1,0 +1,47 @@
+// The writer's caret in an open book: read from the editor's selection, and put back at opening.
+import { blockRef, findBlock, type StoredCaret } from "../../book";
+import type { EditorBlock, Wyst } from "../../wyst";
+
+/** How long the caret waits for its block to be shown. */
+export const CARET_WAIT_MS = 3000;
+/** A caret closer than this to the top or the bottom of the window is scrolled to the middle. */
+export const CARET_MARGIN_PX = 120;
+/** A document offset past every position: it resolves to the end of the document. */
+export const DOCUMENT_END = Number.MAX_SAFE_INTEGER;
+
+/** Where the editor's selection starts, when it lies in a block the editor still holds. */
+export function selectionStart(editor: Wyst): StoredCaret | undefined {
+  const { anchorBlock, focusBlock } = editor.selection;
+  let start: EditorBlock | undefined = anchorBlock ?? focusBlock;
+  if (anchorBlock && focusBlock && anchorBlock !== focusBlock && anchorBlock.element && focusBlock.element) {
+    const focusFirst = anchorBlock.element.compareDocumentPosition(focusBlock.element) & Node.DOCUMENT_POSITION_PRECEDING;
+    start = focusFirst ? focusBlock : anchorBlock;
+  }
+  if (!start || editor.blocks.get(start.id) !== start) return undefined;
+  return { block: blockRef(start), offset: start.selection?.from ?? 0 };
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/**
+ * Focuses the editor at the caret once its block is shown, or at the end of the document when
+ * the caret names no block. Gives up when the block is not shown in time or `current` no longer
+ * answers this editor (the book was closed).
+ */
+export async function placeCaret(editor: Wyst, caret: StoredCaret | null, current: () => Wyst | null): Promise<void> {
+  const target = caret ? findBlock(editor, caret.block) : undefined;
+  const anchor = target ?? editor.lastVisibleBlock ?? editor.children[0];
+  const deadline = performance.now() + CARET_WAIT_MS;
+  while (current() === editor && !anchor?.element?.isConnected) {
+    if (performance.now() > deadline) return;
+    await nextFrame();
+  }
+  if (current() !== editor) return;
+  await editor.focus(target && caret ? { from: { block: target, offset: caret.offset } } : { from: DOCUMENT_END });
+  const shown = editor.selection.anchorBlock?.element ?? anchor?.element;
+  if (!shown) return;
+  const box = shown.getBoundingClientRect();
+  if (box.top < CARET_MARGIN_PX || box.bottom > window.innerHeight - CARET_MARGIN_PX) {
+    shown.scrollIntoView({ block: "center" });
+  }
+}

@@ -1,0 +1,299 @@
+// The book open in the editor: its opening (snapshot plus crash-journal replay), the journaling
+// of every local change, and the save cycle that writes the book file and trims the journal.
+import {
+  MigrationError,
+  RegionTypes,
+  bindRegionTypes,
+  bookManifestFields,
+  bookWords,
+  createBookEditor,
+  loadBookDocument,
+  migrationSteps,
+  readMeta,
+  readRegionTypes,
+  readStoredCaret,
+  sameCaret,
+  writeMeta,
+  writeStoredCaret,
+  writtenBy,
+  type StoredCaret,
+  type WrittenBy,
+} from "../../book";
+import { regionsOf } from "../../book/region/regions.svelte";
+import type { Backend, LibraryEntry, Manifest } from "../../backend/backend";
+import type { Wyst } from "../../wyst";
+import type { RootStore } from "../root.svelte";
+import { placeCaret, selectionStart } from "./caret";
+import type { BookGoalsService, BookServices, WritingSession } from "./services";
+
+export type SaveStatus = "saved" | "pending" | "saving" | "error";
+
+/** The pause after the last change before the book is saved. */
+export const SAVE_PAUSE_MS = 2000;
+/** The longest a book stays unsaved while changes keep coming. */
+export const LONGEST_UNSAVED_MS = 30_000;
+
+type Step = () => Promise<void>;
+
+export class OpenBook {
+  entry = $state.raw<LibraryEntry>() as LibraryEntry;
+  status = $state<SaveStatus>("saved");
+  lastError = $state.raw<unknown>(null);
+  planOpen = $state(false);
+  engine = $state.raw<Wyst | null>(null);
+  regionTypes = $state.raw<RegionTypes | null>(null);
+  stopListening: (() => void) | null = null;
+  stopTagging: (() => void) | null = null;
+  stopTrackingCaret: (() => void) | null = null;
+  pauseTimer: ReturnType<typeof setTimeout> | undefined;
+  dirtySince: number | null = null;
+  saving: Promise<void> = Promise.resolve();
+  journalQueue: Promise<void> = Promise.resolve();
+  journaled = 0;
+  caret: StoredCaret | null = null;
+  writtenBy: WrittenBy | null = null;
+  readonly session: WritingSession | null;
+  readonly goals: BookGoalsService | null;
+
+  constructor(
+    readonly app: RootStore,
+    entry: LibraryEntry,
+    readonly backend: Backend,
+    readonly services: BookServices,
+  ) {
+    this.entry = entry;
+    this.session = services.session?.(this) ?? null;
+    this.goals = services.goals?.(this) ?? null;
+  }
+
+  get id(): string {
+    return this.entry.id;
+  }
+
+  get title(): string {
+    return this.entry.manifest.title;
+  }
+
+  get storedCaret(): StoredCaret | null {
+    return this.engine ? (readStoredCaret(this.engine.doc) ?? null) : null;
+  }
+
+  /** The figures a feedback message reports. */
+  words(): number {
+    return this.engine ? bookWords(this.engine) : 0;
+  }
+
+  places(): number {
+    return this.engine ? (regionsOf(this.engine)?.list.length ?? 0) : 0;
+  }
+
+  // ---- opening ------------------------------------------------------------------
+
+  async open(): Promise<void> {
+    const [snapshot, updates] = await Promise.all([this.backend.openBook(this.id), this.backend.journalRead(this.id)]);
+    this.writtenBy = await writtenBy(this.services.appVersion);
+    const loaded = await loadBookDocument(snapshot, updates, migrationSteps, {
+      app: this.writtenBy.tansel,
+      keep: (from) => this.keepBeforeMigration(from),
+    });
+    const stored = readRegionTypes(loaded.snapshot);
+    const types = stored ?? RegionTypes.fromTemplate("novel");
+    this.regionTypes = types;
+    const editor = createBookEditor(loaded.snapshot, types, this.services.editor);
+    this.engine = editor;
+    const identity = this.app.identity;
+    if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());
+    bindRegionTypes(editor, types);
+    this.replayJournal(editor, updates);
+    this.stopListening = editor.doc.subscribeLocalUpdates((update) => {
+      this.record(update);
+      this.changed();
+    });
+    if (!stored || stored.completed) types.write(editor.doc);
+    this.planOpen = readMeta(editor.doc, "planOpen") === true;
+    await this.session?.load(editor);
+    this.goals?.load(editor);
+    this.caret = this.storedCaret;
+    this.trackCaret(editor);
+    placeCaret(editor, this.caret, () => this.engine).catch((error) => console.error("caret:", error));
+    if (loaded.migrated) {
+      this.dirtySince ??= Date.now();
+      try {
+        await this.save();
+      } catch (error) {
+        console.error("the save after the migration failed, the next change retries:", error);
+      }
+    }
+  }
+
+  private async keepBeforeMigration(from: number): Promise<void> {
+    try {
+      await this.backend.keepBeforeFormat(this.id, from);
+    } catch (error) {
+      throw new MigrationError("A copy of the book could not be kept before updating it, so it was not updated", error);
+    }
+  }
+
+  /** The journal's updates are in the assembled document already: they only count as unsaved. */
+  replayJournal(editor: Wyst, updates: readonly Uint8Array[]): void {
+    if (updates.length === 0) return;
+    for (const update of updates) editor.importRemote(update);
+    this.journaled = updates.length;
+    this.changed();
+  }
+
+  trackCaret(editor: Wyst): void {
+    const document = editor.selection.root?.ownerDocument ?? window.document;
+    const onChange = () => queueMicrotask(() => this.readCaret());
+    document.addEventListener("selectionchange", onChange);
+    this.stopTrackingCaret = () => document.removeEventListener("selectionchange", onChange);
+  }
+
+  readCaret(): void {
+    const start = this.engine ? selectionStart(this.engine) : undefined;
+    if (start) this.caret = start;
+  }
+
+  setPlanOpen(open: boolean): void {
+    this.planOpen = open;
+    if (this.engine) writeMeta(this.engine.doc, "planOpen", open);
+  }
+
+  /** Ends what the opening started; saves nothing (the library store flushes first). */
+  release(): void {
+    this.cancelTimer();
+    this.session?.stop();
+    this.goals?.stop();
+    for (const stop of [this.stopTrackingCaret, this.stopListening, this.stopTagging]) stop?.();
+    this.stopTrackingCaret = this.stopListening = this.stopTagging = null;
+    this.engine?.destroy();
+    this.engine = null;
+  }
+
+  // ---- the crash journal ----------------------------------------------------------
+
+  record(update: Uint8Array): void {
+    void this.enqueueJournal(async () => {
+      await this.backend.journalAppend(this.id, update);
+      this.journaled += 1;
+    });
+  }
+
+  /** Runs the step after every journal step queued before it; a failure leaves the queue going. */
+  enqueueJournal(step: Step): Promise<void> {
+    this.journalQueue = this.journalQueue.then(step).catch((error) => console.error("crash journal:", error));
+    return this.journalQueue;
+  }
+
+  trimJournal(count: number): void {
+    if (count === 0) return;
+    void this.enqueueJournal(async () => {
+      await this.backend.journalTrim(this.id, count);
+      this.journaled -= count;
+    });
+  }
+
+  /** Waits until no journal step is left, including those queued while waiting. */
+  async drainJournal(): Promise<void> {
+    let queue: Promise<void>;
+    do {
+      queue = this.journalQueue;
+      await queue;
+    } while (queue !== this.journalQueue);
+  }
+
+  // ---- the save cycle -------------------------------------------------------------
+
+  changed(): void {
+    this.status = "pending";
+    const now = Date.now();
+    this.dirtySince ??= now;
+    this.cancelTimer();
+    if (now - this.dirtySince >= LONGEST_UNSAVED_MS) this.saveUnawaited();
+    else this.pauseTimer = setTimeout(() => this.saveUnawaited(), SAVE_PAUSE_MS);
+  }
+
+  /** Queues a save after those already queued; settles with this save. */
+  save(): Promise<void> {
+    this.cancelTimer();
+    this.saving = this.saving.catch(() => {}).then(() => this.write());
+    return this.saving;
+  }
+
+  async write(): Promise<void> {
+    const editor = this.engine;
+    if (!editor || this.dirtySince === null) return;
+    if (this.caret && !sameCaret(this.caret, this.storedCaret ?? undefined)) writeStoredCaret(editor.doc, this.caret);
+    // The count must see every append queued before the snapshot and every earlier trim, or a
+    // trim still waiting in the queue would be counted twice.
+    await this.drainJournal();
+    this.cancelTimer();
+    this.dirtySince = null;
+    this.status = "saving";
+    try {
+      const snapshot = editor.doc.export({ mode: "snapshot" });
+      const count = this.journaled;
+      const writing = this.session?.takeEntries();
+      this.entry = await this.backend.saveBook(this.manifest(), snapshot, writing?.entries);
+      writing?.saved();
+      this.trimJournal(count);
+      if (this.dirtySince === null) this.status = "saved";
+      this.lastError = null;
+    } catch (error) {
+      this.dirtySince ??= Date.now();
+      this.status = "error";
+      this.lastError = error;
+      throw error;
+    }
+  }
+
+  /** The manifest sent with a save: the stored one with what the book is now. */
+  manifest(): Manifest {
+    const editor = this.engine;
+    if (!editor) throw new Error("the book has no editor to save");
+    const { writtenBy, ...figures } = bookManifestFields(editor, this.writtenBy ?? NO_WRITER);
+    const session = this.session;
+    return {
+      ...this.entry.manifest,
+      ...figures,
+      ...(this.writtenBy ? { writtenBy } : {}),
+      ...(this.caret ? { caret: { block: this.caret.block, offset: this.caret.offset } } : {}),
+      ...(session
+        ? {
+            sessions: session.sessions,
+            ...(session.firstSessionAt ? { firstSessionAt: session.firstSessionAt } : {}),
+            writingDays: session.writingDays,
+          }
+        : {}),
+      updatedAt: new Date().toISOString(),
+    };
+  }
+
+  /** Saves what is not saved yet, after any save under way; fails when that save fails. */
+  async flush(): Promise<void> {
+    this.session?.closeStretch();
+    if (this.engine) {
+      this.engine.selection.sync();
+      this.readCaret();
+    }
+    if (this.caret && !sameCaret(this.caret, this.storedCaret ?? undefined)) this.dirtySince ??= Date.now();
+    if (this.dirtySince === null) await this.saving.catch(() => {});
+    if (this.dirtySince !== null) await this.save();
+    await this.drainJournal();
+  }
+
+  private saveUnawaited(): void {
+    this.save().catch((error) => {
+      this.app.errors.record(error);
+      console.error("[save] the book was not saved:", error);
+    });
+  }
+
+  private cancelTimer(): void {
+    clearTimeout(this.pauseTimer);
+    this.pauseTimer = undefined;
+  }
+}
+
+/** Stands in while no record was read; the manifest then leaves `writtenBy` out. */
+const NO_WRITER: WrittenBy = { tansel: "", wyst: "", loro: "" };

@@ -1,0 +1,51 @@
+// What an open book uses of the neighbouring stores: the editor's block types, the identity's
+// author tag, the writing statistics and the goals. Each arrives with its own subsystem; until
+// then it is absent here and the open book goes without it (no tag, nothing recorded).
+import type { LoroDoc } from "loro-crdt";
+import type { BookEditorOptions } from "../../book";
+import type { Wyst } from "../../wyst";
+import { appVersion } from "../../backend/shell";
+
+/** This computer's writing journal as a save carries it, with the mark that it was saved. */
+export interface WritingEntries {
+  readonly entries: Record<string, Uint8Array>;
+  readonly saved: () => void;
+}
+
+/** The writing statistics of one open book. */
+export interface WritingSession {
+  load(editor: Wyst): Promise<void>;
+  stop(): void;
+  closeStretch(): void;
+  takeEntries(): WritingEntries | undefined;
+  readonly sessions: number;
+  readonly firstSessionAt: string | undefined;
+  readonly writingDays: number;
+}
+
+/** The goals of one open book. */
+export interface BookGoalsService {
+  load(editor: Wyst): void;
+  stop(): void;
+}
+
+/** The owner that the writing statistics and the goals are made for. */
+export interface BookOwner {
+  readonly id: string;
+  readonly engine: Wyst | null;
+  changed(): void;
+}
+
+export interface BookServices {
+  /** The editor's block types and behaviours, passed to the book editor. */
+  readonly editor: BookEditorOptions;
+  /** The application version recorded in the manifest and the schema marks. */
+  readonly appVersion: () => Promise<string>;
+  /** Installs the author tag on the document; answers its remover. */
+  readonly authorTag?: (doc: LoroDoc, installId: Promise<string>) => () => void;
+  readonly session?: (owner: BookOwner) => WritingSession;
+  readonly goals?: (owner: BookOwner) => BookGoalsService;
+}
+
+/** The services as this build has them. */
+export const defaultServices: BookServices = { editor: {}, appVersion };
