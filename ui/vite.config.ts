@@ -1,17 +1,19 @@
 import { defineConfig } from "vitest/config";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   plugins: [svelte()],
   base: "./",
-  // Tests need Svelte's client runtime (effects, reactive maps), while the CRDT engine must load
-  // its Node build there (the browser build fetches its wasm).
-  resolve: process.env.VITEST
-    ? {
-        conditions: ["browser"],
-        alias: [{ find: /^loro-crdt$/, replacement: "loro-crdt/nodejs" }],
-      }
-    : undefined,
+  // Headless tests need Svelte's client runtime (effects, reactive maps), while the CRDT engine
+  // must load its Node build there (the browser build fetches its wasm). Pages load the browser
+  // build, whose wasm is an asset fetched next to it.
+  resolve:
+    mode === "test"
+      ? {
+          conditions: ["browser"],
+          alias: [{ find: /^loro-crdt$/, replacement: "loro-crdt/nodejs" }],
+        }
+      : { alias: [{ find: /^loro-crdt$/, replacement: "loro-crdt/browser" }] },
   build: {
     target: "es2022",
     outDir: "dist",
@@ -24,4 +26,4 @@ export default defineConfig({
     // Real-browser suites run under tests/browser/vitest.config.ts.
     exclude: ["tests/browser/**", "tests/**/*.browser.test.ts"],
   },
-});
+}));

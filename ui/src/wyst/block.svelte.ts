@@ -404,6 +404,11 @@ export class ContainerBlock extends EditorBlock {
     for (const { id } of blocks) this.wyst.tree.move(id, this.id, at++);
   }
 
+  /** Input over a selection that spans several of the container's blocks. */
+  override beforeinput(event: InputEvent): unknown {
+    return this.wyst.beforeinput(event);
+  }
+
   clipboardProps(): Props {
     return {};
   }

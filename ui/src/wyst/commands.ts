@@ -1,68 +1,343 @@
-// The command registry: key-bound commands registered under their extension's name.
+// The command registry: commands registered under their extension's name, bound to key chords,
+// resolved from key presses (scoped commands first, a choice when several apply) and run with a
+// context built for each press or invocation.
+import type { EditorBlock } from "./block.svelte";
+import { chordOfEvent, chordText, detectPlatform, displayChord, isReserved, parseChord, type Platform } from "./keys/chords";
+import type { ConfirmRecord } from "./keys/confirm.svelte";
+import { isTopic } from "./pulse";
+import type { EditorSelection } from "./selection.svelte";
 import type { Wyst } from "./wyst.svelte";
 
+/** What a command sees when it runs: the engine, the key press, the caret's block and more. */
+export interface CommandContext {
+  wyst: Wyst;
+  event: KeyboardEvent | undefined;
+  block: EditorBlock | undefined;
+  selection: EditorSelection;
+  isCollapsed: boolean;
+  ancestors: string[];
+  inRoot: boolean;
+  [key: string]: unknown;
+}
+
 export interface CommandDefinition {
-  label?: string;
+  label?: string | ((context: CommandContext) => unknown);
   keys?: string[];
   scope?: string;
-  when?: (wyst: Wyst, context: Record<string, unknown>) => boolean;
-  run: (wyst: Wyst, context: Record<string, unknown>) => unknown;
+  when?: (context: CommandContext) => unknown;
+  confirm?: ConfirmRecord;
+  /** Answering false means that it did not handle the key press. */
+  run: (wyst: Wyst, context: CommandContext, args?: unknown) => unknown;
 }
 
-export type CommandContextProvider = (wyst: Wyst, context: Record<string, unknown>) => Record<string, unknown>;
+export type CommandContextProvider = (wyst: Wyst, context: CommandContext) => Record<string, unknown> | undefined | void;
 
-export interface RegisteredCommand extends CommandDefinition {
+export interface CommandEntry {
+  readonly id: string;
+  readonly definition: CommandDefinition;
+  readonly extension: string;
+  readonly scope: string | undefined;
+  /** The chord texts actually bound. */
+  keys: string[];
+  readonly order: number;
+}
+
+export interface CommandDescriptor {
   id: string;
-  owner: string;
+  label: string;
+  keys: string[];
+  display: string[];
+  scope: string | undefined;
+  extension: string;
+  available: boolean;
+  confirm: ConfirmRecord | undefined;
 }
+
+/** The seam the confirmation controller offers the registry. */
+export interface CommandGestures {
+  readonly busy: boolean;
+  begin(entry: CommandEntry, context: CommandContext, event: KeyboardEvent): boolean;
+  beginTie(entries: CommandEntry[], context: CommandContext, event: KeyboardEvent): boolean;
+  offer(id: string, context?: CommandContext): boolean;
+  handleKeydown(event: KeyboardEvent): boolean;
+  cancel(reason?: string): void;
+}
+
+const CONTEXT_KEYS = new Set(["wyst", "event", "block", "selection", "isCollapsed", "ancestors", "inRoot"]);
+const STRATEGIES: readonly unknown[] = ["hold", "invite", "choose"];
+const COMPOSITION_KEY_CODE = 229;
 
 export class CommandRegistry {
-  readonly keymap: Record<string, string[]>;
-  readonly platform: "mac" | "other";
-  readonly #commands = new Map<string, RegisteredCommand>();
-  readonly #contextProviders: CommandContextProvider[] = [];
+  readonly keymap: Record<string, unknown>;
+  readonly platform: Platform;
   readonly #wyst: Wyst;
+  readonly #entries = new Map<string, CommandEntry>();
+  readonly #byChord = new Map<string, CommandEntry[]>();
+  readonly #providers: { provider: CommandContextProvider; extension: string }[] = [];
+  readonly #ambiguities = new Set<string>();
 
-  constructor(wyst: Wyst, options: { keymap?: Record<string, string[]>; platform?: "mac" | "other" }) {
+  constructor(wyst: Wyst, options: { keymap?: Record<string, unknown>; platform?: Platform }) {
     this.#wyst = wyst;
     this.keymap = options.keymap ?? {};
-    this.platform = options.platform ?? detectPlatform();
+    this.platform = options.platform === "mac" || options.platform === "other" ? options.platform : detectPlatform();
   }
 
-  register(owner: string, commands: Record<string, CommandDefinition>): void {
-    for (const [id, command] of Object.entries(commands)) {
-      if (typeof command?.run !== "function") {
-        this.#wyst.warn(`commands: "${id}" (${owner}) has no run(): ignored`);
-        continue;
-      }
-      if (this.#commands.has(id)) {
-        this.#wyst.warn(`commands: duplicate id "${id}" (${owner}): the first declaration is kept`);
-        continue;
-      }
-      this.#commands.set(id, { ...command, id, owner });
+  /** Adds a command and binds its keys; answers the entry, or none when it was refused. */
+  register(id: string, definition: CommandDefinition, extension: string): CommandEntry | undefined {
+    const warn = (message: string) => this.#wyst.warn(`commands: ${message}`);
+    if (typeof definition?.run !== "function") {
+      warn(`"${id}" (${extension}) has no run(): ignored`);
+      return undefined;
     }
+    if (this.#entries.has(id)) {
+      warn(`duplicate id "${id}" (${extension}): the first declaration is kept`);
+      return undefined;
+    }
+    if (typeof definition.label !== "string" && typeof definition.label !== "function") {
+      warn(`"${id}" has no label (string or function)`);
+    }
+    const scope = typeof definition.scope === "string" ? definition.scope : undefined;
+    const entry: CommandEntry = { id, definition, extension, scope, keys: [], order: this.#entries.size };
+    this.#entries.set(id, entry);
+    this.#subscribe(entry);
+
+    let keys = definition.keys;
+    if (Object.hasOwn(this.keymap, id)) {
+      const mapped = this.keymap[id];
+      if (Array.isArray(mapped)) keys = mapped;
+      else warn(`keymap["${id}"] must be an array of chords: ignored`);
+    }
+    keys = Array.isArray(keys) ? keys : [];
+    const confirm = definition.confirm;
+    if (confirm && keys.length > 0 && !confirmable(confirm)) {
+      warn(
+        `"${id}": unknown \`confirm\` strategy ${JSON.stringify(confirm.strategy)} (or \`choose\` without \`options\`): its keys are not bound; it still runs through wyst.exec("${id}")`,
+      );
+      return entry;
+    }
+    for (const key of keys) this.#bind(entry, key, warn);
+    return entry;
   }
 
-  addContextProvider(provider: CommandContextProvider): void {
-    this.#contextProviders.push(provider);
+  #bind(entry: CommandEntry, key: unknown, warn: (message: string) => void): void {
+    const { id } = entry;
+    const chord = parseChord(key, this.platform);
+    if (!chord) {
+      warn(`"${id}": invalid chord ${JSON.stringify(key)}: ignored`);
+      return;
+    }
+    const canonical = chordText(chord);
+    if (isReserved(canonical, this.platform)) {
+      warn(`"${id}": chord "${key}" is reserved by the browser / OS: ignored`);
+      return;
+    }
+    if (!chord.ctrl && !chord.alt && !chord.meta && typeof entry.definition.when !== "function") {
+      warn(`"${id}": chord "${key}" has no modifier and the command has no \`when\`: ignored (it would swallow the key everywhere)`);
+      return;
+    }
+    let bound = this.#byChord.get(canonical);
+    if (!bound) this.#byChord.set(canonical, (bound = []));
+    const other = bound.find((candidate) => candidate.scope === entry.scope);
+    if (other) {
+      warn(
+        `"${id}" and "${other.id}" both bind "${key}" with the same scope (${entry.scope ?? "none"}): ambiguous, the first registered wins unless their \`when\` differ`,
+      );
+    }
+    bound.push(entry);
+    entry.keys.push(key as string);
   }
 
-  get(id: string): RegisteredCommand | undefined {
-    return this.#commands.get(id);
+  /** Every command answers on the engine's bus under its id: `exec(id, args)` runs it. */
+  #subscribe(entry: CommandEntry): void {
+    if (!isTopic(entry.id)) return;
+    const listener = this.#wyst.pulse.on(entry.id, ({ event }) => this.invoke(entry, event.data));
+    this.#wyst.track(() => listener.destroy());
   }
 
-  has(id: string): boolean {
-    return this.#commands.has(id);
+  addContextProvider(provider: CommandContextProvider, extension: string): void {
+    this.#providers.push({ provider, extension });
   }
 
   /** Writes a debug warning for each keymap entry that names no command. */
   checkKeymap(): void {
     for (const id of Object.keys(this.keymap)) {
-      if (!this.#commands.has(id)) this.#wyst.warn(`commands: keymap["${id}"] names no registered command`);
+      if (!this.#entries.has(id)) this.#wyst.warn(`commands: keymap["${id}"] names no registered command`);
     }
+  }
+
+  /** The context of a key press (or of an invocation, without an event). */
+  context(event?: KeyboardEvent): CommandContext {
+    const wyst = this.#wyst;
+    const selection = wyst.selection;
+    const block = selection.anchorBlock;
+    const context: CommandContext = {
+      wyst,
+      event,
+      block,
+      selection,
+      isCollapsed: selection.isCollapsed,
+      ancestors: block ? block.parents.map((parent) => parent.type) : [],
+      inRoot: Boolean(block && !block.parent),
+    };
+    for (const { provider, extension } of this.#providers) {
+      try {
+        const extra = provider(wyst, context);
+        for (const [key, value] of Object.entries(extra ?? {})) if (!CONTEXT_KEYS.has(key)) context[key] = value;
+      } catch (error) {
+        wyst.warn(`commands: commandContext of "${extension}" failed: ${String(error)}`);
+      }
+    }
+    return context;
+  }
+
+  /** Whether the entry's `when` allows it now (false when it throws). */
+  applies(entry: CommandEntry, context: CommandContext): boolean {
+    const when = entry.definition.when;
+    if (typeof when !== "function") return true;
+    try {
+      return Boolean(when(context));
+    } catch (error) {
+      this.#wyst.warn(`commands: when() of "${entry.id}" failed: ${String(error)}`);
+      return false;
+    }
+  }
+
+  /** Runs the entry; a thrown error or a rejected promise is written to the console. */
+  execute(entry: CommandEntry, context: CommandContext, args?: unknown): { ok: boolean; result?: unknown } {
+    const report = (error: unknown) => console.error(`[Wyst] command "${entry.id}" failed`, error);
+    try {
+      const result = entry.definition.run(this.#wyst, context, args);
+      if (result instanceof Promise) result.catch(report);
+      return { ok: true, result };
+    } catch (error) {
+      report(error);
+      return { ok: false };
+    }
+  }
+
+  /** Resolves a key press into a command; answers whether it handled it. */
+  handleKeydown(event: KeyboardEvent): boolean {
+    const wyst = this.#wyst;
+    if (wyst.readonly || wyst.composing || event.isComposing || event.keyCode === COMPOSITION_KEY_CODE) return false;
+    const gestures = wyst.commandConfirm;
+    if (gestures.busy) {
+      if (event.defaultPrevented) gestures.cancel("key");
+      else if (gestures.handleKeydown(event)) return true;
+    }
+    if (this.#byChord.size === 0 || event.defaultPrevented) return false;
+    const chord = chordOfEvent(event);
+    const canonical = chord && chordText(chord);
+    const bound = canonical ? this.#byChord.get(canonical) : undefined;
+    if (!bound) return false;
+
+    const context = this.context(event);
+    const type = context.block?.type;
+    const preferred = (entry: CommandEntry) => (type !== undefined && entry.scope === type ? 0 : 1);
+    const candidates = bound
+      .filter((entry) => this.applies(entry, context))
+      .sort((a, b) => preferred(a) - preferred(b) || a.order - b.order);
+    const tied = candidates.filter((entry) => preferred(entry) === preferred(candidates[0]!));
+    if (tied.length > 1) {
+      const ids = tied.map((entry) => entry.id).join(", ");
+      if (!this.#ambiguities.has(`${canonical} ${ids}`)) {
+        this.#ambiguities.add(`${canonical} ${ids}`);
+        wyst.warn(`commands: ambiguous key ${canonical}: ${ids} all apply here; the user is asked to choose`);
+      }
+      if (gestures.beginTie(tied, context, event)) return true;
+    }
+    for (const entry of candidates) {
+      if (entry.definition.confirm) {
+        if (gestures.begin(entry, context, event)) return true;
+        continue;
+      }
+      const { ok, result } = this.execute(entry, context);
+      if (ok && result === false) continue;
+      event.preventDefault();
+      return true;
+    }
+    return false;
+  }
+
+  /** Runs the command with a fresh context and the arguments, unless the engine is read-only. */
+  invoke(entry: CommandEntry, args?: unknown): unknown {
+    if (this.#wyst.readonly) return undefined;
+    return this.execute(entry, this.context(), args).result;
+  }
+
+  /** Publishes the command on the engine's bus. */
+  run(id: string, args?: unknown): Promise<unknown> | undefined {
+    if (!this.#entries.has(id)) {
+      this.#wyst.warn(`commands.run: unknown command "${id}"`);
+      return undefined;
+    }
+    return this.#wyst.exec(id, args);
+  }
+
+  /** Runs the command now if it applies (a confirmed command opens its gesture); answers whether it did. */
+  offer(id: string, context?: CommandContext): boolean {
+    const wyst = this.#wyst;
+    if (wyst.readonly) return false;
+    const entry = this.#entries.get(id);
+    if (!entry) {
+      wyst.warn(`commands.offer: unknown command "${id}"`);
+      return false;
+    }
+    if (entry.definition.confirm) return wyst.commandConfirm.offer(id, context);
+    const at = context ?? this.context();
+    if (!this.applies(entry, at)) return false;
+    const { ok, result } = this.execute(entry, at);
+    return ok && result !== false;
+  }
+
+  entry(id: string): CommandEntry | undefined {
+    return this.#entries.get(id);
+  }
+
+  /** The label shown to the writer: the text, the label function's answer, else the id. */
+  label(entry: CommandEntry, context: CommandContext): string {
+    const label = entry.definition.label;
+    if (typeof label === "string") return label;
+    if (typeof label !== "function") return entry.id;
+    try {
+      return String(label(context));
+    } catch (error) {
+      this.#wyst.warn(`commands: label of "${entry.id}" failed: ${String(error)}`);
+      return entry.id;
+    }
+  }
+
+  display(chord: string): string {
+    return displayChord(chord, this.platform);
+  }
+
+  #describe(entry: CommandEntry, context: CommandContext): CommandDescriptor {
+    return {
+      id: entry.id,
+      label: this.label(entry, context),
+      keys: [...entry.keys],
+      display: entry.keys.map((key) => this.display(key)),
+      scope: entry.scope,
+      extension: entry.extension,
+      available: this.applies(entry, context),
+      confirm: entry.definition.confirm,
+    };
+  }
+
+  list(context: CommandContext = this.context()): CommandDescriptor[] {
+    return [...this.#entries.values()].map((entry) => this.#describe(entry, context));
+  }
+
+  get(id: string, context: CommandContext = this.context()): CommandDescriptor | undefined {
+    const entry = this.#entries.get(id);
+    return entry && this.#describe(entry, context);
+  }
+
+  has(id: string): boolean {
+    return this.#entries.has(id);
   }
 }
 
-function detectPlatform(): "mac" | "other" {
-  return typeof navigator !== "undefined" && /Mac|iPhone|iPad/.test(navigator.platform) ? "mac" : "other";
+function confirmable(confirm: ConfirmRecord): boolean {
+  if (!STRATEGIES.includes(confirm.strategy)) return false;
+  return confirm.strategy !== "choose" || Array.isArray(confirm.options) || typeof confirm.options === "function";
 }

@@ -1,5 +1,5 @@
 // The block editor engine's public surface.
-export { Wyst, CommandConfirm, type WystOptions, type System, type TabMode } from "./wyst.svelte";
+export { Wyst, type WystOptions, type System, type TabMode } from "./wyst.svelte";
 export {
   EditorBlock,
   ContainerBlock,
@@ -15,7 +15,25 @@ export {
 } from "./block.svelte";
 export { extension, type Extension, type ExtensionFields, type Hook, type Action, type TextStyle } from "./extension";
 export { Pulse, PulseEvent, compilePattern, isTopic, type PulseListener, type PulseOptions } from "./pulse";
-export { CommandRegistry, type CommandDefinition } from "./commands";
+export {
+  CommandRegistry,
+  type CommandContext,
+  type CommandContextProvider,
+  type CommandDefinition,
+  type CommandDescriptor,
+  type CommandEntry,
+} from "./commands";
+export {
+  CommandConfirm,
+  PendingCommand,
+  type CommandConfirmOptions,
+  type ConfirmClock,
+  type ConfirmOption,
+  type ConfirmRecord,
+  type OptionDescriptor,
+} from "./keys/confirm.svelte";
+export { chordOfEvent, chordText, detectPlatform, displayChord, isReserved, parseChord, type Chord, type Platform } from "./keys/chords";
+export { moveBlocks } from "./keys/core";
 export { EditorSelection } from "./selection.svelte";
 export { SILENT_ORIGIN, type CommitOptions } from "./history.svelte";
 export {

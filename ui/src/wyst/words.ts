@@ -3,11 +3,12 @@
 const LATIN_WORD = /^[A-Za-z0-9\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u024F]+$/;
 const segmenters = new Map<string, Intl.Segmenter | undefined>();
 
-function segmenterFor(lang: string | undefined): Intl.Segmenter | undefined {
+/** The word segmenter of a language, made once and kept (an unusable language gets the default one). */
+export function segmenterFor(lang: string | undefined): Intl.Segmenter | undefined {
   const key = lang ?? "";
   if (segmenters.has(key)) return segmenters.get(key);
   let segmenter: Intl.Segmenter | undefined;
-  if (typeof Intl !== "undefined" && "Segmenter" in Intl) {
+  if (typeof Intl !== "undefined" && typeof Intl.Segmenter === "function") {
     try {
       segmenter = new Intl.Segmenter(lang || undefined, { granularity: "word" });
     } catch {

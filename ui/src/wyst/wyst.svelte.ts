@@ -4,9 +4,14 @@ import { tick } from "svelte";
 import { SvelteMap, SvelteSet } from "svelte/reactivity";
 import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type Props } from "./block.svelte";
 import type { Caret, SelectionBookmark } from "./bookmarks";
+import { cancelCaretScroll, revealBlock, scheduleCaretScroll, type ChangeSnapshot } from "./caret";
 import { CommandRegistry } from "./commands";
+import { handleEditorKeydown } from "./keys/chain";
+import { CommandConfirm, type CommandConfirmOptions, type PendingCommand } from "./keys/confirm.svelte";
+import { CORE_EXTENSION, coreCommands } from "./keys/core";
 import type { Action, Extension, Hook, PasteFileHandler, TextStyle } from "./extension";
 import { History, type CommitOptions } from "./history.svelte";
+import * as input from "./input";
 import type { BlockId } from "./ids";
 import { BlockMirror } from "./mirror";
 import { wrapOrphan } from "./orphans";
@@ -39,8 +44,8 @@ export interface WystOptions {
   tabDefault?: string;
   tab?: string;
   tabHint?: string | false;
-  commandConfirm?: Record<string, unknown>;
-  keymap?: Record<string, string[]>;
+  commandConfirm?: CommandConfirmOptions;
+  keymap?: Record<string, unknown>;
   platform?: "mac" | "other";
 }
 
@@ -49,19 +54,6 @@ const CONTINUE: unique symbol = Symbol("wyst.continue");
 const LANG_TAG = /^[A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*$/;
 const TAB_MODES: readonly string[] = ["focus", "stay", "indent"];
 const DEFAULT_TAB_HINT = "Press Escape then Tab to leave the editor";
-
-/** The confirmation gestures' controller; commands that ask for confirmation hand over to it. */
-export class CommandConfirm implements System {
-  readonly options: Record<string, unknown>;
-  constructor(options: Record<string, unknown> = {}) {
-    this.options = options;
-  }
-  /** Cancels a pending gesture. */
-  cancel(): void {}
-  stop(): void {
-    this.cancel();
-  }
-}
 
 export class Wyst {
   static readonly BREAK = BREAK;
@@ -110,6 +102,8 @@ export class Wyst {
   tabHint = $state<string | false>(DEFAULT_TAB_HINT);
   /** Armed by Escape: the next Tab leaves the editor. */
   tabEscaped = false;
+  /** True while the Tab press that leaves the editor is being handled. */
+  tabWayOut = false;
   #readonly = $state(false);
   #lang = $state<string | undefined>(undefined);
 
@@ -149,9 +143,10 @@ export class Wyst {
     this.tab = this.#tabMode("tab", options.tab, this.tabDefault);
     if (typeof options.tabHint === "string" || options.tabHint === false) this.tabHint = options.tabHint;
 
-    this.commandConfirm = new CommandConfirm(options.commandConfirm);
+    this.commandConfirm = new CommandConfirm(this, options.commandConfirm);
     this.systems.set("command-confirm", this.commandConfirm);
     this.commands = new CommandRegistry(this, { keymap: options.keymap, platform: options.platform });
+    for (const [id, command] of Object.entries(coreCommands)) this.commands.register(id, command, CORE_EXTENSION);
 
     for (const extension of this.extensions) this.#register(extension);
     this.commands.checkKeymap();
@@ -170,7 +165,7 @@ export class Wyst {
   set readonly(value: boolean) {
     this.#readonly = Boolean(value);
     // The option is stored before the confirmation controller exists.
-    if (this.#readonly) (this.commandConfirm as CommandConfirm | undefined)?.cancel();
+    if (this.#readonly) (this.commandConfirm as CommandConfirm | undefined)?.cancel("api");
   }
 
   get lang(): string | undefined {
@@ -223,8 +218,8 @@ export class Wyst {
       this.serializers.set(format, serializer);
     }
     for (const [topic, action] of Object.entries(extension.actions ?? {})) this.#subscribeAction(topic, action);
-    if (extension.commands) this.commands.register(name, extension.commands);
-    if (extension.commandContext) this.commands.addContextProvider(extension.commandContext);
+    for (const [id, command] of Object.entries(extension.commands ?? {})) this.commands.register(id, command, name);
+    if (extension.commandContext) this.commands.addContextProvider(extension.commandContext, name);
     this.pasteInterpreters.push(...(extension.pasteInterpreters ?? []));
     if (extension.pasteFileHandlers) {
       this.pasteFileHandlers.push(...extension.pasteFileHandlers);
@@ -443,7 +438,74 @@ export class Wyst {
 
   /** Scrolls the block into view when it lies outside the visible part of its scrolling ancestors. */
   revealCaret(block: EditorBlock): void {
-    block.element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    revealBlock(this, block);
+  }
+
+  /** Brings the caret into view on the next frame (only when something changed, given a snapshot). */
+  scheduleCaretScroll(snapshot?: ChangeSnapshot): void {
+    scheduleCaretScroll(this, snapshot);
+  }
+
+  // ---- input (input.ts)
+
+  handleBeforeinput(event: InputEvent): void {
+    input.handleBeforeinput(this, event);
+  }
+
+  /** Input over a selection that spans several root blocks. */
+  beforeinput(event: InputEvent): boolean {
+    return input.multiBlockInput(this, event);
+  }
+
+  dispatchEventToSelection(method: "beforeinput" | "keydown", event: Event, hookName: string): void {
+    input.dispatchEventToSelection(this, method, event, hookName);
+  }
+
+  handleCompositionStart(event: CompositionEvent): Promise<void> {
+    return input.handleCompositionStart(this, event);
+  }
+
+  handleCompositionUpdate(event: CompositionEvent): void {
+    input.handleCompositionUpdate(this, event);
+  }
+
+  handleCompositionEnd(event: CompositionEvent): Promise<void> {
+    return input.handleCompositionEnd(this, event);
+  }
+
+  toggleStoredMark(mark: string): void {
+    input.toggleStoredMark(this, mark);
+  }
+
+  clearStoredMarks(): void {
+    this.storedMarks = undefined;
+  }
+
+  isMarkActive(mark: string): boolean {
+    return input.isMarkActive(this, mark);
+  }
+
+  /** A key press on the editor's root: commands, then the editor's own keys (keys/chain.ts). */
+  handleKeydown(event: KeyboardEvent): void {
+    handleEditorKeydown(this, event);
+  }
+
+  // ---- confirmation gestures
+
+  get pendingCommand(): PendingCommand | undefined {
+    return this.commandConfirm.pendingCommand;
+  }
+
+  get commandAnnouncement(): string {
+    return this.commandConfirm.announcement;
+  }
+
+  cancelPendingCommand(): void {
+    this.commandConfirm.cancel("api");
+  }
+
+  pendingCommandOn(target: unknown): PendingCommand | undefined {
+    return this.commandConfirm.pendingOn(target);
   }
 
   /** Selects {from, to} (blocks and offsets, or document offsets) after the next UI tick. */
@@ -500,6 +562,7 @@ export class Wyst {
   }
 
   destroy(): void {
+    cancelCaretScroll(this);
     for (const dispose of this.#disposers.splice(0)) dispose();
     for (const system of this.systems.values()) system.stop?.();
     for (const system of this.systems.values()) system.dispose?.();
@@ -532,7 +595,16 @@ export class Wyst {
       set storedMarks(marks: Record<string, boolean> | undefined) {
         wyst.storedMarks = marks;
       },
-      clearStoredMarks: () => (this.storedMarks = undefined),
+      clearStoredMarks: () => this.clearStoredMarks(),
+      toggleStoredMark: (mark: string) => this.toggleStoredMark(mark),
+      dispatchEventToSelection: (method: "beforeinput" | "keydown", event: Event, hookName: string) =>
+        this.dispatchEventToSelection(method, event, hookName),
+      handleKeydown: (event: KeyboardEvent) => this.handleKeydown(event),
+      handleBeforeinput: (event: InputEvent) => this.handleBeforeinput(event),
+      beforeinput: (event: InputEvent) => this.beforeinput(event),
+      handleCompositionStart: (event: CompositionEvent) => this.handleCompositionStart(event),
+      handleCompositionUpdate: (event: CompositionEvent) => this.handleCompositionUpdate(event),
+      handleCompositionEnd: (event: CompositionEvent) => this.handleCompositionEnd(event),
       noteTextChange: (block: EditorBlock) => this.noteTextChange(block),
       captureUndoSelection: (kind?: "user" | "settle") => this.captureUndoSelection(kind),
       sealUndoEnd: () => this.sealUndoEnd(),

@@ -47,7 +47,7 @@ describe("engine construction from extensions", () => {
     expect(wyst.pasteFileHandlers.map((handler) => handler.id)).toEqual(["high", "low", "none"]);
     expect(wyst.serialize("json")).toBe("mine");
     expect([...wyst.textStyles.keys()]).toEqual(["bold"]);
-    expect(wyst.commands.get("file:open")).toMatchObject({ owner: "files" });
+    expect(wyst.commands.get("file:open")).toMatchObject({ extension: "files" });
     expect(wyst.commands.has("broken")).toBe(false);
   });
 

@@ -1,0 +1,55 @@
+// The benchmark's manuscript: 200,000 words in paragraphs of about 100, the same on both pages.
+const WORDS = "the night was long and she wrote of rivers that ran under old stone bridges while a quiet town slept".split(" ");
+export const WORD_COUNT = 200_000;
+const PER_PARAGRAPH = 100;
+
+export function paragraphs(): string[] {
+  const list: string[] = [];
+  let seed = 7;
+  for (let at = 0; at < WORD_COUNT; at += PER_PARAGRAPH) {
+    const words: string[] = [];
+    for (let i = 0; i < PER_PARAGRAPH; i++) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      words.push(WORDS[seed % WORDS.length]!);
+    }
+    list.push(`${words.join(" ")}.`);
+  }
+  return list;
+}
+
+/** Records, for each key press, the time from the key event to the painted frame after the DOM changed. */
+export function measure(root: HTMLElement): void {
+  const samples: number[] = [];
+  let changed = false;
+  new MutationObserver(() => (changed = true)).observe(root, { subtree: true, childList: true, characterData: true });
+  let pending: Promise<void> = Promise.resolve();
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      const start = event.timeStamp;
+      changed = false;
+      pending = new Promise((resolve) => {
+        const frame = () =>
+          requestAnimationFrame(() => {
+            // After the frame's paint: a message posted in the frame runs once it is drawn.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => {
+              if (!changed) return frame();
+              samples.push(performance.now() - start);
+              resolve();
+            };
+            channel.port2.postMessage(null);
+          });
+        frame();
+      });
+    },
+    true,
+  );
+  Object.assign(window, { benchSamples: samples, benchSettled: () => pending, benchReady: true });
+}
+
+/** Puts the caret in the middle of the middle paragraph. */
+export function caretInMiddle(element: Element): void {
+  const text = element.firstChild as Text;
+  document.getSelection()!.collapse(text, Math.floor(text.data.length / 2));
+}

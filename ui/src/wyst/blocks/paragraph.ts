@@ -1,0 +1,89 @@
+// The paragraph: the default block type, one text with marks.
+import type { LoroTreeNode } from "loro-crdt";
+import type { EditorBlock } from "../block.svelte";
+import { extension } from "../extension";
+import { SILENT_ORIGIN } from "../history.svelte";
+import { readPendingTreeChanges } from "../pending";
+import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
+import { swapUids } from "../uids";
+import type { Wyst } from "../wyst.svelte";
+import ParagraphView from "./Paragraph.svelte";
+
+export class Paragraph extends TextBlock {
+  static override placeholder = "Start writing...";
+
+  constructor(wyst: Wyst, node: LoroTreeNode) {
+    super(wyst, node);
+    this.serializers.set("json", () => ({ id: this.id, type: this.type, content: this.toJSON() }));
+    this.serializers.set("application/x-wyst+json", () => this.toClipboardBlock());
+  }
+}
+
+/** Puts the caret at an offset of a block once the commit has been drawn. */
+export async function commitThenCaret(wyst: Wyst, block: EditorBlock, offset: number): Promise<void> {
+  await wyst.commit();
+  const live = wyst.blocks.get(block.id);
+  if (live) wyst.selection.setCursor(live, offset);
+}
+
+/**
+ * Cuts the block at the split offset: the tail goes into a new block of `type` right after it;
+ * the uid follows the text when the block is left empty.
+ */
+export function splitInto(wyst: Wyst, block: EditorBlock, split: SplitRecord, type: string, props = {}): EditorBlock {
+  const text = block.behaviors.get("text") as TextBehavior;
+  text.delete({ from: split.offset, to: text.length });
+  const created = wyst.insertPending(type, { ...props, delta: split.delta }, block.parent?.id, block.index + 1);
+  swapUids(wyst, block, created);
+  void commitThenCaret(wyst, created, 0);
+  return created;
+}
+
+/** The default split of every text block whose type has no split rule of its own. */
+function defaultSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): EditorBlock | undefined {
+  if (!(block.behaviors.get("text") instanceof TextBehavior)) return undefined;
+  return splitInto(wyst, block, split, "paragraph");
+}
+
+/** Never leaves the document without a block. */
+function keepOneBlock(wyst: Wyst): void {
+  const changes = readPendingTreeChanges(wyst.doc, wyst.tree.id);
+  if (changes.removals && wyst.tree.roots().length === 0) wyst.insertPending("paragraph");
+}
+
+async function insertAtGap(wyst: Wyst, data: { parentId?: EditorBlock["id"]; insertIndex?: number } = {}): Promise<EditorBlock> {
+  const block = wyst.insertPending("paragraph", {}, data.parentId, data.insertIndex);
+  await commitThenCaret(wyst, block, 0);
+  return block;
+}
+
+export const paragraphExtension = extension("paragraph", {
+  block: Paragraph,
+  defaultBlock: true,
+  component: ParagraphView,
+  slashCommands: [
+    {
+      title: "Text",
+      icon: "¶",
+      aliases: ["paragraph", "p", "plain"],
+      group: "text",
+      order: 0,
+      run: (wyst: Wyst) => wyst.exec("paragraph"),
+    },
+  ],
+  actions: {
+    paragraph: (wyst) => wyst.exec("block:transform", { type: "paragraph" }),
+    "gap:click": (wyst, data) => insertAtGap(wyst, data as Parameters<typeof insertAtGap>[1]),
+  },
+  hooks: {
+    // The first block of a new document is not the writer's change: undo never takes it away.
+    onInit: (wyst) => {
+      if (wyst.isEmpty) {
+        wyst.insertPending("paragraph");
+        void wyst.commit({ origin: `${SILENT_ORIGIN}:init` });
+      }
+    },
+    onBeforeTransaction: (wyst) => keepOneBlock(wyst),
+    onSplit: ((wyst: Wyst, block: EditorBlock, split: SplitRecord) => defaultSplit(wyst, block, split)) as never,
+  },
+});

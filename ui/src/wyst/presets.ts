@@ -1,0 +1,29 @@
+// Extension presets and the engine factory. Later block types join the presets that name them.
+import { blockExtension } from "./blocks/block";
+import { headingExtension } from "./blocks/heading.svelte";
+import { paragraphExtension } from "./blocks/paragraph";
+import type { Extension } from "./extension";
+import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
+
+export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
+export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, blockExtension]);
+
+const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
+  [minimalPreset, "focus"],
+  [prosePreset, "focus"],
+  [documentPreset, "stay"],
+  [fullPreset, "stay"],
+]);
+
+export interface CreateWystOptions extends Omit<WystOptions, "extensions"> {
+  preset?: readonly Extension[];
+  extensions?: readonly Extension[];
+}
+
+/** A new engine from a preset (the full one by default) followed by the given extensions. */
+export function createWyst(options: CreateWystOptions = {}): Wyst {
+  const { preset = fullPreset, extensions = [], ...rest } = options;
+  return new Wyst({ tabDefault: TAB_DEFAULTS.get(preset) ?? "focus", ...rest, extensions: [...preset, ...extensions] });
+}

@@ -1,0 +1,85 @@
+// The real editor view mounted in the test document, on a document given as a compact spec.
+import { flushSync, mount, unmount } from "svelte";
+import { ContainerBlock, type EditorBlock, type Extension, type Wyst } from "../../src/wyst";
+import { createWyst, type CreateWystOptions } from "../../src/wyst/presets";
+import WystEditor from "../../src/wyst/view/WystEditor.svelte";
+
+export type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
+export type End = [block: number, offset: number];
+
+export interface Mounted {
+  wyst: Wyst;
+  root: HTMLElement;
+  blocks(): EditorBlock[];
+  texts(): string[];
+  /** Puts the DOM selection at [block index, offset] ends and lets the mirror follow. */
+  select(anchor: End, focus?: End): void;
+  caret(): { anchor: End; focus: End } | undefined;
+  /** Sends a `beforeinput` of the type to the root, as the browser would. */
+  input(inputType: string, data?: string): InputEvent;
+  destroy(): void;
+}
+
+export function flatten(blocks: readonly EditorBlock[]): EditorBlock[] {
+  return blocks.flatMap((block) => [block, ...(block instanceof ContainerBlock ? flatten(block.children) : [])]);
+}
+
+export async function mountEditor(spec: Spec, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
+  const wyst = createWyst({ stableIds: true, ...options });
+  const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
+    for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
+  };
+  build(spec);
+  if (spec.length > 0) {
+    wyst.children[0]?.destroy();
+    await wyst.commit();
+  }
+  const host = document.createElement("div");
+  document.body.append(host);
+  const view = mount(WystEditor, { target: host, props: { engine: wyst } });
+  flushSync();
+  const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;
+  const blocks = () => flatten(wyst.children);
+  const mounted: Mounted = {
+    wyst,
+    root,
+    blocks,
+    texts: () => blocks().map((block) => block.textBehavior?.text ?? `<${block.type}>`),
+    select(anchor, focus = anchor) {
+      const list = blocks();
+      const from = list[anchor[0]]!.getDOMPoint(anchor[1])!;
+      const to = list[focus[0]]!.getDOMPoint(focus[1])!;
+      document.getSelection()!.setBaseAndExtent(from.node, from.offset, to.node, to.offset);
+      wyst.selection.sync();
+    },
+    caret() {
+      const selection = document.getSelection();
+      if (!selection?.anchorNode || !selection.focusNode) return undefined;
+      const list = blocks();
+      const at = (node: Node, offset: number): End => {
+        const block = wyst.selection.blockAt(node)!;
+        return [list.indexOf(block), block.textBehavior!.calculateOffset(node, offset, block.element)];
+      };
+      return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
+    },
+    input(inputType, data) {
+      const event = new InputEvent("beforeinput", { inputType, data, bubbles: true, cancelable: true });
+      const focus = document.getSelection()?.focusNode?.parentElement;
+      const target = focus && root.contains(focus) ? focus : root;
+      target.dispatchEvent(event);
+      return event;
+    },
+    destroy() {
+      unmount(view);
+      wyst.destroy();
+      host.remove();
+    },
+  };
+  return mounted;
+}
+
+/** Lets commits settle, the view redraw and carets be placed. */
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 6; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+  flushSync();
+}
