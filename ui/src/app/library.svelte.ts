@@ -91,7 +91,8 @@ export class LibraryStore {
     const [folder, books, trashed] = await Promise.all([
       this.backend.libraryFolder(),
       this.backend.listBooks(),
-      this.backend.listTrash(),
+      // A trash that cannot be listed must not keep the writer from the books.
+      this.backend.listTrash().catch((error) => (console.error("trash:", error), [])),
     ]);
     this.folder = folder;
     this.books = books;
