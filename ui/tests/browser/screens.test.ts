@@ -157,6 +157,34 @@ describe("the book screen", () => {
   });
 });
 
+describe("place labels", () => {
+  it("shows a part numbered in roman figures by its label, a chapter by the engine's own", async () => {
+    const page = await start(new FakeLibrary());
+    await page.locator(".title-field").fill("Two Coasts");
+    await page.keyboard.press("Enter");
+    await page.locator('.row.on[data-row="1"]').waitFor();
+    await page.keyboard.press("Enter");
+    await page.locator(".manuscript .wyst-editor").waitFor();
+    await page.evaluate(async () => {
+      type Engine = { insertPending(type: string, props: object, parent?: string): { id: string }; commit(): Promise<void> };
+      const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest;
+      const engine = hook.app.library.open.engine;
+      engine.insertPending("region", { regionType: "part", text: "The Coast" });
+      const second = engine.insertPending("region", { regionType: "part", text: "Inland" });
+      engine.insertPending("region", { regionType: "chapter", text: "Roads" }, second.id);
+      await engine.commit();
+    });
+    await page.waitForFunction(() => document.querySelectorAll(".wyst-region-label[data-tansel-prefix]").length === 2);
+    const labels = await page.locator(".manuscript .wyst-region-label").evaluateAll((elements) =>
+      elements.map((e) => [e.getAttribute("data-tansel-prefix"), getComputedStyle(e, "::before").content, e.textContent]),
+    );
+    expect(labels.map(([prefix]) => prefix)).toEqual([expect.stringMatching(/ I$/), expect.stringMatching(/ II$/), null]);
+    expect(labels[1]![1]).toBe(JSON.stringify(labels[1]![0]));
+    expect(labels[2]![2]).toMatch(/1/);
+    await page.close();
+  });
+});
+
 describe("screenshots at 1280 × 800", () => {
   it.each([
     ["en", "en-US", "The Salt Road"],
