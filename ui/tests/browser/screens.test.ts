@@ -187,9 +187,9 @@ describe("place labels", () => {
 
 describe("screenshots at 1280 × 800", () => {
   it.each([
-    ["en", "en-US", "The Salt Road"],
-    ["fr", "fr-FR", "La Route du sel"],
-  ])("of both screens in %s", async (name, locale, title) => {
+    ["en", "en-US", "The Salt Road", "The road ran white under the moon, and nobody walked it but the salt carriers."],
+    ["fr", "fr-FR", "La Route du sel", "La route filait blanche sous la lune, et seuls les porteurs de sel la suivaient."],
+  ])("of both screens in %s", async (name, locale, title, sentence) => {
     const library = new FakeLibrary();
     library.add({ id: "b", title: "Winter Letters", words: 12_500, lastSentence: "Snow again.", updatedAt: new Date(Date.now() - 5 * 86400e3).toISOString() });
     library.add({ id: "c", title: "An Old Draft", tooNew: true, updatedAt: "2026-01-02T10:00:00Z" });
@@ -202,7 +202,7 @@ describe("screenshots at 1280 × 800", () => {
     await page.keyboard.press("Enter");
     await page.locator(".manuscript .wyst-editor").waitFor();
     await page.locator(".manuscript .wyst-editor").click();
-    await page.keyboard.type("The road ran white under the moon, and nobody walked it but the salt carriers.");
+    await page.keyboard.type(sentence);
     await page.mouse.move(700, 500);
     await page.mouse.move(720, 500);
     await page.waitForFunction(() => document.querySelector(".save-status")?.getAttribute("data-status") === "saved", null, { timeout: 20_000 });
