@@ -3,7 +3,7 @@ found again after a restart; the window bar's buttons and drag band reach the sh
 
 import unittest
 
-from tansel_e2e import ENTER, Profile, Session, SessionTestCase
+from tansel_e2e import ARTIFACTS, ENTER, Profile, Session, SessionTestCase
 
 MOUNTED = "window.__tanselMounted === true"
 
@@ -37,9 +37,12 @@ class BookLifeTest(unittest.TestCase):
             app.type_text(editor, "The crossing took all night.")
             app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved' && "
                          "document.querySelector('.manuscript').textContent.includes('all night')", timeout=20)
+            # The corner buttons come back once the typing state ends.
+            app.wait_for("!document.querySelector('.book-stage.typing')")
             app.click(app.find('.corner-button[aria-label="Library"]'))
             app.wait_for("!!document.querySelector('.library .row.on')")
-            self.assertIn("The crossing took all night.", app.text(app.find(".row.on .sentence")))
+            app.wait_for("document.querySelector('.row.on .sentence')?.textContent === 'The crossing took all night.'")
+            (ARTIFACTS / "e2e-library.png").write_bytes(app.screenshot())
         self.assertEqual(len(list(profile.library.glob("*.tansel"))), 1)
 
         with Session(profile=profile) as app:
@@ -53,17 +56,20 @@ class BookLifeTest(unittest.TestCase):
 class WindowBarTest(SessionTestCase):
     def setUp(self):
         self.app.wait_for(MOUNTED, timeout=20)
-        # Each window call the page makes, with whether the shell answered it.
+        # Each call of the window buttons the page makes, with the shell's answer.
         self.app.execute("""
-            if (window.windowCalls) return;
             window.windowCalls = [];
+            if (window.fetch.watched) return;
             const fetch = window.fetch;
             window.fetch = async (url, init) => {
               const answer = await fetch(url, init);
               const name = String(url).split("/ipc/")[1];
-              if (name?.startsWith("window_")) window.windowCalls.push([name, answer.status]);
+              if (["window_minimize", "window_toggle_maximize"].includes(name)) {
+                window.windowCalls.push([name, answer.status]);
+              }
               return answer;
-            };""")
+            };
+            window.fetch.watched = true;""")
 
     def test_minimize_and_maximize_reach_the_shell(self):
         app = self.app
@@ -80,12 +86,17 @@ class WindowBarTest(SessionTestCase):
         app = self.app
         app.set_window_rect(x=0, y=0, width=1280, height=800)
         app.wait_for("innerWidth === 1280 && innerHeight === 800")
+        app.execute("document.querySelector('.window-bar').addEventListener('mousedown', "
+                    "() => { window.barPressed = true; })")
         pointer = app.pointer()
         self.addCleanup(pointer.close)
         # The middle of the top band: no button lies there in the library.
         pointer.move(638, 18)
         pointer.move(640, 20)
         pointer.press()
+        # The page's call to start the drag went out on the press; one more call behind it has
+        # been answered once the shell has served that one.
+        app.wait_for("window.barPressed === true")
         app.invoke("app_version")
         for step in range(1, 11):
             pointer.move(640 + 15 * step, 20 + 10 * step)
