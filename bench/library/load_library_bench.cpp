@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ids.h"
@@ -120,7 +121,11 @@ int main(int argc, char** argv) {
 
   make_books(folder / "small", small_books, 4096);
   make_books(folder / "large", large_books, large_mib << 20);
-  std::printf("folder %s, %d rounds (medians)\n", base.c_str(), rounds);
+  // The reads run side by side, so a busy machine narrows the gap to the one-thread bare loop.
+  double load[1] = {0};
+  ::getloadavg(load, 1);
+  std::printf("folder %s, %d rounds (medians), load average %.1f on %u cores\n", base.c_str(),
+              rounds, load[0], std::thread::hardware_concurrency());
   measure((std::to_string(small_books) + " books of 4 KiB").c_str(), folder / "small",
           folder / "data-small" / "library.json", small_books, rounds);
   measure((std::to_string(large_books) + " books of " + std::to_string(large_mib) + " MiB").c_str(),

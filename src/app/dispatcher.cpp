@@ -28,6 +28,7 @@ const CommandTable& command_table() {
     CommandTable built;
     add_library_commands(built);
     add_journal_commands(built);
+    add_export_commands(built);
     return built;
   }();
   return table;

@@ -33,5 +33,6 @@ bool invoke_handler(core::Runtime& runtime, shell::Call& call);
 const CommandTable& command_table();
 void add_library_commands(CommandTable& table);
 void add_journal_commands(CommandTable& table);
+void add_export_commands(CommandTable& table);
 
 }  // namespace tansel::app

@@ -23,6 +23,19 @@ CommandBody with_raw_body(Operation operation) {
   });
 }
 
+void add_reveal_commands(CommandTable& table) {
+  table["library_reveal"] = in_task(
+      [](CommandCall& call) { call.answer(lib::library_reveal(call.state<lib::LibraryState>())); });
+  table["book_reveal"] = in_task([](CommandCall& call) {
+    const std::string id = call.text("id");
+    call.answer(lib::book_reveal(call.state<lib::LibraryState>(), id));
+  });
+  table["book_reveal_backups"] = in_task([](CommandCall& call) {
+    const std::string id = call.text("id");
+    call.answer(lib::book_reveal_backups(call.state<Dirs>().backups, id));
+  });
+}
+
 }  // namespace
 
 void add_library_commands(CommandTable& table) {
@@ -74,6 +87,7 @@ void add_library_commands(CommandTable& table) {
     const std::string name = call.text("name");
     call.answer(lib::book_entry_read(call.state<lib::LibraryState>(), id, name));
   });
+  add_reveal_commands(table);
 }
 
 }  // namespace tansel::app

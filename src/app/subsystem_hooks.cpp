@@ -1,8 +1,11 @@
 #include "app/subsystem_hooks.h"
 
+#include <cstdio>
 #include <memory>
 
+#include "export/commands.h"
 #include "library/library_index.h"
+#include "library/watcher.h"
 
 namespace tansel::app {
 
@@ -12,7 +15,10 @@ void start_trash_purge(const Dirs&) {}
 
 void remove_stale_mcp_file(const std::filesystem::path&) {}
 
-void register_preview_and_mcp_states(shell::StateRegistry&) {}
+void register_preview_and_mcp_states(shell::StateRegistry& states) {
+  states.add(std::make_shared<exports::PreviewState>());
+  // McpState joins here once the assistant's endpoint exists.
+}
 
 Result<void> load_and_register_library(shell::StateRegistry& states,
                                        const std::filesystem::path& index_path,
@@ -27,7 +33,21 @@ Result<void> load_and_register_library(shell::StateRegistry& states,
   return {};
 }
 
-void start_library_watcher(shell::AppHandle&, const std::filesystem::path&) {}
+void start_library_watcher(shell::AppHandle& app, const std::filesystem::path& library_root) {
+  // Taken once here rather than at every rescan: the watcher thread then never reads the
+  // registry, which may be in the middle of being torn down when the thread is stopped.
+  std::shared_ptr<library::LibraryState> state = app.states().get<library::LibraryState>();
+  if (!state) return;
+  auto watcher = library::LibraryWatcher::start(library_root, [state, &app] {
+    library::rescan_library(*state, [&app] { app.emit("library://changed", nullptr); });
+  });
+  if (!watcher) {
+    std::fprintf(stderr, "the library folder is not watched: %s\n",
+                 watcher.error().display().c_str());
+    return;
+  }
+  app.states().add(std::shared_ptr<library::LibraryWatcher>(std::move(*watcher)));
+}
 
 void stop_mcp_endpoint(shell::AppHandle&) {}
 

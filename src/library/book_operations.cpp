@@ -76,24 +76,6 @@ fs::path own_folder(const Library& library, const Entry& entry) {
   return folder.empty() ? library.root : folder;
 }
 
-// Runs the write strictly; when the old file's other entries cannot be kept, copies the file
-// into the backups first and writes again without them.
-template <class Write>
-auto write_with_carry_fallback(const Library& library, std::string_view id, const fs::path& path,
-                               Write write) -> decltype(write(false)) {
-  auto strict = write(false);
-  if (strict || strict.error().kind() != AppError::Kind::CarryFailed || !library.backups_folder) {
-    return strict;
-  }
-  auto copy = backup_before_carry_failure(*library.backups_folder, id, path);
-  if (!copy) return fail(copy.error());
-  fmt::print(stderr,
-             "book {}: its other entries could not be kept ({}); the file is kept as {} and "
-             "saved without them\n",
-             id, strict.error().detail(), copy->string());
-  return write(true);
-}
-
 // A rename that never replaces an existing file.
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
@@ -125,7 +107,7 @@ class TemporaryFile {
   fs::path path_;
 };
 
-Result<Entry> write_index_and_answer(const Library& library, const Entry& entry) {
+Result<Entry> write_index_and_answer(Library& library, const Entry& entry) {
   if (auto written = write_library_index(library); !written) return fail(written.error());
   return entry;
 }
@@ -157,9 +139,9 @@ Result<Entry> rename_book(Library& library, std::string_view id, std::string_vie
   if (auto checked = check_entry_format(*entry, on_disk); !checked) return fail(checked.error());
   if (*trimmed == entry->manifest.title) return *entry;
   if (!carries(on_disk, id)) return fail(unknown(id));
-  auto manifest = write_with_carry_fallback(library, id, entry->path, [&](bool lenient) {
-    return rewrite_manifest_title(entry->path, lenient, *trimmed);
-  });
+  auto manifest = write_keeping_a_copy_on_carry_failure<Manifest>(
+      library.backups_folder, id, entry->path,
+      [&](bool lenient) { return rewrite_manifest_title(entry->path, lenient, *trimmed); });
   if (!manifest) return fail(manifest.error());
   fs::path path = entry->path;
   if (path.stem().native() != safe_file_name(*trimmed)) {
@@ -221,9 +203,9 @@ Result<Entry> save_book(Library& library, const Manifest& manifest,
     fmt::print(stderr, "book {}: {} holds another book; saving as {}\n", entry->id,
                entry->path.string(), path.string());
   }
-  auto written = write_with_carry_fallback(library, entry->id, path, [&](bool lenient) {
-    return write_book_archive(path, manifest, snapshot, named, lenient);
-  });
+  auto written = write_keeping_a_copy_on_carry_failure<void>(
+      library.backups_folder, entry->id, path,
+      [&](bool lenient) { return write_book_archive(path, manifest, snapshot, named, lenient); });
   if (!written) return fail(written.error());
   *entry = Entry{entry->id, std::move(path), manifest, false, false};
   return write_index_and_answer(library, *entry);

@@ -5,6 +5,7 @@
 #include "core/utf8.h"
 #include "library/backups.h"
 #include "library/book_operations.h"
+#include "platform/file_manager.h"
 
 namespace tansel::library {
 
@@ -113,6 +114,30 @@ Result<std::vector<std::string>> book_entry_names(LibraryState& state, std::stri
 Result<Bytes> book_entry_read(LibraryState& state, std::string_view id, std::string_view name) {
   const std::lock_guard lock(state.lock);
   return read_entry_checked(state.library, id, name);
+}
+
+Result<void> library_reveal(LibraryState& state) {
+  const std::lock_guard lock(state.lock);
+  std::error_code error;
+  fs::create_directories(state.library.root, error);
+  if (error) return fail(AppError::io(error));
+  platform::open_folder_in_file_manager(state.library.root);
+  return {};
+}
+
+Result<void> book_reveal(LibraryState& state, std::string_view id) {
+  const std::lock_guard lock(state.lock);
+  auto path = find_book_path(state.library, id);
+  if (!path) return fail(path.error());
+  platform::reveal_in_file_manager(*path);
+  return {};
+}
+
+Result<void> book_reveal_backups(const fs::path& backups, std::string_view id) {
+  auto folder = backups_dir(backups, id);
+  if (!folder) return fail(folder.error());
+  platform::open_folder_in_file_manager(*folder);
+  return {};
 }
 
 }  // namespace tansel::library

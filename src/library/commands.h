@@ -44,4 +44,13 @@ Result<void> book_keep_before_format(LibraryState& state, const std::filesystem:
 Result<std::vector<std::string>> book_entry_names(LibraryState& state, std::string_view id);
 Result<Bytes> book_entry_read(LibraryState& state, std::string_view id, std::string_view name);
 
+// The reveals show something in the file manager and never wait for it; a file manager that
+// cannot be started is only a line on standard error, never the command's failure.
+// Creates the library folder with its missing parents, then shows it.
+Result<void> library_reveal(LibraryState& state);
+// Shows the book's file selected in its folder, even when the file is gone.
+Result<void> book_reveal(LibraryState& state, std::string_view id);
+// Creates the book's backups folder when missing, then shows it; takes no lock.
+Result<void> book_reveal_backups(const std::filesystem::path& backups, std::string_view id);
+
 }  // namespace tansel::library

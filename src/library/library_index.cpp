@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -30,15 +31,26 @@ Entry entry_from_file(const fs::path& path, const Manifest& manifest) {
   return Entry{manifest.id, path, manifest, false, manifest.format > kKnownFormat};
 }
 
-// The starting list: library.json's books, or nothing when it cannot be used.
-std::vector<Entry> read_index_books(const fs::path& index_path) {
+// What library.json holds as the starting point: its books (none when it cannot be used), and
+// the text itself when it is exactly what writing those books gives.
+struct IndexRead {
+  std::vector<Entry> books;
+  std::optional<IndexOnDisk> on_disk;
+};
+
+IndexRead read_index(const fs::path& index_path) {
   std::ifstream in(index_path, std::ios::binary);
   if (!in) return {};
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return {};
   auto index = parse_index(text);
   if (!index || index->version != 1) return {};
-  return std::move(index->books);
+  IndexRead read{std::move(index->books), std::nullopt};
+  if (auto written = write_index(Index{1, read.books}, JsonStyle::Pretty);
+      written && *written == text) {
+    read.on_disk = IndexOnDisk{read.books, std::move(text)};
+  }
+  return read;
 }
 
 // The book files of the folder itself, sorted by file name (byte order of UTF-8 is code point
@@ -49,8 +61,8 @@ Result<std::vector<fs::path>> list_book_files(const fs::path& root) {
   if (error) return fail(AppError::io(error));
   std::vector<fs::path> kept;
   const std::string extension = "." + std::string(kBookExtension);
+  // A failed step of the listing ends it, and is reported below.
   for (; items != fs::directory_iterator(); items.increment(error)) {
-    if (error) return fail(AppError::io(error));
     const std::string name = items->path().filename().native();
     if (name.starts_with('.')) continue;
     std::error_code status_error;
@@ -86,15 +98,20 @@ std::vector<Result<Manifest>> read_manifests(const std::vector<fs::path>& paths)
   std::vector<std::optional<Result<Manifest>>> read(paths.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
       read[i] = open_book_manifest(paths[i]);
+    }
   };
   const unsigned readers = static_cast<unsigned>(
       std::min<std::size_t>({paths.size() / kFilesPerReader, kMaxReaders,
                              std::max(1u, std::thread::hardware_concurrency())}));
   {
     std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < readers; ++i) helpers.emplace_back(work);
+    try {
+      for (unsigned i = 1; i < readers; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: the readers that started, this one included, do it all.
+    }
     work();
   }
   std::vector<Result<Manifest>> manifests;
@@ -111,6 +128,47 @@ bool holds(const fs::path& path, std::string_view text) {
   std::ifstream in(path, std::ios::binary);
   std::string content(text.size(), '\0');
   return in.read(content.data(), static_cast<std::streamsize>(content.size())) && content == text;
+}
+
+// The book files of the folder and what each holds, as a scan first reads them.
+struct FolderRead {
+  std::vector<fs::path> files;
+  std::vector<Result<Manifest>> manifests;
+};
+
+Result<FolderRead> read_folder(const fs::path& root) {
+  auto files = list_book_files(root);
+  if (!files) return fail(files.error());
+  auto manifests = read_manifests(*files);
+  return FolderRead{std::move(*files), std::move(manifests)};
+}
+
+// The rest of a scan: the upserts in file-name order, the missing test, library.json.
+Result<void> apply_scan(Library& library, const FolderRead& folder) {
+  // Each file is read once: the missing test below takes the id that the upsert left in it.
+  std::unordered_map<std::string, std::optional<std::string>> ids;
+  for (std::size_t i = 0; i < folder.files.size(); ++i) {
+    const fs::path& path = folder.files[i];
+    const auto& manifest = folder.manifests[i];
+    if (!manifest) {
+      ids.emplace(path.native(), std::nullopt);
+      continue;
+    }
+    auto entry = upsert_entry(library, path, *manifest);
+    // A failed upsert leaves the file as it was; it is tried again at the next scan.
+    ids.emplace(path.native(), entry ? entry->id : manifest->id);
+  }
+  std::vector<fs::path> others;
+  for (const Entry& entry : library.books) {
+    if (!ids.contains(entry.path.native())) others.push_back(entry.path);
+  }
+  auto others_read = read_manifests(others);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    ids.emplace(others[i].native(),
+                others_read[i] ? std::optional(others_read[i]->id) : std::nullopt);
+  }
+  for (Entry& entry : library.books) entry.missing = ids.at(entry.path.native()) != entry.id;
+  return write_library_index(library);
 }
 
 template <class Books>
@@ -142,39 +200,21 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
   std::error_code error;
   fs::create_directories(root, error);
   if (error) return fail(AppError::io(error));
-  Library library{root, index_path, read_index_books(index_path), std::nullopt};
-  if (auto scanned = scan_library(library); !scanned) return fail(scanned.error());
+  // library.json is parsed while the folder's book files are read (after them, on this thread,
+  // when no thread can be started).
+  auto index = std::async(std::launch::async | std::launch::deferred, read_index, index_path);
+  auto folder = read_folder(root);
+  IndexRead read = index.get();
+  Library library{root, index_path, std::move(read.books), std::nullopt, std::move(read.on_disk)};
+  if (!folder) return fail(folder.error());
+  if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
   return library;
 }
 
 Result<void> scan_library(Library& library) {
-  auto files = list_book_files(library.root);
-  if (!files) return fail(files.error());
-  // Each file is read once: the missing test below takes the id that the upsert left in it.
-  std::unordered_map<std::string, std::optional<std::string>> ids;
-  auto manifests = read_manifests(*files);
-  for (std::size_t i = 0; i < files->size(); ++i) {
-    const fs::path& path = (*files)[i];
-    const auto& manifest = manifests[i];
-    if (!manifest) {
-      ids.emplace(path.native(), std::nullopt);
-      continue;
-    }
-    auto entry = upsert_entry(library, path, *manifest);
-    // A failed upsert leaves the file as it was; it is tried again at the next scan.
-    ids.emplace(path.native(), entry ? entry->id : manifest->id);
-  }
-  std::vector<fs::path> others;
-  for (const Entry& entry : library.books) {
-    if (!ids.contains(entry.path.native())) others.push_back(entry.path);
-  }
-  auto others_read = read_manifests(others);
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    ids.emplace(others[i].native(),
-                others_read[i] ? std::optional(others_read[i]->id) : std::nullopt);
-  }
-  for (Entry& entry : library.books) entry.missing = ids.at(entry.path.native()) != entry.id;
-  return write_library_index(library);
+  auto folder = read_folder(library.root);
+  if (!folder) return fail(folder.error());
+  return apply_scan(library, *folder);
 }
 
 Result<bool> reconcile_library(Library& library) {
@@ -221,14 +261,21 @@ Result<Entry> register_book_file(Library& library, const fs::path& path) {
   return entry;
 }
 
-Result<void> write_library_index(const Library& library) {
+Result<void> write_library_index(Library& library) {
+  if (library.on_disk && library.on_disk->books == library.books &&
+      holds(library.index_path, library.on_disk->text)) {
+    return {};
+  }
   std::error_code error;
   fs::create_directories(library.index_path.parent_path(), error);
   if (error) return fail(AppError::io(error));
   auto text = write_index(Index{1, library.books}, JsonStyle::Pretty);
   if (!text) return fail(text.error());
-  if (holds(library.index_path, *text)) return {};
-  return write_atomic(library.index_path, *text);
+  if (!holds(library.index_path, *text)) {
+    if (auto written = write_atomic(library.index_path, *text); !written) return written;
+  }
+  library.on_disk = IndexOnDisk{library.books, std::move(*text)};
+  return {};
 }
 
 Result<fs::path> find_book_path(const Library& library, std::string_view id) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,12 +14,20 @@
 
 namespace tansel::library {
 
+// What library.json was last found to hold: `text`, written from `books`. A write of the same
+// books then needs neither the serialising nor the disk.
+struct IndexOnDisk {
+  std::vector<Entry> books;
+  std::string text;
+};
+
 struct Library {
   std::filesystem::path root;        // the library folder, where new books are made
   std::filesystem::path index_path;  // library.json in the data folder
   std::vector<Entry> books;          // the library's own order; never reordered
   // The data folder's backups folder; absent until start-up fills it after loading.
   std::optional<std::filesystem::path> backups_folder;
+  std::optional<IndexOnDisk> on_disk;
 };
 
 // The library shared between the commands and the watcher.
@@ -33,7 +42,8 @@ Result<Library> load_library(const std::filesystem::path& root,
                              const std::filesystem::path& index_path);
 
 // Brings the entries in line with the library folder (its direct content only), marks each
-// entry missing or not, and writes library.json.
+// entry missing or not, and writes library.json. Each book file is read once; the reads run
+// side by side in a large folder.
 Result<void> scan_library(Library& library);
 
 // Scans; answers whether any entry differs from before.
@@ -48,7 +58,9 @@ Result<Entry> upsert_entry(Library& library, const std::filesystem::path& path,
 // Registers the book file where it lies, under its canonical path, and writes library.json.
 Result<Entry> register_book_file(Library& library, const std::filesystem::path& path);
 
-Result<void> write_library_index(const Library& library);
+// Writes library.json atomically; a file that already holds exactly the new bytes is left as
+// it is, since rewriting it would change nothing but its date.
+Result<void> write_library_index(Library& library);
 
 // The first entry with the id, byte for byte; null when there is none.
 Entry* find_entry(Library& library, std::string_view id);

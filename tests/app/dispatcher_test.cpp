@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "app/dirs.h"
 #include "app/states.h"
+#include "export/commands.h"
 #include "library/book_archive.h"
 #include "library/library_index.h"
 #include "test_app_handle.h"
@@ -62,6 +65,7 @@ class DispatcherTest : public ::testing::Test {
     app_.states().add(std::make_shared<Dirs>(dirs_));
     pending_ = std::make_shared<PendingOpen>();
     app_.states().add(pending_);
+    app_.states().add(std::make_shared<exports::PreviewState>());
   }
   void TearDown() override {
     runtime_.stop();
@@ -286,6 +290,55 @@ TEST_F(DispatcherTest, ConcurrentCallsOnManyBooksCompleteWithoutLosingASave) {
     EXPECT_TRUE(saved[id].count(opened.body)) << id;
   }
   EXPECT_EQ(invoke_json("library_list").size(), static_cast<std::size_t>(kBooks));
+}
+
+nlohmann::json export_model() {
+  std::ifstream file(std::string(TANSEL_FIXTURES) + "/export/base_model.json");
+  return nlohmann::json::parse(file);
+}
+
+// The layout and the file writing run on the blocking pool; the task answers when they end.
+TEST_F(DispatcherTest, ExportCommandsLayOutOnThePoolAndKeepTheNewestPreview) {
+  // The written file is shown through a recording stand-in of the file manager (the reveal
+  // runs on its own thread, so the stand-in stays on PATH for the rest of this process).
+  fs::create_directories(root_ / "reveals");
+  ::setenv("PATH", (std::string(TANSEL_FIXTURES) + "/reveal:" + std::getenv("PATH")).c_str(), 1);
+  ::setenv("TANSEL_REVEAL_RECORD", (root_ / "reveals").c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+  const auto first = invoke_json("export_preview", nlohmann::json{{"model", export_model()}});
+  const auto second = invoke_json("export_preview", nlohmann::json{{"model", export_model()}});
+  EXPECT_EQ(second.at("id").get<std::uint64_t>(), first.at("id").get<std::uint64_t>() + 1);
+  ASSERT_GT(second.at("pages").get<std::uint32_t>(), 0u);
+
+  const auto svg =
+      invoke_json("export_page_svg", nlohmann::json{{"id", second.at("id")}, {"index", 0}});
+  EXPECT_NE(svg.get<std::string>().find("<svg"), std::string::npos);
+  EXPECT_EQ(
+      invoke("export_page_svg", nlohmann::json{{"id", first.at("id")}, {"index", 0}}).body,
+      fmt::format("bad request: preview {} is out of date", first.at("id").get<std::uint64_t>()));
+
+  auto model = export_model();
+  model["format"] = 2;
+  const Reply refused = invoke("export_preview", nlohmann::json{{"model", model}});
+  EXPECT_EQ(refused.kind, Reply::Kind::Failure);
+  EXPECT_EQ(refused.body, "bad request: export model format 2 (this Tansel reads 1)");
+  EXPECT_EQ(invoke("export_preview", nlohmann::json{{"model", 5}}).kind, Reply::Kind::BadCall);
+
+  const auto written = invoke_json(
+      "export_file",
+      nlohmann::json{{"model", export_model()}, {"format", "md"}, {"markdown", "# Dust\n"}});
+  const fs::path path = written.at("path").get<std::string>();
+  EXPECT_EQ(path, root_ / "Tansel" / "Exports" / "The Salt Road.md");
+  std::ifstream markdown(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(markdown), {}), "# Dust\n");
+  EXPECT_EQ(invoke("export_file", nlohmann::json{{"model", export_model()}, {"format", "md"}}).body,
+            "bad request: the Markdown export needs the Markdown text");
+  // The written file was shown (its folder, with no file manager on the session bus).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fs::is_empty(root_ / "reveals") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(fs::is_empty(root_ / "reveals"));
 }
 
 }  // namespace

@@ -267,9 +267,11 @@ TEST_F(BookOperationsTest, RenameWhoseOldEntriesCannotBeKeptBacksUpAndSavesWitho
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0].starts_with("before-carry-failure-")) << copies[0];
   EXPECT_EQ(read_file(backups() / std::string(kIdA) / copies[0]), before);
-  EXPECT_NE(diagnostics.find("book " + std::string(kIdA) +
-                             ": its other entries could not be kept (entry 3 cannot be read: "),
-            std::string::npos)
+  EXPECT_NE(
+      diagnostics.find("book " + std::string(kIdA) +
+                       ": its other entries could not be kept (archive: the other entries could "
+                       "not be kept: entry 3 cannot be read: "),
+      std::string::npos)
       << diagnostics;
   EXPECT_NE(diagnostics.find("); the file is kept as " +
                              (backups() / std::string(kIdA) / copies[0]).string() +

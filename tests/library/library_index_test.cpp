@@ -269,6 +269,37 @@ TEST_F(LibraryTest, AScanThatChangesNothingAnswersFalseAndStillWritesTheIndex) {
   EXPECT_TRUE(fs::exists(index_path()));
 }
 
+// A scan that changes no entry skips the write only while the file holds the very bytes.
+TEST_F(LibraryTest, TheIndexIsWrittenAgainWhenItsFileNoLongerHoldsWhatWasWritten) {
+  add_book(root() / "A.tansel", kIdA, "A");
+  const std::string written = [&] {
+    load();
+    return index_text();
+  }();
+  auto index = parse_index(written);
+  ASSERT_TRUE(index);
+  const std::string compact = *write_index(*index, JsonStyle::Compact);
+  std::string extra_key = written;
+  extra_key.insert(extra_key.find("\"id\""), "\"note\": 1,\n      ");
+  ASSERT_TRUE(parse_index(extra_key));
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"removed", [&] { fs::remove(index_path()); }},
+      {"emptied", [&] { write_file(index_path(), ""); }},
+      {"compact", [&] { write_file(index_path(), compact); }},
+      {"with an extra key", [&] { write_file(index_path(), extra_key); }},
+  };
+  for (const auto& [what, change] : changes) {
+    // Changed under a running library, and before a start-up.
+    Library library = load();
+    change();
+    ASSERT_TRUE(scan_library(library)) << what;
+    EXPECT_EQ(index_text(), written) << what;
+    change();
+    load();
+    EXPECT_EQ(index_text(), written) << what;
+  }
+}
+
 TEST_F(LibraryTest, ReconcileSeesAChangeMadeInsideAFile) {
   add_book(root() / "A.tansel", kIdA, "A");
   Library library = load();

@@ -1,6 +1,8 @@
 // Runs the engine benchmark through vitest, which compiles the engine's Svelte modules for the client.
 import { defineConfig } from "vitest/config";
-import base from "../../vite.config.ts";
+import config from "../../vite.config.ts";
+
+const base = config({ mode: "test", command: "serve" });
 
 export default defineConfig({
   ...base,

@@ -87,16 +87,17 @@ export class LibraryStore {
 
   // ---- loading and following ------------------------------------------------------
 
+  /** The folder and the books must load; a trash that cannot be listed never keeps the writer from them. */
   async load(): Promise<void> {
-    const [folder, books, trashed] = await Promise.all([
-      this.backend.libraryFolder(),
-      this.backend.listBooks(),
-      // A trash that cannot be listed must not keep the writer from the books.
-      this.backend.listTrash().catch((error) => (console.error("trash:", error), [])),
-    ]);
+    const [folder, books] = await Promise.all([this.backend.libraryFolder(), this.backend.listBooks()]);
     this.folder = folder;
     this.books = books;
-    this.trashed = trashed;
+    try {
+      await this.trashList();
+    } catch (error) {
+      this.app.errors.record(error);
+      console.error("trash:", error);
+    }
     await this.loadPending();
   }
 

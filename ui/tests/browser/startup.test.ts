@@ -19,7 +19,9 @@ const box = (page: Page) =>
 
 describe("start-up", () => {
   it("mounts the application when every start succeeds", async () => {
-    const page = await openApp(browser());
+    const empty = () => ({ json: [] });
+    const backend = { library_folder: () => ({ json: "/books" }), library_list: empty, trash_list: empty, import_pending_list: empty, library_take_opened: empty };
+    const page = await openApp(browser(), { backend });
     await mounted(page);
     expect(await page.getAttribute("html", "data-started")).toBe("");
     expect(await page.locator("#app main").count()).toBe(1);

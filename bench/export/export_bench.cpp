@@ -1,0 +1,182 @@
+// Layout and PDF of a 100,000-word novel, its first preview and the re-layout after a
+// one-paragraph change, each against shaping the same text with HarfBuzz alone in the same run.
+// Targets: the whole PDF within 3x the bare shaping; the re-layout under 10% of the first layout.
+#include <hb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/commands.h"
+#include "export/layout/fonts.h"
+#include "export/layout/paragraph_cache.h"
+#include "export/typeset.h"
+
+namespace {
+
+using namespace tansel::exports;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWords = 100000;
+constexpr int kRounds = 5;
+
+// Sentences of ordinary word lengths from a fixed seed, about 110 words a paragraph.
+ExportModel novel() {
+  static const char* vocabulary[] = {
+      "the",           "caravan",  "left",         "salt",     "before",
+      "dawn",          "when",     "ground",       "was",      "still",
+      "hard",          "and",      "camels",       "walked",   "without",
+      "complaint",     "by",       "noon",         "light",    "had",
+      "turned",        "whole",    "plain",        "into",     "single",
+      "glittering",    "sheet",    "that",         "hurt",     "eyes",
+      "nobody",        "spoke",    "of",           "well",     "they",
+      "all",           "heard",    "it",           "dry",      "old",
+      "drivers",       "who",      "remembered",   "year",     "locusts",
+      "kept",          "their",    "counsel",      "water",    "skins",
+      "close",         "in",       "evening",      "wind",     "rose",
+      "out",           "east",     "unexpectedly", "carrying", "smell",
+      "rain",          "from",     "somewhere",    "far",      "beyond",
+      "mountains",     "children", "ran",          "between",  "tents",
+      "shouting",      "weather",  "changing",     "at",       "last",
+      "extraordinary", "a",        "to",           "her",      "his"};
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(vocabulary) - 1);
+  std::uniform_int_distribution<int> sentence_length(6, 22);
+  ExportModel model;
+  model.format = 1;
+  model.title = "The Salt Road";
+  model.author = "Ada Marsh";
+  model.language = "en";
+  model.words = kWords;
+  model.settings = {Style::Book,         true,           PageSize::A4, Face::Serif,
+                    Paragraphs::English, Spacing::Normal};
+  int words = 0;
+  int chapter = 0;
+  while (words < kWords) {
+    if (words % 3500 < 110) {
+      Heading heading;
+      heading.label = "Chapter " + std::to_string(++chapter);
+      model.content.emplace_back(std::move(heading));
+    }
+    std::string text;
+    for (int sentence = 0; sentence < 6 && words < kWords; ++sentence) {
+      int length = sentence_length(random);
+      for (int w = 0; w < length; ++w, ++words) {
+        std::string word = vocabulary[pick(random)];
+        if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        text += word;
+        text += w + 1 == length ? ". " : w % 7 == 6 ? ", " : " ";
+      }
+    }
+    text.pop_back();
+    Paragraph paragraph;
+    paragraph.runs.push_back(Run{std::move(text), false, false});
+    model.content.emplace_back(std::move(paragraph));
+  }
+  return model;
+}
+
+double median_seconds(const std::function<void()>& work, const std::function<void()>& before = {}) {
+  std::vector<double> times;
+  for (int round = 0; round < kRounds; ++round) {
+    if (before) before();
+    auto start = Clock::now();
+    work();
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The bare baseline: every paragraph shaped once with the body face, nothing else.
+void shape_only(const ExportModel& model, const tansel::exports::layout::Face& face) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  for (const Block& block : model.content) {
+    const auto* paragraph = std::get_if<Paragraph>(&block);
+    if (paragraph == nullptr) continue;
+    for (const Run& run : paragraph->runs) {
+      hb_buffer_clear_contents(buffer);
+      hb_buffer_add_utf8(buffer, run.text.data(), static_cast<int>(run.text.size()), 0, -1);
+      hb_buffer_guess_segment_properties(buffer);
+      hb_shape(face.hb_font(), buffer, nullptr, 0);
+    }
+  }
+  hb_buffer_destroy(buffer);
+}
+
+void clear_cache() {
+  tansel::exports::layout::ParagraphCache::shared().evict(1);
+}
+
+void must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "export_bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main() {
+  ExportModel model = novel();
+  const auto& book = tansel::exports::layout::FontBook::shared();
+  const auto* face = book.select("Literata", false, false);
+  must(face != nullptr, "finding Literata");
+  must(compile_book(model).has_value(), "warming up");
+
+  double shaping = median_seconds([&] { shape_only(model, *face); });
+  std::size_t pages = 0;
+  double pdf = median_seconds(
+      [&] {
+        auto laid_out = compile_book(model);
+        must(laid_out.has_value(), "the layout");
+        pages = (*laid_out)->pages.size();
+        must(export_pdf(**laid_out).has_value(), "the PDF");
+      },
+      clear_cache);
+  auto kept = compile_book(model);
+  must(kept.has_value(), "the layout");
+  double writing = median_seconds([&] { must(export_pdf(**kept).has_value(), "the PDF"); });
+  PreviewState state;
+  double preview = median_seconds(
+      [&] {
+        auto info = export_preview(state, model);
+        must(info.has_value(), "the preview");
+        must(export_page_svg(state, info->id, 0).has_value(), "the first page");
+      },
+      clear_cache);
+  double first_layout =
+      median_seconds([&] { must(compile_book(model).has_value(), "the layout"); }, clear_cache);
+  ExportModel changed = model;
+  int round = 0;
+  double relayout = median_seconds(
+      [&] { must(compile_book(changed).has_value(), "the re-layout"); },
+      [&] {
+        // A warm cache, then one paragraph changed.
+        clear_cache();
+        must(compile_book(model).has_value(), "the layout");
+        changed = model;
+        auto& paragraph = std::get<Paragraph>(changed.content[changed.content.size() / 2]);
+        paragraph.runs[0].text += " And then it rained, round " + std::to_string(++round) + ".";
+      });
+
+  std::printf("export_bench: %d words, %zu pages\n", kWords, pages);
+  std::printf("  shaping alone (baseline)   %8.1f ms\n", shaping * 1e3);
+  std::printf("  layout and PDF             %8.1f ms  %5.2fx shaping (target <= 3x)\n", pdf * 1e3,
+              pdf / shaping);
+  std::printf("  of which PDF writing        %8.1f ms  %5.2fx shaping\n", writing * 1e3,
+              writing / shaping);
+  std::printf("  first preview (+ page 1)   %8.1f ms  %5.2fx shaping\n", preview * 1e3,
+              preview / shaping);
+  std::printf("  first layout               %8.1f ms  %5.2fx shaping\n", first_layout * 1e3,
+              first_layout / shaping);
+  std::printf(
+      "  re-layout, one paragraph   %8.1f ms  %5.2fx shaping, %4.1f%% of the first layout (target "
+      "< 10%%)\n",
+      relayout * 1e3, relayout / shaping, 100 * relayout / first_layout);
+  return 0;
+}
