@@ -13,7 +13,9 @@ async function start(library: FakeLibrary, locale = "en-US", inShell = false): P
   const page = await openApp(browser(), {
     backend: library.handlers(),
     inShell,
-    prepare: (p) => p.addInitScript((tag) => Object.defineProperty(navigator, "languages", { get: () => [tag] }), locale),
+    prepare: async (p) => {
+      await p.addInitScript((tag) => Object.defineProperty(navigator, "languages", { get: () => [tag] }), locale);
+    },
   });
   await mounted(page);
   return page;

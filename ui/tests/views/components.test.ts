@@ -1,4 +1,4 @@
-import { mount, unmount } from "svelte";
+import { mount, unmount, type Component } from "svelte";
 import { describe, expect, it } from "vitest";
 import BookMiniature from "../../src/views/components/BookMiniature.svelte";
 import Hint from "../../src/views/components/Hint.svelte";
@@ -9,7 +9,7 @@ import { iconImage } from "../../src/views/components/icons";
 import { pageLines, ringGeometry, stackHeight } from "../../src/views/components/ring";
 import { hintPieces, keyPieces, shortcutText } from "../../src/views/components/shortcut";
 
-function render<P extends Record<string, unknown>>(component: Parameters<typeof mount>[0], props: P): { host: HTMLElement; done: () => void } {
+function render<P extends Record<string, unknown>>(component: Component<P>, props: P): { host: HTMLElement; done: () => void } {
   const host = document.createElement("div");
   document.body.append(host);
   const app = mount(component, { target: host, props });
