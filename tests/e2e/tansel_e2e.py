@@ -42,7 +42,7 @@ TEST_BINARY = BUILD / "tests" / "e2e" / "tansel-test-commands"
 ARTIFACTS = Path(os.environ.get("TANSEL_ARTIFACTS", tempfile.gettempdir()))
 DIST = ROOT / "ui" / "dist"
 
-W3C_ELEMENT = "element-6066-11e4-a52f-4a5e1fcd4a4e"
+W3C_ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 # W3C key values, for type_text, key_chord and actions.
 BACKSPACE, TAB, ENTER, SHIFT, CONTROL, ALT, ESCAPE = (

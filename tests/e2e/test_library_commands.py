@@ -109,9 +109,13 @@ class LaunchBooksTest(unittest.TestCase):
             with Session(profile=profile, args=(str(outside / "Away.tansel"),
                                                 str(outside / "notes.txt"))) as app:
                 app.wait_loaded()
-                first = app.invoke("library_take_opened")
-                self.assertEqual([e["path"] for e in first], [str(outside / "Away.tansel")])
+                # The page takes the launch books at its start too: whichever asks first gets
+                # the book, and nobody gets it twice.
+                app.wait_for("window.__tanselMounted === true", timeout=20)
+                away = str(outside / "Away.tansel")
+                self.assertIn([e["path"] for e in app.invoke("library_take_opened")], ([], [away]))
                 self.assertEqual(app.invoke("library_take_opened"), [])
+                self.assertIn(away, [e["path"] for e in app.invoke("library_list")])
         finally:
             profile.cleanup()
 

@@ -112,8 +112,10 @@ class SaveCycleTest(unittest.TestCase):
             app.wait_for("window.__calls.some((c) => c.name === 'journal_trim')", timeout=15)
             [save] = calls(app, "book_save")
             self.assertGreaterEqual(save["at"] - opened["at"], 1900)
+            # The five replayed updates, and any the mounted editor journaled before the save.
+            appended = len(calls(app, "journal_append"))
             self.assertEqual([c["body"] for c in calls(app, "journal_trim")],
-                             [{"id": book_id, "count": 5}])
+                             [{"id": book_id, "count": 5 + appended}])
             app.wait_until(lambda: not self.journal_file(book_id).exists())
             self.assertIn("abcde", run(app, SAVED_TEXTS, book_id))
 

@@ -97,4 +97,8 @@ export const appVersion = () => invoke<string>("app_version");
 export const checkForUpdate = () => invoke<UpdateOffer>("updater_check");
 export const restartApp = () => invoke<null>("process_restart");
 export const destroyWindow = () => invoke<null>("window_destroy");
+export const minimizeWindow = () => invoke<null>("window_minimize");
+export const toggleMaximizeWindow = () => invoke<null>("window_toggle_maximize");
+/** Asks to close: the shell first offers the close to the page (`window://close-requested`). */
+export const closeWindow = () => invoke<null>("window_close");
 export const onCloseRequested = (handler: () => void) => listen("window://close-requested", () => handler());

@@ -5,6 +5,7 @@ import type { LoroDoc } from "loro-crdt";
 import type { BookEditorOptions } from "../../book";
 import type { Wyst } from "../../wyst";
 import { appVersion } from "../../backend/shell";
+import { fullPreset } from "../../wyst/presets";
 
 /** This computer's writing journal as a save carries it, with the mark that it was saved. */
 export interface WritingEntries {
@@ -48,4 +49,4 @@ export interface BookServices {
 }
 
 /** The services as this build has them. */
-export const defaultServices: BookServices = { editor: {}, appVersion };
+export const defaultServices: BookServices = { editor: { preset: fullPreset }, appVersion };
