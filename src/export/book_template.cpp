@@ -155,25 +155,25 @@ class Template {
   }
 
   ParagraphSpec centred(std::vector<Span> spans) const {
-    ParagraphSpec spec;
-    spec.spans = std::move(spans);
-    spec.language = language_;
-    spec.alignment = Alignment::Centre;
-    spec.breaking = measures_.breaking;
-    spec.leading = measures_.leading;
-    return spec;
+    ParagraphSpec paragraph_spec;
+    paragraph_spec.spans = std::move(spans);
+    paragraph_spec.language = language_;
+    paragraph_spec.alignment = Alignment::Centre;
+    paragraph_spec.breaking = measures_.breaking;
+    paragraph_spec.leading = measures_.leading;
+    return paragraph_spec;
   }
 
   ParagraphSpec body_paragraph(std::vector<Span> spans, bool indent) const {
-    ParagraphSpec spec;
-    spec.spans = std::move(spans);
-    spec.language = language_;
-    spec.hyphenate = measures_.hyphenate;
-    spec.alignment = measures_.alignment;
-    spec.breaking = measures_.breaking;
-    spec.indent = indent ? measures_.indent : 0;
-    spec.leading = measures_.leading;
-    return spec;
+    ParagraphSpec paragraph_spec;
+    paragraph_spec.spans = std::move(spans);
+    paragraph_spec.language = language_;
+    paragraph_spec.hyphenate = measures_.hyphenate;
+    paragraph_spec.alignment = measures_.alignment;
+    paragraph_spec.breaking = measures_.breaking;
+    paragraph_spec.indent = indent ? measures_.indent : 0;
+    paragraph_spec.leading = measures_.leading;
+    return paragraph_spec;
   }
 
   Page blank_page() const { return {measures_.page_width, measures_.page_height, {}}; }
@@ -181,9 +181,10 @@ class Template {
   double paragraph_space() const { return measures_.leading + measures_.paragraph_extra; }
 
   // Spaces and text of one block, with the paragraph spacing on both sides.
-  void add(std::vector<FlowItem>& items, ParagraphSpec spec, bool keep_with_next = false) const {
+  void add(std::vector<FlowItem>& items, ParagraphSpec paragraph_spec,
+           bool keep_with_next = false) const {
     items.push_back(FlowSpace{paragraph_space(), true});
-    items.push_back(FlowParagraph{std::move(spec), keep_with_next});
+    items.push_back(FlowParagraph{std::move(paragraph_spec), keep_with_next});
     items.push_back(FlowSpace{paragraph_space(), true});
   }
 
@@ -325,8 +326,9 @@ class Template {
 
   void add_furniture(Page& page, int number, bool opening) const {
     const TextArea& area = measures_.area;
-    auto place_line = [&](ParagraphSpec spec, double baseline) {
-      Stack stack = stack_items({FlowParagraph{std::move(spec)}}, area.left, 0, area.width);
+    auto place_line = [&](ParagraphSpec paragraph_spec, double baseline) {
+      Stack stack =
+          stack_items({FlowParagraph{std::move(paragraph_spec)}}, area.left, 0, area.width);
       for (PlacedLine& line : stack.lines) {
         line.baseline += baseline - stack.lines.front().set_line().height * 0.8;
         page.lines.push_back(std::move(line));

@@ -131,19 +131,19 @@ SetParagraph set_lines(const ShapedParagraph& shaped, const std::vector<std::siz
   return paragraph;
 }
 
-SetParagraph set_paragraph(const ParagraphSpec& spec, double width) {
-  ShapedParagraph shaped = shape_paragraph(spec);
+SetParagraph set_paragraph(const ParagraphSpec& paragraph_spec, double width) {
+  ShapedParagraph shaped = shape_paragraph(paragraph_spec);
   std::vector<std::size_t> breaks;
-  if (spec.breaking == Breaking::FirstFit) {
+  if (paragraph_spec.breaking == Breaking::FirstFit) {
     breaks = break_first_fit(shaped.items, width);
   } else {
     breaks = break_pass(shaped.items, width, kFirstPass);
     if (breaks.empty()) {
-      if (spec.hyphenate) add_hyphenation_points(shaped, spec);
+      if (paragraph_spec.hyphenate) add_hyphenation_points(shaped, paragraph_spec);
       breaks = break_optimal(shaped.items, width);
     }
   }
-  return set_lines(shaped, breaks, width, spec.alignment, spec.leading);
+  return set_lines(shaped, breaks, width, paragraph_spec.alignment, paragraph_spec.leading);
 }
 
 }  // namespace tansel::exports::layout

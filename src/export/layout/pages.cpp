@@ -96,7 +96,7 @@ VList vertical_list(const std::vector<FlowItem>& items, double width, const Flow
   std::vector<const ParagraphSpec*> specs;
   for (const FlowItem& item : items) {
     if (const auto* paragraph = std::get_if<FlowParagraph>(&item))
-      specs.push_back(&paragraph->spec);
+      specs.push_back(&paragraph->paragraph_spec);
   }
   // Asking for the processor count reads a system file: once is enough.
   static const unsigned threads =

@@ -23,15 +23,16 @@ void append_text(std::string& key, const std::string& text) {
 }
 
 // Everything that changes the set paragraph, in one string (written over `key`).
-void write_cache_key(std::string& key, const ParagraphSpec& spec, double width) {
+void write_cache_key(std::string& key, const ParagraphSpec& paragraph_spec, double width) {
   key.clear();
   append_value(key, width);
-  append_value(key, spec.indent);
-  append_value(key, spec.leading);
-  append_value(key, static_cast<int>(spec.alignment) * 4 + static_cast<int>(spec.breaking) * 2 +
-                        (spec.hyphenate ? 1 : 0));
-  append_text(key, spec.language);
-  for (const Span& span : spec.spans) {
+  append_value(key, paragraph_spec.indent);
+  append_value(key, paragraph_spec.leading);
+  append_value(key, static_cast<int>(paragraph_spec.alignment) * 4 +
+                        static_cast<int>(paragraph_spec.breaking) * 2 +
+                        (paragraph_spec.hyphenate ? 1 : 0));
+  append_text(key, paragraph_spec.language);
+  for (const Span& span : paragraph_spec.spans) {
     const TextStyle& style = span.style;
     append_value(key, style.families ? style.families->size() : 0);
     if (style.families) {
@@ -47,9 +48,9 @@ void write_cache_key(std::string& key, const ParagraphSpec& spec, double width) 
   }
 }
 
-std::string cache_key(const ParagraphSpec& spec, double width) {
+std::string cache_key(const ParagraphSpec& paragraph_spec, double width) {
   std::string key;
-  write_cache_key(key, spec, width);
+  write_cache_key(key, paragraph_spec, width);
   return key;
 }
 
@@ -60,8 +61,9 @@ ParagraphCache& ParagraphCache::shared() {
   return cache;
 }
 
-std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& spec, double width) {
-  std::string key = cache_key(spec, width);
+std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& paragraph_spec,
+                                                        double width) {
+  std::string key = cache_key(paragraph_spec, width);
   {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
@@ -70,7 +72,7 @@ std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& spe
       return found->second.paragraph;
     }
   }
-  auto paragraph = std::make_shared<const SetParagraph>(set_paragraph(spec, width));
+  auto paragraph = std::make_shared<const SetParagraph>(set_paragraph(paragraph_spec, width));
   std::lock_guard lock(mutex_);
   auto [entry, inserted] = entries_.try_emplace(std::move(key), Entry{paragraph, 0});
   return entry->second.paragraph;

@@ -20,7 +20,7 @@ class ParagraphCache {
 
   // The paragraph set at `width`, from the cache or set now (outside the lock, so layouts on
   // several threads set their paragraphs at once). A hit makes the entry young again.
-  std::shared_ptr<const SetParagraph> get(const ParagraphSpec& spec, double width);
+  std::shared_ptr<const SetParagraph> get(const ParagraphSpec& paragraph_spec, double width);
 
   // The paragraphs in order, those the cache lacks set on up to `threads` threads at once.
   std::vector<std::shared_ptr<const SetParagraph>> get_all(

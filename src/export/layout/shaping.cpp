@@ -88,7 +88,7 @@ const Face* face_for(const std::vector<const Face*>& faces, char32_t c) {
 
 class Shaper {
  public:
-  explicit Shaper(const ParagraphSpec& spec) : spec_(spec) {}
+  explicit Shaper(const ParagraphSpec& paragraph_spec) : spec_(paragraph_spec) {}
 
   ShapedParagraph run() {
     for (const Span& span : spec_.spans) {
@@ -164,7 +164,8 @@ class Shaper {
 
 class ItemBuilder {
  public:
-  ItemBuilder(ShapedParagraph& out, const ParagraphSpec& spec) : out_(out), spec_(spec) {}
+  ItemBuilder(ShapedParagraph& out, const ParagraphSpec& paragraph_spec)
+      : out_(out), spec_(paragraph_spec) {}
 
   void build(bool hyphenate) {
     out_.items.clear();
@@ -251,14 +252,14 @@ class ItemBuilder {
 
 }  // namespace
 
-ShapedParagraph shape_paragraph(const ParagraphSpec& spec) {
-  ShapedParagraph shaped = Shaper(spec).run();
-  ItemBuilder(shaped, spec).build(false);
+ShapedParagraph shape_paragraph(const ParagraphSpec& paragraph_spec) {
+  ShapedParagraph shaped = Shaper(paragraph_spec).run();
+  ItemBuilder(shaped, paragraph_spec).build(false);
   return shaped;
 }
 
-void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphSpec& spec) {
-  ItemBuilder(shaped, spec).build(true);
+void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphSpec& paragraph_spec) {
+  ItemBuilder(shaped, paragraph_spec).build(true);
 }
 
 }  // namespace tansel::exports::layout
