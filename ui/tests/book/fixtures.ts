@@ -8,15 +8,15 @@ export interface BlockSpec {
   readonly children?: readonly BlockSpec[];
 }
 
-function addBlock(doc: LoroDoc, spec: BlockSpec, parent?: LoroTreeNode): LoroTreeNode {
+function addBlock(doc: LoroDoc, shape: BlockSpec, parent?: LoroTreeNode): LoroTreeNode {
   const tree = doc.getTree("blocks");
   const node = parent ? parent.createNode() : tree.createNode();
-  node.data.set("type", spec.type ?? "paragraph");
-  if (spec.uid !== undefined) node.data.set("uid", spec.uid);
-  if (spec.regionType !== undefined) node.data.set("regionType", spec.regionType);
+  node.data.set("type", shape.type ?? "paragraph");
+  if (shape.uid !== undefined) node.data.set("uid", shape.uid);
+  if (shape.regionType !== undefined) node.data.set("regionType", shape.regionType);
   const text = node.data.setContainer("text", new LoroText());
-  if (spec.text) text.insert(0, spec.text);
-  for (const child of spec.children ?? []) addBlock(doc, child, node);
+  if (shape.text) text.insert(0, shape.text);
+  for (const child of shape.children ?? []) addBlock(doc, child, node);
   return node;
 }
 
@@ -24,7 +24,7 @@ function addBlock(doc: LoroDoc, spec: BlockSpec, parent?: LoroTreeNode): LoroTre
 export function bookDoc(blocks: readonly BlockSpec[], meta: Readonly<Record<string, unknown>> = {}, peer = 1n): LoroDoc {
   const doc = new LoroDoc();
   doc.setPeerId(peer);
-  for (const spec of blocks) addBlock(doc, spec);
+  for (const shape of blocks) addBlock(doc, shape);
   for (const [key, value] of Object.entries(meta)) doc.getMap("tansel").set(key, value as never);
   doc.commit();
   return doc;

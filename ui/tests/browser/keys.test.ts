@@ -21,8 +21,8 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function editor(spec: Spec, tab?: string): Promise<Page> {
-  const query = `spec=${encodeURIComponent(JSON.stringify(spec))}${tab ? `&tab=${tab}` : ""}`;
+async function editor(shape: Spec, tab?: string): Promise<Page> {
+  const query = `shape=${encodeURIComponent(JSON.stringify(shape))}${tab ? `&tab=${tab}` : ""}`;
   page = await openApp(browser(), { main: "tests/browser/pages/keys.ts", query });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   await page.locator("[data-wyst-root]").focus();

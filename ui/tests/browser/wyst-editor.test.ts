@@ -14,8 +14,8 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function editor(spec: Spec | number, extra = ""): Promise<Page> {
-  const query = typeof spec === "number" ? `blocks=${spec}` : `spec=${encodeURIComponent(JSON.stringify(spec))}`;
+async function editor(shape: Spec | number, extra = ""): Promise<Page> {
+  const query = typeof shape === "number" ? `blocks=${shape}` : `shape=${encodeURIComponent(JSON.stringify(shape))}`;
   page = await openApp(browser(), { main: "tests/browser/pages/wyst.ts", query: query + extra });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   await page.locator("[data-wyst-root]").focus();

@@ -33,9 +33,9 @@ const extensions = [
   extension("toggle", { block: Titled }),
 ];
 
-async function documentOf(spec: Spec): Promise<{ wyst: Wyst; at: (path: string) => EditorBlock }> {
+async function documentOf(shape: Spec): Promise<{ wyst: Wyst; at: (path: string) => EditorBlock }> {
   const wyst = createWyst({ extensions, stableIds: true });
-  await buildDocument(wyst, spec);
+  await buildDocument(wyst, shape);
   /** The block whose text is the given one. */
   const at = (text: string) => flatten(wyst.children).find((block) => block.textBehavior?.text === text)!;
   return { wyst, at };
@@ -106,13 +106,13 @@ describe("deleting a range across blocks", () => {
     ["the end block contains the start block", "Title", 0, "x", 1, true],
     ["the end comes before the start", "second", 0, "first", 1, false],
   ])("refuses when %s", async (_, from, fromOffset, to, toOffset, containing) => {
-    const spec: Spec = containing
+    const shape: Spec = containing
       ? [["place", "Title", {}, [["paragraph", "x"]]]]
       : [
           ["paragraph", "first"],
           ["paragraph", "second"],
         ];
-    const { wyst, at } = await documentOf(spec);
+    const { wyst, at } = await documentOf(shape);
     const [startBlock, endBlock] = containing ? [at(to), at(from)] : [at(from), at(to)];
     const before = outline(wyst.children);
     expect(deleteRange(wyst, { startBlock, startOffset: containing ? toOffset : fromOffset, endBlock, endOffset: containing ? fromOffset : toOffset })).toBeUndefined();

@@ -4,8 +4,8 @@ import { mountEditor, settle, type End, type Mounted, type Spec } from "./fixtur
 let editor: Mounted;
 afterEach(() => editor?.destroy());
 
-async function typed(spec: Spec, anchor: End, steps: [string, string?][], focus?: End): Promise<Mounted> {
-  editor = await mountEditor(spec);
+async function typed(shape: Spec, anchor: End, steps: [string, string?][], focus?: End): Promise<Mounted> {
+  editor = await mountEditor(shape);
   editor.select(anchor, focus);
   for (const [type, data] of steps) {
     editor.input(type, data);
@@ -20,8 +20,8 @@ describe("Enter in paragraphs and headings", () => {
     ["at the start of a heading", [["heading", "Title", { level: 2 }]], [0, 0], ["paragraph:", "heading:Title"], [1, 0]],
     ["in the middle of a heading", [["heading", "TitleMore", { level: 2 }]], [0, 5], ["heading:Title", "heading:More"], [1, 0]],
     ["at the end of a heading", [["heading", "Title", { level: 3 }]], [0, 5], ["heading:Title", "paragraph:"], [1, 0]],
-  ] as [string, Spec, End, string[], End][])("splits %s", async (_, spec, caret, blocks, expected) => {
-    await typed(spec, caret, [["insertParagraph"]]);
+  ] as [string, Spec, End, string[], End][])("splits %s", async (_, shape, caret, blocks, expected) => {
+    await typed(shape, caret, [["insertParagraph"]]);
     expect(editor.blocks().map((block) => `${block.type}:${block.textBehavior!.text}`)).toEqual(blocks);
     expect(editor.caret()?.focus).toEqual(expected);
   });

@@ -1,4 +1,4 @@
-// The real editor view mounted in the test document, on a document given as a compact spec.
+// The real editor view mounted in the test document, on a document given as a compact shape.
 import { flushSync, mount, unmount } from "svelte";
 import type { EditorBlock, Extension, Wyst } from "../../src/wyst";
 import { createWyst, type CreateWystOptions } from "../../src/wyst/presets";
@@ -21,9 +21,9 @@ export interface Mounted {
   destroy(): void;
 }
 
-export async function mountEditor(spec: Spec, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
+export async function mountEditor(shape: Spec, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
   const wyst = createWyst({ stableIds: true, ...options });
-  await buildDocument(wyst, spec);
+  await buildDocument(wyst, shape);
   const host = document.createElement("div");
   document.body.append(host);
   const view = mount(WystEditor, { target: host, props: { engine: wyst } });

@@ -3,14 +3,14 @@ import { ContainerBlock, type EditorBlock, type Wyst } from "../../src/wyst";
 
 export type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
 
-/** Makes the engine's document exactly the spec (the empty paragraph it starts with goes). */
-export async function buildDocument(wyst: Wyst, spec: Spec): Promise<void> {
-  if (spec.length === 0) return;
+/** Makes the engine's document exactly the shape (the empty paragraph it starts with goes). */
+export async function buildDocument(wyst: Wyst, shape: Spec): Promise<void> {
+  if (shape.length === 0) return;
   const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
     for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
   };
   const initial = wyst.children[0];
-  build(spec);
+  build(shape);
   initial?.destroy();
   await wyst.commit();
 }

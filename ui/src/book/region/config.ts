@@ -49,15 +49,15 @@ const DEFAULT_TYPES: RegionTypesOptions = {
 export const TITLE_FIELD: FieldDefinition = Object.freeze({ name: "title", kind: "text" });
 
 function buildField(typeId: string, name: string, given: unknown): FieldDefinition {
-  const spec = typeof given === "string" ? { kind: given } : ((given ?? {}) as { kind?: unknown; values?: unknown });
-  const kind = spec.kind;
+  const shape = typeof given === "string" ? { kind: given } : ((given ?? {}) as { kind?: unknown; values?: unknown });
+  const kind = shape.kind;
   if (typeof kind !== "string" || !(FIELD_KINDS as readonly string[]).includes(kind)) {
     throw new Error(
       `Region type "${typeId}": field "${name}" has an unknown kind ${JSON.stringify(kind) ?? "undefined"} (expected one of ${FIELD_KINDS.join(", ")}).`,
     );
   }
   if (kind !== "enum") return { name, kind: kind as FieldKind };
-  const values = spec.values;
+  const values = shape.values;
   if (!Array.isArray(values) || values.length === 0 || !values.every((v) => typeof v === "string")) {
     throw new Error(`Region type "${typeId}": enum field "${name}" needs a non-empty \`values\` array of strings.`);
   }

@@ -10,14 +10,14 @@ import { placeExtension } from "./place";
 
 const query = new URLSearchParams(location.search);
 const count = Number(query.get("blocks") ?? "0");
-const spec: Spec = query.has("spec")
-  ? (JSON.parse(query.get("spec")!) as Spec)
+const shape: Spec = query.has("shape")
+  ? (JSON.parse(query.get("shape")!) as Spec)
   : Array.from({ length: count }, (_, i) => ["paragraph", `Paragraph ${i + 1}`] as Spec[number]);
 
 // A page that imports this one may set more engine options first.
 const more = (window as { wystPageOptions?: CreateWystOptions }).wystPageOptions ?? {};
 const wyst = createWyst({ stableIds: true, ...more, extensions: [placeExtension, ...(more.extensions ?? [])] });
-await buildDocument(wyst, spec);
+await buildDocument(wyst, shape);
 
 const host = document.getElementById("app")!;
 if (query.has("scroll")) host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif`);
