@@ -1,7 +1,7 @@
 // Numbers, labels and levels of places, from the book's place types and the editor's region configuration.
 import type { PlaceTypeSet, NumberStyle } from "./placeTypes.svelte";
 import type { RegionConfig } from "./region/config";
-import { bookText } from "./texts";
+import { texts } from "../i18n/texts";
 
 /** What the label functions need of a place: the regions index gives all of it. */
 export interface PlaceInfo {
@@ -118,10 +118,10 @@ export function titlePlaceholderFor(
   const level = levelOf(config, regionType);
   if (level === config.maxLevel) return "";
   const type = types[regionType];
-  if (type?.optionalTitle === true) return bookText("structure.addTitle");
+  if (type?.optionalTitle === true) return texts.structure.addTitle;
   if (type?.label === "") return type.name;
   const role = roleOfLevel(config, level);
-  if (role === "part") return bookText("structure.partTitle");
-  if (role === "chapter") return bookText("structure.chapterTitle");
-  return bookText("structure.otherTitle");
+  if (role === "part") return texts.structure.partTitle;
+  if (role === "chapter") return texts.structure.chapterTitle;
+  return texts.structure.otherTitle;
 }

@@ -2,7 +2,7 @@
 import type { LoroDoc } from "loro-crdt";
 import { readMeta, writeMeta } from "./meta";
 import { buildRegionConfig, type Numbering, type RegionTypesOptions } from "./region/config";
-import { bookText } from "./texts";
+import { texts } from "../i18n/texts";
 
 export const NUMBER_STYLES = ["arabic", "roman"] as const;
 export type NumberStyle = (typeof NUMBER_STYLES)[number];
@@ -30,11 +30,11 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 
 function novel(): PlaceTypeSet {
   const unnumbered = (id: "prologue" | "interlude" | "epilogue", glyph: string, newName: string) => {
-    const name = bookText(`structure.${id}`);
+    const name = texts.structure[id];
     return {
       level: 2,
       name,
-      plural: bookText(`structure.${id}Plural`),
+      plural: texts.structure[`${id}Plural`],
       label: name,
       numbering: "none",
       glyph,
@@ -45,36 +45,36 @@ function novel(): PlaceTypeSet {
   return {
     part: {
       level: 1,
-      name: bookText("structure.part"),
-      plural: bookText("structure.partPlural"),
-      label: bookText("structure.partLabel"),
+      name: texts.structure.part,
+      plural: texts.structure.partPlural,
+      label: texts.structure.partLabel,
       numbering: "document",
       numberStyle: "roman",
     },
     chapter: {
       level: 2,
-      name: bookText("structure.chapter"),
-      plural: bookText("structure.chapterPlural"),
-      label: bookText("structure.chapterLabel"),
+      name: texts.structure.chapter,
+      plural: texts.structure.chapterPlural,
+      label: texts.structure.chapterLabel,
       numbering: "document",
     },
     scene: {
       level: 3,
-      name: bookText("structure.scene"),
-      plural: bookText("structure.scenePlural"),
-      label: bookText("structure.sceneLabel"),
+      name: texts.structure.scene,
+      plural: texts.structure.scenePlural,
+      label: texts.structure.sceneLabel,
       numbering: "parent",
     },
-    prologue: unnumbered("prologue", "α", bookText("placement.newPrologue")),
-    interlude: unnumbered("interlude", "≈", bookText("placement.newInterlude")),
-    epilogue: unnumbered("epilogue", "Ω", bookText("placement.newEpilogue")),
+    prologue: unnumbered("prologue", "α", texts.placement.newPrologue),
+    interlude: unnumbered("interlude", "≈", texts.placement.newInterlude),
+    epilogue: unnumbered("epilogue", "Ω", texts.placement.newEpilogue),
     lieu: {
       level: 2,
-      name: bookText("structure.place"),
-      plural: bookText("structure.placePlural"),
+      name: texts.structure.place,
+      plural: texts.structure.placePlural,
       label: "",
       numbering: "none",
-      newName: bookText("placement.newPlace"),
+      newName: texts.placement.newPlace,
     },
   };
 }

@@ -13,9 +13,13 @@ export const activeI18n = (): I18n | undefined => active;
 /** Plural forms of a count text: `other` always, `one` (and others) where the language has them. */
 export type PluralForms = { other: string } & Partial<Record<Intl.LDMLPluralRule, string>>;
 
+/** The form of the count's plural category, its "#" left in place (for a count shown in words). */
+export function pluralForm(count: number, forms: PluralForms): string {
+  const category = active ? active.pluralRule(count) : count === 1 ? "one" : "other";
+  return forms[category] ?? forms.other;
+}
+
 /** The form of the count's plural category, with every "#" replaced by the formatted count. */
 export function plural(count: number, forms: PluralForms): string {
-  const category = active ? active.pluralRule(count) : count === 1 ? "one" : "other";
-  const form = forms[category] ?? forms.other;
-  return form.replaceAll("#", active ? active.formatNumber(count) : String(count));
+  return pluralForm(count, forms).replaceAll("#", active ? active.formatNumber(count) : String(count));
 }

@@ -44,7 +44,7 @@ export function rowStatus(row: ShownRow, kind: RowKind): string {
       return texts.library.daysLeft(Number(record(row).daysLeft ?? 0));
     case "pending": {
       const points = Number(((record(row).meta as Record<string, unknown> | undefined)?.points as number) ?? 0);
-      return points > 0 ? `${texts.library.pendingWhen} · ${texts.library.pointsToCheck(points)}` : texts.library.pendingWhen;
+      return texts.library.pendingWhen(points);
     }
     case "tooNew":
       return texts.library.tooNewWhen;
