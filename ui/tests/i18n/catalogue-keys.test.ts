@@ -1,6 +1,6 @@
 // The catalogue's shape: every key of both languages, in order, with what kind of leaf it is.
 import { describe, expect, it } from "vitest";
-import { catalogue } from "../../src/i18n/catalogue";
+import { catalogue, type Catalogue } from "../../src/i18n/catalogue";
 
 // The sections in catalogue order, each with its keys relative to the section: "(n)" marks a text
 // function of n arguments, "[n]" a list of n texts, anything else a plain text.
@@ -181,6 +181,13 @@ describe("the catalogue's keys", () => {
     const keys = expected();
     expect(Object.keys(SECTIONS)).toHaveLength(22);
     expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([636, 511, 121, 4]);
+  });
+
+  it("refuses, at type-checking, a language that lacks a key", () => {
+    const { title: _, ...library } = catalogue.en.library;
+    // @ts-expect-error: a tree without library.title is no catalogue
+    const lacking: Catalogue = { ...catalogue.en, library };
+    expect("title" in lacking.library).toBe(false);
   });
 
   it.each(["en", "fr"] as const)("%s has every key, in order, each of its kind and size", (language) => {
