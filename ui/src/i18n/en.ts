@@ -119,8 +119,8 @@ export const en = {
         titlePage: { what: "The title page", detail: () => "Used for the title and the author" },
         bookTitle: { what: "The title at the top of the file", detail: () => "Used as the title of the book" },
         endMarker: { what: "The closing mark", detail: () => "THE END, # # #…" },
-        dedication: { what: "The dedication", detail: () => "Set apart from the text" },
-        epigraph: { what: "The epigraph", detail: () => "Set apart from the text" },
+        dedication: { what: "The dedication", detail: () => "Kept at the start of the book" },
+        epigraph: { what: "The epigraph", detail: () => "Kept at the start of the book" },
         foldedHeading: {
           what: "Headings folded into a part",
           detail: (n: number) => plural(n, { one: "# heading", other: "# headings" }),

@@ -120,8 +120,8 @@ export const fr: Catalogue = {
         titlePage: { what: "La page de titre", detail: () => "Sert pour le titre et l’auteur" },
         bookTitle: { what: "Le titre en haut du fichier", detail: () => "Sert de titre au livre" },
         endMarker: { what: "La marque de fin", detail: () => "FIN, # # #…" },
-        dedication: { what: "La dédicace", detail: () => "Mise à part du texte" },
-        epigraph: { what: "L’épigraphe", detail: () => "Mise à part du texte" },
+        dedication: { what: "La dédicace", detail: () => "Gardée au début du livre" },
+        epigraph: { what: "L’épigraphe", detail: () => "Gardée au début du livre" },
         foldedHeading: {
           what: "Des titres repliés dans une partie",
           detail: (n: number) => plural(n, { one: "# titre", other: "# titres" }),
