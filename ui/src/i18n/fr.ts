@@ -535,7 +535,7 @@ export const fr: Catalogue = {
   },
   update: {
     title: "Mise à jour",
-    button: "Une mise à jour d’Tansel est prête",
+    button: "Une mise à jour de Tansel est prête",
     tooltip: "Mise à jour prête",
     ready: (version: string) => `Tansel ${version} est prête`,
     today: (version: string) => `${version} aujourd’hui`,
@@ -674,7 +674,7 @@ export const fr: Catalogue = {
             "Ce que ton assistant lit part chez son fournisseur et suit ses règles : combien de temps c’est gardé, et si ça sert à entraîner ses modèles.",
         },
       },
-      promisesTitle: "Ce qu’Tansel te promet",
+      promisesTitle: "Ce que Tansel te promet",
       promises: {
         neverSends: "Tansel n’envoie jamais rien lui-même.",
         offUntilOn: "Éteint tant que tu ne l’allumes pas.",

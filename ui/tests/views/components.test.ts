@@ -7,7 +7,7 @@ import Keys from "../../src/views/components/Keys.svelte";
 import ProgressRing from "../../src/views/components/ProgressRing.svelte";
 import { iconImage } from "../../src/views/components/icons";
 import { pageLines, ringGeometry, stackHeight } from "../../src/views/components/ring";
-import { hintPieces, keyPieces, shortcutText } from "../../src/views/components/shortcut";
+import { hintPieces, keyPieces, platformShortcuts, shortcutText } from "../../src/views/components/shortcut";
 
 function render<P extends Record<string, unknown>>(component: Component<P>, props: P): { host: HTMLElement; done: () => void } {
   const host = document.createElement("div");
@@ -86,6 +86,15 @@ describe("key labels and hints", () => {
     ["Linux x86_64", "Ctrl+,"],
   ])("writes a shortcut on %s as %s", (platform, text) => {
     expect(shortcutText(",", { platform } as Navigator)).toBe(text);
+  });
+
+  it.each([
+    ["MacIntel", "Plan (⌘J)", "Plan (⌘J)"],
+    ["Linux x86_64", "Plan (⌘J)", "Plan (Ctrl+J)"],
+    ["Win32", "⌘E · ⌘J", "Ctrl+E · Ctrl+J"],
+    ["Linux x86_64", "the ⌘ key", "the ⌘ key"],
+  ])("writes the catalogue's shortcuts on %s: %s", (platform, text, shown) => {
+    expect(platformShortcuts(text, { platform } as Navigator)).toBe(shown);
   });
 });
 

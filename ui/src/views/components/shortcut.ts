@@ -13,6 +13,10 @@ export const isMac = (nav?: Navigator): boolean => /mac|iphone|ipad/i.test(platf
 /** "⌘" and the key on Mac, "Ctrl+" and the key elsewhere. */
 export const shortcutText = (key: string, nav?: Navigator): string => (isMac(nav) ? `⌘${key}` : `Ctrl+${key}`);
 
+/** A catalogue text whose shortcuts are written with "⌘", in the platform's way ("Ctrl+J" off the Mac). */
+export const platformShortcuts = (text: string, nav?: Navigator): string =>
+  isMac(nav) ? text : text.replace(/⌘(?=\S)/g, "Ctrl+");
+
 export type KeyPiece = { text: string } | { glyph: "enter" | "backspace" };
 
 /** A key label cut into text and the glyphs of ↵ and ⌫. */
