@@ -30,6 +30,12 @@ export interface CommandDefinition {
   run: (wyst: Wyst, context: CommandContext, args?: unknown) => unknown;
 }
 
+/** What the engine hands a base command: the block it acts on, and more for the command. */
+export interface BaseArgs {
+  block?: EditorBlock;
+  [key: string]: unknown;
+}
+
 export type CommandContextProvider = (wyst: Wyst, context: CommandContext) => Record<string, unknown> | undefined | void;
 
 export interface CommandEntry {
@@ -75,6 +81,10 @@ export class CommandRegistry {
   readonly #byChord = new Map<string, CommandEntry[]>();
   readonly #providers: { provider: CommandContextProvider; extension: string }[] = [];
   readonly #ambiguities = new Set<string>();
+  /** The base keymap: the lowest tier, run by the engine's own input and keys, never listed. */
+  readonly #base = new Map<string, CommandEntry>();
+  /** Input type to the base command it runs. */
+  #inputs: Readonly<Record<string, string>> = {};
 
   constructor(wyst: Wyst, options: { keymap?: Record<string, unknown>; platform?: Platform }) {
     this.#wyst = wyst;
@@ -147,6 +157,55 @@ export class CommandRegistry {
     entry.keys.push(key as string);
   }
 
+  /**
+   * Registers the base keymap's editing commands (keys/base.ts) below every extension's: they
+   * run only when the engine's input or key chain asks for them by name, and a command of the
+   * caret block's type bound to the same key takes their place.
+   */
+  registerBase(
+    definitions: Readonly<Record<string, CommandDefinition>>,
+    inputs: Readonly<Record<string, string>>,
+    extension: string,
+  ): void {
+    this.#inputs = inputs;
+    for (const [id, definition] of Object.entries(definitions)) {
+      this.#base.set(id, { id, definition, extension, scope: undefined, keys: [...(definition.keys ?? [])], order: this.#base.size });
+    }
+  }
+
+  /** Whether an input type names a base command. */
+  hasInput(inputType: string): boolean {
+    return Object.hasOwn(this.#inputs, inputType);
+  }
+
+  /** Runs the base command of an input type. */
+  runInput(inputType: string, args: BaseArgs): boolean {
+    const id = this.#inputs[inputType];
+    return id !== undefined && this.runBase(id, args);
+  }
+
+  /** Runs a base command, or the command of the block's type that overrides its key; answers whether it handled the input. */
+  runBase(id: string, args?: BaseArgs, event?: KeyboardEvent): boolean {
+    const entry = this.#base.get(id);
+    if (!entry) {
+      this.#wyst.warn(`commands.runBase: unknown command "${id}"`);
+      return false;
+    }
+    const context = this.context(event);
+    const type = (args?.block ?? context.block)?.type;
+    for (const key of entry.keys) {
+      const chord = parseChord(key, this.platform);
+      const bound = chord ? this.#byChord.get(chordText(chord)) : undefined;
+      for (const override of bound ?? []) {
+        if (type === undefined || override.scope !== type || !this.applies(override, context)) continue;
+        const { ok, result } = this.execute(override, context, args);
+        if (ok && result !== false) return true;
+      }
+    }
+    const { ok, result } = this.execute(entry, context, args);
+    return ok && result !== false;
+  }
+
   /** Every command answers on the engine's bus under its id: `exec(id, args)` runs it. */
   #subscribe(entry: CommandEntry): void {
     if (!isTopic(entry.id)) return;
@@ -202,9 +261,9 @@ export class CommandRegistry {
     }
   }
 
-  /** Runs the entry; a thrown error or a rejected promise is written to the console. */
+  /** Runs the entry; a thrown error or a rejected promise goes to the engine's error sink. */
   execute(entry: CommandEntry, context: CommandContext, args?: unknown): { ok: boolean; result?: unknown } {
-    const report = (error: unknown) => console.error(`[Wyst] command "${entry.id}" failed`, error);
+    const report = (error: unknown) => this.#wyst.errors(error, `command "${entry.id}"`);
     try {
       const result = entry.definition.run(this.#wyst, context, args);
       if (result instanceof Promise) result.catch(report);
