@@ -218,3 +218,44 @@ describe("trailing caret", () => {
     wyst.destroy();
   });
 });
+
+describe("the errors sink", () => {
+  const broken = () => {
+    throw new Error("broken");
+  };
+
+  it.each<[string, (wyst: Wyst) => unknown, string]>([
+    ["a hook", (wyst) => wyst.trigger("onKeyDown", {} as KeyboardEvent, {} as EditorBlock), 'hook onKeyDown of "faulty"'],
+    ["an engine serializer", (wyst) => wyst.serialize("broken"), 'serializer "broken"'],
+    ["a block serializer", (wyst) => wyst.children[0]!.serialize("broken"), 'serializer "broken" of block type "paragraph"'],
+    ["an action", (wyst) => wyst.exec("faulty:act"), 'action "faulty:act"'],
+    ["a command", (wyst) => wyst.commands.offer("faulty:run"), 'command "faulty:run"'],
+  ])("receives the failure of %s, which does not stop the engine", async (_, run, source) => {
+    const seen: [string, string][] = [];
+    const wyst = makeWyst({
+      errors: (error: unknown, from: string) => seen.push([String(error), from]),
+      extensions: [
+        ...blockExtensions,
+        extension("faulty", {
+          hooks: { onKeyDown: broken },
+          serializers: { broken },
+          actions: { "faulty:act": broken },
+          commands: { "faulty:run": { label: "Run", run: broken } },
+        }),
+      ],
+    });
+    addParagraph(wyst, "text");
+    await wyst.commit();
+    wyst.children[0]!.serializers.set("broken", broken);
+    await run(wyst);
+    expect(seen).toEqual([["Error: broken", source]]);
+    expect(wyst.children[0]!.textBehavior?.text).toBe("text");
+  });
+
+  it("writes to the console by default", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const wyst = new Wyst({ extensions: [extension("faulty", { serializers: { broken } })] });
+    expect(wyst.serialize("broken")).toBeUndefined();
+    expect(error).toHaveBeenCalledWith('[Wyst] serializer "broken" failed', expect.any(Error));
+  });
+});
