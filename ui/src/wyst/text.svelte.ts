@@ -9,12 +9,14 @@ import { CLIPBOARD_FORMAT, type SplitRecord } from "./extension";
 import { defaultForms } from "./forms";
 import type { BlockId } from "./ids";
 import { isSafeLinkHref } from "./links";
+import { handleTextInput } from "./text-input";
 import { normalizeRuns, settleMarkEdges, type Attributes, type Run } from "./text-utils";
 import { restoreCompositionSnapshot, takeCompositionSnapshot, type CompositionSnapshot } from "./view/composition";
 import { domPointAt, offsetOf, selectionWithin } from "./view/positions";
 import type { Wyst } from "./wyst.svelte";
 
 export type { InputRule, SplitRecord } from "./extension";
+export { isTyping } from "./text-input";
 
 export interface SplitOptions {
   index?: number;
@@ -30,23 +32,6 @@ export interface DeleteRange {
   index?: number;
   length?: number;
 }
-
-const TYPING = new Set(["insertText", "insertParagraph", "insertLineBreak", "insertSoftLineBreak"]);
-
-/** Input types that only stop the browser here; their commands act elsewhere. */
-const PREVENT_ONLY = new Set([
-  "formatBold",
-  "formatItalic",
-  "formatUnderline",
-  "formatStrikeThrough",
-  "formatSubscript",
-  "formatSuperscript",
-  "formatRemove",
-  "historyUndo",
-  "historyRedo",
-]);
-
-export const isTyping = (inputType: string) => TYPING.has(inputType);
 
 function runLength(run: Run): number {
   return typeof run.insert === "string" ? run.insert.length : 1;
@@ -199,26 +184,9 @@ export class TextBehavior implements TextBehaviorLike {
 
   // ---- input
 
-  /** Hooks first, then the base command the input type names (or a command of the block's type that overrides it). */
+  /** Hands the input to the hooks, then to the editing command its type names (text-input.ts). */
   handleBeforeInput(event: InputEvent, selection = this.selection): boolean {
-    const block = this.block;
-    const wyst = this.wyst;
-    if (!(block.transformsEnabled === false && isTyping(event.inputType))) {
-      if (wyst.trigger("onBeforeInput", event, block) === wyst.BREAK) {
-        event.preventDefault();
-        return true;
-      }
-    }
-    const type = event.inputType;
-    if (PREVENT_ONLY.has(type)) {
-      event.preventDefault();
-      return true;
-    }
-    if (!wyst.commands.hasInput(type)) {
-      wyst.warn("Unhandled input type:", type);
-      return false;
-    }
-    return wyst.commands.runInput(type, { block, text: this, selection, event });
+    return handleTextInput(this, event, selection);
   }
 
   /** Marks a typed run with the stored marks, then settles its edges. */

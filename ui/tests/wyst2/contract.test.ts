@@ -92,7 +92,7 @@ describe.each(KINDS)("the forms of a %s", (_, shape, texts, tree) => {
   });
 });
 
-describe("Backspace at the start of a block, by the content rule of its container", () => {
+describe("joining blocks, by the content rule of their container", () => {
   let editor: Mounted;
   afterEach(() => editor?.destroy());
 
@@ -145,5 +145,15 @@ describe("Backspace at the start of a block, by the content rule of its containe
     expect(event.defaultPrevented).toBe(true);
     expect(outline(editor.wyst.children)).toEqual(expected);
     expect(editor.caret()?.focus[0]).toBe(caretBlock);
+  });
+
+  it("Delete that merges a container's only child away removes the container that must hold blocks", async () => {
+    editor = await mountEditor([["paragraph", "Before"], ["quote", "", {}, [["paragraph", "Quoted"]]]], { extensions });
+    editor.select([0, 6]);
+    const event = editor.input("deleteContentForward");
+    await settle();
+    expect(event.defaultPrevented).toBe(true);
+    expect(outline(editor.wyst.children)).toEqual(["paragraph:BeforeQuoted"]);
+    expect(editor.caret()?.focus).toEqual([0, 6]);
   });
 });
