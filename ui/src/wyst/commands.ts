@@ -169,7 +169,9 @@ export class CommandRegistry {
   ): void {
     this.#inputs = inputs;
     for (const [id, definition] of Object.entries(definitions)) {
-      this.#base.set(id, { id, definition, extension, scope: undefined, keys: [...(definition.keys ?? [])], order: this.#base.size });
+      const chords = (definition.keys ?? []).map((key) => parseChord(key, this.platform)).filter((chord) => chord !== undefined);
+      const keys = chords.map((chord) => chordText(chord));
+      this.#base.set(id, { id, definition, extension, scope: undefined, keys, order: this.#base.size });
     }
   }
 
@@ -191,18 +193,18 @@ export class CommandRegistry {
       this.#wyst.warn(`commands.runBase: unknown command "${id}"`);
       return false;
     }
-    const context = this.context(event);
-    const type = (args?.block ?? context.block)?.type;
-    for (const key of entry.keys) {
-      const chord = parseChord(key, this.platform);
-      const bound = chord ? this.#byChord.get(chordText(chord)) : undefined;
-      for (const override of bound ?? []) {
-        if (type === undefined || override.scope !== type || !this.applies(override, context)) continue;
+    const type = (args?.block ?? this.#wyst.selection.anchorBlock)?.type;
+    const overrides = entry.keys.flatMap((key) => this.#byChord.get(key) ?? []).filter((other) => other.scope === type);
+    if (overrides.length > 0) {
+      const context = this.context(event);
+      for (const override of overrides) {
+        if (!this.applies(override, context)) continue;
         const { ok, result } = this.execute(override, context, args);
         if (ok && result !== false) return true;
       }
     }
-    const { ok, result } = this.execute(entry, context, args);
+    // The base commands read none of the keys that the extensions' context providers add.
+    const { ok, result } = this.execute(entry, this.#ownContext(event), args);
     return ok && result !== false;
   }
 
@@ -224,12 +226,12 @@ export class CommandRegistry {
     }
   }
 
-  /** The context of a key press (or of an invocation, without an event). */
-  context(event?: KeyboardEvent): CommandContext {
+  /** The seven keys of every context, which no provider may override. */
+  #ownContext(event?: KeyboardEvent): CommandContext {
     const wyst = this.#wyst;
     const selection = wyst.selection;
     const block = selection.anchorBlock;
-    const context: CommandContext = {
+    return {
       wyst,
       event,
       block,
@@ -238,6 +240,12 @@ export class CommandRegistry {
       ancestors: block ? block.parents.map((parent) => parent.type) : [],
       inRoot: Boolean(block && !block.parent),
     };
+  }
+
+  /** The context of a key press (or of an invocation, without an event). */
+  context(event?: KeyboardEvent): CommandContext {
+    const wyst = this.#wyst;
+    const context = this.#ownContext(event);
     for (const { provider, extension } of this.#providers) {
       try {
         const extra = provider(wyst, context);

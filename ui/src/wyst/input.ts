@@ -344,11 +344,7 @@ export async function handleCompositionStart(wyst: Wyst, _event: CompositionEven
     openGroups.add(wyst);
     caret = range ? deleteRange(wyst, range) : undefined;
     if (!caret) closeGroup(wyst);
-    else {
-      await wyst.commit();
-      const live = wyst.blocks.get(caret.block.id);
-      if (live) wyst.selection.setCursor(live, caret.offset);
-    }
+    else await wyst.transact(() => undefined, { caret });
   }
   wyst.composing = true;
   const block = wyst.selection.anchorBlock;
@@ -402,10 +398,10 @@ async function commitComposed(wyst: Wyst, state: CompositionState, behavior: Tex
     if (!wyst.composing && state.block.selected) wyst.selection.setCursor(state.block, offset);
     return;
   }
-  behavior.container.insert(offset, data);
-  behavior.markTypedRun(offset, data.length);
-  await state.block.commit();
-  if (wyst.blocks.get(state.block.id)) wyst.selection.setCursor(state.block, offset + data.length);
+  await wyst.transact(() => {
+    behavior.container.insert(offset, data);
+    behavior.markTypedRun(offset, data.length);
+  }, { caret: { block: state.block, offset: offset + data.length } });
 }
 
 // ---- stored marks
