@@ -3,17 +3,12 @@ Delete reach the editor's named editing commands through the browser's input eve
 
 import unittest
 
-from tansel_e2e import BACKSPACE, DELETE, ENTER, SHIFT, Profile, Session
+from tansel_e2e import BACKSPACE, DELETE, ENTER, MOUNTED, SHIFT, Profile, Session, open_chosen_row
 
-MOUNTED = "window.__tanselMounted === true"
 HOME, END = "\ue011", "\ue010"
 # The texts of the paragraphs of the manuscript, in order.
 PARAGRAPHS = ("[...document.querySelectorAll('.manuscript [data-block-type=paragraph]')]"
               ".map((p) => p.textContent).filter((text) => text.trim() !== '')")
-
-
-def press(app: Session, *keys: str) -> None:
-    app.key_chord(*keys)
 
 
 class EditingCommandsTest(unittest.TestCase):
@@ -23,28 +18,27 @@ class EditingCommandsTest(unittest.TestCase):
         with Session(profile=profile) as app:
             app.wait_loaded()
             app.wait_for(MOUNTED, timeout=20)
+            # A new book, made from the new-book zone that an empty library chooses.
             app.wait_for("document.activeElement?.classList.contains('title-field')")
-            app.type_text(app.find(".title-field"), "Editing")
-            press(app, ENTER)
-            app.wait_for("!!document.querySelector('.row.on')")
-            press(app, ENTER)
-            app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
+            app.type_text(app.find(".title-field"), "Editing" + ENTER)
+            app.wait_for("document.querySelector('.row.on .row-title')?.textContent === 'Editing'")
+            open_chosen_row(app)
             editor = app.find(".manuscript .wyst-editor")
             app.click(editor)
             app.type_text(editor, "Alpha")
-            press(app, ENTER)
+            app.key_chord(ENTER)
             app.type_text(editor, "Beta")
             app.wait_for(f"JSON.stringify({PARAGRAPHS}) === JSON.stringify(['Alpha', 'Beta'])")
             # Backspace at the start of a paragraph joins it to the one before.
-            press(app, HOME)
-            press(app, BACKSPACE)
+            app.key_chord(HOME)
+            app.key_chord(BACKSPACE)
             app.wait_for(f"JSON.stringify({PARAGRAPHS}) === JSON.stringify(['AlphaBeta'])")
             # Shift+Enter breaks the line inside the paragraph; Delete at its end joins nothing away.
-            press(app, SHIFT, ENTER)
+            app.key_chord(SHIFT, ENTER)
             app.wait_for(f"JSON.stringify({PARAGRAPHS}) === JSON.stringify(['Alpha\\nBeta'])")
-            press(app, BACKSPACE)
-            press(app, END)
-            press(app, DELETE)
+            app.key_chord(BACKSPACE)
+            app.key_chord(END)
+            app.key_chord(DELETE)
             app.wait_for(f"JSON.stringify({PARAGRAPHS}) === JSON.stringify(['AlphaBeta'])")
             self.assertEqual(app.execute(f"return {PARAGRAPHS}"), ["AlphaBeta"])
 
