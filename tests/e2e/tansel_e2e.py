@@ -512,6 +512,23 @@ class XPointer:
             self._display = None
 
 
+# The page's start-up is done: the library screen is mounted.
+MOUNTED = "window.__tanselMounted === true"
+
+
+def press(app: Session, key: str) -> None:
+    """One key pressed and released."""
+    app.actions([{"type": "key", "id": "keyboard",
+                  "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}])
+
+
+def open_chosen_row(app: Session) -> None:
+    """Opens the library's chosen row with Enter and waits for the book's editor."""
+    app.wait_for("!!document.querySelector('.row.on')")
+    press(app, ENTER)
+    app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
+
+
 class SessionTestCase(unittest.TestCase):
     """Tests that share one session, started once for the class with `session_options` (the
     keyword arguments of Session) and loaded before the first test."""

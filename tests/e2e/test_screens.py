@@ -3,20 +3,7 @@ found again after a restart; the window bar's buttons and drag band reach the sh
 
 import unittest
 
-from tansel_e2e import ARTIFACTS, ENTER, Profile, Session, SessionTestCase
-
-MOUNTED = "window.__tanselMounted === true"
-
-
-def press(app: Session, key: str) -> None:
-    app.actions([{"type": "key", "id": "keyboard",
-                  "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}])
-
-
-def open_chosen_row(app: Session) -> None:
-    app.wait_for("!!document.querySelector('.row.on')")
-    press(app, ENTER)
-    app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
+from tansel_e2e import ARTIFACTS, ENTER, MOUNTED, Profile, Session, SessionTestCase, open_chosen_row, press
 
 
 class BookLifeTest(unittest.TestCase):

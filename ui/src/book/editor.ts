@@ -1,7 +1,7 @@
 // The book editor: the engine configured with the book's place types and counting rule,
 // and the ways the rest of the front end builds, reads and creates books with it.
 import { LoroDoc } from "loro-crdt";
-import { Wyst, type EditorBlock, type Extension } from "../wyst";
+import { Wyst, type EditorBlock, type ErrorSink, type Extension } from "../wyst";
 import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
 import { titlePlaceholderFor } from "./placeLabels";
@@ -52,6 +52,17 @@ export interface BookEditorOptions {
   readonly preset?: readonly Extension[];
   /** Extensions that come after the regions (the novel gestures, the dialogue rules). */
   readonly bookExtensions?: readonly Extension[];
+  /** Where the editor reports a failing hook, action, command or serializer. */
+  readonly errors?: ErrorSink;
+}
+
+/** An error sink that writes the failure to the console and hands it to the page's error recorder. */
+export function recordingErrorSink(record: (error: unknown) => void): ErrorSink {
+  return (error, source) => {
+    console.error(`[Wyst] ${source} failed`, error);
+    const detail = error instanceof Error ? error.message : String(error);
+    record(new Error(`editor: ${source} failed: ${detail}`));
+  };
 }
 
 export function createBookEditor(
@@ -73,6 +84,7 @@ export function createBookEditor(
     keymap: Object.fromEntries(UNBOUND_COMMANDS.map((id) => [id, []])),
     placeholders: { show: "empty", text },
     countWords,
+    errors: options.errors,
   });
 }
 

@@ -57,6 +57,7 @@ export {
   newBook,
   newBookManifest,
   readRegionTypes,
+  recordingErrorSink,
   regionConfigOf,
   titlePlaceholder,
   withReadableBook,

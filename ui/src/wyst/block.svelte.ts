@@ -1,6 +1,8 @@
 // Block objects: one per live node of the `blocks` tree, mirroring it for the user interface.
 import type { LoroText, LoroTreeNode } from "loro-crdt";
+import type { FragmentItem, HookName } from "./extension";
 import type { BlockId } from "./ids";
+import { defaultForms } from "./forms";
 import type { Wyst } from "./wyst.svelte";
 
 export type Props = Record<string, unknown>;
@@ -36,6 +38,49 @@ export interface TextBehaviorLike {
 
 export type BlockSerializer = (block: EditorBlock, options?: unknown) => unknown;
 
+
+/**
+ * What a block holds: its own text, child blocks, or both (a title and a body). "block+" never
+ * stays empty: Backspace at the start of its first child lifts that child out rather than
+ * merging it away.
+ */
+export type ContentRule = "none" | "text" | "block*" | "block+" | "text block*";
+
+/** A block-level Markdown rule, run by the Markdown reader. */
+export interface MarkdownRule {
+  priority?: number;
+  detect: RegExp | ((line: string, lines: readonly string[], index: number, context: ReaderContext) => boolean);
+  consume?: (lines: readonly string[], index: number, context: ReaderContext) => number;
+  interruptsParagraph?: boolean | ((line: string) => boolean);
+  table?: boolean;
+  setext?: boolean;
+}
+
+/** An HTML rule: the elements a block type is read from. */
+export interface HtmlRule {
+  selector: string;
+  props?: Props;
+  priority?: number;
+  filter?: (element: Element) => boolean;
+}
+
+/** What a reader is given beside its input (the readers fill it in). */
+export interface ReaderContext {
+  joinLines?: boolean;
+  softBreak?: string;
+  [key: string]: unknown;
+}
+
+/** What a reader answers; the reader of the format turns it into fragment items. */
+export type ReaderAnswer = FragmentItem | FragmentItem[] | undefined | object;
+
+export interface ItemWriterOptions {
+  before?: FragmentItem;
+  after?: FragmentItem;
+  recurse?: (item: FragmentItem, options?: ItemWriterOptions) => string;
+  recurseAll?: (items: readonly FragmentItem[], options?: ItemWriterOptions) => string;
+}
+
 /** {type, props}: the parent type a block must have; `props` answers the new parent's props. */
 export interface RequiredParent {
   type: string;
@@ -61,11 +106,24 @@ export interface FocusOptions {
   offset?: number;
 }
 
-/** The class of a block type, as registered by an extension. */
+/**
+ * The class of a block type, as registered by an extension: with its statics it is the type's
+ * whole record (content rule, text separator, readers and item writers, placeholder).
+ */
 export interface BlockClass {
   new (wyst: Wyst, node: LoroTreeNode): EditorBlock;
   create(wyst: Wyst, type: string, props?: Props, parentId?: BlockId, index?: number): EditorBlock;
+  readonly content: ContentRule;
+  /** Joins the block's own text and its children's in the plain-text form. */
+  readonly textSeparator: string;
   readonly placeholder: string | ((block: EditorBlock) => unknown) | undefined;
+  readonly markdownRules: readonly MarkdownRule[];
+  readonly fromMarkdown: ((lines: readonly string[], context: ReaderContext, rule: MarkdownRule) => ReaderAnswer) | undefined;
+  readonly htmlRules: readonly HtmlRule[];
+  readonly fromHTML: ((element: Element, context?: ReaderContext, rule?: HtmlRule) => ReaderAnswer) | undefined;
+  readonly htmlSiblings: ((element: Element) => Element[]) | undefined;
+  readonly toMarkdown: ((item: FragmentItem, options: ItemWriterOptions) => string) | undefined;
+  readonly toHtml: ((item: FragmentItem, options: ItemWriterOptions) => string) | undefined;
   readonly prototype: EditorBlock;
 }
 
@@ -76,13 +134,15 @@ export function typeOfNode(node: LoroTreeNode): string {
 }
 
 export class EditorBlock {
-  static htmlRules: unknown[] = [];
-  static fromHTML: unknown = undefined;
-  static htmlSiblings: unknown = undefined;
-  static markdownRules: unknown[] = [];
-  static fromMarkdown: unknown = undefined;
-  static toMarkdown: unknown = undefined;
-  static toHtml: unknown = undefined;
+  static content: ContentRule = "none";
+  static textSeparator = "\n\n";
+  static htmlRules: readonly HtmlRule[] = [];
+  static fromHTML: BlockClass["fromHTML"] = undefined;
+  static htmlSiblings: BlockClass["htmlSiblings"] = undefined;
+  static markdownRules: readonly MarkdownRule[] = [];
+  static fromMarkdown: BlockClass["fromMarkdown"] = undefined;
+  static toMarkdown: BlockClass["toMarkdown"] = undefined;
+  static toHtml: BlockClass["toHtml"] = undefined;
   static placeholder: string | ((block: EditorBlock) => unknown) | undefined = undefined;
 
   /** Builds the object of the class registered for the node's `type` (the base class when none). */
@@ -157,6 +217,16 @@ export class EditorBlock {
     const parents: EditorBlock[] = [];
     for (let at = this.parent; at; at = at.parent) parents.push(at);
     return parents;
+  }
+
+  /** The block's record: its class and the statics on it. */
+  get spec(): BlockClass {
+    return this.constructor as BlockClass;
+  }
+
+  /** The type's own properties, written in the JSON (`props`) and the fragment item. */
+  ownProps(): Props {
+    return {};
   }
 
   get component(): unknown {
@@ -340,8 +410,9 @@ export class EditorBlock {
       const answer: unknown = handler.call(this.parent, argument, { ...options, from: this });
       if (answer) return answer;
     }
-    for (const hook of this.wyst.hooksByOwnerFirst(name, this.type)) {
-      const answer = hook(this.wyst, this, argument, options);
+    const hookName = name as HookName;
+    for (const hook of this.wyst.hooksByOwnerFirst(hookName, this.type)) {
+      const answer = this.wyst.callHook(hookName, hook, [this, argument, options]);
       if (answer) return answer;
     }
     return false;
@@ -359,13 +430,27 @@ export class EditorBlock {
     return this.wyst.commit();
   }
 
+  /**
+   * The serializer of a form when the block type sets none of its own: text and container
+   * blocks write every form from their text and children, so that no kind drops content.
+   */
+  formSerializer(_format: string): BlockSerializer | undefined {
+    return undefined;
+  }
+
   serialize(format: string, options?: unknown): unknown {
-    const serializer = this.serializers.get(format);
+    const serializer = this.serializers.get(format) ?? this.formSerializer(format);
     if (!serializer) {
       this.wyst.warn(`No serializer found for format "${format}" on block type "${this.type}"`);
       return undefined;
     }
-    const value = serializer(this, options);
+    let value: unknown;
+    try {
+      value = serializer(this, options);
+    } catch (error) {
+      this.wyst.errors(error, `serializer "${format}" of block type "${this.type}"`);
+      return undefined;
+    }
     const uid = this.uid;
     if (format === "json" && this.wyst.stableIds && uid && isRecord(value)) return { ...value, uid };
     return value;
@@ -373,6 +458,8 @@ export class EditorBlock {
 }
 
 export class ContainerBlock extends EditorBlock {
+  static override content: ContentRule = "block+";
+
   children = $state.raw<EditorBlock[]>([]);
   readonly #positions = $derived(this.children.reduce((sum, child) => sum + child.positions, 0));
   readonly #wordCount = $derived(this.children.reduce((sum, child) => sum + child.wordCount, 0));
@@ -410,7 +497,11 @@ export class ContainerBlock extends EditorBlock {
   }
 
   clipboardProps(): Props {
-    return {};
+    return this.ownProps();
+  }
+
+  override formSerializer(format: string): BlockSerializer | undefined {
+    return defaultForms[format];
   }
 
   clipboardPropsFrom(_index: number): Props {

@@ -30,6 +30,12 @@ export interface CommandDefinition {
   run: (wyst: Wyst, context: CommandContext, args?: unknown) => unknown;
 }
 
+/** What the engine hands a base command: the block it acts on, and more for the command. */
+export interface BaseArgs {
+  block?: EditorBlock;
+  [key: string]: unknown;
+}
+
 export type CommandContextProvider = (wyst: Wyst, context: CommandContext) => Record<string, unknown> | undefined | void;
 
 export interface CommandEntry {
@@ -75,6 +81,10 @@ export class CommandRegistry {
   readonly #byChord = new Map<string, CommandEntry[]>();
   readonly #providers: { provider: CommandContextProvider; extension: string }[] = [];
   readonly #ambiguities = new Set<string>();
+  /** The base keymap: the lowest tier, run by the engine's own input and keys, never listed. */
+  readonly #base = new Map<string, CommandEntry>();
+  /** Input type to the base command it runs. */
+  #inputs: Readonly<Record<string, string>> = {};
 
   constructor(wyst: Wyst, options: { keymap?: Record<string, unknown>; platform?: Platform }) {
     this.#wyst = wyst;
@@ -147,6 +157,57 @@ export class CommandRegistry {
     entry.keys.push(key as string);
   }
 
+  /**
+   * Registers the base keymap's editing commands (keys/base.ts) below every extension's: they
+   * run only when the engine's input or key chain asks for them by name, and a command of the
+   * caret block's type bound to the same key takes their place.
+   */
+  registerBase(
+    definitions: Readonly<Record<string, CommandDefinition>>,
+    inputs: Readonly<Record<string, string>>,
+    extension: string,
+  ): void {
+    this.#inputs = inputs;
+    for (const [id, definition] of Object.entries(definitions)) {
+      const chords = (definition.keys ?? []).map((key) => parseChord(key, this.platform)).filter((chord) => chord !== undefined);
+      const keys = chords.map((chord) => chordText(chord));
+      this.#base.set(id, { id, definition, extension, scope: undefined, keys, order: this.#base.size });
+    }
+  }
+
+  /** Whether an input type names a base command. */
+  hasInput(inputType: string): boolean {
+    return Object.hasOwn(this.#inputs, inputType);
+  }
+
+  /** Runs the base command of an input type. */
+  runInput(inputType: string, args: BaseArgs): boolean {
+    const id = this.#inputs[inputType];
+    return id !== undefined && this.runBase(id, args);
+  }
+
+  /** Runs a base command, or the command of the block's type that overrides its key; answers whether it handled the input. */
+  runBase(id: string, args?: BaseArgs, event?: KeyboardEvent): boolean {
+    const entry = this.#base.get(id);
+    if (!entry) {
+      this.#wyst.warn(`commands.runBase: unknown command "${id}"`);
+      return false;
+    }
+    const type = (args?.block ?? this.#wyst.selection.anchorBlock)?.type;
+    const overrides = entry.keys.flatMap((key) => this.#byChord.get(key) ?? []).filter((other) => other.scope === type);
+    if (overrides.length > 0) {
+      const context = this.context(event);
+      for (const override of overrides) {
+        if (!this.applies(override, context)) continue;
+        const { ok, result } = this.execute(override, context, args);
+        if (ok && result !== false) return true;
+      }
+    }
+    // The base commands read none of the keys that the extensions' context providers add.
+    const { ok, result } = this.execute(entry, this.#ownContext(event), args);
+    return ok && result !== false;
+  }
+
   /** Every command answers on the engine's bus under its id: `exec(id, args)` runs it. */
   #subscribe(entry: CommandEntry): void {
     if (!isTopic(entry.id)) return;
@@ -165,12 +226,12 @@ export class CommandRegistry {
     }
   }
 
-  /** The context of a key press (or of an invocation, without an event). */
-  context(event?: KeyboardEvent): CommandContext {
+  /** The seven keys of every context, which no provider may override. */
+  #ownContext(event?: KeyboardEvent): CommandContext {
     const wyst = this.#wyst;
     const selection = wyst.selection;
     const block = selection.anchorBlock;
-    const context: CommandContext = {
+    return {
       wyst,
       event,
       block,
@@ -179,6 +240,12 @@ export class CommandRegistry {
       ancestors: block ? block.parents.map((parent) => parent.type) : [],
       inRoot: Boolean(block && !block.parent),
     };
+  }
+
+  /** The context of a key press (or of an invocation, without an event). */
+  context(event?: KeyboardEvent): CommandContext {
+    const wyst = this.#wyst;
+    const context = this.#ownContext(event);
     for (const { provider, extension } of this.#providers) {
       try {
         const extra = provider(wyst, context);
@@ -202,9 +269,9 @@ export class CommandRegistry {
     }
   }
 
-  /** Runs the entry; a thrown error or a rejected promise is written to the console. */
+  /** Runs the entry; a thrown error or a rejected promise goes to the engine's error sink. */
   execute(entry: CommandEntry, context: CommandContext, args?: unknown): { ok: boolean; result?: unknown } {
-    const report = (error: unknown) => console.error(`[Wyst] command "${entry.id}" failed`, error);
+    const report = (error: unknown) => this.#wyst.errors(error, `command "${entry.id}"`);
     try {
       const result = entry.definition.run(this.#wyst, context, args);
       if (result instanceof Promise) result.catch(report);

@@ -25,6 +25,11 @@ export interface CommitOptions {
   origin?: string;
 }
 
+export interface TransactOptions extends CommitOptions {
+  /** Where the caret goes once the commit is drawn; else the change's answer, when it gives one. */
+  caret?: Caret;
+}
+
 export class History {
   readonly undoManager: UndoManager;
   readonly #wyst: Wyst;
@@ -176,11 +181,14 @@ export class History {
     this.#openStepKey = undefined;
   }
 
-  /** Runs the change, commits, then places the caret when given. */
-  async transact(change: () => void, caret?: Caret): Promise<void> {
-    change();
-    await this.commit();
-    if (caret) this.#wyst.selection.setCursor(caret.block, caret.offset);
+  /** Runs the change, commits, then places the caret (on the block's live object, clamped to its text). */
+  async transact(change: () => Caret | void | undefined, options: TransactOptions = {}): Promise<void> {
+    const answer = change();
+    await this.commit(options);
+    const caret = options.caret ?? answer ?? undefined;
+    const wyst = this.#wyst;
+    const live = caret && wyst.blocks.get(caret.block.id);
+    if (caret && live) wyst.selection.setCursor(live, Math.max(0, Math.min(caret.offset, live.textBehavior?.text.length ?? 0)));
   }
 
   /** Applies a typed shortcut so that undoing its transform leaves the typed characters. */

@@ -1,11 +1,14 @@
 // The block editor engine's public surface.
-export { Wyst, type WystOptions, type System, type TabMode } from "./wyst.svelte";
+export { Wyst, type ErrorSink, type WystOptions, type System, type TabMode } from "./wyst.svelte";
 export {
   EditorBlock,
   ContainerBlock,
   resolveAmong,
   typeOfNode,
   type BlockClass,
+  type ContentRule,
+  type HtmlRule,
+  type MarkdownRule,
   type BlockPredicate,
   type BlockSelection,
   type DOMPoint,
@@ -13,10 +16,35 @@ export {
   type RequiredParent,
   type TextBehaviorLike,
 } from "./block.svelte";
-export { extension, type Extension, type ExtensionFields, type Hook, type Action, type TextStyle } from "./extension";
+export {
+  CLIPBOARD_FORMAT,
+  extension,
+  type Action,
+  type Extension,
+  type ExtensionFields,
+  type Fragment,
+  type FragmentItem,
+  type Hook,
+  type HookName,
+  type Hooks,
+  type InputRule,
+  type MarkHtmlRule,
+  type MarkSpec,
+  type PasteFileHandler,
+  type PasteInterpreter,
+  type SlashCommand,
+  type SplitRecord,
+  type TextStyle,
+} from "./extension";
+export { escapeHtml } from "./html";
+export { defaultForms, itemHtml, itemMarkdown, plainText, wholeItem } from "./forms";
+export { richTextExtension, richTextMarks } from "./marks/richText";
+export { baseKeymap, INPUT_COMMANDS } from "./keys/base";
+export type { EditArgs, EditCommand } from "./editing";
 export { Pulse, PulseEvent, compilePattern, isTopic, type PulseListener, type PulseOptions } from "./pulse";
 export {
   CommandRegistry,
+  type BaseArgs,
   type CommandContext,
   type CommandContextProvider,
   type CommandDefinition,
@@ -35,7 +63,7 @@ export {
 export { chordOfEvent, chordText, detectPlatform, displayChord, isReserved, parseChord, type Chord, type Platform } from "./keys/chords";
 export { moveBlocks } from "./keys/core";
 export { EditorSelection } from "./selection.svelte";
-export { SILENT_ORIGIN, type CommitOptions } from "./history.svelte";
+export { SILENT_ORIGIN, type CommitOptions, type TransactOptions } from "./history.svelte";
 export {
   bookmarkPoint,
   caretBookmark,
@@ -53,7 +81,7 @@ export type { JsonDocument, JsonBlock, EngineSerializer } from "./serializers";
 export { readPendingTreeChanges, type PendingTreeChanges } from "./pending";
 export { placeholderSettings, type PlaceholderSettings, type PlaceholderOption } from "./placeholders";
 export type { History } from "./history.svelte";
-export { TextBehavior, TextBlock, type InputRule, type SplitRecord, type TextProps } from "./text.svelte";
+export { TextBehavior, TextBlock, type TextProps } from "./text.svelte";
 export { Paragraph, paragraphExtension } from "./blocks/paragraph";
 export { Heading, headingExtension, headingLevel } from "./blocks/heading.svelte";
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";

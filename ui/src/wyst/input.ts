@@ -47,12 +47,22 @@ export function handleBeforeinput(wyst: Wyst, event: InputEvent): void {
 }
 
 /** Hooks first, then the method of the block (or of the common ancestor, or of the engine). */
-export function dispatchEventToSelection(wyst: Wyst, method: "beforeinput" | "keydown", event: Event, hookName: string): void {
+export function dispatchEventToSelection(
+  wyst: Wyst,
+  method: "beforeinput" | "keydown",
+  event: Event,
+  hookName: "onBeforeInput" | "onKeyDown",
+): void {
   const { anchorBlock, focusBlock } = wyst.selection;
   if (!anchorBlock || !focusBlock) return;
   const skipHooks =
     hookName === "onBeforeInput" && anchorBlock.transformsEnabled === false && isTyping((event as InputEvent).inputType);
-  if (!skipHooks && wyst.trigger(hookName, event, anchorBlock) === wyst.BREAK) {
+  const answer = skipHooks
+    ? undefined
+    : hookName === "onBeforeInput"
+      ? wyst.trigger(hookName, event as InputEvent, anchorBlock)
+      : wyst.trigger(hookName, event as KeyboardEvent, anchorBlock);
+  if (answer === wyst.BREAK) {
     event.preventDefault();
     return;
   }
@@ -105,15 +115,8 @@ export function multiBlockInput(wyst: Wyst, event: InputEvent): boolean {
     behavior.container.insert(caret.offset, text);
     refreshText(caret.block);
   }
-  if (split && behavior) {
-    const made = behavior instanceof TextBehavior && behavior.split({ offset: caret.offset, to: behavior.text.length });
-    if (made) return true;
-  }
-  const offset = caret.offset + text.length;
-  void wyst.commit().then(() => {
-    const live = wyst.blocks.get(caret.block.id);
-    if (live) wyst.selection.setCursor(live, offset);
-  });
+  if (split && behavior instanceof TextBehavior && behavior.split({ offset: caret.offset, to: behavior.text.length })) return true;
+  void wyst.transact(() => undefined, { caret: { block: caret.block, offset: caret.offset + text.length } });
   return true;
 }
 
@@ -341,11 +344,7 @@ export async function handleCompositionStart(wyst: Wyst, _event: CompositionEven
     openGroups.add(wyst);
     caret = range ? deleteRange(wyst, range) : undefined;
     if (!caret) closeGroup(wyst);
-    else {
-      await wyst.commit();
-      const live = wyst.blocks.get(caret.block.id);
-      if (live) wyst.selection.setCursor(live, caret.offset);
-    }
+    else await wyst.transact(() => undefined, { caret });
   }
   wyst.composing = true;
   const block = wyst.selection.anchorBlock;
@@ -399,10 +398,10 @@ async function commitComposed(wyst: Wyst, state: CompositionState, behavior: Tex
     if (!wyst.composing && state.block.selected) wyst.selection.setCursor(state.block, offset);
     return;
   }
-  behavior.container.insert(offset, data);
-  behavior.markTypedRun(offset, data.length);
-  await state.block.commit();
-  if (wyst.blocks.get(state.block.id)) wyst.selection.setCursor(state.block, offset + data.length);
+  await wyst.transact(() => {
+    behavior.container.insert(offset, data);
+    behavior.markTypedRun(offset, data.length);
+  }, { caret: { block: state.block, offset: offset + data.length } });
 }
 
 // ---- stored marks

@@ -3,12 +3,13 @@ import { blockExtension } from "./blocks/block";
 import { headingExtension } from "./blocks/heading.svelte";
 import { paragraphExtension } from "./blocks/paragraph";
 import type { Extension } from "./extension";
+import { richTextExtension } from "./marks/richText";
 import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 
 export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
-export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
-export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, blockExtension]);
-export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, blockExtension]);
+export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, blockExtension]);
 
 const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
   [minimalPreset, "focus"],

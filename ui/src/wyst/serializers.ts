@@ -34,9 +34,12 @@ function ownText(block: JsonBlock): string {
   return (block.content ?? []).map((run) => (typeof run.text === "string" ? run.text : "")).join("");
 }
 
-function blockText(block: JsonBlock): string {
-  const separator = block.type === "list" || block.type === "list-item" ? "\n" : "\n\n";
-  return [ownText(block), ...(block.children ?? []).map(blockText)].filter((part) => part !== "").join(separator);
+/** A JSON block's text and its children's, joined by the separator its type asks for. */
+function blockText(wyst: Wyst, block: JsonBlock): string {
+  const separator = (typeof block.type === "string" && wyst.registry.get(block.type)?.textSeparator) || "\n\n";
+  return [ownText(block), ...(block.children ?? []).map((child) => blockText(wyst, child))]
+    .filter((part) => part !== "")
+    .join(separator);
 }
 
 export const engineSerializers: Record<string, EngineSerializer> = {
@@ -44,7 +47,7 @@ export const engineSerializers: Record<string, EngineSerializer> = {
   markdown: (wyst) => serializedRoots(wyst, "markdown", isNonEmptyText).join("\n\n"),
   text: (wyst) =>
     serializedRoots(wyst, "json", isJsonBlock)
-      .map(blockText)
+      .map((block) => blockText(wyst, block))
       .filter((text) => text !== "")
       .join("\n\n"),
 };

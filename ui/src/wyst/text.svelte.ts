@@ -1,25 +1,22 @@
-// The text behaviour: one CRDT text per text block, edited through the block's input events,
-// mirrored as a plain string and a run list for rendering, mapped to and from DOM positions.
+// The text behaviour: one CRDT text per text block, mirrored as a plain string and a run list
+// for rendering. This is the text model: it edits the container and knows no DOM; the DOM
+// positions live in view/positions.ts, the composition snapshot in view/composition.ts, and the
+// editing behaviours are the named commands of editing.ts that `handleBeforeInput` hands the
+// input to through the command registry's base keymap.
 import { LoroText, type Delta, type LoroTreeNode } from "loro-crdt";
-import { EditorBlock, type BlockSelection, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
+import { EditorBlock, type BlockSerializer, type BlockSelection, type ContentRule, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
+import { CLIPBOARD_FORMAT, type SplitRecord } from "./extension";
+import { defaultForms } from "./forms";
 import type { BlockId } from "./ids";
 import { isSafeLinkHref } from "./links";
-import { graphemeAfter, graphemeBefore, normalizeRuns, settleMarkEdges, wordRange, type Attributes, type Run } from "./text-utils";
-import { uidToKeep, writeUid } from "./uids";
+import { handleTextInput } from "./text-input";
+import { normalizeRuns, settleMarkEdges, type Attributes, type Run } from "./text-utils";
+import { restoreCompositionSnapshot, takeCompositionSnapshot, type CompositionSnapshot } from "./view/composition";
+import { domPointAt, offsetOf, selectionWithin } from "./view/positions";
 import type { Wyst } from "./wyst.svelte";
 
-/** A typed-text rule of an extension: matched against the text before the caret. */
-export interface InputRule {
-  pattern: RegExp;
-  handler: (wyst: Wyst, block: EditorBlock, match: RegExpMatchArray, selection: BlockSelection & { data: string }) => unknown;
-  inputType?: string;
-}
-
-/** What a block's split hook receives: the split offset and the runs that leave the block. */
-export interface SplitRecord {
-  offset: number;
-  delta: Run[];
-}
+export type { InputRule, SplitRecord } from "./extension";
+export { isTyping } from "./text-input";
 
 export interface SplitOptions {
   index?: number;
@@ -36,35 +33,12 @@ export interface DeleteRange {
   length?: number;
 }
 
-const TYPING = new Set(["insertText", "insertParagraph", "insertLineBreak", "insertSoftLineBreak"]);
-
-/** Input types that only stop the browser here; their commands act elsewhere. */
-const PREVENT_ONLY = new Set([
-  "formatBold",
-  "formatItalic",
-  "formatUnderline",
-  "formatStrikeThrough",
-  "formatSubscript",
-  "formatSuperscript",
-  "formatRemove",
-  "historyUndo",
-  "historyRedo",
-]);
-
-export const isTyping = (inputType: string) => TYPING.has(inputType);
-
 function runLength(run: Run): number {
   return typeof run.insert === "string" ? run.insert.length : 1;
 }
 
 function isTruthy(value: unknown): boolean {
   return value !== undefined && value !== null && value !== false;
-}
-
-interface CompositionSnapshot {
-  text: string;
-  children: Map<Node, Node[]>;
-  data: Map<CharacterData, string>;
 }
 
 export class TextBehavior implements TextBehaviorLike {
@@ -105,13 +79,8 @@ export class TextBehavior implements TextBehaviorLike {
   /** The block's own selection in text offsets, while the block is selected. */
   get selection(): BlockSelection | undefined {
     const element = this.block.element;
-    const selection = this.wyst.selection;
     if (!this.block.selected || !element) return undefined;
-    const range = selection.firstRange;
-    if (!range) return undefined;
-    const from = element.contains(range.startContainer) ? this.modelOffset(range.startContainer, range.startOffset) : 0;
-    const to = element.contains(range.endContainer) ? this.modelOffset(range.endContainer, range.endOffset) : this.text.length;
-    return { from, to, isCollapsed: from === to, direction: selection.direction };
+    return selectionWithin(element, this.wyst.selection, this.text.length, (node, offset) => this.modelOffset(node, offset));
   }
 
   // ---- editing
@@ -200,27 +169,11 @@ export class TextBehavior implements TextBehaviorLike {
   // ---- DOM positions
 
   getDOMPoint(offset: number, root: Element | undefined = this.block.element): DOMPoint | undefined {
-    if (!root) return undefined;
-    const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    let total = 0;
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const length = (node as Text).data.length;
-      if (total + length >= offset) return { node, offset: Math.max(0, offset - total) };
-      total += length;
-    }
-    return { node: root, offset: root.childNodes.length };
+    return root ? domPointAt(root, offset) : undefined;
   }
 
   calculateOffset(node: Node, offset: number, root: Element | undefined = this.block.element): number {
-    if (!root) return 0;
-    const range = root.ownerDocument.createRange();
-    range.setStart(root, 0);
-    try {
-      range.setEnd(node, offset);
-    } catch {
-      return 0;
-    }
-    return range.toString().length;
+    return root ? offsetOf(root, node, offset) : 0;
   }
 
   /** `calculateOffset` clamped to the text, except while composing. */
@@ -231,63 +184,9 @@ export class TextBehavior implements TextBehaviorLike {
 
   // ---- input
 
+  /** Hands the input to the hooks, then to the editing command its type names (text-input.ts). */
   handleBeforeInput(event: InputEvent, selection = this.selection): boolean {
-    const block = this.block;
-    const wyst = this.wyst;
-    if (!(block.transformsEnabled === false && isTyping(event.inputType))) {
-      if (wyst.trigger("onBeforeInput", event, block) === wyst.BREAK) {
-        event.preventDefault();
-        return true;
-      }
-    }
-    const type = event.inputType;
-    if (PREVENT_ONLY.has(type)) {
-      event.preventDefault();
-      return true;
-    }
-    switch (type) {
-      case "insertText":
-        return this.#typed(event.data ?? "", selection);
-      case "insertLineBreak":
-      case "insertSoftLineBreak":
-        return this.#replace(selection, "\n");
-      case "insertParagraph":
-        return this.#enter(selection);
-      case "deleteContentBackward":
-        return this.#backspace(selection);
-      case "deleteContentForward":
-        return this.#forwardDelete(selection);
-      case "deleteWordBackward":
-      case "deleteWordForward":
-        return this.#deleteSpan(selection, (at) => {
-          const direction = type === "deleteWordBackward" ? "backward" : "forward";
-          const platform = direction === "forward" ? wyst.commands.platform : undefined;
-          return wordRange(this.text, at, direction, { platform, language: wyst.lang });
-        });
-      case "deleteSoftLineBackward":
-      case "deleteHardLineBackward":
-        return this.#deleteSpan(selection, (at) => ({ from: lineStart(this.text, at), to: at }));
-      case "deleteSoftLineForward":
-      case "deleteHardLineForward":
-        return this.#deleteSpan(selection, (at) => ({ from: at, to: lineEnd(this.text, at) }));
-      case "deleteEntireSoftLine":
-      case "deleteEntireHardLine":
-        if (selection) this.#deleteRange(lineStart(this.text, selection.from), lineEnd(this.text, selection.to));
-        return true;
-      case "deleteContent":
-        return this.#deleteSpan(selection, (at) => ({ from: at, to: at }));
-      case "insertReplacementText":
-        return this.#replacement(event, selection);
-      case "insertFromYank":
-        if (!selection) return true;
-        wyst.clearStoredMarks();
-        return this.#replace(selection, plainTextOf(event));
-      case "insertTranspose":
-        return this.#transpose(selection);
-      default:
-        wyst.warn("Unhandled input type:", type);
-        return false;
-    }
+    return handleTextInput(this, event, selection);
   }
 
   /** Marks a typed run with the stored marks, then settles its edges. */
@@ -313,147 +212,15 @@ export class TextBehavior implements TextBehaviorLike {
     this.refresh();
   }
 
-  /** Commits, then puts the caret at the offset of this block after the next render. */
-  commitWithCaret(offset: number): void {
-    const block = this.block;
-    void block.commit().then(() => {
-      const live = this.wyst.blocks.get(block.id);
-      if (live) this.wyst.selection.setCursor(live, clamp(offset, live.textBehavior?.text.length ?? 0));
-    });
-  }
-
-  #deleteSelected(selection: BlockSelection): number {
+  /** Deletes a non-collapsed selection; answers where the text now continues. */
+  deleteSelected(selection: BlockSelection): number {
     if (selection.from < selection.to) this.container.delete(selection.from, selection.to - selection.from);
+    this.refresh();
     return selection.from;
   }
 
-  #typed(data: string, selection: BlockSelection | undefined): boolean {
-    if (!selection) return true;
-    const wyst = this.wyst;
-    if (selection.from === selection.to && this.block.transformsEnabled !== false) {
-      const before = this.text.slice(0, selection.from);
-      for (const rule of wyst.inputRules as InputRule[]) {
-        if ((rule.inputType ?? "insertText") !== "insertText") continue;
-        const match = before.match(rule.pattern);
-        if (!match) continue;
-        if (rule.handler(wyst, this.block, match, { ...selection, data }) === true) {
-          wyst.clearStoredMarks();
-          this.refresh();
-          this.commitWithCaret(selection.from);
-          return true;
-        }
-      }
-    }
-    const at = this.#deleteSelected(selection);
-    this.container.insert(at, data);
-    this.markTypedRun(at, data.length);
-    this.commitWithCaret(at + data.length);
-    return true;
-  }
-
-  #replace(selection: BlockSelection | undefined, text: string): boolean {
-    if (!selection) return true;
-    const at = this.#deleteSelected(selection);
-    if (text !== "") this.container.insert(at, text);
-    this.refresh();
-    this.commitWithCaret(at + text.length);
-    return true;
-  }
-
-  /** Deletes the selection, or the span found from a collapsed caret. */
-  #deleteSpan(selection: BlockSelection | undefined, spanAt: (at: number) => { from: number; to: number }): boolean {
-    if (!selection) return true;
-    const span = selection.from !== selection.to ? selection : spanAt(selection.from);
-    this.#deleteRange(span.from, span.to);
-    return true;
-  }
-
-  #deleteRange(from: number, to: number): void {
-    if (to > from) {
-      this.container.delete(from, to - from);
-      this.refresh();
-    }
-    this.commitWithCaret(from);
-  }
-
-  #backspace(selection: BlockSelection | undefined): boolean {
-    if (!selection) return false;
-    if (selection.from === selection.to && selection.from === 0) {
-      const target = this.block.findBackward((block) => block.behaviors.get("text") instanceof TextBehavior);
-      return target ? this.#merge(target, this.block) : false;
-    }
-    return this.#deleteSpan(selection, (at) => ({ from: at - graphemeBefore(this.text, at), to: at }));
-  }
-
-  #forwardDelete(selection: BlockSelection | undefined): boolean {
-    if (!selection) return false;
-    if (selection.from === selection.to && selection.from === this.text.length) {
-      const next = this.block.findForward((block) => block.behaviors.get("text") instanceof TextBehavior);
-      return next ? this.#merge(this.block, next) : false;
-    }
-    return this.#deleteSpan(selection, (at) => ({ from: at, to: at + graphemeAfter(this.text, at) }));
-  }
-
-  /** Merges `source` into `target`; the caret goes to the target's old end. */
-  #merge(target: EditorBlock, source: EditorBlock): true {
-    const wyst = this.wyst;
-    if (wyst.trigger("onBeforeMerge", target, source) === wyst.BREAK) return true;
-    const text = target.behaviors.get("text") as TextBehavior;
-    const offset = text.text.length;
-    const uid = uidToKeep(wyst, target, source);
-    target.consume(source);
-    source.destroy();
-    writeUid(wyst, target, uid);
-    void target.commit().then(() => {
-      const live = wyst.blocks.get(target.id);
-      if (live) wyst.selection.setCursor(live, offset);
-    });
-    return true;
-  }
-
-  #enter(selection: BlockSelection | undefined): boolean {
-    if (!selection) return true;
-    if (this.block.splitsOnEnter === false) return this.#replace(selection, "\n");
-    const at = this.#deleteSelected(selection);
-    this.refresh();
-    const record: SplitRecord = { offset: at, delta: this.runsBetween(at, this.container.length) };
-    this.block.ascend("onSplit", record, { event: true });
-    return true;
-  }
-
-  #replacement(event: InputEvent, selection: BlockSelection | undefined): boolean {
-    const text = event.dataTransfer?.getData("text/plain") || event.data || "";
-    const span = this.#targetSpan(event) ?? (selection ? { from: selection.from, to: selection.to } : undefined);
-    if (!span) return true;
-    let [from, to] = span.from <= span.to ? [span.from, span.to] : [span.to, span.from];
-    from = clamp(from, this.text.length);
-    to = clamp(to, this.text.length);
-    if (from === to && text === "") return true;
-    const marks = from < to ? this.#attributesAt(from) : {};
-    if (to > from) this.container.delete(from, to - from);
-    if (text !== "") {
-      this.container.insert(from, text);
-      for (const [name, value] of Object.entries(marks)) {
-        if (isTruthy(value)) this.container.mark({ start: from, end: from + text.length }, name, value);
-      }
-    }
-    this.wyst.clearStoredMarks();
-    this.refresh();
-    this.commitWithCaret(from + text.length);
-    return true;
-  }
-
-  #targetSpan(event: InputEvent): { from: number; to: number } | undefined {
-    const range = event.getTargetRanges?.()[0];
-    const element = this.block.element;
-    if (!range || !element || !element.contains(range.startContainer) || !element.contains(range.endContainer)) return undefined;
-    return {
-      from: this.calculateOffset(range.startContainer, range.startOffset),
-      to: this.calculateOffset(range.endContainer, range.endOffset),
-    };
-  }
-
-  #attributesAt(offset: number): Attributes {
+  /** The marks of the run holding the offset. */
+  attributesAt(offset: number): Attributes {
     let at = 0;
     for (const run of this.delta) {
       const end = at + runLength(run);
@@ -463,20 +230,20 @@ export class TextBehavior implements TextBehaviorLike {
     return {};
   }
 
-  #transpose(selection: BlockSelection | undefined): boolean {
-    if (!selection || selection.from !== selection.to) return true;
-    const text = this.text;
-    const right = selection.from >= text.length ? text.length : selection.from + graphemeAfter(text, selection.from);
-    const secondLength = graphemeBefore(text, right);
-    const middle = right - secondLength;
-    const firstLength = graphemeBefore(text, middle);
-    const left = middle - firstLength;
-    if (secondLength === 0 || firstLength === 0) return true;
-    const first = text.slice(left, middle);
-    const second = text.slice(middle, right);
-    if (first === "\n" || second === "\n") return true;
-    const firstMarks = this.#attributesAt(left);
-    const secondMarks = this.#attributesAt(middle);
+  /** Applies every truthy mark of the record over the range. */
+  applyMarks(marks: Attributes, range: { from: number; to: number }): void {
+    for (const [name, value] of Object.entries(marks)) {
+      if (isTruthy(value)) this.container.mark({ start: range.from, end: range.to }, name, value);
+    }
+    this.refresh();
+  }
+
+  /** Exchanges the text from `left` to `middle` with the text from `middle` to `right`, each keeping its marks. */
+  exchange(left: number, middle: number, right: number): void {
+    const first = this.text.slice(left, middle);
+    const second = this.text.slice(middle, right);
+    const firstMarks = this.attributesAt(left);
+    const secondMarks = this.attributesAt(middle);
     this.container.delete(left, right - left);
     this.container.applyDelta([
       ...(left > 0 ? [{ retain: left }] : []),
@@ -484,61 +251,37 @@ export class TextBehavior implements TextBehaviorLike {
       markedInsert(first, firstMarks),
     ]);
     this.refresh();
-    this.commitWithCaret(right);
-    return true;
+  }
+
+  /** The event's first target range in text offsets, when both its ends lie in the block. */
+  targetSpan(event: InputEvent): { from: number; to: number } | undefined {
+    const range = event.getTargetRanges?.()[0];
+    const element = this.block.element;
+    if (!range || !element || !element.contains(range.startContainer) || !element.contains(range.endContainer)) return undefined;
+    return {
+      from: this.calculateOffset(range.startContainer, range.startOffset),
+      to: this.calculateOffset(range.endContainer, range.endOffset),
+    };
   }
 
   // ---- composition
 
   snapshotForComposition(): void {
     const element = this.block.element;
-    if (!element) return;
-    const snapshot: CompositionSnapshot = { text: this.text, children: new Map(), data: new Map() };
-    const visit = (node: Node) => {
-      snapshot.children.set(node, [...node.childNodes]);
-      for (const child of node.childNodes) {
-        if (child.nodeType === 3) snapshot.data.set(child as CharacterData, (child as CharacterData).data);
-        else if (child.nodeType === 1 && !isNestedOrControl(child as Element)) visit(child);
-      }
-    };
-    visit(element);
-    this.#composition = snapshot;
+    if (element) this.#composition = takeCompositionSnapshot(element, this.text);
   }
 
+  /** Undoes what the input method wrote into the DOM when the text did not change. */
   restoreAfterComposition(): void {
     const snapshot = this.#composition;
     this.#composition = undefined;
-    if (!snapshot || this.container.toString() !== snapshot.text) return;
-    for (const [node, children] of snapshot.children) {
-      const current = [...node.childNodes];
-      if (current.length !== children.length || current.some((child, i) => child !== children[i])) {
-        (node as Element).replaceChildren(...children);
-      }
-    }
-    for (const [node, data] of snapshot.data) if (node.data !== data) node.data = data;
+    if (snapshot && this.container.toString() === snapshot.text) restoreCompositionSnapshot(snapshot);
   }
-}
-
-function isNestedOrControl(element: Element): boolean {
-  return element.hasAttribute("data-block-id") || element.hasAttribute("data-wyst-ui");
 }
 
 function markedInsert(text: string, marks: Attributes): Delta<string> {
   const attributes = Object.fromEntries(Object.entries(marks).filter(([, value]) => isTruthy(value)));
   return (Object.keys(attributes).length > 0 ? { insert: text, attributes } : { insert: text }) as Delta<string>;
-}
-
-function plainTextOf(event: InputEvent): string {
-  return event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
-}
-
-function lineStart(text: string, at: number): number {
-  return text.lastIndexOf("\n", at - 1) + 1;
-}
-
-function lineEnd(text: string, at: number): number {
-  const end = text.indexOf("\n", at);
-  return end === -1 ? text.length : end;
 }
 
 function clamp(value: number, max: number): number {
@@ -563,6 +306,8 @@ export interface TextProps extends Props {
 
 /** The base of every block type whose own content is one text. */
 export class TextBlock extends EditorBlock {
+  static override content: ContentRule = "text";
+
   readonly behavior: TextBehavior;
 
   constructor(wyst: Wyst, node: LoroTreeNode, container?: LoroText) {
@@ -633,6 +378,12 @@ export class TextBlock extends EditorBlock {
 
   override split(options?: SplitOptions): unknown {
     return this.behavior.split(options);
+  }
+
+  /** Every form from the text; the fragment item carries the type's own props. */
+  override formSerializer(format: string): BlockSerializer | undefined {
+    if (format === CLIPBOARD_FORMAT) return () => this.toClipboardBlock({ props: this.ownProps() });
+    return defaultForms[format];
   }
 
   /** One record per text run: `text` and the run's marks. */

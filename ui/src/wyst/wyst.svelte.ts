@@ -8,9 +8,22 @@ import { cancelCaretScroll, revealBlock, scheduleCaretScroll, type ChangeSnapsho
 import { CommandRegistry } from "./commands";
 import { handleEditorKeydown } from "./keys/chain";
 import { CommandConfirm, type CommandConfirmOptions, type PendingCommand } from "./keys/confirm.svelte";
+import { BASE_EXTENSION, baseKeymap, INPUT_COMMANDS } from "./keys/base";
 import { CORE_EXTENSION, coreCommands } from "./keys/core";
-import type { Action, Extension, Hook, PasteFileHandler, TextStyle } from "./extension";
-import { History, type CommitOptions } from "./history.svelte";
+import type {
+  Action,
+  Extension,
+  Hook,
+  HookArguments,
+  HookName,
+  InputRule,
+  MarkSpec,
+  PasteFileHandler,
+  PasteInterpreter,
+  SlashCommand,
+  TextStyle,
+} from "./extension";
+import { History, type CommitOptions, type TransactOptions } from "./history.svelte";
 import * as input from "./input";
 import type { BlockId } from "./ids";
 import { BlockMirror } from "./mirror";
@@ -47,7 +60,14 @@ export interface WystOptions {
   commandConfirm?: CommandConfirmOptions;
   keymap?: Record<string, unknown>;
   platform?: "mac" | "other";
+  /** Where failures of hooks, actions, commands and serializers are reported. */
+  errors?: ErrorSink;
 }
+
+/** Receives an error and the extension point it came from ("hook onSplit of \"list\""). */
+export type ErrorSink = (error: unknown, source: string) => void;
+
+const consoleSink: ErrorSink = (error, source) => console.error(`[Wyst] ${source} failed`, error);
 
 const BREAK: unique symbol = Symbol("wyst.break");
 const CONTINUE: unique symbol = Symbol("wyst.continue");
@@ -75,14 +95,17 @@ export class Wyst {
   readonly blocksByType = new SvelteMap<string, SvelteSet<EditorBlock>>();
   children = $state.raw<EditorBlock[]>([]);
   readonly systems = new Map<string, System>();
-  readonly hooks = new Map<string, Hook[]>();
+  readonly hooks = new Map<HookName, Hook[]>();
   readonly hookOwners = new Map<Hook, string>();
-  readonly inputRules: unknown[] = [];
-  readonly slashCommands: unknown[] = [];
-  readonly pasteInterpreters: unknown[] = [];
+  readonly inputRules: InputRule[] = [];
+  readonly slashCommands: SlashCommand[] = [];
+  readonly pasteInterpreters: PasteInterpreter[] = [];
   readonly pasteFileHandlers: PasteFileHandler[] = [];
   readonly serializers = new Map<string, EngineSerializer>(Object.entries(engineSerializers));
+  /** The marks the extensions declared, in registration order (the order the renderer lists classes). */
+  readonly marks = new Map<string, MarkSpec>();
   readonly textStyles = new Map<string, TextStyle>();
+  readonly errors: ErrorSink;
   readonly fileConfig: Record<string, unknown>;
   readonly extensions: readonly Extension[];
   readonly stableIds: boolean;
@@ -114,6 +137,7 @@ export class Wyst {
   #trailingCaretOpen = false;
 
   constructor(options: WystOptions = {}) {
+    this.errors = typeof options.errors === "function" ? options.errors : consoleSink;
     this.doc = new LoroDoc();
     if (options.snapshot && options.snapshot.length > 0) this.doc.import(options.snapshot);
     this.selection = new EditorSelection(this);
@@ -149,6 +173,9 @@ export class Wyst {
     for (const [id, command] of Object.entries(coreCommands)) this.commands.register(id, command, CORE_EXTENSION);
 
     for (const extension of this.extensions) this.#register(extension);
+    this.commands.registerBase(baseKeymap, INPUT_COMMANDS, BASE_EXTENSION);
+    // One configuration for the whole document: the CRDT engine replaces it on every call.
+    if (this.textStyles.size > 0) this.doc.configTextStyle(Object.fromEntries(this.textStyles));
     this.commands.checkKeymap();
 
     this.#mirror.loadRoots();
@@ -208,7 +235,7 @@ export class Wyst {
       if (extension.defaultBlock) this.defaultBlockType = name;
     }
     if (extension.component !== undefined) this.components.set(name, extension.component);
-    for (const [hookName, hook] of Object.entries(extension.hooks ?? {})) {
+    for (const [hookName, hook] of Object.entries(extension.hooks ?? {}) as [HookName, Hook][]) {
       let list = this.hooks.get(hookName);
       if (!list) this.hooks.set(hookName, (list = []));
       list.push(hook);
@@ -227,32 +254,52 @@ export class Wyst {
     }
     this.inputRules.push(...(extension.inputRules ?? []));
     this.slashCommands.push(...(extension.slashCommands ?? []));
-    if (extension.textStyles) {
-      this.doc.configTextStyle(extension.textStyles);
-      for (const [mark, style] of Object.entries(extension.textStyles)) this.textStyles.set(mark, style);
+    for (const mark of extension.marks ?? []) {
+      this.marks.set(mark.name, mark);
+      this.textStyles.set(mark.name, { expand: mark.expand ?? "none" });
     }
+    for (const [mark, style] of Object.entries(extension.textStyles ?? {})) this.textStyles.set(mark, style);
   }
 
   #subscribeAction(topic: string, action: Action): void {
-    const listener = this.pulse.on(topic, ({ event }) =>
-      this.readonly ? undefined : action(this, event.data, event.topic),
-    );
+    const listener = this.pulse.on(topic, async ({ event }) => {
+      if (this.readonly) return undefined;
+      try {
+        return await action(this, event.data, event.topic);
+      } catch (error) {
+        this.errors(error, `action "${topic}"`);
+        throw error;
+      }
+    });
     this.track(() => listener.destroy());
   }
 
-  /** Calls the hooks of a name in order; a hook answering `BREAK` stops the rest. */
-  trigger(name: string, ...args: unknown[]): typeof BREAK | undefined {
+  /**
+   * Calls the hooks of a name in order; a hook answering `BREAK` stops the rest. A hook that
+   * throws is reported and passed over, as if it had not answered.
+   */
+  trigger<N extends HookName>(name: N, ...args: HookArguments<N>): typeof BREAK | undefined {
     for (const hook of this.hooks.get(name) ?? []) {
-      if ((hook as (wyst: Wyst, ...rest: unknown[]) => unknown)(this, ...args) === BREAK) return BREAK;
+      if (this.callHook(name, hook, args) === BREAK) return BREAK;
     }
     return undefined;
   }
 
+  /** Calls one hook with the engine first; a failure is reported and answers nothing. */
+  callHook(name: HookName, hook: Hook, args: readonly unknown[]): unknown {
+    try {
+      return (hook as (wyst: Wyst, ...rest: readonly unknown[]) => unknown)(this, ...args);
+    } catch (error) {
+      this.errors(error, `hook ${name} of "${this.hookOwners.get(hook) ?? "?"}"`);
+      return undefined;
+    }
+  }
+
   /** The hooks of a name: those of the extension named `owner` first, then the others. */
-  hooksByOwnerFirst(name: string, owner: string): ((wyst: Wyst, ...args: unknown[]) => unknown)[] {
-    const hooks = (this.hooks.get(name) ?? []) as ((wyst: Wyst, ...args: unknown[]) => unknown)[];
-    const own = hooks.filter((hook) => this.hookOwners.get(hook as Hook) === owner);
-    return [...own, ...hooks.filter((hook) => this.hookOwners.get(hook as Hook) !== owner)];
+  hooksByOwnerFirst(name: HookName, owner: string): Hook[] {
+    const hooks = this.hooks.get(name) ?? [];
+    const own = hooks.filter((hook) => this.hookOwners.get(hook) === owner);
+    return [...own, ...hooks.filter((hook) => this.hookOwners.get(hook) !== owner)];
   }
 
   /** Brings the selection mirror up to date, then publishes the topic on the bus. */
@@ -367,8 +414,12 @@ export class Wyst {
     this.history.isolateUndoStep();
   }
 
-  transact(change: () => void, caret?: Caret): Promise<void> {
-    return this.history.transact(change, caret);
+  /**
+   * The one write path of an edit: runs the change, commits, then (after the next render) puts
+   * the caret at the change's answer or at `options.caret`, clamped to that block's text.
+   */
+  transact(change: () => Caret | void | undefined, options: TransactOptions = {}): Promise<void> {
+    return this.history.transact(change, options);
   }
 
   shortcut(...args: Parameters<History["shortcut"]>): Promise<void> {
@@ -422,7 +473,12 @@ export class Wyst {
       this.warn(`No serializer registered for format "${format}" on Wyst`);
       return undefined;
     }
-    return serializer(this);
+    try {
+      return serializer(this);
+    } catch (error) {
+      this.errors(error, `serializer "${format}"`);
+      return undefined;
+    }
   }
 
   // ---- focus and the caret
@@ -457,7 +513,7 @@ export class Wyst {
     return input.multiBlockInput(this, event);
   }
 
-  dispatchEventToSelection(method: "beforeinput" | "keydown", event: Event, hookName: string): void {
+  dispatchEventToSelection(method: "beforeinput" | "keydown", event: Event, hookName: "onBeforeInput" | "onKeyDown"): void {
     input.dispatchEventToSelection(this, method, event, hookName);
   }
 
@@ -597,7 +653,7 @@ export class Wyst {
       },
       clearStoredMarks: () => this.clearStoredMarks(),
       toggleStoredMark: (mark: string) => this.toggleStoredMark(mark),
-      dispatchEventToSelection: (method: "beforeinput" | "keydown", event: Event, hookName: string) =>
+      dispatchEventToSelection: (method: "beforeinput" | "keydown", event: Event, hookName: "onBeforeInput" | "onKeyDown") =>
         this.dispatchEventToSelection(method, event, hookName),
       handleKeydown: (event: KeyboardEvent) => this.handleKeydown(event),
       handleBeforeinput: (event: InputEvent) => this.handleBeforeinput(event),

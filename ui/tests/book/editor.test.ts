@@ -1,11 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LoroDoc, LoroText } from "loro-crdt";
-import { Wyst } from "../../src/wyst";
+import { extension, Wyst, type TextBlock } from "../../src/wyst";
+import { fullPreset } from "../../src/wyst/presets";
 import {
   bindRegionTypes,
   bookManifestFields,
   createBookEditor,
   hasOptionalTitle,
+  recordingErrorSink,
   newBook,
   readRegionTypes,
   regionConfigOf,
@@ -81,6 +83,39 @@ describe("the book editor", () => {
     add(editor, "Later. The very end.");
     await editor.commit();
     expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe("The very end.");
+  });
+});
+
+describe("the book editor on the full preset", () => {
+  it("applies bold, italic, underline, code and strike-through", async () => {
+    const editor = createBookEditor(undefined, RegionTypes.fromTemplate("novel"), { preset: fullPreset });
+    const block = (await editor.insert("paragraph", { text: "abcdef" })) as TextBlock;
+    const marks = ["bold", "italic", "underline", "code", "strikethrough"];
+    marks.forEach((mark, i) => block.behavior.applyMark(mark, true, { from: i, to: i + 1 }));
+    await editor.commit();
+    expect(block.delta.slice(0, 5).map((run) => Object.keys(run.attributes ?? {}))).toEqual(marks.map((mark) => [mark]));
+    editor.destroy();
+  });
+
+  it("reports a failing extension to the recorder it is given, and keeps the text", async () => {
+    const recorded: unknown[] = [];
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const failing = extension("failing", {
+      hooks: {
+        onBeforeTransaction: () => {
+          throw new Error("broken hook");
+        },
+      },
+    });
+    const editor = createBookEditor(undefined, RegionTypes.fromTemplate("novel"), {
+      preset: fullPreset,
+      bookExtensions: [failing],
+      errors: recordingErrorSink((error) => recorded.push(error)),
+    });
+    const block = await editor.insert("paragraph", { text: "kept" });
+    expect(editor.blocks.get(block.id)?.textBehavior?.text).toBe("kept");
+    expect(recorded.map(String)).toContain('Error: editor: hook onBeforeTransaction of "failing" failed: broken hook');
+    editor.destroy();
   });
 });
 

@@ -4,6 +4,7 @@ import { OpenBook, type SaveStatus } from "../../src/app/openBook/openBook.svelt
 import type { BookServices, WritingSession } from "../../src/app/openBook/services";
 import { RootStore } from "../../src/app/root.svelte";
 import { BookTooNewError, MigrationError, readMeta, readStoredCaret, schemaOf } from "../../src/book";
+import { extension } from "../../src/wyst";
 import { setActiveI18n } from "../../src/i18n/active";
 import { texts } from "../../src/i18n/texts";
 import { FakeBackend, bookWithJournal, entryOf, schemaOneSnapshot, services, textsOf } from "./fakeBackend";
@@ -135,6 +136,16 @@ describe("opening", () => {
     const doc = new LoroDoc();
     doc.import(back.books.get("b")!.snapshot);
     expect(readMeta(doc, "planOpen")).toBe(true);
+  });
+});
+
+describe("the editor's failures", () => {
+  it("reach the page's error recorder", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const failing = extension("failing", { serializers: { text: () => { throw new Error("no text today"); } } });
+    const { book, app } = await opened([], { services: { ...services, editor: { ...services.editor, bookExtensions: [failing] } } });
+    expect(book.engine!.serialize("text")).toBeUndefined();
+    expect(app.errors.recent).toContain('Error: editor: serializer "text" failed: no text today');
   });
 });
 

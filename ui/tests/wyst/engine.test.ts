@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorBlock, extension, Wyst, type Hook } from "../../src/wyst";
+import { EditorBlock, extension, Wyst, type HookName, type InputRule, type PasteFileHandler, type SlashCommand } from "../../src/wyst";
 import { addParagraph, blockExtensions, makeWyst, mount, Paragraph, settle } from "./fixtures";
 
 afterEach(() => vi.restoreAllMocks());
@@ -15,21 +15,24 @@ function debugWarnings(run: (wyst: Wyst) => void, options = {}): unknown[][] {
 describe("engine construction from extensions", () => {
   it("registers blocks, components, hooks, serializers and lists in order", () => {
     class Heading extends Paragraph {}
-    const first: Hook = () => undefined;
-    const second: Hook = () => undefined;
+    const first = () => undefined;
+    const second = () => undefined;
+    const rule = (name: string) => ({ pattern: new RegExp(name), handler: () => false }) as InputRule;
+    const handler = (id: string, priority?: number) => ({ id, priority, accepts: () => false, block: () => undefined }) as PasteFileHandler & { id: string };
+    const slash = { title: "s", run: () => {} } as SlashCommand;
     const wyst = new Wyst({
       extensions: [
-        extension("paragraph", { block: Paragraph, defaultBlock: true, component: "P", hooks: { onKeyDown: first }, inputRules: ["r1"] }),
+        extension("paragraph", { block: Paragraph, defaultBlock: true, component: "P", hooks: { onKeyDown: first }, inputRules: [rule("r1")] }),
         extension("heading", {
           block: Heading,
           defaultBlock: true,
           hooks: { onKeyDown: second },
-          inputRules: ["r2"],
-          slashCommands: ["s"],
-          pasteFileHandlers: [{ priority: 1, id: "low" }],
+          inputRules: [rule("r2")],
+          slashCommands: [slash],
+          pasteFileHandlers: [handler("low", 1)],
         }),
         extension("files", {
-          pasteFileHandlers: [{ priority: 5, id: "high" }, { id: "none" }],
+          pasteFileHandlers: [handler("high", 5), handler("none")],
           commands: { "file:open": { run: () => "first" }, broken: {} as never },
         }),
         extension("more", { commands: { "file:open": { run: () => "second" } } }),
@@ -42,9 +45,9 @@ describe("engine construction from extensions", () => {
     expect(wyst.components.get("paragraph")).toBe("P");
     expect(wyst.hooks.get("onKeyDown")).toEqual([first, second]);
     expect([wyst.hookOwners.get(first), wyst.hookOwners.get(second)]).toEqual(["paragraph", "heading"]);
-    expect(wyst.inputRules).toEqual(["r1", "r2"]);
-    expect(wyst.slashCommands).toEqual(["s"]);
-    expect(wyst.pasteFileHandlers.map((handler) => handler.id)).toEqual(["high", "low", "none"]);
+    expect(wyst.inputRules.map((rule) => rule.pattern.source)).toEqual(["r1", "r2"]);
+    expect(wyst.slashCommands).toEqual([slash]);
+    expect(wyst.pasteFileHandlers.map((handler) => (handler as PasteFileHandler & { id: string }).id)).toEqual(["high", "low", "none"]);
     expect(wyst.serialize("json")).toBe("mine");
     expect([...wyst.textStyles.keys()]).toEqual(["bold"]);
     expect(wyst.commands.get("file:open")).toMatchObject({ extension: "files" });
@@ -72,9 +75,9 @@ describe("engine construction from extensions", () => {
         extension("c", { hooks: { onKeyDown: () => void calls.push("c") } }),
       ],
     });
-    expect(wyst.trigger("onKeyDown", {})).toBe(Wyst.BREAK);
+    expect(wyst.trigger("onKeyDown", {} as KeyboardEvent, {} as EditorBlock)).toBe(Wyst.BREAK);
     expect(calls).toEqual(["a", "b"]);
-    expect(wyst.trigger("onNothing")).toBeUndefined();
+    expect(wyst.trigger("onNothing" as HookName)).toBeUndefined();
   });
 
   it("runs actions through exec, and does nothing with them while read-only", async () => {
@@ -213,5 +216,46 @@ describe("trailing caret", () => {
     await settle();
     expect(wyst.children.map((block) => block.type)).toEqual(["image", "paragraph"]);
     wyst.destroy();
+  });
+});
+
+describe("the errors sink", () => {
+  const broken = () => {
+    throw new Error("broken");
+  };
+
+  it.each<[string, (wyst: Wyst) => unknown, string]>([
+    ["a hook", (wyst) => wyst.trigger("onKeyDown", {} as KeyboardEvent, {} as EditorBlock), 'hook onKeyDown of "faulty"'],
+    ["an engine serializer", (wyst) => wyst.serialize("broken"), 'serializer "broken"'],
+    ["a block serializer", (wyst) => wyst.children[0]!.serialize("broken"), 'serializer "broken" of block type "paragraph"'],
+    ["an action", (wyst) => wyst.exec("faulty:act"), 'action "faulty:act"'],
+    ["a command", (wyst) => wyst.commands.offer("faulty:run"), 'command "faulty:run"'],
+  ])("receives the failure of %s, which does not stop the engine", async (_, run, source) => {
+    const seen: [string, string][] = [];
+    const wyst = makeWyst({
+      errors: (error: unknown, from: string) => seen.push([String(error), from]),
+      extensions: [
+        ...blockExtensions,
+        extension("faulty", {
+          hooks: { onKeyDown: broken },
+          serializers: { broken },
+          actions: { "faulty:act": broken },
+          commands: { "faulty:run": { label: "Run", run: broken } },
+        }),
+      ],
+    });
+    addParagraph(wyst, "text");
+    await wyst.commit();
+    wyst.children[0]!.serializers.set("broken", broken);
+    await run(wyst);
+    expect(seen).toEqual([["Error: broken", source]]);
+    expect(wyst.children[0]!.textBehavior?.text).toBe("text");
+  });
+
+  it("writes to the console by default", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const wyst = new Wyst({ extensions: [extension("faulty", { serializers: { broken } })] });
+    expect(wyst.serialize("broken")).toBeUndefined();
+    expect(error).toHaveBeenCalledWith('[Wyst] serializer "broken" failed', expect.any(Error));
   });
 });

@@ -71,7 +71,9 @@ export class Paragraph extends EditorBlock {
   }
 }
 
-export class List extends ContainerBlock {}
+export class List extends ContainerBlock {
+  static override textSeparator = "\n";
+}
 
 export class ListItem extends Paragraph {
   override requiredParent = { type: "list", props: () => ({ listType: "bullet" }) };

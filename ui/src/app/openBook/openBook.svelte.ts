@@ -7,6 +7,7 @@ import {
   bookManifestFields,
   bookWords,
   createBookEditor,
+  recordingErrorSink,
   loadBookDocument,
   migrationSteps,
   readMeta,
@@ -99,7 +100,8 @@ export class OpenBook {
     const stored = readRegionTypes(loaded.snapshot);
     const types = stored ?? RegionTypes.fromTemplate("novel");
     this.regionTypes = types;
-    const editor = createBookEditor(loaded.snapshot, types, this.services.editor);
+    const errors = recordingErrorSink((error) => this.app.errors.record(error));
+    const editor = createBookEditor(loaded.snapshot, types, { ...this.services.editor, errors });
     this.engine = editor;
     const identity = this.app.identity;
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());

@@ -4,6 +4,9 @@ import { LoroMap, LoroText, type Delta, type LoroTreeNode } from "loro-crdt";
 import {
   ContainerBlock,
   EditorBlock,
+  type BlockClass,
+  type ContentRule,
+  type HtmlRule,
   resolveAmong,
   type BlockId,
   type BlockSelection,
@@ -103,8 +106,9 @@ export class RegionBlock extends ContainerBlock {
   static config: RegionConfig = buildRegionConfig();
   static messages: RegionMessages = DEFAULT_REGION_MESSAGES;
   static override placeholder: string = DEFAULT_REGION_MESSAGES.untitled;
-  static override htmlRules: unknown[] = [REGION_HTML_RULE];
-  static override fromHTML: unknown = (element: Element) => readRegionSection(element, RegionBlock.config);
+  static override content: ContentRule = "text block*";
+  static override htmlRules: readonly HtmlRule[] = [REGION_HTML_RULE];
+  static override fromHTML: BlockClass["fromHTML"] = (element: Element) => readRegionSection(element, RegionBlock.config);
 
   override transformsEnabled = false;
   override isolatesSelection = true;
@@ -373,11 +377,10 @@ export class RegionBlock extends ContainerBlock {
     gather(fragment);
     const joined: Run[] = pieces.flatMap((runs, i) => (i === 0 ? runs : [{ insert: " " }, ...runs]));
     const at = Math.max(0, Math.min(offset ?? this.title.length, this.title.length));
-    const text = this.titleText;
     const retain: Delta<string>[] = at > 0 ? [{ retain: at }] : [];
-    text.applyDelta([...retain, ...joined.map(toDelta)]);
-    const caret = at + plainOf(joined).length;
-    void this.commit().then(() => this.wyst.selection.setCursor(this, caret));
+    void this.wyst.transact(() => this.titleText.applyDelta([...retain, ...joined.map(toDelta)]), {
+      caret: { block: this, offset: at + plainOf(joined).length },
+    });
     return true;
   }
 

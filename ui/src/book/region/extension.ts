@@ -1,5 +1,5 @@
 // The region extension: the configured region block, its index and the structure repair.
-import { extension, type Extension, type Wyst } from "../../wyst";
+import { extension, type BlockClass, type Extension, type Wyst } from "../../wyst";
 import { buildRegionConfig, type RegionTypesOptions } from "./config";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } from "./block.svelte";
 import { readRegionSection } from "./html";
@@ -26,7 +26,7 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
     static override config = config;
     static override messages = messages;
     static override placeholder = messages.untitled;
-    static override fromHTML: unknown = (element: Element) => readRegionSection(element, config);
+    static override fromHTML: BlockClass["fromHTML"] = (element: Element) => readRegionSection(element, config);
   }
   return extension(REGION, {
     block: ConfiguredRegion,

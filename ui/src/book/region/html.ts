@@ -1,4 +1,5 @@
 // The HTML form of regions: a section carrying the type and the fields, a heading for the title.
+import { escapeHtml } from "../../wyst";
 import type { RegionConfig } from "./config";
 import { markerLevel } from "./markdown";
 
@@ -14,11 +15,7 @@ export const REGION_HTML_RULE = {
   },
 } as const;
 
-const ESCAPES: Readonly<Record<string, string>> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
-
-export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => ESCAPES[c]!);
-}
+export { escapeHtml };
 
 export interface RegionHtmlParts {
   readonly type: string;

@@ -12,12 +12,8 @@ export interface TransformRequest {
 export async function transformBlock(wyst: Wyst, request: TransformRequest): Promise<boolean> {
   const block = wyst.selection.anchorBlock;
   if (!block || !request?.type) return false;
-  const id = block.id;
   const offset = block.selection?.from ?? 0;
-  block.retype(request.type, request.props ?? {});
-  await wyst.commit();
-  const live = wyst.blocks.get(id);
-  if (live) wyst.selection.setCursor(live, Math.min(offset, live.textBehavior?.text.length ?? 0));
+  await wyst.transact(() => block.retype(request.type, request.props ?? {}), { caret: { block, offset } });
   return true;
 }
 

@@ -1,11 +1,12 @@
 // The heading: one text with a level, drawn as h1 to h6.
 import type { LoroTreeNode } from "loro-crdt";
-import type { EditorBlock } from "../block.svelte";
-import { extension } from "../extension";
+import type { EditorBlock, Props } from "../block.svelte";
+import { extension, type FragmentItem } from "../extension";
+import { plainText } from "../forms";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import HeadingView from "./Heading.svelte";
-import { commitThenCaret, splitInto } from "./paragraph";
+import { paragraphHtml, splitInto } from "./paragraph";
 
 const MARKS = /^#{1,6}$/;
 
@@ -17,6 +18,11 @@ export function headingLevel(value: unknown): number {
 
 export class Heading extends TextBlock {
   static override placeholder = (block: EditorBlock) => `Heading ${(block as Heading).level}`;
+  static override toMarkdown = (item: FragmentItem) => {
+    const text = plainText(item.delta);
+    return text === "" ? "" : `${"#".repeat(headingLevel(item.props?.level))} ${text}`;
+  };
+  static override toHtml = (item: FragmentItem) => paragraphHtml(`h${headingLevel(item.props?.level)}`, item);
 
   level = $state(1);
 
@@ -24,8 +30,10 @@ export class Heading extends TextBlock {
     super(wyst, node);
     this.level = headingLevel(node.data.get("level"));
     wyst.track(node.data.subscribe(() => (this.level = headingLevel(node.data.get("level")))));
-    this.serializers.set("json", () => ({ id: this.id, type: this.type, props: { level: this.level }, content: this.toJSON() }));
-    this.serializers.set("application/x-wyst+json", () => this.toClipboardBlock({ props: { level: this.level } }));
+  }
+
+  override ownProps(): Props {
+    return { level: this.level };
   }
 
   static override create(wyst: Wyst, type: string, props: Record<string, unknown> = {}, parentId?: EditorBlock["id"], index?: number) {
@@ -38,12 +46,12 @@ function headingSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): Edito
   const length = block.text.length;
   if (split.offset === 0 && length > 0) {
     const above = wyst.insertPending("paragraph", {}, block.parent?.id, block.index);
-    void commitThenCaret(wyst, block, 0);
+    void wyst.transact(() => undefined, { caret: { block, offset: 0 } });
     return above;
   }
   if (split.offset >= length) {
     const below = wyst.insertPending("paragraph", {}, block.parent?.id, block.index + 1);
-    void commitThenCaret(wyst, below, 0);
+    void wyst.transact(() => undefined, { caret: { block: below, offset: 0 } });
     return below;
   }
   return splitInto(wyst, block, split, "heading", { level: block.level });
@@ -55,8 +63,7 @@ function headingInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknow
   const selection = block.selection;
   if (!(text instanceof TextBehavior) || !selection || selection.from !== selection.to) return undefined;
   if (event.inputType === "deleteContentBackward" && block instanceof Heading && selection.from === 0) {
-    block.retype("paragraph");
-    void commitThenCaret(wyst, block, 0);
+    void wyst.transact(() => block.retype("paragraph"), { caret: { block, offset: 0 } });
     return wyst.BREAK;
   }
   if (event.inputType !== "insertText" || event.data !== " ") return undefined;

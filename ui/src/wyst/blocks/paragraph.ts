@@ -1,7 +1,8 @@
 // The paragraph: the default block type, one text with marks.
-import type { LoroTreeNode } from "loro-crdt";
 import type { EditorBlock } from "../block.svelte";
-import { extension } from "../extension";
+import { extension, type FragmentItem } from "../extension";
+import { plainText } from "../forms";
+import { escapeHtml } from "../html";
 import { SILENT_ORIGIN } from "../history.svelte";
 import { readPendingTreeChanges } from "../pending";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
@@ -11,19 +12,13 @@ import ParagraphView from "./Paragraph.svelte";
 
 export class Paragraph extends TextBlock {
   static override placeholder = "Start writing...";
-
-  constructor(wyst: Wyst, node: LoroTreeNode) {
-    super(wyst, node);
-    this.serializers.set("json", () => ({ id: this.id, type: this.type, content: this.toJSON() }));
-    this.serializers.set("application/x-wyst+json", () => this.toClipboardBlock());
-  }
+  static override toHtml = (item: FragmentItem) => paragraphHtml("p", item);
 }
 
-/** Puts the caret at an offset of a block once the commit has been drawn. */
-export async function commitThenCaret(wyst: Wyst, block: EditorBlock, offset: number): Promise<void> {
-  await wyst.commit();
-  const live = wyst.blocks.get(block.id);
-  if (live) wyst.selection.setCursor(live, offset);
+/** An element of the given tag around the item's text; nothing for an empty text. */
+export function paragraphHtml(tag: string, item: FragmentItem): string {
+  const text = plainText(item.delta);
+  return text === "" ? "" : `<${tag}>${escapeHtml(text)}</${tag}>`;
 }
 
 /**
@@ -35,7 +30,7 @@ export function splitInto(wyst: Wyst, block: EditorBlock, split: SplitRecord, ty
   text.delete({ from: split.offset, to: text.length });
   const created = wyst.insertPending(type, { ...props, delta: split.delta }, block.parent?.id, block.index + 1);
   swapUids(wyst, block, created);
-  void commitThenCaret(wyst, created, 0);
+  void wyst.transact(() => undefined, { caret: { block: created, offset: 0 } });
   return created;
 }
 
@@ -53,7 +48,7 @@ function keepOneBlock(wyst: Wyst): void {
 
 async function insertAtGap(wyst: Wyst, data: { parentId?: EditorBlock["id"]; insertIndex?: number } = {}): Promise<EditorBlock> {
   const block = wyst.insertPending("paragraph", {}, data.parentId, data.insertIndex);
-  await commitThenCaret(wyst, block, 0);
+  await wyst.transact(() => undefined, { caret: { block, offset: 0 } });
   return block;
 }
 

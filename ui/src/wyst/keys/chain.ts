@@ -3,7 +3,6 @@
 // block under the selection, and last the Tab key (which leaves the editor after Escape).
 import type { EditorBlock } from "../block.svelte";
 import { changeSnapshot, handleLargeDocumentKey } from "../caret";
-import { TextBehavior } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 
 /** Keys that leave the Escape-then-Tab way out armed. */
@@ -47,7 +46,7 @@ export function handleEditorKeydown(wyst: Wyst, event: KeyboardEvent): void {
     const selectingAll = isSelectAll(wyst, event);
     const handled =
       wyst.commands.handleKeydown(event) ||
-      (selectingAll && selectAll(wyst, event)) ||
+      (selectingAll && wyst.commands.runBase("selectAll", undefined, event)) ||
       isolatingArrow(wyst, event) ||
       handleLargeDocumentKey(wyst, event);
     if (!handled) {
@@ -69,31 +68,6 @@ function isSelectAll(wyst: Wyst, event: KeyboardEvent): boolean {
     !composing(wyst, event) &&
     (event.key === "a" || event.key === "A")
   );
-}
-
-/** The visible text blocks in document order. */
-function visibleTextBlocks(blocks: readonly EditorBlock[], into: EditorBlock[] = []): EditorBlock[] {
-  for (const block of blocks) {
-    if (block.textBehavior) into.push(block);
-    visibleTextBlocks(block.visibleChildren, into);
-  }
-  return into;
-}
-
-/** Select-all that keeps out of blocks that isolate their selection; false leaves it to the browser. */
-function selectAll(wyst: Wyst, event: KeyboardEvent): boolean {
-  const { anchorBlock, focusBlock } = wyst.selection;
-  let selected = false;
-  if (anchorBlock?.isolatesSelection && focusBlock === anchorBlock) {
-    selected = wyst.selection.selectBlockText(anchorBlock);
-  } else {
-    const texts = visibleTextBlocks(wyst.children);
-    if (!texts.some((block) => block.isolatesSelection)) return false;
-    const open = texts.filter((block) => !block.isolatesSelection && block.element);
-    selected = open.length > 0 && wyst.selection.selectBetween(open[0]!, open[open.length - 1]!);
-  }
-  if (selected) event.preventDefault();
-  return selected;
 }
 
 /** Arrows step over the edge of a block that isolates its selection, rather than into its parts. */
@@ -126,19 +100,6 @@ function handleTab(wyst: Wyst, event: KeyboardEvent): void {
   event.preventDefault();
   if (wyst.tab !== "indent") return;
   const { anchorBlock: block, focusBlock } = wyst.selection;
-  const text = block?.textBehavior;
-  if (!block || block !== focusBlock || block.isolatesSelection || !(text instanceof TextBehavior)) return;
-  const range = text.selection;
-  if (!range) return;
-  if (!event.shiftKey) {
-    text.delete({ from: range.from, to: range.to });
-    text.insert(range.from, "\t");
-    text.markTypedRun(range.from, 1);
-    text.commitWithCaret(range.from + 1);
-    return;
-  }
-  if (range.from !== range.to || range.from === 0 || text.text[range.from - 1] !== "\t") return;
-  text.delete({ from: range.from - 1, to: range.from });
-  wyst.clearStoredMarks();
-  text.commitWithCaret(range.from - 1);
+  if (!block || block !== focusBlock) return;
+  wyst.commands.runBase(event.shiftKey ? "tabOutdent" : "tabIndent", { block }, event);
 }
