@@ -64,6 +64,22 @@ export const en = {
   export: { button: (shortcut: string) => `Export (${shortcut})` },
   typography: { button: "Font and layout" },
   structure: { addTitleHover: "+ title" },
+  import: {
+    pastedName: "Pasted text",
+    format: {
+      docx: "Word",
+      odt: "LibreOffice",
+      markdown: "Markdown",
+      text: "Text",
+      paste: "Pasted",
+      legacyDoc: "Word, old format",
+      pages: "Pages",
+      pdf: "PDF",
+      rtf: "RTF",
+      encrypted: "Protected",
+      other: "File",
+    },
+  },
   plan: { toggle: (shortcut: string) => `Plan (${shortcut})`, blocks: (n: number) => plural(n, { one: "# block", other: "# blocks" }) },
   time: { today: "today", justNow: "just now", inMonth: (month: string) => `in ${month}` },
 };

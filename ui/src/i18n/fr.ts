@@ -66,6 +66,22 @@ export const fr: Catalogue = {
   export: { button: (shortcut: string) => `Exporter (${shortcut})` },
   typography: { button: "Police et mise en page" },
   structure: { addTitleHover: "+ titre" },
+  import: {
+    pastedName: "Texte collé",
+    format: {
+      docx: "Word",
+      odt: "LibreOffice",
+      markdown: "Markdown",
+      text: "Texte",
+      paste: "Collé",
+      legacyDoc: "Word, ancien format",
+      pages: "Pages",
+      pdf: "PDF",
+      rtf: "RTF",
+      encrypted: "Protégé",
+      other: "Fichier",
+    },
+  },
   plan: { toggle: (shortcut: string) => `Plan (${shortcut})`, blocks: (n: number) => plural(n, { one: "# bloc", other: "# blocs" }) },
   time: { today: "aujourd’hui", justNow: "à l’instant", inMonth: (month: string) => `en ${month}` },
 };
