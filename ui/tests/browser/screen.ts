@@ -23,7 +23,7 @@ export async function openNewBook(page: Page, title: string): Promise<void> {
   if ((await page.locator(".title-field").count()) === 0) await page.keyboard.press("n");
   await page.locator(".title-field").fill(title);
   await page.keyboard.press("Enter");
-  await page.locator('.row.on[data-row="1"]').waitFor();
+  await page.locator(".row.on .row-title", { hasText: title }).waitFor();
   await page.keyboard.press("Enter");
   // The opening ends by putting the caret back: the editor then has the focus.
   await page.waitForFunction(() => !!document.activeElement?.closest(".manuscript .wyst-editor"));
