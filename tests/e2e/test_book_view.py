@@ -126,14 +126,50 @@ class SpellingTest(unittest.TestCase):
             (ARTIFACTS / "e2e-spelling.png").write_bytes(app.screenshot())
 
 
+# Replaces the open book's text with a part holding a chapter (paragraphs, then two scenes).
+STRUCTURE = """
+    const [part, chapter, paragraphs, scenes] = arguments;
+    const engine = window.__tanselTest.app.library.open.engine;
+    for (const block of [...engine.children]) engine.delete(block);
+    const partBlock = engine.insertPending('region', { regionType: 'part', text: part });
+    const chapterBlock = engine.insertPending('region', { regionType: 'chapter', text: chapter }, partBlock.id);
+    for (const text of paragraphs) engine.insertPending('paragraph', { text }, chapterBlock.id);
+    for (const [title, text] of scenes) {
+      const scene = engine.insertPending('region', { regionType: 'scene', text: title }, chapterBlock.id);
+      engine.insertPending('paragraph', { text }, scene.id);
+    }
+    return engine.commit();"""
+
+BOOKS = {
+    "en": ({}, "The Salt Road", "The Coast", "The Salt Carriers", [
+        "The road ran white under the moon, and nobody walked it but the salt carriers.",
+        "They came down from the hills at dusk, each with a sack on his back and a lamp he never lit.",
+    ], [["", "Mara waited on the far bank with the ledger open on her knees."],
+        ["The Ford at Dawn", "When the light came, the river was only a river again."]]),
+    "fr": (FRENCH, "La Route du sel", "La Côte", "Les Porteurs de sel", [
+        "La route filait blanche sous la lune, et seuls les porteurs de sel la suivaient.",
+        "Ils descendaient des collines à la tombée du jour, chacun avec un sac sur le dos.",
+    ], [["", "Mara attendait sur l’autre rive, le registre ouvert sur les genoux."],
+        ["Le Gué à l’aube", "Quand vint le jour, la rivière n’était plus qu’une rivière."]]),
+}
+
+
 class LanguageTest(unittest.TestCase):
-    def test_a_french_start_marks_the_page_and_the_manuscript_french(self):
-        with Session(extra_env=FRENCH) as app:
-            open_new_book(app, "Le Horla")
-            self.assertEqual(app.execute("return document.documentElement.lang"), "fr")
-            self.assertEqual(app.execute("return document.querySelector('.manuscript').lang"), "fr")
-            self.assertEqual(app.execute("return document.querySelector('.title-page').textContent"),
-                             "Le Horla")
+    def test_the_page_and_the_manuscript_speak_the_interface_language(self):
+        for lang, (env, title, part, chapter, paragraphs, scenes) in BOOKS.items():
+            with self.subTest(lang), Session(extra_env=env) as app:
+                app.set_window_rect(x=0, y=0, width=1280, height=800)
+                open_new_book(app, title)
+                self.assertEqual(app.execute("return document.documentElement.lang"), lang)
+                self.assertEqual(app.execute("return document.querySelector('.manuscript').lang"), lang)
+                app.execute(STRUCTURE, part, chapter, paragraphs, scenes)
+                app.wait_for("document.querySelectorAll('.manuscript .wyst-region').length === 4")
+                app.wait_for("document.fonts.status === 'loaded'")
+                (ARTIFACTS / f"e2e-book-{lang}.png").write_bytes(app.screenshot())
+                app.execute("document.querySelector('.sheet').scrollTop = 420")
+                app.wait_for("document.querySelector('.sheet').scrollTop === 420")
+                app.execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+                (ARTIFACTS / f"e2e-book-{lang}-scenes.png").write_bytes(app.screenshot())
 
 
 if __name__ == "__main__":
