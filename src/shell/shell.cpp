@@ -248,6 +248,12 @@ void Shell::create_main_window() {
       },
       this, nullptr);
 
+  // The writer's languages, underlined as they type: Debian's hunspell dictionaries, through
+  // the web view's own checker. A dictionary that is not installed is passed over.
+  const gchar* spelling[] = {"en_US", "fr_FR", nullptr};
+  webkit_web_context_set_spell_checking_enabled(gtk.context, TRUE);
+  webkit_web_context_set_spell_checking_languages(gtk.context, spelling);
+
   auto languages = web_languages();
   std::vector<const gchar*> language_list;
   for (const auto& language : languages) language_list.push_back(language.c_str());

@@ -10,6 +10,7 @@ import {
   type PendingImportMeta,
   type TrashItem,
 } from "../backend/backend";
+import { destroyWindow, onCloseRequested } from "../backend/shell";
 import type { Wyst } from "../wyst";
 import { OpenBook } from "./openBook/openBook.svelte";
 import { defaultServices, type BookServices } from "./openBook/services";
@@ -75,6 +76,8 @@ export class LibraryStore {
   pending = $state.raw<PendingImportMeta[]>([]);
   readonly failed = new SvelteMap<string, string>();
   lastFailed = $state.raw<{ id: string } | null>(null);
+  /** The book closed last, which the library chooses when the writer comes back to it. */
+  lastClosed = $state.raw<{ id: string } | null>(null);
   readonly sorted = $derived(newestFirst(this.books));
   readonly listed = $derived(newestFirst<ListedEntry>([...this.books, ...this.pending.map(pendingEntry)]));
   private following = false;
@@ -115,6 +118,7 @@ export class LibraryStore {
       this.backend.onLibraryChanged(() => void this.reload().catch((error) => console.error("[library] reload:", error)));
       this.backend.onOpenedElsewhere(() => void this.openOpened());
       this.backend.onImportOpenedElsewhere(() => void this.app.imports?.takeOpened());
+      onCloseRequested(() => this.holdCloseForSave());
     }
     await this.openOpened();
     await this.app.imports?.takeOpened();
@@ -128,7 +132,7 @@ export class LibraryStore {
 
   /**
    * Takes the books named at launch and opens the last. A failed opening never stops the start:
-   * it is recorded and the library stays on screen with that book chosen.
+   * it is recorded and the library stays on screen (a migration failure with that book chosen).
    */
   async openOpened(): Promise<void> {
     let opened: LibraryEntry[];
@@ -146,7 +150,6 @@ export class LibraryStore {
       await this.openBook(last.id);
     } catch (error) {
       this.app.errors.record(error);
-      this.lastFailed = { id: last.id };
       console.error("[library] the book named at launch did not open:", error);
     }
   }
@@ -197,6 +200,22 @@ export class LibraryStore {
     await this.open?.flush();
   }
 
+  /**
+   * The window is asked to close: an open book is flushed first, so that its caret and its
+   * manifest's figures reach the book file with the text (the crash journal keeps only the text),
+   * then the window goes, saved or not. Answers whether the close is held for that.
+   */
+  holdCloseForSave(destroy: () => Promise<unknown> = destroyWindow): boolean {
+    const book = this.open;
+    if (!book) return false;
+    void book
+      .flush()
+      .catch((error) => console.error("[library] the book was not saved before the window closed:", error))
+      .then(() => destroy())
+      .catch((error) => console.error("[library] the window did not close:", error));
+    return true;
+  }
+
   /** Flushes the open book, then lets it go; a failed flush keeps it open. */
   async closeBook(): Promise<void> {
     const book = this.open;
@@ -205,6 +224,7 @@ export class LibraryStore {
     this.replace(book.entry);
     const focused = document.activeElement;
     if (focused instanceof HTMLElement && focused.closest(".wyst-editor")) focused.blur();
+    this.lastClosed = { id: book.id };
     this.open = null;
     await tick();
     book.release();

@@ -30,6 +30,8 @@ export class SettingsStore {
   islandCount = $state<IslandCount>("book");
   focusAnchor = $state<"island-counter" | null>(null);
   checkStatus = $state<CheckStatus>("idle");
+  /** The dialog's element while it is in the page: Escape is the dialog's only while it shows. */
+  dialog: HTMLElement | null = null;
   private focusBefore: HTMLElement | null = null;
   private listening = false;
 
@@ -130,7 +132,7 @@ export class SettingsStore {
 
   private onKey(event: KeyboardEvent): void {
     const opens = (event.ctrlKey || event.metaKey) && event.key === "," && !event.altKey && !event.shiftKey;
-    const closes = event.key === "Escape" && this.open;
+    const closes = event.key === "Escape" && this.open && this.dialog?.isConnected === true;
     if (!opens && !closes) return;
     event.preventDefault();
     event.stopImmediatePropagation();

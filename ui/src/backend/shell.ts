@@ -7,8 +7,8 @@ declare global {
   interface Window {
     /** Present when the page runs inside the application's window (the shell injects it). */
     __tanselShell?: unknown;
-    /** Installed by the page; the shell calls it to deliver an event. */
-    __tanselEvent?: (name: string, payload: unknown) => void;
+    /** Installed by the page; the shell calls it to deliver an event. True: a listener holds it. */
+    __tanselEvent?: (name: string, payload: unknown) => boolean;
   }
 }
 
@@ -61,13 +61,15 @@ export async function invokeBytes(command: string, body?: CallBody, options: Cal
   return new Uint8Array(await (await post(command, body, options)).arrayBuffer());
 }
 
-type Handler = (payload: unknown) => void;
+type Handler = (payload: unknown) => unknown;
 const handlers = new Map<string, Set<Handler>>();
 
-function deliver(name: string, payload: unknown): void {
+/** Hands the event to every listener; answers whether one of them answered true (held it). */
+function deliver(name: string, payload: unknown): boolean {
+  let held = false;
   for (const handler of [...(handlers.get(name) ?? [])]) {
     try {
-      handler(payload);
+      if (handler(payload) === true) held = true;
     } catch (error) {
       // One failing listener must not starve the others; the error still reaches the window.
       setTimeout(() => {
@@ -75,6 +77,7 @@ function deliver(name: string, payload: unknown): void {
       });
     }
   }
+  return held;
 }
 
 /** Listens to one event of the shell; the returned function stops listening. */
@@ -101,4 +104,5 @@ export const minimizeWindow = () => invoke<null>("window_minimize");
 export const toggleMaximizeWindow = () => invoke<null>("window_toggle_maximize");
 /** Asks to close: the shell first offers the close to the page (`window://close-requested`). */
 export const closeWindow = () => invoke<null>("window_close");
-export const onCloseRequested = (handler: () => void) => listen("window://close-requested", () => handler());
+/** A listener that answers true holds the close and ends it itself with `destroyWindow`. */
+export const onCloseRequested = (handler: () => boolean) => listen("window://close-requested", () => handler());

@@ -29,11 +29,22 @@ describe("the dialog and its keys", () => {
   });
 
   it("keeps the dialog open on a second Ctrl+, and closes it on Escape", () => {
+    const dialog = document.body.appendChild(document.createElement("div"));
+    app.settings.dialog = dialog;
     press({ key: ",", ctrlKey: true });
     press({ key: ",", ctrlKey: true });
     expect(app.settings.open).toBe(true);
     expect(press({ key: "Escape" })).toEqual({ prevented: true, seenLater: false });
     expect(app.settings.open).toBe(false);
+    dialog.remove();
+  });
+
+  it("leaves Escape to the others while the open dialog is not in the page", () => {
+    app.settings.dialog = document.createElement("div");
+    press({ key: ",", ctrlKey: true });
+    expect(press({ key: "Escape" })).toEqual({ prevented: false, seenLater: true });
+    app.settings.dialog = null;
+    expect(press({ key: "Escape" })).toEqual({ prevented: false, seenLater: true });
   });
 
   it("leaves Escape to the others while the dialog is closed", () => {

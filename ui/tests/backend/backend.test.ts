@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { backend, type Manifest } from "../../src/backend/backend";
 import { events, subscribe } from "../../src/backend/events";
-import { BackendError } from "../../src/backend/shell";
+import { BackendError, onCloseRequested } from "../../src/backend/shell";
 import { readFixture } from "../fixtures";
 import { LoopbackBackend } from "./loopback";
 
@@ -133,6 +133,17 @@ describe("events", () => {
     off();
     window.__tanselEvent?.(events.mcpRequest, { id: 2 });
     expect(handler.mock.calls).toEqual([[{ id: 1 }]]);
+  });
+
+  it("answers the shell that a close is held only when a listener holds it", () => {
+    window.__tanselShell = {};
+    let hold = false;
+    const off = onCloseRequested(() => hold);
+    expect(window.__tanselEvent?.("window://close-requested", null)).toBe(false);
+    hold = true;
+    expect(window.__tanselEvent?.("window://close-requested", null)).toBe(true);
+    off();
+    expect(window.__tanselEvent?.("window://close-requested", null)).toBe(false);
   });
 
   it("never calls a handler unsubscribed at once", () => {

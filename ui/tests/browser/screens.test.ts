@@ -4,22 +4,13 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
-import { mounted, openApp, useBrowser } from "./harness";
+import { useBrowser } from "./harness";
+import { ENGLISH_BOOK, FRENCH_BOOK, openNewBook, startApp, writeStructuredBook } from "./screen";
 
 const browser = useBrowser();
 const ARTIFACTS = process.env.TANSEL_ARTIFACTS ?? "/tmp";
 
-async function start(library: FakeLibrary, locale = "en-US", inShell = false): Promise<Page> {
-  const page = await openApp(browser(), {
-    backend: library.handlers(),
-    inShell,
-    prepare: async (p) => {
-      await p.addInitScript((tag) => Object.defineProperty(navigator, "languages", { get: () => [tag] }), locale);
-    },
-  });
-  await mounted(page);
-  return page;
-}
+const start = (library: FakeLibrary, locale = "en-US", inShell = false): Promise<Page> => startApp(browser(), library, { locale, inShell });
 
 const shot = async (page: Page, name: string) => {
   await page.evaluate(() => document.fonts.ready);
@@ -145,26 +136,22 @@ describe("place labels", () => {
 
 describe("screenshots at 1280 × 800", () => {
   it.each([
-    ["en", "en-US", "The Salt Road", "The road ran white under the moon, and nobody walked it but the salt carriers."],
-    ["fr", "fr-FR", "La Route du sel", "La route filait blanche sous la lune, et seuls les porteurs de sel la suivaient."],
-  ])("of both screens in %s", async (name, locale, title, sentence) => {
+    ["en", "en-US", "The Salt Road", ENGLISH_BOOK],
+    ["fr", "fr-FR", "La Route du sel", FRENCH_BOOK],
+  ])("of both screens in %s", async (name, locale, title, shape) => {
     const library = new FakeLibrary();
     library.add({ id: "b", title: "Winter Letters", words: 12_500, lastSentence: "Snow again.", updatedAt: new Date(Date.now() - 5 * 86400e3).toISOString() });
     library.add({ id: "c", title: "An Old Draft", tooNew: true, updatedAt: "2026-01-02T10:00:00Z" });
-    const page = await start(library, locale, true);
+    const page = await startApp(browser(), library, { locale, inShell: true });
     await page.locator('.row.on[data-row="1"]').waitFor();
-    await page.keyboard.press("n");
-    await page.locator(".title-field").fill(title);
-    await page.keyboard.press("Enter");
-    await page.locator('.row.on[data-row="1"]').waitFor();
-    await page.keyboard.press("Enter");
-    await page.locator(".manuscript .wyst-editor").waitFor();
-    await page.locator(".manuscript .wyst-editor").click();
-    await page.keyboard.type(sentence);
+    await openNewBook(page, title);
+    await writeStructuredBook(page, shape);
     await page.mouse.move(700, 500);
     await page.mouse.move(720, 500);
     await page.waitForFunction(() => document.querySelector(".save-status")?.getAttribute("data-status") === "saved", null, { timeout: 20_000 });
     await shot(page, `book-${name}.png`);
+    await page.locator(".sheet").evaluate((sheet) => sheet.scrollBy(0, 560));
+    await shot(page, `book-${name}-scenes.png`);
     await page.locator(`.corner-button[aria-label="${name === "fr" ? "Bibliothèque" : "Library"}"]`).click();
     await page.locator('.row.on[data-row="1"]').waitFor();
     await page.waitForTimeout(1000);

@@ -126,6 +126,17 @@ describe("loading and following", () => {
     expect(app.errors.recent[0]).toMatch(/^MigrationError: A copy/);
     expect(takeOpened).toHaveBeenCalledOnce();
   });
+
+  it.each([
+    ["too new", () => addBook("new", {}, true)],
+    ["whose file cannot be read", async () => back.add(entryOf("gone", "Gone"), new Uint8Array([1, 2, 3]))],
+  ])("a book named at launch that is %s is not taken for a failed migration", async (_, make) => {
+    const entry = await make();
+    back.opened = [entry];
+    await expect(store.follow()).resolves.toBeUndefined();
+    expect([store.open, store.lastFailed, store.failed.size]).toEqual([null, null, 0]);
+    expect(app.errors.recent).toHaveLength(1);
+  });
 });
 
 describe("opening and closing", () => {
@@ -187,6 +198,47 @@ describe("opening and closing", () => {
     const doc = new LoroDoc();
     doc.importBatch([back.books.get("a")!.snapshot, ...back.journals.get("a")!]);
     expect(readMeta(doc, "planOpen")).toBe(false);
+  });
+
+  it("remembers the book closed last, for the library to choose it", async () => {
+    await addBook("a");
+    await addBook("b");
+    await store.load();
+    expect(store.lastClosed).toBeNull();
+    await store.openBook("b");
+    await store.openBook("a");
+    expect(store.lastClosed).toEqual({ id: "b" });
+    await store.closeBook();
+    expect(store.lastClosed).toEqual({ id: "a" });
+  });
+
+  it("a close of the window is held while the open book saves its caret and figures, then the window goes", async () => {
+    await addBook("a");
+    await store.load();
+    const destroyed: string[][] = [];
+    const destroy = async () => void destroyed.push(back.names());
+    expect(store.holdCloseForSave(destroy)).toBe(false);
+    const book = await store.openBook("a");
+    book.caret = { block: book.engine!.children[0]!.id, offset: 0 };
+    book.changed();
+    expect(store.holdCloseForSave(destroy)).toBe(true);
+    expect(destroyed).toEqual([]);
+    await vi.waitFor(() => expect(destroyed).toHaveLength(1));
+    const [manifest] = back.calls.find((call) => call.name === "book_save")!.args as [Record<string, unknown>];
+    expect(manifest).toMatchObject({ caret: book.caret, words: expect.any(Number) });
+    expect(destroyed[0]!.at(-1)).toBe("journal_trim");
+  });
+
+  it("a save that fails at the close still lets the window go", async () => {
+    await addBook("a");
+    await store.load();
+    const book = await store.openBook("a");
+    book.changed();
+    back.failing.set("book_save", "disk: full");
+    const destroy = vi.fn(async () => {});
+    expect(store.holdCloseForSave(destroy)).toBe(true);
+    await vi.waitFor(() => expect(destroy).toHaveBeenCalledOnce());
+    expect(console.error).toHaveBeenCalledWith("[library] the book was not saved before the window closed:", expect.anything());
   });
 
   it("keeps the book open when its flush fails", async () => {

@@ -45,3 +45,14 @@ export async function placeCaret(editor: Wyst, caret: StoredCaret | null, curren
     shown.scrollIntoView({ block: "center" });
   }
 }
+
+/**
+ * Focuses the editor at once, the caret collapsed where `caret` says (at the end of the document
+ * when it names no block), so that the key being pressed lands in the text.
+ */
+export function focusAtCaret(editor: Wyst, caret: StoredCaret | null): void {
+  const target = caret ? findBlock(editor, caret.block) : undefined;
+  const at = target && caret ? { block: target, offset: caret.offset } : editor.resolveDocumentOffset(DOCUMENT_END);
+  editor.selection.root?.focus({ preventScroll: true });
+  if (at) editor.selection.setCursor(at.block, at.offset);
+}

@@ -55,4 +55,14 @@ export function rowStatus(row: ShownRow, kind: RowKind): string {
   }
 }
 
+/** A pending import's sentence: where the text came from, its format, and when it was left. */
+export function pendingSentence(row: ShownRow): string {
+  const meta = (record(row).meta as Record<string, unknown> | undefined) ?? {};
+  const key = typeof meta.formatKey === "string" ? meta.formatKey : "";
+  const formats = texts.import.format as Readonly<Record<string, string>>;
+  const format = Object.hasOwn(formats, key) ? formats[key]! : texts.import.format.other;
+  const name = key === "paste" ? texts.import.pastedName : String(meta.fileName ?? "");
+  return texts.library.pendingSentence(name, format, relative(manifestOf(row).updatedAt));
+}
+
 export const trashedWhen = (row: ShownRow): string => relative(record(row).trashedAt);

@@ -1,0 +1,176 @@
+"""The book view in the real window (WebKitGTK): a window closed right after the last key keeps
+the caret and the library's figures, misspelt words are underlined by the web view's spell
+checker, and a French start marks the page and the manuscript as French."""
+
+import json
+import unittest
+
+from tansel_e2e import ARTIFACTS, ENTER, Profile, Session, png_pixels
+
+MOUNTED = "window.__tanselMounted === true"
+EDITOR_FOCUSED = "!!document.activeElement?.closest('.manuscript .wyst-editor')"
+FRENCH = {"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr"}
+
+
+def press(app: Session, key: str) -> None:
+    app.actions([{"type": "key", "id": "keyboard",
+                  "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}])
+
+
+def open_new_book(app: Session, title: str) -> None:
+    """From an empty library: creates the book in the new-book zone and opens it."""
+    app.wait_for(MOUNTED, timeout=20)
+    app.wait_for("document.activeElement?.classList.contains('title-field')")
+    app.type_text(app.find(".title-field"), title)
+    press(app, ENTER)
+    app.wait_for("!!document.querySelector('.row.on')")
+    press(app, ENTER)
+    app.wait_for(EDITOR_FOCUSED, timeout=20)
+
+
+def type_keys(app: Session, text: str) -> None:
+    """Real key presses into whatever has the focus."""
+    keys = []
+    for char in text:
+        keys += [{"type": "keyDown", "value": char}, {"type": "keyUp", "value": char}]
+    app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
+
+
+def caret_offset(app: Session) -> int:
+    """The caret's offset in the text of the paragraph that holds it."""
+    return app.execute("""
+        const selection = document.getSelection();
+        const block = selection.anchorNode?.parentElement?.closest('[data-block-type]');
+        if (!block) return -1;
+        const range = document.createRange();
+        range.setStart(block, 0);
+        range.setEnd(selection.anchorNode, selection.anchorOffset);
+        return range.toString().length;""")
+
+
+class QuickCloseTest(unittest.TestCase):
+    def test_a_window_closed_right_after_the_last_key_keeps_the_caret_and_the_library_figures(self):
+        profile = Profile()
+        self.addCleanup(profile.cleanup)
+        first, second = "The crossing took all night.", " We slept on deck."
+        with Session(profile=profile) as app:
+            open_new_book(app, "Night Ferry")
+            type_keys(app, first)
+            app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'", timeout=20)
+            type_keys(app, second)
+            # Closed long before the pause that would save the book.
+            self.assertEqual(app.execute("return document.querySelector('.save-status').dataset.status"),
+                             "pending")
+            app.click(app.find('.window-buttons button[aria-label="Close"]'))
+            self.assertEqual(app.wait_exit(timeout=15), 0)
+        with Session(profile=profile) as app:
+            app.wait_for(MOUNTED, timeout=20)
+            [entry] = app.invoke("library_list")
+            self.assertEqual([entry["manifest"]["lastSentence"], entry["manifest"]["words"]],
+                             ["We slept on deck.", 9])
+            app.wait_for("document.querySelector('.row.on .sentence')?.textContent === 'We slept on deck.'")
+            press(app, ENTER)
+            app.wait_for(EDITOR_FOCUSED, timeout=20)
+            app.wait_for("document.querySelector('.manuscript [data-block-type=paragraph]')"
+                         f"?.textContent === {json.dumps(first + second)}")
+            self.assertEqual(caret_offset(app), len(first + second))
+
+
+# The box of a word of the manuscript's first paragraph, in window pixels.
+WORD_BOX = """
+    const block = document.querySelector('.manuscript [data-block-type=paragraph]');
+    const text = document.createTreeWalker(block, NodeFilter.SHOW_TEXT).nextNode();
+    const start = text.textContent.indexOf(arguments[0]);
+    const range = document.createRange();
+    range.setStart(text, start);
+    range.setEnd(text, start + arguments[0].length);
+    const r = range.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom];"""
+
+
+class SpellingTest(unittest.TestCase):
+    def test_a_misspelt_word_is_underlined_in_red_and_english_and_french_words_are_not(self):
+        with Session() as app:
+            app.set_window_rect(x=0, y=0, width=1280, height=800)
+            open_new_book(app, "Spelling")
+            type_keys(app, "The forêt was quiet, the wind was strnge tonight.")
+            # The checker looks at a word when the caret leaves it: a click into each word,
+            # then one at the end of the line.
+            boxes = {word: app.execute(WORD_BOX, word) for word in ("forêt", "quiet", "strnge", "tonight.")}
+            spots = [((l + r) / 2, (t + b) / 2) for l, t, r, b in (boxes[w] for w in ("forêt", "quiet", "strnge"))]
+            left, top, right, bottom = boxes["tonight."]
+            spots.append((right - 2, (top + bottom) / 2))
+            pointer = app.pointer()
+            try:
+                for x, y in spots:
+                    pointer.move(int(x), int(y))
+                    pointer.press()
+                    pointer.release()
+            finally:
+                pointer.close()
+
+            # The checker's marks have no DOM form: they are read from the window's pixels, as
+            # the red wavy line drawn under a word.
+            def red_under(word: str) -> int:
+                width, height, rows = png_pixels(app.screenshot())
+                left, _, right, bottom = (int(v) for v in boxes[word])
+                count = 0
+                for y in range(max(0, bottom - 6), min(height, bottom + 6)):
+                    for x in range(max(0, left), min(width, right)):
+                        r, g, b = rows[y][3 * x:3 * x + 3]
+                        count += r > 200 and r - g > 50 and r - b > 50
+                return count
+
+            app.wait_until(lambda: red_under("strnge") > 10, timeout=15)
+            self.assertEqual([red_under("forêt"), red_under("quiet")], [0, 0])
+            (ARTIFACTS / "e2e-spelling.png").write_bytes(app.screenshot())
+
+
+# Replaces the open book's text with a part holding a chapter (paragraphs, then two scenes).
+STRUCTURE = """
+    const [part, chapter, paragraphs, scenes] = arguments;
+    const engine = window.__tanselTest.app.library.open.engine;
+    for (const block of [...engine.children]) engine.delete(block);
+    const partBlock = engine.insertPending('region', { regionType: 'part', text: part });
+    const chapterBlock = engine.insertPending('region', { regionType: 'chapter', text: chapter }, partBlock.id);
+    for (const text of paragraphs) engine.insertPending('paragraph', { text }, chapterBlock.id);
+    for (const [title, text] of scenes) {
+      const scene = engine.insertPending('region', { regionType: 'scene', text: title }, chapterBlock.id);
+      engine.insertPending('paragraph', { text }, scene.id);
+    }
+    return engine.commit();"""
+
+BOOKS = {
+    "en": ({}, "The Salt Road", "The Coast", "The Salt Carriers", [
+        "The road ran white under the moon, and nobody walked it but the salt carriers.",
+        "They came down from the hills at dusk, each with a sack on his back and a lamp he never lit.",
+    ], [["", "Mara waited on the far bank with the ledger open on her knees."],
+        ["The Ford at Dawn", "When the light came, the river was only a river again."]]),
+    "fr": (FRENCH, "La Route du sel", "La Côte", "Les Porteurs de sel", [
+        "La route filait blanche sous la lune, et seuls les porteurs de sel la suivaient.",
+        "Ils descendaient des collines à la tombée du jour, chacun avec un sac sur le dos.",
+    ], [["", "Mara attendait sur l’autre rive, le registre ouvert sur les genoux."],
+        ["Le Gué à l’aube", "Quand vint le jour, la rivière n’était plus qu’une rivière."]]),
+}
+
+
+class LanguageTest(unittest.TestCase):
+    def test_the_page_and_the_manuscript_speak_the_interface_language(self):
+        for lang, (env, title, part, chapter, paragraphs, scenes) in BOOKS.items():
+            with self.subTest(lang), Session(extra_env=env) as app:
+                app.set_window_rect(x=0, y=0, width=1280, height=800)
+                open_new_book(app, title)
+                self.assertEqual(app.execute("return document.documentElement.lang"), lang)
+                self.assertEqual(app.execute("return document.querySelector('.manuscript').lang"), lang)
+                app.execute(STRUCTURE, part, chapter, paragraphs, scenes)
+                app.wait_for("document.querySelectorAll('.manuscript .wyst-region').length === 4")
+                app.wait_for("document.fonts.status === 'loaded'")
+                (ARTIFACTS / f"e2e-book-{lang}.png").write_bytes(app.screenshot())
+                app.execute("document.querySelector('.sheet').scrollTop = 420")
+                app.wait_for("document.querySelector('.sheet').scrollTop === 420")
+                app.execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+                (ARTIFACTS / f"e2e-book-{lang}-scenes.png").write_bytes(app.screenshot())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,124 @@
+// Which row the library chooses after a failed opening, after a book is closed, and what the
+// chosen rows of pending imports say; keys that an unseen dialog must not take.
+import { execFileSync } from "node:child_process";
+import { resolve } from "node:path";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { FakeLibrary } from "./fakeLibrary";
+import { useBrowser } from "./harness";
+import { openNewBook, startApp } from "./screen";
+
+const browser = useBrowser();
+
+/** A book as the first schema left it, which needs a copy kept before it is updated. */
+const schemaOneBook = (text: string): Buffer =>
+  execFileSync("node", [resolve(import.meta.dirname, "../../../tests/e2e/schema_one_book.mjs"), text]);
+
+const chosenTitle = (page: Page) => page.locator(".row.on .row-title").textContent();
+const days = (n: number) => new Date(Date.now() - n * 86_400_000).toISOString();
+
+async function press(page: Page, key: string): Promise<void> {
+  await page.keyboard.press(key);
+  // Two frames: a choice taken back by an effect would show by then.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+describe("the chosen row", () => {
+  it("a failed update lands on its row once; the arrows, N and clicks then move the choice freely", async () => {
+    const library = new FakeLibrary();
+    library.add({ id: "new", title: "Fresh", updatedAt: days(1) });
+    library.add({ id: "old", title: "Ancient", updatedAt: days(30), snapshot: schemaOneBook("Once.") });
+    // Without book_keep_before_format the copy cannot be kept: the update fails.
+    const page = await startApp(browser(), library);
+    await press(page, "ArrowDown");
+    await press(page, "Enter");
+    await page.locator('.row.on[data-kind="failed"]').waitFor();
+    expect(await chosenTitle(page)).toBe("Ancient");
+    await press(page, "ArrowUp");
+    expect(await chosenTitle(page)).toBe("Fresh");
+    await press(page, "n");
+    expect(await page.locator(".create.active").count()).toBe(1);
+    await page.locator(".row-title", { hasText: "Ancient" }).click();
+    await page.locator(".row-title", { hasText: "Fresh" }).click();
+    await press(page, "Escape");
+    expect(await chosenTitle(page)).toBe("Fresh");
+    await page.close();
+  });
+
+  it("a too-new book named at launch is not taken for a failed one: the first row is chosen and the arrows work", async () => {
+    const library = new FakeLibrary();
+    library.add({ id: "a", title: "Fresh", updatedAt: days(1) });
+    library.add({ id: "z", title: "From the future", tooNew: true, updatedAt: days(9) });
+    let taken = false;
+    const launch = () => ({ json: taken ? [] : ((taken = true), [library.entry(library.books.get("z")!)]) });
+    const page = await startApp(browser(), library, { backend: { library_take_opened: launch } });
+    await page.locator('.row.on[data-row="1"]').waitFor();
+    expect(await chosenTitle(page)).toBe("Fresh");
+    await press(page, "ArrowDown");
+    expect(await chosenTitle(page)).toBe("From the future");
+    await press(page, "ArrowUp");
+    expect(await chosenTitle(page)).toBe("Fresh");
+    expect(await page.locator(".row .status").allTextContents()).not.toContain("not opened");
+    await page.close();
+  });
+
+  it("back from a book, the book just left is the chosen row", async () => {
+    const library = new FakeLibrary();
+    // Saved now, the book left stays below the one dated in the future.
+    library.add({ id: "a", title: "Ahead", updatedAt: "2099-01-01T00:00:00.000Z" });
+    const page = await startApp(browser(), library);
+    await openNewBook(page, "Behind");
+    await page.keyboard.type("A line.");
+    await page.locator('.corner-button[aria-label="Library"]').click();
+    await page.locator(".row.on").waitFor();
+    expect(await chosenTitle(page)).toBe("Behind");
+    expect(await page.locator(".row.on").getAttribute("data-row")).toBe("2");
+    await page.close();
+  });
+});
+
+describe("pending imports and the create button", () => {
+  it.each([
+    [{ fileName: "draft.docx", formatKey: "docx" }, "draft.docx · Word · left 3 days ago at the plan’s review"],
+    [{ fileName: "", formatKey: "paste" }, "Pasted text · Pasted · left 3 days ago at the plan’s review"],
+    [{ fileName: "notes.xyz", formatKey: "xyz" }, "notes.xyz · File · left 3 days ago at the plan’s review"],
+  ])("a chosen pending import of %o reads “%s”", async (meta, sentence) => {
+    const library = new FakeLibrary();
+    const pending = { id: "p", title: "Draft", words: 900, createdAt: days(4), updatedAt: days(3), ...meta };
+    const page = await startApp(browser(), library, { backend: { import_pending_list: () => ({ json: [pending] }) } });
+    await page.locator('.row.on[data-kind="pending"]').waitFor();
+    expect(await page.locator(".row.on .sentence").textContent()).toBe(sentence);
+    await page.close();
+  });
+
+  it("hovering the create button previews the new-book zone, and leaving it gives the chosen row back", async () => {
+    const library = new FakeLibrary();
+    library.add({ id: "a", title: "First" });
+    const page = await startApp(browser(), library);
+    await page.locator('.row.on[data-row="1"]').waitFor();
+    const hovered = () => page.locator(".pile-panel").getAttribute("data-hovered");
+    await page.locator(".create").hover();
+    await expect.poll(hovered).toBe("0");
+    await page.mouse.move(1200, 700);
+    await expect.poll(hovered).toBe("");
+    await page.close();
+  });
+});
+
+describe("keys the settings dialog must leave alone while it is not shown", () => {
+  it("a rename's Escape still cancels the rename after the gear was clicked", async () => {
+    const library = new FakeLibrary();
+    library.add({ id: "b1", title: "Old title" });
+    const page = await startApp(browser(), library);
+    await page.locator('.row.on[data-row="1"]').waitFor();
+    await page.locator("[data-settings-button]").click();
+    // Back on the library's stage, as a click beside the rows puts the writer.
+    await page.locator(".brand").click();
+    await press(page, "F2");
+    await page.keyboard.type("Thrown away");
+    await press(page, "Escape");
+    expect(await page.locator(".rename-field").count()).toBe(0);
+    expect(await page.locator(".row-title").allTextContents()).toEqual(["Old title"]);
+    await page.close();
+  });
+});
