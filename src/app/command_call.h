@@ -34,7 +34,6 @@ class CommandCall {
 
   const std::string& name() const { return call_.name; }
   core::Runtime& runtime() const { return *runtime_; }
-  shell::Call& call() { return call_; }
 
   // A named JSON argument read by `read`; an absent one throws "command {command} missing
   // required key {argument}", one that does not read "invalid args `{argument}` for command
