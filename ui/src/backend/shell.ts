@@ -43,7 +43,7 @@ export const ERROR_KINDS = [
 export type ErrorKind = (typeof ERROR_KINDS)[number];
 
 /** The response header that carries a failure's kind beside its text. */
-export const ERROR_KIND_HEADER = "Tansel-Error-Kind";
+const ERROR_KIND_HEADER = "Tansel-Error-Kind";
 
 function kindOf(header: string | null): ErrorKind {
   return (ERROR_KINDS as readonly string[]).includes(header ?? "") ? (header as ErrorKind) : "shell";
@@ -64,9 +64,6 @@ export class BackendError extends Error {
     super(message);
   }
 }
-
-/** The failure's kind when it is a refused command, else nothing. */
-export const errorKind = (error: unknown): ErrorKind | undefined => (error instanceof BackendError ? error.kind : undefined);
 
 export function inWindowShell(): boolean {
   return typeof window !== "undefined" && window.__tanselShell !== undefined;

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { backend, type Manifest } from "../../src/backend/backend";
 import { events, subscribe } from "../../src/backend/events";
-import { BackendError, errorKind } from "../../src/backend/shell";
+import { BackendError } from "../../src/backend/shell";
 import { readFixture } from "../fixtures";
 import { LoopbackBackend } from "./loopback";
 
@@ -103,7 +103,6 @@ describe("answers", () => {
     const failure = backend.renameBook("x", "T");
     await expect(failure).rejects.toBeInstanceOf(BackendError);
     await expect(failure).rejects.toMatchObject({ message: "no book x in the library", status, kind });
-    expect(errorKind(await failure.catch((error: unknown) => error))).toBe(kind);
   });
 });
 
