@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <limits>
+#include <algorithm>
 
 #include "library/framings.h"
 
@@ -14,56 +14,29 @@ std::string dump_lossy(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A header value travels as visible ASCII, spaces and tabs only.
+bool is_header_text(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 32 && byte <= 126);
+  });
+}
+
 }  // namespace
 
-const nlohmann::json& CommandCall::argument(const char* key, const char* expected) const {
+const nlohmann::json* CommandCall::find_argument(const char* key) const {
   const nlohmann::json* args = call_.json_args();
-  if (args == nullptr || !args->is_object()) {
-    throw ArgumentError{fmt::format("invalid arguments of {}: expected a JSON object", name())};
-  }
+  if (args == nullptr || !args->is_object()) return nullptr;
   const auto it = args->find(key);
-  if (it == args->end()) {
-    throw ArgumentError{
-        fmt::format("invalid arguments of {}: missing {} ({})", name(), key, expected)};
-  }
-  return *it;
+  return it == args->end() ? nullptr : &*it;
 }
 
-std::string CommandCall::text(const char* key) const {
-  const auto& value = argument(key, "a text");
-  if (!value.is_string()) {
-    throw ArgumentError{fmt::format("invalid arguments of {}: {} must be a text", name(), key)};
-  }
-  return value.get<std::string>();
+std::string CommandCall::missing_key(const char* key) const {
+  return fmt::format("command {} missing required key {}", name(), key);
 }
 
-std::uint64_t CommandCall::u64(const char* key) const {
-  const auto& value = argument(key, "an unsigned integer");
-  const bool non_negative_integer =
-      value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
-  if (!non_negative_integer) {
-    throw ArgumentError{
-        fmt::format("invalid arguments of {}: {} must be an unsigned integer", name(), key)};
-  }
-  return value.get<std::uint64_t>();
-}
-
-std::uint32_t CommandCall::u32(const char* key) const {
-  const std::uint64_t wide = u64(key);
-  if (wide > std::numeric_limits<std::uint32_t>::max()) {
-    throw ArgumentError{fmt::format("invalid arguments of {}: {} is too large", name(), key)};
-  }
-  return static_cast<std::uint32_t>(wide);
-}
-
-const nlohmann::json& CommandCall::value(const char* key) const {
-  return argument(key, "a value");
-}
-
-std::optional<std::string> CommandCall::optional_text(const char* key) const {
-  const nlohmann::json* args = call_.json_args();
-  if (args == nullptr || !args->contains(key) || (*args)[key].is_null()) return std::nullopt;
-  return text(key);
+std::string CommandCall::invalid_argument(const char* key, const std::string& message) const {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, name(), message);
 }
 
 Result<std::span<const std::uint8_t>> CommandCall::raw() const {
@@ -72,68 +45,65 @@ Result<std::span<const std::uint8_t>> CommandCall::raw() const {
   return std::span<const std::uint8_t>(*body);
 }
 
-std::optional<std::string_view> CommandCall::header(const char* name) const {
+Result<std::string_view> CommandCall::header_text(const char* name) const {
   const std::string* found = call_.header(name);
-  if (found == nullptr) return std::nullopt;
+  if (found == nullptr || !is_header_text(*found)) {
+    return tansel::fail(AppError::bad_request(fmt::format("missing header {}", name)));
+  }
   return std::string_view(*found);
 }
 
-void CommandCall::answer_null() const {
-  answer_json_text("null");
+void CommandCall::reject(std::string text) const {
+  call_.resolver.reply(shell::Reply{shell::Reply::Kind::BadCall, std::move(text)});
 }
 
 void CommandCall::answer_json_text(std::string compact_json) const {
   call_.resolver.reply(shell::Reply{shell::Reply::Kind::Json, std::move(compact_json)});
 }
 
-void CommandCall::answer_json(const nlohmann::json& value) const {
-  answer_json_text(dump_lossy(value));
-}
-
-void CommandCall::answer_bytes(Bytes bytes) const {
-  call_.resolver.bytes(std::move(bytes));
-}
-
-void CommandCall::answer_entry(const library::Entry& entry) const {
-  answer_json_text_or_fail(library::write_entry(entry, library::JsonStyle::Compact));
-}
-
-void CommandCall::answer_entries(const std::vector<library::Entry>& entries) const {
-  answer_json_text_or_fail(library::write_entries(entries, library::JsonStyle::Compact));
-}
-
-void CommandCall::answer_json_text_or_fail(Result<std::string> text) const {
-  if (!text) return fail(text.error());
-  answer_json_text(std::move(*text));
+void CommandCall::answer_json_text(Result<std::string> compact_json) const {
+  if (!compact_json) return fail(compact_json.error());
+  answer_json_text(std::move(*compact_json));
 }
 
 void CommandCall::answer(Result<void> result) const {
   if (!result) return fail(result.error());
-  answer_null();
+  answer_json_text(std::string("null"));
 }
 
 void CommandCall::answer(Result<Bytes> result) const {
   if (!result) return fail(result.error());
-  answer_bytes(std::move(*result));
+  call_.resolver.bytes(std::move(*result));
 }
 
-void CommandCall::answer(Result<library::Entry> result) const {
+void CommandCall::answer(Result<std::string> result) const {
   if (!result) return fail(result.error());
-  answer_entry(*result);
-}
-
-void CommandCall::answer(Result<std::vector<library::Entry>> result) const {
-  if (!result) return fail(result.error());
-  answer_entries(*result);
+  answer_json_text(dump_lossy(*result));
 }
 
 void CommandCall::answer(Result<std::vector<std::string>> result) const {
   if (!result) return fail(result.error());
-  answer_json(*result);
+  answer_json_text(dump_lossy(*result));
 }
 
-void CommandCall::reject(std::string text) const {
-  call_.resolver.reply(shell::Reply{shell::Reply::Kind::BadCall, std::move(text)});
+void CommandCall::answer(Result<library::Entry> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(library::write_entry(*result, library::JsonStyle::Compact));
+}
+
+void CommandCall::answer(Result<std::vector<library::Entry>> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(library::write_entries(*result, library::JsonStyle::Compact));
+}
+
+void CommandCall::answer(Result<exports::PreviewInfo> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(exports::preview_info_json(*result));
+}
+
+void CommandCall::answer(Result<exports::ExportedFile> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(exports::exported_file_json(*result));
 }
 
 }  // namespace tansel::app

@@ -1,24 +1,28 @@
-// One running command: its arguments taken from the call, its shared states, and its answer.
+// One running command: its inputs taken from the call, its shared states, and its answer.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "app/argument_reader.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/runtime.h"
+#include "export/commands.h"
 #include "library/records.h"
 #include "shell/app_handle.h"
 #include "shell/call.h"
 
 namespace tansel::app {
 
-// Arguments that do not fit the command: the window shell refuses the call in its own words and
-// the command does not run. Thrown only while the arguments are taken, caught by the dispatcher.
+// Inputs that do not fit the command: the window shell refuses the call in its own words and
+// the command does not run. Thrown only while the inputs are taken, caught by the dispatcher.
 struct ArgumentError {
   std::string text;
 };
@@ -30,19 +34,30 @@ class CommandCall {
 
   const std::string& name() const { return call_.name; }
   core::Runtime& runtime() const { return *runtime_; }
-  shell::Call& call() { return call_; }
 
-  // Named JSON arguments; a missing or mistyped one throws ArgumentError.
-  std::string text(const char* key) const;
-  std::uint32_t u32(const char* key) const;
-  std::uint64_t u64(const char* key) const;
-  const nlohmann::json& value(const char* key) const;
-  std::optional<std::string> optional_text(const char* key) const;
+  // A named JSON argument read by `read`; an absent one throws "command {command} missing
+  // required key {argument}", one that does not read "invalid args `{argument}` for command
+  // `{command}`: {message}".
+  template <class Reader>
+  auto argument(const char* key, Reader read) const {
+    const nlohmann::json* value = find_argument(key);
+    if (value == nullptr) throw ArgumentError{missing_key(key)};
+    return take(key, read(*value));
+  }
+  // The same, but an absent argument is the type's empty value.
+  template <class Reader>
+  auto optional_argument(const char* key, Reader read) const {
+    const nlohmann::json* value = find_argument(key);
+    using Value = typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type;
+    if (value == nullptr) return Value{};
+    return take(key, read(*value));
+  }
 
   // The raw body, or BadRequest "expected raw bytes" when the call carried JSON.
   Result<std::span<const std::uint8_t>> raw() const;
-  // A request header by its lower-case name.
-  std::optional<std::string_view> header(const char* name) const;
+  // A request header's text by its lower-case name: BadRequest "missing header {name}" when
+  // the request has none or its value holds a byte other than a tab or visible ASCII.
+  Result<std::string_view> header_text(const char* name) const;
 
   // A shared state registered at setup; throws ArgumentError when there is none.
   template <class T>
@@ -52,26 +67,32 @@ class CommandCall {
     return *found;
   }
 
-  // The answers: exactly one per call.
-  void answer_null() const;
-  void answer_json_text(std::string compact_json) const;
-  void answer_json(const nlohmann::json& value) const;
-  void answer_bytes(Bytes bytes) const;
-  void answer_entry(const library::Entry& entry) const;
-  void answer_entries(const std::vector<library::Entry>& entries) const;
   void fail(const AppError& error) const { call_.resolver.fail(error); }
   void reject(std::string text) const;
 
-  // Answers a result: its value in the command's form, its error as the failure.
+  // Answers a result in the command's form, its error as the failure: exactly once per call.
   void answer(Result<void> result) const;
   void answer(Result<Bytes> result) const;
+  void answer(Result<std::string> result) const;
+  void answer(Result<std::vector<std::string>> result) const;
   void answer(Result<library::Entry> result) const;
   void answer(Result<std::vector<library::Entry>> result) const;
-  void answer(Result<std::vector<std::string>> result) const;
+  void answer(Result<exports::PreviewInfo> result) const;
+  void answer(Result<exports::ExportedFile> result) const;
 
  private:
-  void answer_json_text_or_fail(Result<std::string> text) const;
-  const nlohmann::json& argument(const char* key, const char* expected) const;
+  const nlohmann::json* find_argument(const char* key) const;
+  std::string missing_key(const char* key) const;
+  std::string invalid_argument(const char* key, const std::string& message) const;
+
+  template <class T>
+  T take(const char* key, Read<T> read) const {
+    if (!read) throw ArgumentError{invalid_argument(key, read.error())};
+    return std::move(*read);
+  }
+
+  void answer_json_text(std::string compact_json) const;
+  void answer_json_text(Result<std::string> compact_json) const;
 
   shell::Call call_;
   core::Runtime* runtime_;

@@ -26,9 +26,7 @@ core::asio::awaitable<void> run_command(const CommandBody& body, CommandCall cal
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable built;
-    add_library_commands(built);
-    add_journal_commands(built);
-    add_export_commands(built);
+    add_program_commands(built);
     return built;
   }();
   return table;

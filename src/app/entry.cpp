@@ -48,9 +48,6 @@ std::optional<Result<shell::AppContext>> build_context_on_own_thread() {
 
 int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_commands) {
   shell::ShellBuilder builder;
-  // The updater plug-in joins here, before the process plug-in.
-  builder.plugin("process",
-                 {{"restart", [](shell::Call& call, shell::Shell& s) { s.restart(call); }}});
   builder.setup([arguments](shell::AppHandle& app) { return setup_app(app, arguments); });
   // The runtime outlives the window shell: tasks still running at exit are stopped after it.
   core::Runtime runtime(kWorkerThreads, kBlockingThreads);

@@ -1,93 +1,91 @@
-// The library and book commands, bound to their arguments and answers.
-#include <mutex>
+// The library and book commands' bodies: each hands its inputs to one library operation.
+#include "app/commands/library_commands.h"
 
-#include "app/dirs.h"
-#include "app/dispatcher.h"
-#include "app/states.h"
-#include "library/commands.h"
+#include <mutex>
 
 namespace tansel::app {
 
 namespace lib = library;
 
-namespace {
-
-// A command whose input is one raw body; a JSON object is refused before the library is touched.
-template <class Operation>
-CommandBody with_raw_body(Operation operation) {
-  return in_task([operation](CommandCall& call) {
-    auto& library = call.state<lib::LibraryState>();
-    auto body = call.raw();
-    if (!body) return call.fail(body.error());
-    call.answer(operation(library, *body));
-  });
+Result<std::string> LibraryCommands::library_folder(CommandCall&,
+                                                    lib::LibraryState& library_state) {
+  return lib::library_folder(library_state);
 }
 
-void add_reveal_commands(CommandTable& table) {
-  table["library_reveal"] = in_task(
-      [](CommandCall& call) { call.answer(lib::library_reveal(call.state<lib::LibraryState>())); });
-  table["book_reveal"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    call.answer(lib::book_reveal(call.state<lib::LibraryState>(), id));
-  });
-  table["book_reveal_backups"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    call.answer(lib::book_reveal_backups(call.state<Dirs>().backups, id));
-  });
+Result<std::vector<lib::Entry>> LibraryCommands::library_list(CommandCall&,
+                                                              lib::LibraryState& library_state) {
+  return lib::library_list(library_state);
 }
 
-}  // namespace
+Result<void> LibraryCommands::library_reveal(CommandCall&, lib::LibraryState& library_state) {
+  return lib::library_reveal(library_state);
+}
 
-void add_library_commands(CommandTable& table) {
-  table["library_folder"] = in_task([](CommandCall& call) {
-    call.answer_json(lib::library_folder(call.state<lib::LibraryState>()));
-  });
-  table["library_list"] = in_task(
-      [](CommandCall& call) { call.answer(lib::library_list(call.state<lib::LibraryState>())); });
-  table["library_take_opened"] = in_task([](CommandCall& call) {
-    auto& library = call.state<lib::LibraryState>();
-    auto& pending = call.state<PendingOpen>();
-    const auto take_books = [&pending] {
-      const std::lock_guard lock(pending.lock);
-      return std::exchange(pending.books, {});
-    };
-    call.answer(lib::library_take_opened(library, take_books));
-  });
-  table["book_create"] = with_raw_body(lib::book_create);
-  table["book_save"] = with_raw_body(lib::book_save);
-  table["book_save_with_entries"] = with_raw_body(lib::book_save_with_entries);
-  table["book_open"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    auto& library = call.state<lib::LibraryState>();
-    call.answer(lib::book_open(library, call.state<Dirs>().backups, id));
-  });
-  table["book_rename"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    const std::string title = call.text("title");
-    call.answer(lib::book_rename(call.state<lib::LibraryState>(), id, title));
-  });
-  table["book_duplicate"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    const std::string title = call.text("title");
-    const std::string now = call.text("now");
-    call.answer(lib::book_duplicate(call.state<lib::LibraryState>(), id, title, now));
-  });
-  table["book_keep_before_format"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    const std::uint32_t schema = call.u32("schema");
-    auto& library = call.state<lib::LibraryState>();
-    call.answer(lib::book_keep_before_format(library, call.state<Dirs>().backups, id, schema));
-  });
-  table["book_entry_names"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    call.answer(lib::book_entry_names(call.state<lib::LibraryState>(), id));
-  });
-  table["book_entry_read"] = in_task([](CommandCall& call) {
-    const std::string id = call.text("id");
-    const std::string name = call.text("name");
-    call.answer(lib::book_entry_read(call.state<lib::LibraryState>(), id, name));
-  });
-  add_reveal_commands(table);
+Result<std::vector<lib::Entry>> LibraryCommands::library_take_opened(
+    CommandCall&, lib::LibraryState& library_state, PendingOpen& pending) {
+  const auto take_books = [&pending] {
+    const std::lock_guard lock(pending.lock);
+    return std::exchange(pending.books, {});
+  };
+  return lib::library_take_opened(library_state, take_books);
+}
+
+Result<lib::Entry> LibraryCommands::book_create(CommandCall&, std::span<const std::uint8_t> body,
+                                                lib::LibraryState& library_state) {
+  return lib::book_create(library_state, body);
+}
+
+Result<Bytes> LibraryCommands::book_open(CommandCall&, std::string id,
+                                         lib::LibraryState& library_state, Dirs& dirs) {
+  return lib::book_open(library_state, dirs.backups, id);
+}
+
+Result<lib::Entry> LibraryCommands::book_save(CommandCall&, std::span<const std::uint8_t> body,
+                                              lib::LibraryState& library_state) {
+  return lib::book_save(library_state, body);
+}
+
+Result<lib::Entry> LibraryCommands::book_save_with_entries(CommandCall&,
+                                                           std::span<const std::uint8_t> body,
+                                                           lib::LibraryState& library_state) {
+  return lib::book_save_with_entries(library_state, body);
+}
+
+Result<lib::Entry> LibraryCommands::book_rename(CommandCall&, std::string id, std::string title,
+                                                lib::LibraryState& library_state) {
+  return lib::book_rename(library_state, id, title);
+}
+
+Result<lib::Entry> LibraryCommands::book_duplicate(CommandCall&, std::string id, std::string title,
+                                                   std::string now,
+                                                   lib::LibraryState& library_state) {
+  return lib::book_duplicate(library_state, id, title, now);
+}
+
+Result<void> LibraryCommands::book_reveal(CommandCall&, std::string id,
+                                          lib::LibraryState& library_state) {
+  return lib::book_reveal(library_state, id);
+}
+
+Result<void> LibraryCommands::book_reveal_backups(CommandCall&, std::string id, Dirs& dirs) {
+  return lib::book_reveal_backups(dirs.backups, id);
+}
+
+Result<void> LibraryCommands::book_keep_before_format(CommandCall&, std::string id,
+                                                      std::uint32_t schema,
+                                                      lib::LibraryState& library_state,
+                                                      Dirs& dirs) {
+  return lib::book_keep_before_format(library_state, dirs.backups, id, schema);
+}
+
+Result<std::vector<std::string>> LibraryCommands::book_entry_names(
+    CommandCall&, std::string id, lib::LibraryState& library_state) {
+  return lib::book_entry_names(library_state, id);
+}
+
+Result<Bytes> LibraryCommands::book_entry_read(CommandCall&, std::string id, std::string name,
+                                               lib::LibraryState& library_state) {
+  return lib::book_entry_read(library_state, id, name);
 }
 
 }  // namespace tansel::app

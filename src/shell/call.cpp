@@ -40,7 +40,8 @@ void Resolver::bytes(Bytes bytes) const {
 }
 
 void Resolver::fail(const AppError& error) const {
-  state_->answer(Reply{Reply::Kind::Failure, error.display()});
+  state_->answer(
+      Reply{Reply::Kind::Failure, error.display(), std::string(error_kind_name(error.kind()))});
 }
 
 void Resolver::reply(Reply reply) const {
@@ -49,6 +50,51 @@ void Resolver::reply(Reply reply) const {
 
 bool Resolver::answered() const {
   return state_->answered.load();
+}
+
+std::string_view error_kind_name(AppError::Kind kind) {
+  switch (kind) {
+    case AppError::Kind::Io:
+      return "io";
+    case AppError::Kind::Zip:
+      return "zip";
+    case AppError::Kind::Json:
+      return "json";
+    case AppError::Kind::NotABook:
+      return "notABook";
+    case AppError::Kind::TooNew:
+      return "tooNew";
+    case AppError::Kind::UnknownBook:
+      return "unknownBook";
+    case AppError::Kind::CarryFailed:
+      return "carryFailed";
+    case AppError::Kind::BadRequest:
+      return "badRequest";
+    case AppError::Kind::Export:
+      return "export";
+    case AppError::Kind::Capture:
+      return "capture";
+    case AppError::Kind::Import:
+      return "import";
+  }
+  return "shell";
+}
+
+std::string_view reply_error_kind(const Reply& reply) {
+  switch (reply.kind) {
+    case Reply::Kind::Json:
+    case Reply::Kind::Raw:
+      return {};
+    case Reply::Kind::Failure:
+      return reply.error_kind.empty() ? std::string_view("shell") : reply.error_kind;
+    case Reply::Kind::NotFound:
+      return "unknownCommand";
+    case Reply::Kind::Refused:
+      return "notAllowed";
+    case Reply::Kind::BadCall:
+      return "invalidArgs";
+  }
+  return "shell";
 }
 
 const std::string* Call::header(const std::string& lower_case_name) const {

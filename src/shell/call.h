@@ -20,9 +20,28 @@ class AppHandle;
 // How the scheme answers a call: a JSON value, raw bytes, or a failure with its text.
 struct Reply {
   enum class Kind { Json, Raw, Failure, NotFound, Refused, BadCall };
+
+  Reply() = default;
+  Reply(Kind k, std::string b, std::string e = {})
+      : kind(k), body(std::move(b)), error_kind(std::move(e)) {}
+
   Kind kind = Kind::Json;
   std::string body;  // compact JSON text, the bytes, or the failure's bare text
+  // The failure's kind when an AppError made it: its variant's name in camel case.
+  std::string error_kind;
 };
+
+// The response header that carries a failure's kind beside its display text, so that the page
+// tells kinds apart without reading words.
+inline constexpr std::string_view kErrorKindHeader = "Tansel-Error-Kind";
+
+// An AppError's kind as the page receives it: "io", "zip", "json", "notABook", "tooNew",
+// "unknownBook", "carryFailed", "badRequest", "export", "capture", "import".
+std::string_view error_kind_name(AppError::Kind kind);
+
+// The kind of a failed reply: the AppError's, else the window shell's own refusal
+// ("unknownCommand", "notAllowed", "invalidArgs") or failure ("shell"); empty on success.
+std::string_view reply_error_kind(const Reply& reply);
 
 // Answers one call exactly once, from any thread; the answer is carried to the main loop, where
 // `finish` runs. Copies share one call: the first answer wins, later ones are dropped. When the

@@ -3,7 +3,8 @@
 // On the channel a shell command is named "<area>_<command>" ("app_version", "window_minimize",
 // "process_restart"), where the area is one of the shell's own: app, event, image, menu, path,
 // resources, tray, webview, window, process, updater. Its capability key is
-// "plugin:<area>|<command>".
+// "plugin:<area>|<command>". The commands and the keys granted are declared in
+// src/shell/commands.json.
 #pragma once
 
 #include <optional>

@@ -14,6 +14,7 @@
 
 #include "platform/external_browser.h"
 #include "shell/capability.h"
+#include "shell/commands/shell_commands.h"
 #include "shell/main_loop.h"
 #include "shell/page_bridge.h"
 #include "shell/resize_edges.h"
@@ -59,7 +60,8 @@ Status status_of(Reply::Kind kind) {
 }
 
 void finish_request(WebKitURISchemeRequest* request, guint code, const char* reason,
-                    std::string_view content_type, std::string body) {
+                    std::string_view content_type, std::string body,
+                    std::string_view error_kind = {}) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
@@ -77,13 +79,19 @@ void finish_request(WebKitURISchemeRequest* request, guint code, const char* rea
                                std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  if (!error_kind.empty()) {
+    soup_message_headers_replace(headers, std::string(kErrorKindHeader).c_str(),
+                                 std::string(error_kind).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_reply(WebKitURISchemeRequest* request, Reply reply) {
   const Status status = status_of(reply.kind);
-  finish_request(request, status.code, status.reason, status.content_type, std::move(reply.body));
+  const std::string kind(reply_error_kind(reply));
+  finish_request(request, status.code, status.reason, status.content_type, std::move(reply.body),
+                 kind);
 }
 
 std::string lower(std::string text) {
@@ -132,14 +140,6 @@ struct Shell::Gtk {
   bool close_asked = false;
 };
 
-ShellBuilder& ShellBuilder::plugin(const std::string& area,
-                                   const std::map<std::string, ShellCommand>& commands) {
-  for (const auto& [name, command] : commands) {
-    commands_[area + "_" + name] = command;
-  }
-  return *this;
-}
-
 ShellBuilder& ShellBuilder::setup(SetupStep step) {
   setup_ = std::move(step);
   return *this;
@@ -160,29 +160,14 @@ tl::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(AppContext
   if (!gtk_init_check(nullptr, nullptr)) {
     return tl::unexpected<std::string>("no display to open the window on");
   }
-  std::map<std::string, ShellCommand> commands = {
-      {"app_version", [](Call& call, Shell& shell) { call.resolver.json(shell.config().version); }},
-      {"app_name",
-       [](Call& call, Shell& shell) { call.resolver.json(shell.config().product_name); }},
-      {"app_identifier",
-       [](Call& call, Shell& shell) { call.resolver.json(shell.config().identifier); }},
-      {"window_minimize", [](Call& call, Shell& shell) { shell.minimize(call); }},
-      {"window_toggle_maximize", [](Call& call, Shell& shell) { shell.toggle_maximize(call); }},
-      {"window_close", [](Call& call, Shell& shell) { shell.close(call); }},
-      {"window_destroy", [](Call& call, Shell& shell) { shell.destroy(call); }},
-      {"window_start_dragging", [](Call& call, Shell& shell) { shell.start_dragging(call); }},
-  };
-  commands.merge(commands_);
-  return std::unique_ptr<Shell>(new Shell(std::move(context), std::move(options),
-                                          std::move(commands), std::move(setup_), std::move(entry_),
-                                          std::move(exit_)));
+  return std::unique_ptr<Shell>(new Shell(std::move(context), std::move(options), std::move(setup_),
+                                          std::move(entry_), std::move(exit_)));
 }
 
-Shell::Shell(AppContext context, ShellOptions options, std::map<std::string, ShellCommand> commands,
-             SetupStep setup, CommandEntry entry, ExitHandler exit)
+Shell::Shell(AppContext context, ShellOptions options, SetupStep setup, CommandEntry entry,
+             ExitHandler exit)
     : context_(std::move(context)),
       options_(std::move(options)),
-      commands_(std::move(commands)),
       setup_(std::move(setup)),
       entry_(std::move(entry)),
       exit_(std::move(exit)),
@@ -485,7 +470,8 @@ void Shell::route(Call& call) {
           Reply{Reply::Kind::Refused, fmt::format("the command {} is not allowed", call.name)});
       return;
     }
-    if (const auto it = commands_.find(call.name); it != commands_.end()) {
+    const auto& commands = shell_commands();
+    if (const auto it = commands.find(call.name); it != commands.end()) {
       it->second(call, *this);
       return;
     }

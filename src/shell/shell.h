@@ -43,9 +43,6 @@ struct AppContext {
 
 class Shell;
 
-// A command of the window shell itself, called "<area>_<command>"; runs on the main loop.
-using ShellCommand = std::function<void(Call&, Shell&)>;
-
 // The setup step; its error text ends start-up with "Failed to setup app: <text>".
 using SetupStep = std::function<tl::expected<void, std::string>(AppHandle&)>;
 // Runs once the event loop has ended, after the windows are gone, before the clean-up.
@@ -62,9 +59,6 @@ struct ShellOptions {
 
 class ShellBuilder {
  public:
-  // Adds a plug-in's commands, called "<area>_<command>" on the channel.
-  ShellBuilder& plugin(const std::string& area,
-                       const std::map<std::string, ShellCommand>& commands);
   ShellBuilder& setup(SetupStep step);
   ShellBuilder& invoke_handler(CommandEntry entry);
   ShellBuilder& on_exit(ExitHandler handler);
@@ -73,7 +67,6 @@ class ShellBuilder {
   tl::expected<std::unique_ptr<Shell>, std::string> build(AppContext context, ShellOptions options);
 
  private:
-  std::map<std::string, ShellCommand> commands_;
   SetupStep setup_;
   CommandEntry entry_;
   ExitHandler exit_;
@@ -107,8 +100,8 @@ class Shell final : public AppHandle {
   friend class ShellBuilder;
   struct Gtk;
 
-  Shell(AppContext context, ShellOptions options, std::map<std::string, ShellCommand> commands,
-        SetupStep setup, CommandEntry entry, ExitHandler exit);
+  Shell(AppContext context, ShellOptions options, SetupStep setup, CommandEntry entry,
+        ExitHandler exit);
 
   void on_ready();
   // The window's close request: the page is asked first (window://close-requested) and may
@@ -123,7 +116,6 @@ class Shell final : public AppHandle {
 
   AppContext context_;
   ShellOptions options_;
-  std::map<std::string, ShellCommand> commands_;
   SetupStep setup_;
   CommandEntry entry_;
   ExitHandler exit_;

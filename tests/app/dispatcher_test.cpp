@@ -122,39 +122,108 @@ TEST_F(DispatcherTest, UnknownNamesAreLeftToTheShell) {
   }
 }
 
-TEST_F(DispatcherTest, BadArgumentsAreRefusedBeforeAnyFileIsTouched) {
+nlohmann::json export_model();
+
+// Every input kind of the manifests, refused in the window shell's words before the command
+// runs: "command {command} missing required key {argument}" for an absent argument, "invalid
+// args `{argument}` for command `{command}`: {message}" for one that does not read.
+TEST_F(DispatcherTest, BadInputsAreRefusedBeforeAnyFileIsTouched) {
   create(kId, "Night", "snapshot");
+  auto without_title = export_model();
+  without_title.erase("title");
   struct Case {
     const char* name;
     std::variant<nlohmann::json, Bytes> args;
     Reply::Kind kind;
     std::string text;
+    std::map<std::string, std::string> headers;
+  };
+  const auto refused = [](const char* name, std::variant<nlohmann::json, Bytes> args,
+                          std::string text) {
+    return Case{name, std::move(args), Reply::Kind::BadCall, std::move(text), {}};
+  };
+  const auto bad_request = [](const char* name, std::variant<nlohmann::json, Bytes> args,
+                              std::string text, std::map<std::string, std::string> headers = {}) {
+    return Case{name, std::move(args), Reply::Kind::Failure, std::move(text), std::move(headers)};
   };
   const Case cases[] = {
-      {"book_open", nlohmann::json::object(), Reply::Kind::BadCall,
-       "invalid arguments of book_open: missing id (a text)"},
-      {"book_open", nlohmann::json{{"id", 7}}, Reply::Kind::BadCall,
-       "invalid arguments of book_open: id must be a text"},
-      {"journal_trim", nlohmann::json{{"id", kId}, {"count", -1}}, Reply::Kind::BadCall,
-       "invalid arguments of journal_trim: count must be an unsigned integer"},
-      {"book_keep_before_format", nlohmann::json{{"id", kId}, {"schema", 4294967296}},
-       Reply::Kind::BadCall, "invalid arguments of book_keep_before_format: schema is too large"},
-      {"book_open", bytes_of("raw"), Reply::Kind::BadCall,
-       "invalid arguments of book_open: expected a JSON object"},
-      {"book_save", nlohmann::json::object(), Reply::Kind::Failure,
-       "bad request: expected raw bytes"},
-      {"book_save_with_entries", nlohmann::json{{"id", kId}}, Reply::Kind::Failure,
-       "bad request: expected raw bytes"},
-      {"journal_append", nlohmann::json::object(), Reply::Kind::Failure,
-       "bad request: expected raw bytes"},
+      refused("book_open", nlohmann::json::object(), "command book_open missing required key id"),
+      refused("book_open", bytes_of("raw"), "command book_open missing required key id"),
+      refused("book_open", nlohmann::json{{"id", 7}},
+              "invalid args `id` for command `book_open`: invalid type: integer `7`, expected a "
+              "string"),
+      refused("book_open", nlohmann::json{{"id", nullptr}},
+              "invalid args `id` for command `book_open`: invalid type: null, expected a string"),
+      refused("book_rename", nlohmann::json{{"id", kId}, {"title", nlohmann::json::array()}},
+              "invalid args `title` for command `book_rename`: invalid type: sequence, expected "
+              "a string"),
+      refused("book_duplicate", nlohmann::json{{"id", kId}, {"title", "Copy"}},
+              "command book_duplicate missing required key now"),
+      refused("journal_trim", nlohmann::json{{"id", kId}, {"count", -1}},
+              "invalid args `count` for command `journal_trim`: invalid value: integer `-1`, "
+              "expected u64"),
+      refused("journal_trim", nlohmann::json{{"id", kId}, {"count", 1.5}},
+              "invalid args `count` for command `journal_trim`: invalid type: floating point "
+              "`1.5`, expected u64"),
+      refused("journal_trim", nlohmann::json{{"id", kId}, {"count", "2"}},
+              "invalid args `count` for command `journal_trim`: invalid type: string \"2\", "
+              "expected u64"),
+      refused("book_keep_before_format", nlohmann::json{{"id", kId}, {"schema", 4294967296}},
+              "invalid args `schema` for command `book_keep_before_format`: invalid value: "
+              "integer `4294967296`, expected u32"),
+      refused("book_keep_before_format", nlohmann::json{{"id", kId}, {"schema", 1.0}},
+              "invalid args `schema` for command `book_keep_before_format`: invalid type: "
+              "floating point `1.0`, expected u32"),
+      refused("export_page_svg", nlohmann::json{{"id", true}, {"index", 0}},
+              "invalid args `id` for command `export_page_svg`: invalid type: boolean `true`, "
+              "expected u64"),
+      refused("export_file", nlohmann::json{{"format", "pdf"}},
+              "command export_file missing required key model"),
+      refused("export_file", nlohmann::json{{"model", without_title}, {"format", "pdf"}},
+              "invalid args `model` for command `export_file`: missing field `title`"),
+      refused("export_file", nlohmann::json{{"model", export_model()}, {"format", "odt"}},
+              "invalid args `format` for command `export_file`: unknown variant `odt`, expected "
+              "one of `pdf`, `docx`, `epub`, `md`"),
+      refused("export_file",
+              nlohmann::json{{"model", export_model()}, {"format", "md"}, {"markdown", 3}},
+              "invalid args `markdown` for command `export_file`: invalid type: integer `3`, "
+              "expected a string"),
+      refused("export_preview", nlohmann::json{{"model", 5}},
+              "invalid args `model` for command `export_preview`: invalid type: integer `5`, "
+              "expected struct ExportModel"),
+      bad_request("book_save", nlohmann::json::object(), "bad request: expected raw bytes"),
+      bad_request("book_save_with_entries", nlohmann::json{{"id", kId}},
+                  "bad request: expected raw bytes"),
+      // The header is taken before the body.
+      bad_request("journal_append", nlohmann::json::object(),
+                  "bad request: missing header book-id"),
+      bad_request("journal_append", nlohmann::json::object(),
+                  "bad request: missing header book-id", {{"book-id", "caf\xc3\xa9"}}),
+      bad_request("journal_append", nlohmann::json::object(), "bad request: expected raw bytes",
+                  {{"book-id", kId}}),
   };
   for (const auto& c : cases) {
-    const Reply reply = invoke(c.name, c.args);
-    EXPECT_EQ(reply.kind, c.kind) << c.name;
+    const Reply reply = invoke(c.name, c.args, c.headers);
+    EXPECT_EQ(reply.kind, c.kind) << c.name << ": " << reply.body;
     EXPECT_EQ(reply.body, c.text);
+    EXPECT_EQ(reply.error_kind, c.kind == Reply::Kind::Failure ? "badRequest" : "");
   }
   EXPECT_FALSE(fs::exists(dirs_.backups));
   EXPECT_FALSE(fs::exists(dirs_.journal));
+  EXPECT_FALSE(fs::exists(root_ / "Tansel" / "Exports"));
+}
+
+// An absent optional argument and a null one both read as none: the command runs and refuses
+// a Markdown export without its text in its own words.
+TEST_F(DispatcherTest, AnOptionalArgumentMayBeAbsentOrNull) {
+  const auto without = nlohmann::json{{"model", export_model()}, {"format", "md"}};
+  auto with_null = without;
+  with_null["markdown"] = nullptr;
+  for (const auto& args : {without, with_null}) {
+    const Reply reply = invoke("export_file", args);
+    EXPECT_EQ(reply.kind, Reply::Kind::Failure);
+    EXPECT_EQ(reply.body, "bad request: the Markdown export needs the Markdown text");
+  }
 }
 
 TEST_F(DispatcherTest, LibraryAndBookCommandsAnswerInTheirForms) {
@@ -194,8 +263,9 @@ TEST_F(DispatcherTest, LibraryAndBookCommandsAnswerInTheirForms) {
   EXPECT_EQ(
       invoke("book_entry_read", nlohmann::json{{"id", kId}, {"name", "journals/x.loro"}}).kind,
       Reply::Kind::Failure);
-  EXPECT_EQ(invoke("book_open", nlohmann::json{{"id", "nobody"}}).body,
-            "no book nobody in the library");
+  const Reply unknown = invoke("book_open", nlohmann::json{{"id", "nobody"}});
+  EXPECT_EQ(unknown.body, "no book nobody in the library");
+  EXPECT_EQ(unknown.error_kind, "unknownBook");
   EXPECT_EQ(invoke_json("library_list").size(), 2u);
 }
 
@@ -322,7 +392,6 @@ TEST_F(DispatcherTest, ExportCommandsLayOutOnThePoolAndKeepTheNewestPreview) {
   const Reply refused = invoke("export_preview", nlohmann::json{{"model", model}});
   EXPECT_EQ(refused.kind, Reply::Kind::Failure);
   EXPECT_EQ(refused.body, "bad request: export model format 2 (this Tansel reads 1)");
-  EXPECT_EQ(invoke("export_preview", nlohmann::json{{"model", 5}}).kind, Reply::Kind::BadCall);
 
   const auto written = invoke_json(
       "export_file",

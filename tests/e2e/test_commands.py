@@ -57,6 +57,28 @@ class CommandChannelTest(SessionTestCase):
                 self.assertFalse(outcome.ok)
                 self.assertEqual(outcome.error, text)
 
+    def test_a_failure_kind_travels_beside_its_text(self):
+        got = self.app.execute_async(
+            """
+            const done = arguments[0];
+            const ask = (name, init) => fetch("/ipc/" + name, { method: "POST", ...init }).then(
+              async (r) => [r.status, r.headers.get("Tansel-Error-Kind"), await r.text()]);
+            const json = { headers: { "content-type": "application/json" }, body: "{}" };
+            Promise.all([ask("test_fail", json), ask("book_open", json), ask("nope", json),
+                         ask("process_exit", json),
+                         ask("book_open", { ...json, body: JSON.stringify({ id: "nobody" }) }),
+                         ask("library_list", json).then(([status, kind]) => [status, kind])])
+              .then(done, (e) => done(String(e)));
+            """)
+        self.assertEqual(got, [
+            [500, "badRequest", "bad request: message too short"],
+            [400, "invalidArgs", "command book_open missing required key id"],
+            [404, "unknownCommand", "unknown command nope"],
+            [403, "notAllowed", "the command process_exit is not allowed"],
+            [500, "unknownBook", "no book nobody in the library"],
+            [200, None],
+        ])
+
     def test_shell_answers_its_own_commands(self):
         self.assertEqual(self.app.invoke("app_version"), "0.3.3")
         self.assertEqual(self.app.invoke("app_name"), "Tansel")
@@ -90,6 +112,15 @@ class CommandChannelTest(SessionTestCase):
             })().catch((e) => done(String(e)));
             """, payload)
         self.assertEqual(got, [["test://ping", payload], ["test://other", None]])
+
+
+class StartTest(unittest.TestCase):
+    def test_the_page_calls_no_command_that_the_program_lacks(self):
+        with Session() as app:
+            app.wait_loaded()
+            app.wait_for("document.documentElement.hasAttribute('data-started')", timeout=30)
+            self.assertNotIn("unknown command", app.log_text())
+            self.assertNotIn("is not allowed", app.log_text())
 
 
 class CloseRequestTest(unittest.TestCase):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/commands/shell_commands.h"
+
 namespace tansel::shell {
 namespace {
 
@@ -49,6 +51,14 @@ TEST(Capability, GrantsTheWindowItsShellCommandsAndNoOthers) {
       {"", Verdict::ProgramCommand},
   };
   for (const auto& c : cases) EXPECT_EQ(verdict(c.name), c.verdict) << c.name;
+}
+
+// The manifest's commands are the shell's own, each granted to the window.
+TEST(Capability, EveryShellCommandIsGranted) {
+  ASSERT_FALSE(shell_commands().empty());
+  for (const auto& [name, command] : shell_commands()) {
+    EXPECT_EQ(verdict(name), Verdict::Granted) << name;
+  }
 }
 
 TEST(Capability, KeyOfAChannelName) {

@@ -92,5 +92,44 @@ TEST(Resolver, TextThatIsNotUnicodeStillAnswers) {
   EXPECT_EQ(recorder.replies[0].body, "\"caf\xef\xbf\xbd\"");
 }
 
+// A failure carries its kind beside its display text; the shell's own refusals carry theirs.
+TEST(Resolver, AFailureCarriesItsKind) {
+  const struct {
+    AppError error;
+    const char* kind;
+  } errors[] = {
+      {AppError::io("gone"), "io"},
+      {AppError::zip("torn"), "zip"},
+      {AppError::json("bad"), "json"},
+      {AppError::not_a_book("x"), "notABook"},
+      {AppError::too_new(2, 1), "tooNew"},
+      {AppError::unknown_book("abc"), "unknownBook"},
+      {AppError::carry_failed("x"), "carryFailed"},
+      {AppError::bad_request("message too short"), "badRequest"},
+      {AppError::export_failed("x"), "export"},
+      {AppError::capture("x"), "capture"},
+      {AppError::import_refused(ImportErrorKind::TooLarge), "import"},
+  };
+  Recorder recorder;
+  for (const auto& e : errors) recorder.resolver().fail(e.error);
+  recorder.run_until(std::size(errors));
+  for (std::size_t i = 0; i < std::size(errors); ++i) {
+    EXPECT_EQ(recorder.replies[i].body, errors[i].error.display());
+    EXPECT_EQ(reply_error_kind(recorder.replies[i]), errors[i].kind);
+  }
+  const struct {
+    Reply reply;
+    const char* kind;
+  } refusals[] = {
+      {Reply(Reply::Kind::Json, "null"), ""},
+      {Reply(Reply::Kind::Raw, ""), ""},
+      {Reply(Reply::Kind::NotFound, "unknown command nope"), "unknownCommand"},
+      {Reply(Reply::Kind::Refused, "the command process_exit is not allowed"), "notAllowed"},
+      {Reply(Reply::Kind::BadCall, "command book_open missing required key id"), "invalidArgs"},
+      {Reply(Reply::Kind::Failure, "the window is gone"), "shell"},
+  };
+  for (const auto& r : refusals) EXPECT_EQ(reply_error_kind(r.reply), r.kind) << r.reply.body;
+}
+
 }  // namespace
 }  // namespace tansel::shell

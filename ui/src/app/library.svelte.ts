@@ -117,11 +117,11 @@ export class LibraryStore {
       this.following = true;
       this.backend.onLibraryChanged(() => void this.reload().catch((error) => console.error("[library] reload:", error)));
       this.backend.onOpenedElsewhere(() => void this.openOpened());
-      this.backend.onImportOpenedElsewhere(() => void this.app.imports?.takeOpened());
+      this.backend.onImportOpenedElsewhere(() => void this.app.imports.takeOpened());
       onCloseRequested(() => this.holdCloseForSave());
     }
     await this.openOpened();
-    await this.app.imports?.takeOpened();
+    await this.app.imports.takeOpened();
   }
 
   async reload(): Promise<void> {

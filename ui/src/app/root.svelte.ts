@@ -5,29 +5,19 @@ import { setActiveI18n } from "../i18n/active";
 import { ErrorRecorder } from "./errors";
 import { FeaturesStore } from "./features.svelte";
 import { LibraryStore } from "./library.svelte";
+import {
+  AbsentFeedback,
+  AbsentIdentity,
+  AbsentImports,
+  AbsentMcp,
+  AbsentUpdater,
+  type FeedbackMember,
+  type IdentityMember,
+  type ImportsMember,
+  type McpMember,
+  type UpdaterMember,
+} from "./members";
 import { SettingsStore } from "./settings.svelte";
-
-// What the root store needs of the members that their own subsystems bring.
-export interface IdentityMember {
-  /** This installation's id; the open book hands it to the author tag without waiting. */
-  id(): Promise<string>;
-}
-export interface ImportsMember {
-  /** Takes the manuscripts named at launch and starts the import of the first. */
-  takeOpened(): Promise<void>;
-}
-export interface UpdaterMember {
-  start(): Promise<void>;
-  /** The update found, or null when there is none; rejects when the check fails. */
-  check(): Promise<unknown>;
-}
-export interface FeedbackMember {
-  readonly open: boolean;
-  toggle(): Promise<void>;
-}
-export interface StartedMember {
-  start(): Promise<void>;
-}
 
 type StartStep = {
   name: string;
@@ -43,22 +33,23 @@ export const START_STEPS: readonly StartStep[] = [
   { name: "features", optional: false, run: (app) => app.features.start() },
   { name: "library", optional: false, run: (app) => app.library.load() },
   { name: "launch files", optional: false, run: (app) => app.library.follow() },
-  { name: "updater", optional: true, run: (app) => app.updater?.start() },
-  { name: "assistant", optional: true, run: (app) => app.mcp?.start() },
+  { name: "updater", optional: true, run: (app) => app.updater.start() },
+  { name: "assistant", optional: true, run: (app) => app.mcp.start() },
 ];
 
 export class RootStore {
-  // Field order is the members' order; the optional ones are set by their subsystems.
+  // Field order is the members' order. A subsystem not built yet is its stand-in, which behaves
+  // as the feature's absence; the subsystem's own store takes its place.
   readonly errors = new ErrorRecorder(this);
-  identity?: IdentityMember;
+  identity: IdentityMember = new AbsentIdentity();
   readonly i18n = new I18n(this);
   readonly library = new LibraryStore(this);
-  imports?: ImportsMember;
+  imports: ImportsMember = new AbsentImports();
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
-  updater?: UpdaterMember;
-  feedback?: FeedbackMember;
-  mcp?: StartedMember;
+  updater: UpdaterMember = new AbsentUpdater();
+  feedback: FeedbackMember = new AbsentFeedback();
+  mcp: McpMember = new AbsentMcp();
 
   /** Starts the members one after the other; a required member's failure ends the start. */
   async start(): Promise<void> {

@@ -104,9 +104,8 @@ export class SettingsStore {
   async checkNow(): Promise<void> {
     if (this.checkStatus === "checking") return;
     this.checkStatus = "checking";
-    const check = this.app.updater ? this.app.updater.check() : Promise.reject(new Error("no update flow"));
     const [outcome] = await Promise.all([
-      check.then(
+      this.app.updater.check().then(
         (found) => (found ? "idle" : "upToDate"),
         () => "failed",
       ),
@@ -117,7 +116,7 @@ export class SettingsStore {
 
   async sendWord(): Promise<void> {
     this.close();
-    if (this.app.feedback && !this.app.feedback.open) await this.app.feedback.toggle();
+    if (!this.app.feedback.open) await this.app.feedback.toggle();
   }
 
   private readAuthor(): void {

@@ -1,7 +1,17 @@
 // The channel to the window shell: command calls over the app:// scheme and events pushed by the
 // shell. No other module of the front end talks to the shell; the contract is in CHANNEL.md.
 
-import type { JsonObject } from "./framing";
+import {
+  commands,
+  shellCommands,
+  type CommandAnswers,
+  type CommandForm,
+  type CommandInputs,
+  type CommandName,
+  type ShellCommandAnswers,
+  type ShellCommandInputs,
+  type ShellCommandName,
+} from "./commands";
 
 declare global {
   interface Window {
@@ -12,53 +22,86 @@ declare global {
   }
 }
 
-/** A refused command: `message` is the back end's error text, as the writer may be shown it. */
+/** The kinds of a failure: the back end's error kinds, then the window shell's own. */
+export const ERROR_KINDS = [
+  "io",
+  "zip",
+  "json",
+  "notABook",
+  "tooNew",
+  "unknownBook",
+  "carryFailed",
+  "badRequest",
+  "export",
+  "capture",
+  "import",
+  "unknownCommand",
+  "notAllowed",
+  "invalidArgs",
+  "shell",
+] as const;
+export type ErrorKind = (typeof ERROR_KINDS)[number];
+
+/** The response header that carries a failure's kind beside its text. */
+const ERROR_KIND_HEADER = "Tansel-Error-Kind";
+
+function kindOf(header: string | null): ErrorKind {
+  return (ERROR_KINDS as readonly string[]).includes(header ?? "") ? (header as ErrorKind) : "shell";
+}
+
+/**
+ * A refused command: `message` is the back end's error text, as the writer may be shown it, and
+ * `kind` what kind of failure it is (a failure without a known kind is the shell's).
+ */
 export class BackendError extends Error {
   override readonly name = "BackendError";
 
   constructor(
     message: string,
     readonly status: number,
+    readonly kind: ErrorKind = "shell",
   ) {
     super(message);
   }
 }
 
-export type CallBody = JsonObject | Uint8Array;
-export type CallOptions = { headers?: Record<string, string> };
-
 export function inWindowShell(): boolean {
   return typeof window !== "undefined" && window.__tanselShell !== undefined;
 }
 
-function request(body: CallBody | undefined, options: CallOptions): RequestInit {
-  const headers: Record<string, string> = { ...options.headers };
-  if (body instanceof Uint8Array) {
-    headers["content-type"] = "application/octet-stream";
+type Input = readonly [body?: object, headers?: Record<string, string>];
+
+function request(form: CommandForm, [body, headers]: Input): RequestInit {
+  const sent: Record<string, string> = { ...headers };
+  if (form.body === "raw" && body instanceof Uint8Array) {
+    sent["content-type"] = "application/octet-stream";
     // An exact ArrayBuffer: the web view may not be handed a Blob, and a view's backing buffer
     // can hold more than the view.
     const exact = body.byteOffset === 0 && body.byteLength === body.buffer.byteLength;
-    return { method: "POST", headers, body: exact ? (body.buffer as ArrayBuffer) : body.slice().buffer };
+    return { method: "POST", headers: sent, body: exact ? (body.buffer as ArrayBuffer) : body.slice().buffer };
   }
-  headers["content-type"] = "application/json";
-  return { method: "POST", headers, body: JSON.stringify(body ?? {}) };
+  sent["content-type"] = "application/json";
+  return { method: "POST", headers: sent, body: JSON.stringify(body ?? {}) };
 }
 
-async function post(command: string, body: CallBody | undefined, options: CallOptions): Promise<Response> {
-  const response = await fetch(`/ipc/${command}`, request(body, options));
-  if (!response.ok) throw new BackendError(await response.text(), response.status);
-  return response;
+async function send(name: string, form: CommandForm, input: Input): Promise<unknown> {
+  const response = await fetch(`/ipc/${name}`, request(form, input));
+  if (!response.ok) {
+    throw new BackendError(await response.text(), response.status, kindOf(response.headers.get(ERROR_KIND_HEADER)));
+  }
+  if (form.answer === "raw") return new Uint8Array(await response.arrayBuffer());
+  const text = await response.text();
+  return text === "" ? null : JSON.parse(text);
 }
 
-/** Calls a command whose answer is JSON; an empty answer is `null`. */
-export async function invoke<T>(command: string, body?: CallBody, options: CallOptions = {}): Promise<T> {
-  const text = await (await post(command, body, options)).text();
-  return (text === "" ? null : JSON.parse(text)) as T;
+/** Calls one of the program's commands with its inputs; the answer is parsed JSON or bytes. */
+export function call<N extends CommandName>(name: N, ...input: CommandInputs[N]): Promise<CommandAnswers[N]> {
+  return send(name, commands[name], input) as Promise<CommandAnswers[N]>;
 }
 
-/** Calls a command whose answer is raw bytes. */
-export async function invokeBytes(command: string, body?: CallBody, options: CallOptions = {}): Promise<Uint8Array> {
-  return new Uint8Array(await (await post(command, body, options)).arrayBuffer());
+/** Calls one of the window shell's own commands. */
+export function shellCall<N extends ShellCommandName>(name: N, ...input: ShellCommandInputs[N]): Promise<ShellCommandAnswers[N]> {
+  return send(name, shellCommands[name], input) as Promise<ShellCommandAnswers[N]>;
 }
 
 type Handler = (payload: unknown) => unknown;
@@ -92,17 +135,13 @@ export function listen(name: string, handler: Handler): () => void {
   };
 }
 
-/** What the updater found: a newer release, or null when there is none. */
-export type UpdateOffer = { version: string; [key: string]: unknown } | null;
-
-// The window shell's own commands that the start-up and the update flow need.
-export const appVersion = () => invoke<string>("app_version");
-export const checkForUpdate = () => invoke<UpdateOffer>("updater_check");
-export const restartApp = () => invoke<null>("process_restart");
-export const destroyWindow = () => invoke<null>("window_destroy");
-export const minimizeWindow = () => invoke<null>("window_minimize");
-export const toggleMaximizeWindow = () => invoke<null>("window_toggle_maximize");
+// The window shell's own commands that the start-up and the window bar need.
+export const appVersion = () => shellCall("app_version");
+export const restartApp = () => shellCall("process_restart");
+export const destroyWindow = () => shellCall("window_destroy");
+export const minimizeWindow = () => shellCall("window_minimize");
+export const toggleMaximizeWindow = () => shellCall("window_toggle_maximize");
 /** Asks to close: the shell first offers the close to the page (`window://close-requested`). */
-export const closeWindow = () => invoke<null>("window_close");
+export const closeWindow = () => shellCall("window_close");
 /** A listener that answers true holds the close and ends it itself with `destroyWindow`. */
 export const onCloseRequested = (handler: () => boolean) => listen("window://close-requested", () => handler());

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { AbsentUpdater } from "../../src/app/members";
 import { RootStore } from "../../src/app/root.svelte";
 import { activeI18n } from "../../src/i18n/active";
 
@@ -16,7 +17,7 @@ function withMembers(fail: { step?: string } = {}) {
     if (fail.step === name) throw new Error(`${name} broke`);
   };
   Object.assign(app.library, { load: step("library.load"), follow: step("library.follow") });
-  app.updater = { start: step("updater.start"), check: async () => null };
+  app.updater = Object.assign(new AbsentUpdater(), { start: step("updater.start") });
   app.mcp = { start: step("mcp.start") };
   return { app, order };
 }
@@ -45,10 +46,12 @@ describe("RootStore start", () => {
     expect(app.errors.recent).toEqual([`Error: ${step} broke`]);
   });
 
-  it("starts without the members that are not there", async () => {
-    const { app } = withMembers();
-    app.updater = undefined;
-    app.mcp = undefined;
+  it("starts with the stand-ins of the members that are not built, which call nothing", async () => {
+    const app = new RootStore();
+    Object.assign(app.library, { load: async () => {}, follow: async () => {} });
+    const fetched = vi.spyOn(globalThis, "fetch");
     await expect(app.start()).resolves.toBeUndefined();
+    expect(fetched).not.toHaveBeenCalled();
+    expect(app.errors.recent).toEqual([]);
   });
 });

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RootStore } from "../../src/app/root.svelte";
+import { AbsentUpdater } from "../../src/app/members";
 
 afterEach(() => {
   localStorage.clear();
@@ -95,7 +96,7 @@ describe("check now", () => {
     vi.useFakeTimers();
     const app = started();
     const checks = vi.fn(check);
-    app.updater = { start: async () => {}, check: checks };
+    app.updater = Object.assign(new AbsentUpdater(), { check: checks });
     const first = app.settings.checkNow();
     const second = app.settings.checkNow();
     await vi.advanceTimersByTimeAsync(599);

@@ -26,8 +26,7 @@ describe("calls with named arguments", () => {
     ["journalTrim", () => backend.journalTrim("x", 4), "journal_trim", { id: "x", count: 4 }],
     ["exportPageSvg", () => backend.exportPageSvg(7, 0), "export_page_svg", { id: 7, index: 0 }],
     ["exportFile without markdown", () => backend.exportFile({ a: 1 }, "pdf"), "export_file", { model: { a: 1 }, format: "pdf" }],
-    ["identitySetName", () => backend.identitySetName("ab", "Lou"), "identity_set_name", { id: "ab", name: "Lou" }],
-    ["mcpRespond", () => backend.mcpRespond(3, { content: [] }), "mcp_respond", { id: 3, result: { content: [] } }],
+    ["exportFile with markdown", () => backend.exportFile({ a: 1 }, "md", "# A"), "export_file", { model: { a: 1 }, format: "md", markdown: "# A" }],
   ])("%s", async (_, call, command, args) => {
     await call();
     expect(back.last().command).toBe(command);
@@ -65,7 +64,7 @@ describe("calls with a raw body", () => {
 
   it("sends the bytes of a view, not its whole backing buffer", async () => {
     const backing = bytes(9, 9, 1, 2, 3, 9);
-    await backend.putBackPendingImport(backing.subarray(2, 5));
+    await backend.journalAppend("b", backing.subarray(2, 5));
     expect(back.last().body).toEqual(bytes(1, 2, 3));
   });
 
@@ -88,26 +87,48 @@ describe("answers", () => {
     expect(await backend.journalRead("b")).toEqual([bytes(1, 2, 3), bytes(), bytes(255)]);
   });
 
-  it("returns a loaded pending import with the bytes as received", async () => {
-    const raw = readFixture("framings/pending-import.bin");
-    back.answers.set("import_pending_load", { body: raw });
-    const loaded = await backend.loadPendingImport("p");
-    expect(loaded.meta.title).toBe("Roman");
-    expect(loaded.loro).toEqual(bytes(1, 2, 3));
-    expect(loaded.raw).toEqual(raw);
-  });
-
   it("returns parsed JSON, and nothing for the calls that answer nothing", async () => {
     back.answers.set("library_list", { body: '[{"id":"b","path":"/b.tansel","missing":false}]' });
     expect(await backend.listBooks()).toEqual([{ id: "b", path: "/b.tansel", missing: false }]);
-    expect(await backend.trashBook("b")).toBeUndefined();
+    expect(await backend.revealBook("b")).toBeUndefined();
   });
 
-  it("rejects with the back end's error text", async () => {
-    back.answers.set("book_rename", { status: 400, body: "no book x in the library" });
+  it.each([
+    ["an error of the back end", { "tansel-error-kind": "unknownBook" }, 500, "unknownBook"],
+    ["a refusal of the shell", { "tansel-error-kind": "invalidArgs" }, 400, "invalidArgs"],
+    ["a failure without a kind", {}, 404, "shell"],
+    ["a kind this front end does not know", { "tansel-error-kind": "later" }, 500, "shell"],
+  ])("rejects with the back end's error text and %s's kind", async (_, headers, status, kind) => {
+    back.answers.set("book_rename", { status, body: "no book x in the library", headers });
     const failure = backend.renameBook("x", "T");
     await expect(failure).rejects.toBeInstanceOf(BackendError);
-    await expect(failure).rejects.toMatchObject({ message: "no book x in the library", status: 400 });
+    await expect(failure).rejects.toMatchObject({ message: "no book x in the library", status, kind });
+  });
+});
+
+describe("the calls of features that are not built", () => {
+  it.each([
+    ["listTrash", () => backend.listTrash(), []],
+    ["listPendingImports", () => backend.listPendingImports(), []],
+    ["takeOpenedImports", () => backend.takeOpenedImports(), []],
+    ["emptyTrash", () => backend.emptyTrash(), undefined],
+    ["mcpInfo", () => backend.mcpInfo(), null],
+  ])("%s answers as the feature's absence without calling", async (_, run, expected) => {
+    const before = back.received.length;
+    expect(await run()).toEqual(expected);
+    expect(back.received.length).toBe(before);
+  });
+
+  it.each([
+    ["trashBook", () => backend.trashBook("b"), "book_trash"],
+    ["restoreBook", () => backend.restoreBook("b"), "trash_restore"],
+    ["loadPendingImport", () => backend.loadPendingImport("p"), "import_pending_load"],
+    ["identitySetName", () => backend.identitySetName("ab", "Lou"), "identity_set_name"],
+    ["mcpStart", () => backend.mcpStart(), "mcp_start"],
+  ])("%s is refused as an unknown command without calling", async (_, run, command) => {
+    const before = back.received.length;
+    await expect(run()).rejects.toMatchObject({ message: `unknown command ${command}`, kind: "unknownCommand" });
+    expect(back.received.length).toBe(before);
   });
 });
 

@@ -3,7 +3,7 @@ import type { AddressInfo } from "node:net";
 
 /** One command call as the back end received it. */
 export type Received = { command: string; headers: Record<string, string | string[] | undefined>; body: Uint8Array };
-export type Answer = { status?: number; body?: string | Uint8Array };
+export type Answer = { status?: number; body?: string | Uint8Array; headers?: Record<string, string> };
 
 /**
  * A stand-in back end on loopback HTTP: records every call and answers each command from a
@@ -22,7 +22,7 @@ export class LoopbackBackend {
         const command = (req.url ?? "").replace(/^\/ipc\//, "");
         this.received.push({ command, headers: req.headers, body: new Uint8Array(Buffer.concat(chunks)) });
         const answer = this.answers.get(command) ?? {};
-        res.writeHead(answer.status ?? 200);
+        res.writeHead(answer.status ?? 200, answer.headers);
         res.end(answer.body ?? "null");
       });
     });

@@ -5,6 +5,7 @@ import { RootStore } from "../../src/app/root.svelte";
 import { readMeta, schemaOf } from "../../src/book";
 import type { LibraryEntry } from "../../src/backend/backend";
 import { FakeBackend, bookWithJournal, entryOf, schemaOneSnapshot, services } from "../openbook/fakeBackend";
+import { AbsentImports } from "../../src/app/members";
 
 let store: LibraryStore;
 let back: FakeBackend;
@@ -118,7 +119,7 @@ describe("loading and following", () => {
     back.failing.set("book_keep_before_format", "disk: full");
     back.opened = [back.books.get("old")!.entry];
     const takeOpened = vi.fn(async () => {});
-    app.imports = { takeOpened };
+    app.imports = Object.assign(new AbsentImports(), { takeOpened });
     await expect(store.follow()).resolves.toBeUndefined();
     expect(store.open).toBeNull();
     expect(store.lastFailed).toEqual({ id: "old" });

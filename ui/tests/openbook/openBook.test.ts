@@ -314,6 +314,7 @@ describe("the writing statistics", () => {
       load: vi.fn(async () => {}),
       stop: vi.fn(),
       closeStretch: vi.fn(),
+      keystroke: vi.fn(),
       takeEntries: () => (entries ? { entries, saved } : undefined),
       sessions: 4,
       firstSessionAt: "2025-01-01T00:00:00.000Z",

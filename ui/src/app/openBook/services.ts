@@ -18,6 +18,8 @@ export interface WritingSession {
   load(editor: Wyst): Promise<void>;
   stop(): void;
   closeStretch(): void;
+  /** A key press that counts as typing in the manuscript. */
+  keystroke(): void;
   takeEntries(): WritingEntries | undefined;
   readonly sessions: number;
   readonly firstSessionAt: string | undefined;

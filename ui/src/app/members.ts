@@ -1,0 +1,93 @@
+// What the root store and the views use of the members that their own subsystems bring (the
+// installation's identity, the imports, the update flow, the feedback card, the assistant), and
+// the stand-ins that are these members while their subsystems are not built: each behaves as
+// the feature's absence and calls nothing.
+
+/** The installation's identity. */
+export interface IdentityMember {
+  /** This installation's id; the open book hands it to the author tag without waiting. */
+  id(): Promise<string>;
+}
+
+export type ImportPhase = "idle" | "reading" | "ready" | "refused";
+
+/** An import review under way; its book is none until it is ready. */
+export interface ImportReview {
+  readonly book: unknown;
+}
+
+/** The imports of manuscripts and their review. */
+export interface ImportsMember {
+  readonly phase: ImportPhase;
+  readonly reviewing: ImportReview | null;
+  /** Takes the manuscripts named at launch and starts the import of the first. */
+  takeOpened(): Promise<void>;
+  /** Takes up the unfinished review of a pending import. */
+  resume(id: string): Promise<void>;
+}
+
+/** What the update check found: a newer release, or null when there is none. */
+export type UpdateOffer = { version: string } | null;
+
+/** The update flow. */
+export interface UpdaterMember {
+  /** The update channel's name ("alpha"), empty when the build has none. */
+  readonly channel: string;
+  /** Set while the writer types: the update corner fades out. */
+  quiet: boolean;
+  start(): Promise<void>;
+  /** The update found, or null when there is none; rejects when the check fails. */
+  check(): Promise<UpdateOffer>;
+}
+
+/** The feedback card. */
+export interface FeedbackMember {
+  readonly open: boolean;
+  toggle(): Promise<void>;
+  /** Opens the card on a problem report carrying the message. */
+  reportProblem(message: string): Promise<void>;
+}
+
+/** The assistant's endpoint. */
+export interface McpMember {
+  start(): Promise<void>;
+}
+
+const NO_IDENTITY = "there is no installation identity in this build";
+const NO_UPDATE_CHECK = "there is no update check in this build";
+
+export class AbsentIdentity implements IdentityMember {
+  id(): Promise<string> {
+    return Promise.reject(new Error(NO_IDENTITY));
+  }
+}
+
+/** No imports: nothing is read, nothing reviewed, no pending import to take up. */
+export class AbsentImports implements ImportsMember {
+  readonly phase = "idle";
+  readonly reviewing = null;
+  async takeOpened(): Promise<void> {}
+  async resume(): Promise<void> {}
+}
+
+/** No update flow: no channel, nothing to start, and a check that cannot be made. */
+export class AbsentUpdater implements UpdaterMember {
+  readonly channel = "";
+  quiet = false;
+  async start(): Promise<void> {}
+  check(): Promise<UpdateOffer> {
+    return Promise.reject(new Error(NO_UPDATE_CHECK));
+  }
+}
+
+/** No feedback card: it never opens. */
+export class AbsentFeedback implements FeedbackMember {
+  readonly open = false;
+  async toggle(): Promise<void> {}
+  async reportProblem(): Promise<void> {}
+}
+
+/** No assistant: nothing starts. */
+export class AbsentMcp implements McpMember {
+  async start(): Promise<void> {}
+}

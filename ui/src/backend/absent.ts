@@ -1,0 +1,53 @@
+// The calls of the features this build does not have yet (trash, identity, imports and pending
+// imports, the clean copy, the assistant). No manifest declares their commands, so the back end
+// has none to call: each answers as the feature's absence without calling (an empty trash, no
+// pending imports, no launch manuscripts, no endpoint), and an action of such a feature is
+// refused as the shell refuses a command it does not know.
+import type {
+  IdentityRecord,
+  ImportedDocument,
+  LibraryEntry,
+  LoadedPendingImport,
+  Manifest,
+  McpConnectionInfo,
+  PendingImportMeta,
+  TrashItem,
+} from "./records";
+import { BackendError } from "./shell";
+
+/** The refusal of an action of a feature that is not built. */
+const notBuilt =
+  <Args extends unknown[], T = void>(command: string) =>
+  (..._args: Args): Promise<T> =>
+    Promise.reject(new BackendError(`unknown command ${command}`, 404, "unknownCommand"));
+
+const answering =
+  <T>(value: () => T) =>
+  async (): Promise<T> =>
+    value();
+
+export const absentCalls = {
+  trashBook: notBuilt<[id: string]>("book_trash"),
+  listTrash: answering<TrashItem[]>(() => []),
+  restoreBook: notBuilt<[id: string], LibraryEntry>("trash_restore"),
+  emptyTrash: answering<void>(() => {}),
+  takeOpenedImports: answering<string[]>(() => []),
+  importReadBytes: notBuilt<[name: string, bytes: Uint8Array], ImportedDocument>("import_read_bytes"),
+  savePendingImport: notBuilt<[meta: PendingImportMeta, read: unknown, snapshot: Uint8Array]>("import_pending_save"),
+  putBackPendingImport: notBuilt<[bytes: Uint8Array]>("import_pending_save"),
+  listPendingImports: answering<PendingImportMeta[]>(() => []),
+  loadPendingImport: notBuilt<[id: string], LoadedPendingImport>("import_pending_load"),
+  dropPendingImport: notBuilt<[id: string]>("import_pending_drop"),
+  exportNet: notBuilt<[manifest: Manifest, snapshot: Uint8Array], { path: string }>("export_net"),
+  identity: notBuilt<[], IdentityRecord>("identity_get"),
+  identityAddMine: notBuilt<[id: string], IdentityRecord>("identity_add_mine"),
+  identityRemoveMine: notBuilt<[id: string], IdentityRecord>("identity_remove_mine"),
+  identityRefuse: notBuilt<[id: string], IdentityRecord>("identity_refuse"),
+  identityUnrefuse: notBuilt<[id: string], IdentityRecord>("identity_unrefuse"),
+  identitySetName: notBuilt<[id: string, name: string], IdentityRecord>("identity_set_name"),
+  mcpStart: notBuilt<[], McpConnectionInfo>("mcp_start"),
+  mcpStop: answering<void>(() => {}),
+  mcpInfo: answering<McpConnectionInfo | null>(() => null),
+  mcpRegenerateToken: answering<McpConnectionInfo | null>(() => null),
+  mcpRespond: notBuilt<[id: number, result: unknown]>("mcp_respond"),
+};

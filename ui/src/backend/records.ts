@@ -1,0 +1,22 @@
+// The records that travel between the front end and the back end, as the front end reads them.
+
+import type { JsonObject, PendingImport } from "./framing";
+
+/** A book's manifest: the three keys the back end reads, and the front end's own. */
+export type Manifest = { format: number; id: string; title: string; [key: string]: unknown };
+
+export type LibraryEntry = { id: string; path: string; manifest: Manifest; missing: boolean; tooNew: boolean };
+
+/** The export model as the export view builds it; the back end reads it strictly. */
+export type ExportModel = JsonObject;
+export type ExportFormat = "pdf" | "docx" | "epub" | "md";
+export type PreviewRecord = { id: number; pages: number; [key: string]: unknown };
+export type ExportedFile = { path: string };
+
+// Records of the features still to come, whose fields belong to the stores that will read them.
+export type TrashItem = JsonObject;
+export type IdentityRecord = JsonObject;
+export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
+export type PendingImportMeta = JsonObject & { id: string };
+export type McpConnectionInfo = { url: string; port: number; token: string; command: string };
+export type LoadedPendingImport = PendingImport & { raw: Uint8Array };
