@@ -104,6 +104,9 @@ SetParagraph set_lines(const ShapedParagraph& shaped, const std::vector<std::siz
 
     SetLine line;
     line.height = shaped.first_size;
+    line.hyphenated = hyphenated;
+    bool forced = end_item.kind == ItemKind::Penalty && end_item.penalty <= -kInfinitePenalty;
+    line.justified = alignment == Alignment::Justified && !forced;
     LineSetter setter(shaped, line);
     for (std::size_t i = start; i < b; ++i) {
       const Item& item = items[i];

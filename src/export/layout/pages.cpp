@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kAscentShare = 0.8;  // of a line box, above its baseline
 constexpr double kFitSlack = 0.01;    // points: rounding never pushes a line to the next page
+// How many lines a page may give up so as not to end on a hyphenated word.
+constexpr std::size_t kHyphenRetreat = 2;
 
 // A line or a strut (a strong space's zero-height box) with what stands before it.
 struct VBox {
@@ -117,6 +119,22 @@ VList vertical_list(const std::vector<FlowItem>& items, double width, const Flow
   return list;
 }
 
+bool ends_with_hyphen(const VBox& box) {
+  return box.paragraph != nullptr && (*box.paragraph)->lines[box.line].hyphenated;
+}
+
+// A page that would end on a hyphenated word ends a line or two earlier where a legal break
+// allows it.
+std::size_t avoid_hyphen_at_page_end(const std::vector<VBox>& boxes, std::size_t start,
+                                     std::size_t end) {
+  if (end >= boxes.size() || end <= start + 1 || !ends_with_hyphen(boxes[end - 1])) return end;
+  for (std::size_t earlier = end - 1; earlier > start && end - earlier <= kHyphenRetreat;
+       --earlier) {
+    if (boxes[earlier].break_before && !ends_with_hyphen(boxes[earlier - 1])) return earlier;
+  }
+  return end;
+}
+
 void place(FlowPage& page, const VBox& box, double left, double top_of_box) {
   if (box.paragraph == nullptr) return;
   page.lines.push_back({*box.paragraph, box.line, left, top_of_box + kAscentShare * box.height});
@@ -141,7 +159,7 @@ std::vector<FlowPage> flow_pages(const std::vector<FlowItem>& items, const TextA
       if (end > start && bottom > area.height + kFitSlack) {
         std::size_t legal = end;
         while (legal > start && !boxes[legal].break_before) --legal;
-        if (legal > start) end = legal;
+        if (legal > start) end = avoid_hyphen_at_page_end(boxes, start, legal);
         break;
       }
       y = bottom;

@@ -78,6 +78,8 @@ struct DrawRun {
 struct SetLine {
   double height;  // the line box: its top lies 0.8 of it above the baseline
   std::vector<DrawRun> runs;
+  bool justified = false;   // set to the measure (not a paragraph's last line)
+  bool hyphenated = false;  // ends with a hyphen the breaking added
 };
 
 // A paragraph broken into lines at one measure.
