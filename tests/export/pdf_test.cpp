@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "export/typeset.h"
+#include "novel.h"
 #include "pdf_support.h"
 
 namespace tansel::exports {
@@ -278,6 +279,109 @@ TEST(PdfExport, HyphenatesTheBookStyleInItsLanguage) {
       }
     }
   }
+}
+
+// Every line of the pages as pdftotext extracts them, trimmed of spaces and no-break spaces.
+std::vector<std::string> trimmed_lines(const std::filesystem::path& pdf) {
+  std::vector<std::string> lines;
+  for (const std::string& page : page_texts(pdf)) {
+    for (std::string line : lines_of(page)) {
+      line =
+          std::regex_replace(line, std::regex("^(\\s|\u00A0|\u202F)+|(\\s|\u00A0|\u202F)+$"), "");
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST(PdfExport, FrenchLinesNeverStartWithClosingSignsNorEndWithAnOpeningGuillemet) {
+  TempFolder folder;
+  ExportModel french = novel("fr", 6000);
+  for (Style style : {Style::Book, Style::Manuscript}) {
+    french.settings.style = style;
+    auto lines = trimmed_lines(write_pdf_of(french, folder));
+    ASSERT_GT(lines.size(), 100u);
+    int guillemets = 0;
+    for (const std::string& line : lines) {
+      guillemets += contains(line, "\u00AB");
+      EXPECT_FALSE(std::regex_search(line, std::regex("^([;:!?]|\u00BB)"))) << line;
+      EXPECT_FALSE(line.ends_with("\u00AB")) << line;
+    }
+    EXPECT_GT(guillemets, 10);
+  }
+}
+
+TEST(PdfExport, NeverBreaksBeforeClosingPunctuationAfterASpace) {
+  TempFolder folder;
+  // English text with spaces typed before closing signs: ICU's rules keep them on the line.
+  std::string text;
+  for (int i = 0; i < 40; ++i)
+    text += "The drivers waited ) and the camels walked on ! Nobody spoke ? ";
+  json model =
+      model_json("book", false, "en", {{{"type", "paragraph"}, {"runs", {{{"text", text}}}}}});
+  for (const std::string& line : trimmed_lines(write_pdf_of(model_from(model), folder))) {
+    EXPECT_FALSE(std::regex_search(line, std::regex("^[)!?]"))) << line;
+  }
+}
+
+TEST(PdfExport, SetsTheNarrowNoBreakSpaceInTheTextsOwnFace) {
+  TempFolder folder;
+  json runs = {{{"text", "Quoi\u202F? Il dit\u202F: "}},
+               {{"text", "\u202Fvraiment\u202F!"}, {"italic", true}},
+               {{"text", "\u202F\u00AB\u202Fnon\u202F\u00BB"}}};
+  json model = model_json("book", false, "fr", {{{"type", "paragraph"}, {"runs", runs}}});
+  auto pdf = write_pdf_of(model_from(model), folder);
+  for (const std::string& line : font_lines(pdf)) {
+    EXPECT_TRUE(contains(line, "Literata") || contains(line, "Geist")) << line;
+  }
+  std::string all;
+  for (const std::string& page : page_texts(pdf)) all += page;
+  EXPECT_TRUE(contains(squeezed(all), "Quoi?Ildit:vraiment!")) << all;
+}
+
+// The bottom edge of each word pdftotext finds, by page: one font and size give every line the
+// same distance from its baseline, so these edges lie as far apart as the baselines.
+std::vector<std::vector<double>> word_bottoms(const std::filesystem::path& pdf) {
+  std::string html = run_tool({"pdftotext", "-bbox", pdf.string(), "-"});
+  std::vector<std::vector<double>> pages;
+  std::regex page_or_word(R"re(<page |<word [^>]*yMax="([0-9.]+)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), page_or_word);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      pages.back().push_back(std::stod((*it)[1].str()));
+    } else {
+      pages.emplace_back();
+    }
+  }
+  return pages;
+}
+
+TEST(PdfExport, EmptySceneHeadingsKeepTheManuscriptGrid) {
+  TempFolder folder;
+  json empty_scene = {{"type", "heading"}, {"role", "scene"}, {"label", ""}, {"title", ""}};
+  json content = json::array();
+  for (int i = 0; i < 6; ++i) {
+    content = concat({content, prose(2), empty_scene, prose(1), json{{"type", "sceneBreak"}}});
+  }
+  auto pages = word_bottoms(
+      write_pdf_of(model_from(model_json("manuscript", false, "en", content)), folder));
+  ASSERT_GE(pages.size(), 3u);
+  constexpr double kTextTop = 2.5 * 72 / 2.54;  // the running head sits above it
+  int lines = 0;
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    std::vector<double> bottoms;
+    for (double bottom : pages[page]) {
+      if (bottom > kTextTop) bottoms.push_back(bottom);
+    }
+    ASSERT_FALSE(bottoms.empty());
+    double first = *std::min_element(bottoms.begin(), bottoms.end());
+    for (double bottom : bottoms) {
+      double pitches = (bottom - first) / 24;
+      EXPECT_NEAR(pitches, std::round(pitches), 0.01) << "page " << page + 1 << " at " << bottom;
+      lines += bottom == first;
+    }
+  }
+  EXPECT_GT(lines, 0);
 }
 
 TEST(PdfExport, RefusesAnotherModelFormatBeforeLayingOut) {

@@ -40,7 +40,8 @@ struct BreakPass {
 };
 std::vector<std::size_t> break_pass(std::span<const Item> items, double line_width, BreakPass pass);
 
-inline constexpr BreakPass kFirstPass{1.0, false, false, true};  // loose enough, no hyphen
+// Spaces may stretch to 1.5 times their stretch before a paragraph is hyphenated at all.
+inline constexpr BreakPass kFirstPass{1.5, false, false, true};
 inline constexpr BreakPass kSecondPass{2.0, true, false, true};
 inline constexpr BreakPass kFinalPass{1e300, true, true, true};    // as loose as it takes
 inline constexpr BreakPass kLastResort{1e300, true, true, false};  // hyphens in a row too

@@ -85,7 +85,12 @@ void StyleBase::add_body(FlowItems& items, ParagraphSpec paragraph_spec) const {
 void StyleBase::add_scene_title(FlowItems& items, const std::string& text,
                                 const TextStyle& style) const {
   items.emplace_back(std::in_place_type<FlowSpace>, block_space(), true);
-  items.emplace_back(std::in_place_type<FlowParagraph>, centred({{text, style}}), true);
+  if (text.empty()) {
+    // Nothing to show, but both spaces stay: the manuscript keeps its grid.
+    items.emplace_back(std::in_place_type<FlowEmptyBlock>, true);
+  } else {
+    items.emplace_back(std::in_place_type<FlowParagraph>, centred({{text, style}}), true);
+  }
   items.emplace_back(std::in_place_type<FlowSpace>, pitch(), true);
 }
 
