@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -382,6 +385,93 @@ TEST(PdfExport, EmptySceneHeadingsKeepTheManuscriptGrid) {
     }
   }
   EXPECT_GT(lines, 0);
+}
+
+// The decompressed streams of a PDF file.
+std::vector<std::string> inflated_streams(const std::filesystem::path& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> streams;
+  for (std::size_t at = bytes.find("stream\n"); at != std::string::npos;
+       at = bytes.find("stream\n", at)) {
+    at += 7;
+    std::size_t end = bytes.find("\nendstream", at);
+    if (end == std::string::npos) break;
+    for (uLongf room = 1 << 16; room <= (64u << 20); room *= 4) {
+      std::string out(room, '\0');
+      uLongf size = room;
+      int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                              reinterpret_cast<const Bytef*>(bytes.data() + at), end - at);
+      if (status == Z_BUF_ERROR) continue;
+      if (status == Z_OK) streams.push_back(out.substr(0, size));
+      break;
+    }
+    at = end + 10;  // past "\nendstream"
+  }
+  return streams;
+}
+
+TEST(PdfText, LigaturesMapBackToTheirLetters) {
+  TempFolder folder;
+  json model =
+      model_json("book", false, "en",
+                 {{{"type", "paragraph"},
+                   {"runs", {{{"text", "The office staff flew first, fifty fine affairs."}}}}}});
+  std::string maps;
+  for (const std::string& stream : inflated_streams(write_pdf_of(model_from(model), folder))) {
+    if (contains(stream, "beginbfchar")) maps += stream;
+  }
+  ASSERT_FALSE(maps.empty());
+  // Literata sets "fi" and "ff" as ligatures: their glyphs stand for two letters each.
+  EXPECT_TRUE(contains(maps, "<00660069>")) << maps;
+  EXPECT_TRUE(contains(maps, "<00660066>")) << maps;
+  EXPECT_FALSE(std::regex_search(maps, std::regex("<FB0[0-6]>"))) << maps;
+}
+
+TEST(PdfText, TrackedCapitalsExtractAsWords) {
+  TempFolder folder;
+  json content = concat({heading("part", "Part One"), heading("chapter", "Chapter 1"), prose(8)});
+  auto pages =
+      page_texts(write_pdf_of(model_from(model_json("book", true, "en", content)), folder));
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_EQ(lines_of(pages[0]).front(), "ADA MARSH");
+  EXPECT_EQ(lines_of(pages[1]).front(), "PART ONE");
+  EXPECT_EQ(lines_of(pages[3]).front(), "THE SALT ROAD");
+}
+
+// The share of dark pixels of a PDF's first page.
+double ink(const std::filesystem::path& pdf, const TempFolder& folder) {
+  std::string prefix = (folder.path() / "ink").string();
+  run_tool({"pdftoppm", "-r", "60", "-gray", "-f", "1", "-l", "1", pdf.string(), prefix});
+  std::ifstream in(prefix + "-1.pgm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  std::string pixels(static_cast<std::size_t>(width) * height, '\0');
+  in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  std::size_t dark = std::count_if(pixels.begin(), pixels.end(),
+                                   [](char p) { return static_cast<unsigned char>(p) < 128; });
+  return static_cast<double>(dark) / static_cast<double>(pixels.size());
+}
+
+TEST(PdfText, BoldOfAVariableFaceIsEmbeddedBold) {
+  TempFolder folder;
+  for (const char* face : {"sans", "serif"}) {
+    std::array<double, 2> shares{};
+    for (bool bold : {false, true}) {
+      json runs = json::array();
+      for (const json& block : prose(6)) {
+        json run = block["runs"][0];
+        if (bold) run["bold"] = true;
+        runs.push_back(run);
+      }
+      json model = model_json("book", false, "en", {{{"type", "paragraph"}, {"runs", runs}}});
+      model["settings"]["face"] = face;
+      shares[bold] = ink(write_pdf_of(model_from(model), folder), folder);
+    }
+    EXPECT_GT(shares[1], shares[0] * 1.2) << face;
+  }
 }
 
 TEST(PdfExport, RefusesAnotherModelFormatBeforeLayingOut) {

@@ -43,7 +43,8 @@ class LineSetter {
   DrawRun& run_for(std::uint16_t index) {
     const ShapedRun& shaped = shaped_.runs[index];
     if (line_.runs.empty() || current_ != index) {
-      line_.runs.push_back({shaped.face, shaped.size, shaped.colour, {}, {}, {}});
+      line_.runs.push_back(
+          {shaped.face, shaped.size, shaped.colour, {}, {}, {}, true, shaped.tracked});
       current_ = index;
       last_run_ = 0xffff;
     }

@@ -185,7 +185,8 @@ class Shaper {
     hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     double scale = style.size / face->units_per_em();
     auto run = static_cast<std::uint16_t>(out_.runs.size());
-    out_.runs.push_back({face, style.size, style.colour, static_cast<std::uint32_t>(end)});
+    out_.runs.push_back(
+        {face, style.size, style.colour, static_cast<std::uint32_t>(end), style.tracking != 0});
     double tracking = style.tracking * style.size;
     for (unsigned g = 0; g < count; ++g) {
       out_.glyphs.push_back({infos[g].codepoint, positions[g].x_advance * scale + tracking,

@@ -24,6 +24,7 @@ struct ShapedRun {
   double size;
   Colour colour;
   std::uint32_t text_end;  // byte offset where the run's text ends
+  bool tracked = false;    // letter-spaced
 };
 
 struct ShapedParagraph {

@@ -28,8 +28,8 @@ void select(cairo_t* cr, const DrawRun& run) {
   cairo_set_source_rgb(cr, run.colour.red, run.colour.green, run.colour.blue);
 }
 
-// The plain glyphs of one face, size and colour on a page: the PDF writer's cost is per call far
-// more than per glyph, so each batch is drawn with one call.
+// The plain glyphs of one face, size and colour on a page: Cairo's cost is per call far more than
+// per glyph, so each batch is drawn with one call.
 struct Batch {
   const DrawRun* style;
   std::vector<cairo_glyph_t> glyphs;
