@@ -242,9 +242,14 @@ std::string numbers(std::initializer_list<double> values) {
   return out;
 }
 
-// The five objects of one embedded face; answers the number of its Type0 font.
-Result<int> add_font(ObjectFile& file, const Face& face, std::size_t index,
-                     const std::map<unsigned, std::string>& texts) {
+// What one embedded face writes, made apart from the file so that faces are made at once.
+struct PreparedFont {
+  FontProgram program;
+  std::string font_file;   // deflated
+  std::string to_unicode;  // deflated
+};
+
+Result<PreparedFont> prepare_font(const Face& face, const std::map<unsigned, std::string>& texts) {
   std::vector<unsigned> glyphs;
   for (const auto& entry : texts) glyphs.push_back(entry.first);
   auto program = subset_font(face, glyphs);
@@ -253,7 +258,14 @@ Result<int> add_font(ObjectFile& file, const Face& face, std::size_t index,
   auto cmap = deflate(to_unicode_cmap(texts));
   if (!font_file) return fail(font_file.error());
   if (!cmap) return fail(cmap.error());
-  std::string name = subset_tag(texts, index) + "+" + program->postscript_name;
+  return PreparedFont{std::move(*program), std::move(*font_file), std::move(*cmap)};
+}
+
+// The five objects of one embedded face; answers the number of its Type0 font.
+int add_font(ObjectFile& file, const Face& face, std::size_t index,
+             const std::map<unsigned, std::string>& texts, const PreparedFont& prepared) {
+  const FontProgram& program = prepared.program;
+  std::string name = subset_tag(texts, index) + "+" + program.postscript_name;
 
   int type0 = file.reserve(), cid_font = file.reserve(), descriptor = file.reserve(),
       program_object = file.reserve(), to_unicode = file.reserve();
@@ -261,7 +273,7 @@ Result<int> add_font(ObjectFile& file, const Face& face, std::size_t index,
                               "/DescendantFonts[{} 0 R]/ToUnicode {} 0 R>>",
                               name, cid_font, to_unicode));
   std::string widths;
-  for (unsigned glyph : glyphs) {
+  for (const auto& [glyph, text] : texts) {
     fmt::format_to(std::back_inserter(widths), "{}[", glyph);
     append_number(widths, glyph_width(face, glyph), 1);
     widths += ']';
@@ -271,16 +283,17 @@ Result<int> add_font(ObjectFile& file, const Face& face, std::size_t index,
                        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                        "/FontDescriptor {} 0 R/CIDToGIDMap/Identity/W[{}]>>",
                        name, descriptor, widths));
-  const auto& box = program->bounding_box;
+  const auto& box = program.bounding_box;
   file.set(
       descriptor,
       fmt::format("<</Type/FontDescriptor/FontName/{}/Flags {}/FontBBox[{}]/ItalicAngle {}"
                   "/Ascent {}/Descent {}/CapHeight {}/StemV 80/FontFile2 {} 0 R>>",
-                  name, program->italic ? 32 + 64 : 32, numbers({box[0], box[1], box[2], box[3]}),
-                  numbers({program->italic_angle}), numbers({program->ascent}),
-                  numbers({program->descent}), numbers({program->cap_height}), program_object));
-  file.set_stream(program_object, fmt::format("/Length1 {}", program->bytes.size()), *font_file);
-  file.set_stream(to_unicode, "", *cmap);
+                  name, program.italic ? 32 + 64 : 32, numbers({box[0], box[1], box[2], box[3]}),
+                  numbers({program.italic_angle}), numbers({program.ascent}),
+                  numbers({program.descent}), numbers({program.cap_height}), program_object));
+  file.set_stream(program_object, fmt::format("/Length1 {}", program.bytes.size()),
+                  prepared.font_file);
+  file.set_stream(to_unicode, "", prepared.to_unicode);
   return type0;
 }
 
@@ -325,11 +338,16 @@ Result<std::string> write_pdf(const Document& document) {
   for (std::size_t face = 0; face < faces.size(); ++face) {
     if (!used[face].empty()) drawn.push_back(face);
   }
+  std::vector<Result<PreparedFont>> prepared(drawn.size(), PreparedFont{});
+  in_parallel(drawn.size(), threads, [&](std::size_t k) {
+    prepared[k] = prepare_font(*FontBook::shared().face(drawn[k]), used[drawn[k]]);
+  });
   std::vector<std::pair<std::size_t, int>> font_objects;
-  for (std::size_t face : drawn) {
-    auto font = add_font(file, *FontBook::shared().face(face), face, used[face]);
-    if (!font) return fail(font.error());
-    font_objects.emplace_back(face, *font);
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    if (!prepared[k]) return fail(prepared[k].error());
+    std::size_t face = drawn[k];
+    font_objects.emplace_back(
+        face, add_font(file, *FontBook::shared().face(face), face, used[face], *prepared[k]));
   }
 
   std::string font_entries;
