@@ -203,9 +203,10 @@ std::vector<std::size_t> break_pass(std::span<const Item> items, double line_wid
   return OptimalBreaker(items, line_width).run(pass);
 }
 
-std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width) {
+std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width,
+                                       std::span<const BreakPass> passes) {
   OptimalBreaker breaker(items, line_width);
-  for (const BreakPass& pass : {kFirstPass, kSecondPass, kFinalPass, kLastResort}) {
+  for (const BreakPass& pass : passes) {
     auto breaks = breaker.run(pass);
     if (!breaks.empty()) return breaks;
   }

@@ -46,8 +46,11 @@ inline constexpr BreakPass kSecondPass{2.0, true, false, true};
 inline constexpr BreakPass kFinalPass{1e300, true, true, true};    // as loose as it takes
 inline constexpr BreakPass kLastResort{1e300, true, true, false};  // hyphens in a row too
 
-// The passes in turn over the same items.
-std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width);
+inline constexpr BreakPass kAllPasses[] = {kFirstPass, kSecondPass, kFinalPass, kLastResort};
+
+// The passes in turn over the same items, until one finds breaks.
+std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width,
+                                       std::span<const BreakPass> passes = kAllPasses);
 
 // Line by line: each line takes as much as fits at natural width.
 std::vector<std::size_t> break_first_fit(std::span<const Item> items, double line_width);

@@ -144,7 +144,8 @@ SetParagraph set_paragraph(const ParagraphSpec& paragraph_spec, double width) {
     breaks = break_pass(shaped.items, width, kFirstPass);
     if (breaks.empty()) {
       if (paragraph_spec.hyphenate) add_hyphenation_points(shaped, paragraph_spec);
-      breaks = break_optimal(shaped.items, width);
+      // The first pass takes no hyphen: it has already failed.
+      breaks = break_optimal(shaped.items, width, std::span(kAllPasses).subspan(1));
     }
   }
   return set_lines(shaped, breaks, width, paragraph_spec.alignment, paragraph_spec.leading);

@@ -224,7 +224,8 @@ class ItemBuilder {
 
   void build_items(bool hyphenate) {
     const std::string& text = out_.text;
-    std::vector<bool> breaks = break_opportunities(text);
+    if (out_.line_breaks.empty()) out_.line_breaks = break_opportunities(text);
+    const std::vector<bool>& breaks = out_.line_breaks;
     std::vector<bool> hyphens(text.size() + 1, false);
     const Hyphenator* hyphenator = hyphenate ? Hyphenator::for_language(spec_.language) : nullptr;
     if (hyphenator != nullptr) hyphens = hyphenation_points(text, *hyphenator);
