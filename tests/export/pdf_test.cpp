@@ -474,6 +474,20 @@ TEST(PdfText, BoldOfAVariableFaceIsEmbeddedBold) {
   }
 }
 
+TEST(PdfExport, CarriesTheTitleAndTheAuthor) {
+  TempFolder folder;
+  json model = model_json("book", false, "en", prose(1));
+  model["title"] = "L\u2019\u00C9t\u00E9 \U0001F30A";
+  std::string info = run_tool({"pdfinfo", write_pdf_of(model_from(model), folder).string()});
+  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +L\u2019\u00C9t\u00E9 \U0001F30A\n")))
+      << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Ada Marsh\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +Tansel\n"))) << info;
+  model["author"] = "";
+  info = run_tool({"pdfinfo", write_pdf_of(model_from(model), folder).string()});
+  EXPECT_FALSE(contains(info, "Author:")) << info;
+}
+
 TEST(PdfExport, RefusesAnotherModelFormatBeforeLayingOut) {
   json model = model_json("book", false, "en", prose(1));
   model["format"] = 2;
