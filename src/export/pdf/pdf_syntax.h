@@ -1,4 +1,4 @@
-// The pieces of PDF syntax the writer needs: numbers, text strings, deflated streams.
+// The PDF syntax the writer needs: numbers, text strings, deflated streams.
 #pragma once
 
 #include <string>
