@@ -1,6 +1,6 @@
 // Layout and PDF of a 100,000-word novel, its first preview and the re-layout after a
 // one-paragraph change, each against shaping the same text with HarfBuzz alone in the same run.
-// Targets: the whole PDF within 3x the bare shaping; the re-layout under 10% of the first layout.
+// Targets: the whole PDF within 2x the bare shaping; the re-layout under 10% of the first layout.
 #include <hb.h>
 
 #include <algorithm>
@@ -57,10 +57,16 @@ ExportModel novel() {
   int words = 0;
   int chapter = 0;
   while (words < kWords) {
+    // Parts of ten chapters of 3,500 words, scenes of about 600 words between scene breaks.
     if (words % 3500 < 110) {
-      Heading heading;
-      heading.label = "Chapter " + std::to_string(++chapter);
-      model.content.emplace_back(std::move(heading));
+      if (chapter % 10 == 0) {
+        model.content.emplace_back(Heading{HeadingRole::Part, std::nullopt,
+                                           "Part " + std::to_string(chapter / 10 + 1), ""});
+      }
+      model.content.emplace_back(
+          Heading{HeadingRole::Chapter, std::nullopt, "Chapter " + std::to_string(++chapter), ""});
+    } else if (words % 600 < 110) {
+      model.content.emplace_back(SceneBreak{});
     }
     std::string text;
     for (int sentence = 0; sentence < 6 && words < kWords; ++sentence) {
@@ -166,7 +172,7 @@ int main() {
 
   std::printf("export_bench: %d words, %zu pages\n", kWords, pages);
   std::printf("  shaping alone (baseline)   %8.1f ms\n", shaping * 1e3);
-  std::printf("  layout and PDF             %8.1f ms  %5.2fx shaping (target <= 3x)\n", pdf * 1e3,
+  std::printf("  layout and PDF             %8.1f ms  %5.2fx shaping (target <= 2x)\n", pdf * 1e3,
               pdf / shaping);
   std::printf("  of which PDF writing        %8.1f ms  %5.2fx shaping\n", writing * 1e3,
               writing / shaping);

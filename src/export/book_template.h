@@ -1,5 +1,5 @@
-// The two page styles of the layouts, the submission manuscript and the typeset book, as rules
-// and numbers over the typesetting engine. The template reads book.json, never the model.
+// The layout template: it reads book.json back into the typed export model and sets each block by
+// the rule of its kind, in one of the two page styles (styles/).
 #pragma once
 
 #include <string>

@@ -2,7 +2,8 @@
 
 #include "export/book_template.h"
 #include "export/layout/paragraph_cache.h"
-#include "export/layout/render.h"
+#include "export/pdf/pdf_writer.h"
+#include "export/svg/svg_writer.h"
 
 namespace tansel::exports {
 
@@ -28,11 +29,11 @@ Result<std::shared_ptr<const LaidOutBook>> compile_book(const ExportModel& model
 }
 
 Result<std::string> export_pdf(const LaidOutBook& book) {
-  return layout::write_pdf(book);
+  return pdf::write_pdf(book);
 }
 
 Result<std::string> export_page_svg_text(const LaidOutBook& book, std::size_t index) {
-  return layout::write_svg(book.pages.at(index));
+  return svg::write_svg(book.pages.at(index));
 }
 
 }  // namespace tansel::exports

@@ -1,10 +1,12 @@
-// Page images of a fixed model in both styles against images kept in the fixtures. Set
-// TANSEL_UPDATE_GOLDEN=1 to write the images anew after an intended change of the layout.
+// Golden page cases: each `<case>.json` in fixtures/export/golden is an export model whose PDF
+// pages must match the kept images `<case>-1.pgm`, `<case>-2.pgm`, ... (one per page, no more,
+// no fewer). A new layout case is a new model file. Set TANSEL_UPDATE_GOLDEN=1 to write the
+// images anew after an intended change of the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "pdf_support.h"
 
@@ -12,13 +14,14 @@ namespace tansel::exports {
 namespace {
 
 using namespace testing;
+namespace fs = std::filesystem;
 
 struct Gray {
   int width = 0, height = 0;
   std::string pixels;
 };
 
-Gray read_pgm(const std::filesystem::path& path) {
+Gray read_pgm(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   Gray image;
@@ -30,44 +33,65 @@ Gray read_pgm(const std::filesystem::path& path) {
   return image;
 }
 
-TEST(GoldenPages, MatchTheKeptImagesOfBothStyles) {
-  const std::filesystem::path golden = std::filesystem::path(TANSEL_FIXTURES) / "export" / "golden";
-  bool update = std::getenv("TANSEL_UPDATE_GOLDEN") != nullptr;
+// The page images of a case in page order: `<case>-<n>.pgm` for n = 1, 2, ...
+std::vector<fs::path> page_images(const fs::path& folder, const std::string& name) {
+  std::vector<fs::path> pages;
+  for (int page = 1;; ++page) {
+    fs::path image = folder / (name + "-" + std::to_string(page) + ".pgm");
+    if (!fs::exists(image)) return pages;
+    pages.push_back(image);
+  }
+}
+
+// Small differences of anti-aliasing pass; a moved line or a changed face does not.
+void expect_same_image(const fs::path& made, const fs::path& kept) {
+  Gray expected = read_pgm(kept);
+  Gray actual = read_pgm(made);
+  std::string name = kept.filename().string();
+  ASSERT_EQ(actual.width, expected.width) << name;
+  ASSERT_EQ(actual.height, expected.height) << name;
+  std::size_t far = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
+    int difference = std::abs(static_cast<unsigned char>(actual.pixels[i]) -
+                              static_cast<unsigned char>(expected.pixels[i]));
+    total += difference;
+    far += difference > 96;
+  }
+  EXPECT_LT(total / static_cast<double>(actual.pixels.size()), 1.5) << name;
+  EXPECT_LT(static_cast<double>(far) / static_cast<double>(actual.pixels.size()), 0.002) << name;
+}
+
+TEST(GoldenPages, EveryCaseMatchesItsKeptPageImages) {
+  const fs::path golden = fs::path(TANSEL_FIXTURES) / "export" / "golden";
+  const bool update = std::getenv("TANSEL_UPDATE_GOLDEN") != nullptr;
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(golden)) {
+    if (entry.path().extension() == ".json") cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  ASSERT_FALSE(cases.empty());
   TempFolder folder;
-  for (const char* style : {"manuscript", "book"}) {
-    nlohmann::json model = read_fixture("golden_model.json");
-    model["settings"]["style"] = style;
-    auto pdf = write_pdf_of(model_from(model), folder);
-    std::string prefix = (folder.path() / style).string();
-    run_tool(
-        {"pdftoppm", "-r", "30", "-gray", "-aa", "yes", "-aaVector", "yes", pdf.string(), prefix});
-    for (int page = 1; page <= 3; ++page) {
-      std::string name = std::string(style) + "-" + std::to_string(page) + ".pgm";
-      auto made = folder.path() / name;
-      ASSERT_TRUE(std::filesystem::exists(made)) << name;
-      if (update) {
-        std::filesystem::create_directories(golden);
-        std::filesystem::copy_file(made, golden / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-        continue;
+  for (const fs::path& model_file : cases) {
+    const std::string name = model_file.stem().string();
+    SCOPED_TRACE(name);
+    std::ifstream in(model_file);
+    auto pdf = write_pdf_of(model_from(nlohmann::json::parse(in)), folder, name + ".pdf");
+    run_tool({"pdftoppm", "-r", "30", "-gray", "-aa", "yes", "-aaVector", "yes", pdf.string(),
+              (folder.path() / name).string()});
+    std::vector<fs::path> made = page_images(folder.path(), name);
+    ASSERT_FALSE(made.empty());
+    if (update) {
+      for (const fs::path& old : page_images(golden, name)) fs::remove(old);
+      for (const fs::path& image : made) {
+        fs::copy_file(image, golden / image.filename(), fs::copy_options::overwrite_existing);
       }
-      Gray expected = read_pgm(golden / name);
-      Gray actual = read_pgm(made);
-      ASSERT_EQ(actual.width, expected.width) << name;
-      ASSERT_EQ(actual.height, expected.height) << name;
-      // Small differences of anti-aliasing pass; a moved line or a changed face does not.
-      std::size_t far = 0;
-      double total = 0;
-      for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-        int difference = std::abs(static_cast<unsigned char>(actual.pixels[i]) -
-                                  static_cast<unsigned char>(expected.pixels[i]));
-        total += difference;
-        far += difference > 96;
-      }
-      EXPECT_LT(total / static_cast<double>(actual.pixels.size()), 1.5) << name;
-      EXPECT_LT(static_cast<double>(far) / static_cast<double>(actual.pixels.size()), 0.002)
-          << name;
+      continue;
     }
+    std::vector<fs::path> kept = page_images(golden, name);
+    ASSERT_EQ(made.size(), kept.size()) << "pages";
+    for (std::size_t page = 0; page < made.size(); ++page)
+      expect_same_image(made[page], kept[page]);
   }
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "export/typeset.h"
+#include "novel.h"
 #include "pdf_support.h"
 
 namespace tansel::exports {
@@ -278,6 +282,210 @@ TEST(PdfExport, HyphenatesTheBookStyleInItsLanguage) {
       }
     }
   }
+}
+
+// Every line of the pages as pdftotext extracts them, trimmed of spaces and no-break spaces.
+std::vector<std::string> trimmed_lines(const std::filesystem::path& pdf) {
+  std::vector<std::string> lines;
+  for (const std::string& page : page_texts(pdf)) {
+    for (std::string line : lines_of(page)) {
+      line =
+          std::regex_replace(line, std::regex("^(\\s|\u00A0|\u202F)+|(\\s|\u00A0|\u202F)+$"), "");
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST(PdfExport, FrenchLinesNeverStartWithClosingSignsNorEndWithAnOpeningGuillemet) {
+  TempFolder folder;
+  ExportModel french = novel("fr", 6000);
+  for (Style style : {Style::Book, Style::Manuscript}) {
+    french.settings.style = style;
+    auto lines = trimmed_lines(write_pdf_of(french, folder));
+    ASSERT_GT(lines.size(), 100u);
+    int guillemets = 0;
+    for (const std::string& line : lines) {
+      guillemets += contains(line, "\u00AB");
+      EXPECT_FALSE(std::regex_search(line, std::regex("^([;:!?]|\u00BB)"))) << line;
+      EXPECT_FALSE(line.ends_with("\u00AB")) << line;
+    }
+    EXPECT_GT(guillemets, 10);
+  }
+}
+
+TEST(PdfExport, NeverBreaksBeforeClosingPunctuationAfterASpace) {
+  TempFolder folder;
+  // English text with spaces typed before closing signs: ICU's rules keep them on the line.
+  std::string text;
+  for (int i = 0; i < 40; ++i)
+    text += "The drivers waited ) and the camels walked on ! Nobody spoke ? ";
+  json model =
+      model_json("book", false, "en", {{{"type", "paragraph"}, {"runs", {{{"text", text}}}}}});
+  for (const std::string& line : trimmed_lines(write_pdf_of(model_from(model), folder))) {
+    EXPECT_FALSE(std::regex_search(line, std::regex("^[)!?]"))) << line;
+  }
+}
+
+TEST(PdfExport, SetsTheNarrowNoBreakSpaceInTheTextsOwnFace) {
+  TempFolder folder;
+  json runs = {{{"text", "Quoi\u202F? Il dit\u202F: "}},
+               {{"text", "\u202Fvraiment\u202F!"}, {"italic", true}},
+               {{"text", "\u202F\u00AB\u202Fnon\u202F\u00BB"}}};
+  json model = model_json("book", false, "fr", {{{"type", "paragraph"}, {"runs", runs}}});
+  auto pdf = write_pdf_of(model_from(model), folder);
+  for (const std::string& line : font_lines(pdf)) {
+    EXPECT_TRUE(contains(line, "Literata") || contains(line, "Geist")) << line;
+  }
+  std::string all;
+  for (const std::string& page : page_texts(pdf)) all += page;
+  EXPECT_TRUE(contains(squeezed(all), "Quoi?Ildit:vraiment!")) << all;
+}
+
+// The bottom edge of each word pdftotext finds, by page: one font and size give every line the
+// same distance from its baseline, so these edges lie as far apart as the baselines.
+std::vector<std::vector<double>> word_bottoms(const std::filesystem::path& pdf) {
+  std::string html = run_tool({"pdftotext", "-bbox", pdf.string(), "-"});
+  std::vector<std::vector<double>> pages;
+  std::regex page_or_word(R"re(<page |<word [^>]*yMax="([0-9.]+)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), page_or_word);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      pages.back().push_back(std::stod((*it)[1].str()));
+    } else {
+      pages.emplace_back();
+    }
+  }
+  return pages;
+}
+
+TEST(PdfExport, EmptySceneHeadingsKeepTheManuscriptGrid) {
+  TempFolder folder;
+  json empty_scene = {{"type", "heading"}, {"role", "scene"}, {"label", ""}, {"title", ""}};
+  json content = json::array();
+  for (int i = 0; i < 6; ++i) {
+    content = concat({content, prose(2), empty_scene, prose(1), json{{"type", "sceneBreak"}}});
+  }
+  auto pages = word_bottoms(
+      write_pdf_of(model_from(model_json("manuscript", false, "en", content)), folder));
+  ASSERT_GE(pages.size(), 3u);
+  constexpr double kTextTop = 2.5 * 72 / 2.54;  // the running head sits above it
+  int lines = 0;
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    std::vector<double> bottoms;
+    for (double bottom : pages[page]) {
+      if (bottom > kTextTop) bottoms.push_back(bottom);
+    }
+    ASSERT_FALSE(bottoms.empty());
+    double first = *std::min_element(bottoms.begin(), bottoms.end());
+    for (double bottom : bottoms) {
+      double pitches = (bottom - first) / 24;
+      EXPECT_NEAR(pitches, std::round(pitches), 0.01) << "page " << page + 1 << " at " << bottom;
+      lines += bottom == first;
+    }
+  }
+  EXPECT_GT(lines, 0);
+}
+
+// The decompressed streams of a PDF file.
+std::vector<std::string> inflated_streams(const std::filesystem::path& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> streams;
+  for (std::size_t at = bytes.find("stream\n"); at != std::string::npos;
+       at = bytes.find("stream\n", at)) {
+    at += 7;
+    std::size_t end = bytes.find("\nendstream", at);
+    if (end == std::string::npos) break;
+    for (uLongf room = 1 << 16; room <= (64u << 20); room *= 4) {
+      std::string out(room, '\0');
+      uLongf size = room;
+      int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                              reinterpret_cast<const Bytef*>(bytes.data() + at), end - at);
+      if (status == Z_BUF_ERROR) continue;
+      if (status == Z_OK) streams.push_back(out.substr(0, size));
+      break;
+    }
+    at = end + 10;  // past "\nendstream"
+  }
+  return streams;
+}
+
+TEST(PdfText, LigaturesMapBackToTheirLetters) {
+  TempFolder folder;
+  json model =
+      model_json("book", false, "en",
+                 {{{"type", "paragraph"},
+                   {"runs", {{{"text", "The office staff flew first, fifty fine affairs."}}}}}});
+  std::string maps;
+  for (const std::string& stream : inflated_streams(write_pdf_of(model_from(model), folder))) {
+    if (contains(stream, "beginbfchar")) maps += stream;
+  }
+  ASSERT_FALSE(maps.empty());
+  // Literata sets "fi" and "ff" as ligatures: their glyphs stand for two letters each.
+  EXPECT_TRUE(contains(maps, "<00660069>")) << maps;
+  EXPECT_TRUE(contains(maps, "<00660066>")) << maps;
+  EXPECT_FALSE(std::regex_search(maps, std::regex("<FB0[0-6]>"))) << maps;
+}
+
+TEST(PdfText, TrackedCapitalsExtractAsWords) {
+  TempFolder folder;
+  json content = concat({heading("part", "Part One"), heading("chapter", "Chapter 1"), prose(8)});
+  auto pages =
+      page_texts(write_pdf_of(model_from(model_json("book", true, "en", content)), folder));
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_EQ(lines_of(pages[0]).front(), "ADA MARSH");
+  EXPECT_EQ(lines_of(pages[1]).front(), "PART ONE");
+  EXPECT_EQ(lines_of(pages[3]).front(), "THE SALT ROAD");
+}
+
+// The share of dark pixels of a PDF's first page.
+double ink(const std::filesystem::path& pdf, const TempFolder& folder) {
+  std::string prefix = (folder.path() / "ink").string();
+  run_tool({"pdftoppm", "-r", "60", "-gray", "-f", "1", "-l", "1", pdf.string(), prefix});
+  std::ifstream in(prefix + "-1.pgm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  std::string pixels(static_cast<std::size_t>(width) * height, '\0');
+  in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  std::size_t dark = std::count_if(pixels.begin(), pixels.end(),
+                                   [](char p) { return static_cast<unsigned char>(p) < 128; });
+  return static_cast<double>(dark) / static_cast<double>(pixels.size());
+}
+
+TEST(PdfText, BoldOfAVariableFaceIsEmbeddedBold) {
+  TempFolder folder;
+  for (const char* face : {"sans", "serif"}) {
+    std::array<double, 2> shares{};
+    for (bool bold : {false, true}) {
+      json runs = json::array();
+      for (const json& block : prose(6)) {
+        json run = block["runs"][0];
+        if (bold) run["bold"] = true;
+        runs.push_back(run);
+      }
+      json model = model_json("book", false, "en", {{{"type", "paragraph"}, {"runs", runs}}});
+      model["settings"]["face"] = face;
+      shares[bold] = ink(write_pdf_of(model_from(model), folder), folder);
+    }
+    EXPECT_GT(shares[1], shares[0] * 1.2) << face;
+  }
+}
+
+TEST(PdfExport, CarriesTheTitleAndTheAuthor) {
+  TempFolder folder;
+  json model = model_json("book", false, "en", prose(1));
+  model["title"] = "L\u2019\u00C9t\u00E9 \U0001F30A";
+  std::string info = run_tool({"pdfinfo", write_pdf_of(model_from(model), folder).string()});
+  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +L\u2019\u00C9t\u00E9 \U0001F30A\n")))
+      << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Ada Marsh\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +Tansel\n"))) << info;
+  model["author"] = "";
+  info = run_tool({"pdfinfo", write_pdf_of(model_from(model), folder).string()});
+  EXPECT_FALSE(contains(info, "Author:")) << info;
 }
 
 TEST(PdfExport, RefusesAnotherModelFormatBeforeLayingOut) {

@@ -8,10 +8,14 @@ namespace tansel::exports::layout {
 
 namespace {
 
+// TeX's weights: \linepenalty, \doublehyphendemerits, \adjdemerits, \finalhyphendemerits.
 constexpr double kLinePenalty = 10;
-constexpr double kDoubleHyphenDemerits = 3000;
-constexpr double kFitnessDemerits = 100;
+constexpr double kDoubleHyphenDemerits = 10000;
+constexpr double kFitnessDemerits = 10000;
+constexpr double kFinalHyphenDemerits = 5000;
 constexpr double kOverfullDemerits = 1e8;
+// More hyphenated lines in a row than this only when the paragraph cannot be set otherwise.
+constexpr int kMaxHyphenRun = 2;
 
 struct Totals {
   double width = 0, stretch = 0, shrink = 0;
@@ -23,8 +27,8 @@ struct Node {
   int fitness;
   Totals totals;  // sums up to the first item of the next line
   double demerits;
-  int previous;  // index into the node arena, -1 for the start
-  bool flagged;
+  int previous;    // index into the node arena, -1 for the start
+  int hyphen_run;  // hyphenated lines in a row that end at this break
 };
 
 bool is_legal_break(std::span<const Item> items, std::size_t i) {
@@ -60,18 +64,18 @@ class OptimalBreaker {
   }
 
   // Empty when no set of breaks keeps every line within `max_ratio`.
-  std::vector<std::size_t> run(double max_ratio, bool allow_flagged, bool rescue_overfull) {
+  std::vector<std::size_t> run(const BreakPass& pass) {
     nodes_.clear();
     active_.clear();
-    nodes_.push_back({0, 0, 1, {}, 0, -1, false});
+    nodes_.push_back({0, 0, 1, {}, 0, -1, 0});
     active_.push_back(0);
     for (std::size_t b = 0; b < items_.size() && !active_.empty(); ++b) {
       if (!is_legal_break(items_, b)) continue;
-      if (items_[b].kind == ItemKind::Penalty && items_[b].flagged && !allow_flagged &&
+      if (items_[b].kind == ItemKind::Penalty && items_[b].flagged && !pass.allow_flagged &&
           items_[b].penalty > -kInfinitePenalty) {
         continue;
       }
-      consider(b, max_ratio, rescue_overfull);
+      consider(b, pass);
     }
     int best = -1;
     for (int node : active_) {
@@ -109,15 +113,16 @@ class OptimalBreaker {
     return sums_[start];
   }
 
-  void consider(std::size_t b, double max_ratio, bool rescue_overfull) {
+  void consider(std::size_t b, const BreakPass& pass) {
     const Item& item = items_[b];
     bool forced = item.kind == ItemKind::Penalty && item.penalty <= -kInfinitePenalty;
+    bool flagged = item.kind == ItemKind::Penalty && item.flagged;
     struct Candidate {
       int node = -1;
       double demerits = std::numeric_limits<double>::infinity();
-      double ratio = 0;
     };
-    Candidate best[4];
+    // The best way to reach this break for each fitness class and length of the hyphen run.
+    Candidate best[4][kMaxHyphenRun + 1];
     int overfull_from = -1;
     std::vector<int> kept;
     kept.reserve(active_.size());
@@ -127,7 +132,9 @@ class OptimalBreaker {
       bool deactivate = r < -1 || forced;
       if (!deactivate) kept.push_back(index);
       if (r < -1 && overfull_from < 0) overfull_from = index;
-      if (r < -1 || r > max_ratio) continue;
+      if (r < -1 || r > pass.max_ratio) continue;
+      int run = flagged ? node.hyphen_run + 1 : 0;
+      if (pass.cap_hyphens && run > kMaxHyphenRun) continue;
       // Not capped: when every choice is loose, the least loose still wins.
       double magnitude = std::abs(r);
       double badness = 100 * magnitude * magnitude * magnitude;
@@ -138,30 +145,38 @@ class OptimalBreaker {
         } else if (item.penalty > -kInfinitePenalty) {
           demerits -= item.penalty * item.penalty;
         }
-        if (item.flagged && node.flagged) demerits += kDoubleHyphenDemerits;
+        if (flagged && node.hyphen_run > 0) demerits += kDoubleHyphenDemerits;
+      }
+      // The paragraph's last line after a hyphenated one.
+      if (forced && b + 1 == items_.size() && node.hyphen_run > 0) {
+        demerits += kFinalHyphenDemerits;
       }
       int fitness = fitness_class(r);
       if (std::abs(fitness - node.fitness) > 1) demerits += kFitnessDemerits;
       demerits += node.demerits;
-      if (demerits < best[fitness].demerits) best[fitness] = {index, demerits, r};
+      Candidate& slot = best[fitness][std::min(run, kMaxHyphenRun)];
+      if (demerits < slot.demerits) slot = {index, demerits};
     }
     active_ = std::move(kept);
     double least = std::numeric_limits<double>::infinity();
-    for (const auto& candidate : best) least = std::min(least, candidate.demerits);
-    bool flagged = item.kind == ItemKind::Penalty && item.flagged;
-    for (int fitness = 0; fitness < 4; ++fitness) {
-      const Candidate& candidate = best[fitness];
-      if (candidate.node < 0 || candidate.demerits > least + kFitnessDemerits) continue;
-      add_node(b, candidate.node, fitness, candidate.demerits, flagged);
+    for (const auto& by_run : best) {
+      for (const Candidate& candidate : by_run) least = std::min(least, candidate.demerits);
     }
-    if (active_.empty() && std::isinf(least) && rescue_overfull && overfull_from >= 0) {
+    for (int fitness = 0; fitness < 4; ++fitness) {
+      for (const Candidate& candidate : best[fitness]) {
+        if (candidate.node < 0 || candidate.demerits > least + kFitnessDemerits) continue;
+        add_node(b, candidate.node, fitness, candidate.demerits, flagged);
+      }
+    }
+    if (active_.empty() && std::isinf(least) && pass.rescue_overfull && overfull_from >= 0) {
       // Nothing fits: an overfull line is better than no paragraph.
       add_node(b, overfull_from, 1, nodes_[overfull_from].demerits + kOverfullDemerits, flagged);
     }
   }
 
   void add_node(std::size_t b, int from, int fitness, double demerits, bool flagged) {
-    nodes_.push_back({b, nodes_[from].line + 1, fitness, totals_after(b), demerits, from, flagged});
+    int run = flagged ? nodes_[from].hyphen_run + 1 : 0;
+    nodes_.push_back({b, nodes_[from].line + 1, fitness, totals_after(b), demerits, from, run});
     active_.push_back(static_cast<int>(nodes_.size() - 1));
   }
 
@@ -185,14 +200,14 @@ std::size_t line_start_after(std::span<const Item> items, std::size_t index) {
 
 std::vector<std::size_t> break_pass(std::span<const Item> items, double line_width,
                                     BreakPass pass) {
-  return OptimalBreaker(items, line_width)
-      .run(pass.max_ratio, pass.allow_flagged, pass.rescue_overfull);
+  return OptimalBreaker(items, line_width).run(pass);
 }
 
-std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width) {
+std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width,
+                                       std::span<const BreakPass> passes) {
   OptimalBreaker breaker(items, line_width);
-  for (BreakPass pass : {kFirstPass, kSecondPass, kFinalPass}) {
-    auto breaks = breaker.run(pass.max_ratio, pass.allow_flagged, pass.rescue_overfull);
+  for (const BreakPass& pass : passes) {
+    auto breaks = breaker.run(pass);
     if (!breaks.empty()) return breaks;
   }
   return {};

@@ -31,19 +31,26 @@ struct Item {
 // being the final item) that minimise the total demerits with every line's adjustment ratio at
 // most `max_ratio`; empty when there are none. `rescue_overfull` lets a word wider than the
 // line make an overfull line rather than no answer.
+// `cap_hyphens` refuses a third hyphenated line in a row.
 struct BreakPass {
   double max_ratio;
   bool allow_flagged;
   bool rescue_overfull;
+  bool cap_hyphens;
 };
 std::vector<std::size_t> break_pass(std::span<const Item> items, double line_width, BreakPass pass);
 
-inline constexpr BreakPass kFirstPass{1.0, false, false};  // loose enough, no hyphen
-inline constexpr BreakPass kSecondPass{2.0, true, false};
-inline constexpr BreakPass kFinalPass{1e300, true, true};  // whatever it takes
+// Spaces may stretch to 1.5 times their stretch before a paragraph is hyphenated at all.
+inline constexpr BreakPass kFirstPass{1.5, false, false, true};
+inline constexpr BreakPass kSecondPass{2.0, true, false, true};
+inline constexpr BreakPass kFinalPass{1e300, true, true, true};    // as loose as it takes
+inline constexpr BreakPass kLastResort{1e300, true, true, false};  // hyphens in a row too
 
-// The three passes in turn over the same items.
-std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width);
+inline constexpr BreakPass kAllPasses[] = {kFirstPass, kSecondPass, kFinalPass, kLastResort};
+
+// The passes in turn over the same items, until one finds breaks.
+std::vector<std::size_t> break_optimal(std::span<const Item> items, double line_width,
+                                       std::span<const BreakPass> passes = kAllPasses);
 
 // Line by line: each line takes as much as fits at natural width.
 std::vector<std::size_t> break_first_fit(std::span<const Item> items, double line_width);

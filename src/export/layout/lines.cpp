@@ -43,7 +43,8 @@ class LineSetter {
   DrawRun& run_for(std::uint16_t index) {
     const ShapedRun& shaped = shaped_.runs[index];
     if (line_.runs.empty() || current_ != index) {
-      line_.runs.push_back({shaped.face, shaped.size, shaped.colour, {}, {}, {}});
+      line_.runs.push_back(
+          {shaped.face, shaped.size, shaped.colour, {}, {}, {}, true, shaped.tracked});
       current_ = index;
       last_run_ = 0xffff;
     }
@@ -104,6 +105,9 @@ SetParagraph set_lines(const ShapedParagraph& shaped, const std::vector<std::siz
 
     SetLine line;
     line.height = shaped.first_size;
+    line.hyphenated = hyphenated;
+    bool forced = end_item.kind == ItemKind::Penalty && end_item.penalty <= -kInfinitePenalty;
+    line.justified = alignment == Alignment::Justified && !forced;
     LineSetter setter(shaped, line);
     for (std::size_t i = start; i < b; ++i) {
       const Item& item = items[i];
@@ -140,7 +144,8 @@ SetParagraph set_paragraph(const ParagraphSpec& paragraph_spec, double width) {
     breaks = break_pass(shaped.items, width, kFirstPass);
     if (breaks.empty()) {
       if (paragraph_spec.hyphenate) add_hyphenation_points(shaped, paragraph_spec);
-      breaks = break_optimal(shaped.items, width);
+      // The first pass takes no hyphen: it has already failed.
+      breaks = break_optimal(shaped.items, width, std::span(kAllPasses).subspan(1));
     }
   }
   return set_lines(shaped, breaks, width, paragraph_spec.alignment, paragraph_spec.leading);

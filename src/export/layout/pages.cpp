@@ -11,10 +11,13 @@ namespace {
 
 constexpr double kAscentShare = 0.8;  // of a line box, above its baseline
 constexpr double kFitSlack = 0.01;    // points: rounding never pushes a line to the next page
+// How many lines a page may give up so as not to end on a hyphenated word.
+constexpr std::size_t kHyphenRetreat = 2;
 
-// A line or a strut (a strong space's zero-height box) with what stands before it.
+// A line, a strut (a strong space's zero-height box) or an empty block, with what stands before
+// it.
 struct VBox {
-  const std::shared_ptr<const SetParagraph>* paragraph;  // none for a strut; owned by the list
+  const std::shared_ptr<const SetParagraph>* paragraph;  // none for the others; owned by the list
   std::size_t line = 0;
   double height = 0;
   double gap = 0;         // space before it when it follows another box on the page
@@ -22,6 +25,7 @@ struct VBox {
   bool break_before = true;
   bool new_page = false;
   bool opening = false;
+  bool strut = false;
 };
 
 class VListBuilder {
@@ -30,15 +34,20 @@ class VListBuilder {
     boxes_.reserve(expected);
   }
 
-  // A space or a page break.
+  // A space, a page break or an empty block.
   void add(const FlowItem& item) {
     if (const auto* space = std::get_if<FlowSpace>(&item)) {
       if (space->weak) {
         weak_ = std::max(weak_, space->amount);
       } else {
         strong_ += space->amount;
-        push({nullptr, 0, 0});
+        VBox strut{nullptr, 0, 0};
+        strut.strut = true;
+        push(strut);
       }
+    } else if (const auto* empty = std::get_if<FlowEmptyBlock>(&item)) {
+      push({nullptr, 0, 0});
+      keep_ = empty->keep_with_next;
     } else {
       pending_page_ = true;
       pending_opening_ = pending_opening_ || std::get<FlowPageBreak>(item).opening;
@@ -64,7 +73,7 @@ class VListBuilder {
  private:
   void push(VBox box) {
     // A strong space next to weak ones takes their place, on either side of it.
-    bool strut = box.paragraph == nullptr;
+    bool strut = box.strut;
     box.gap = strut || after_strut_ ? strong_ : weak_;
     box.strong_gap = strong_;
     after_strut_ = strut;
@@ -117,6 +126,22 @@ VList vertical_list(const std::vector<FlowItem>& items, double width, const Flow
   return list;
 }
 
+bool ends_with_hyphen(const VBox& box) {
+  return box.paragraph != nullptr && (*box.paragraph)->lines[box.line].hyphenated;
+}
+
+// A page that would end on a hyphenated word ends a line or two earlier where a legal break
+// allows it.
+std::size_t avoid_hyphen_at_page_end(const std::vector<VBox>& boxes, std::size_t start,
+                                     std::size_t end) {
+  if (end >= boxes.size() || end <= start + 1 || !ends_with_hyphen(boxes[end - 1])) return end;
+  for (std::size_t earlier = end - 1; earlier > start && end - earlier <= kHyphenRetreat;
+       --earlier) {
+    if (boxes[earlier].break_before && !ends_with_hyphen(boxes[earlier - 1])) return earlier;
+  }
+  return end;
+}
+
 void place(FlowPage& page, const VBox& box, double left, double top_of_box) {
   if (box.paragraph == nullptr) return;
   page.lines.push_back({*box.paragraph, box.line, left, top_of_box + kAscentShare * box.height});
@@ -141,7 +166,7 @@ std::vector<FlowPage> flow_pages(const std::vector<FlowItem>& items, const TextA
       if (end > start && bottom > area.height + kFitSlack) {
         std::size_t legal = end;
         while (legal > start && !boxes[legal].break_before) --legal;
-        if (legal > start) end = legal;
+        if (legal > start) end = avoid_hyphen_at_page_end(boxes, start, legal);
         break;
       }
       y = bottom;

@@ -27,7 +27,13 @@ struct FlowPageBreak {
   bool opening = false;
 };
 
-using FlowItem = std::variant<FlowParagraph, FlowSpace, FlowPageBreak>;
+// A block that shows nothing but keeps the spaces on its two sides apart, like a line of no
+// height (a scene heading without label or title).
+struct FlowEmptyBlock {
+  bool keep_with_next = false;
+};
+
+using FlowItem = std::variant<FlowParagraph, FlowSpace, FlowPageBreak, FlowEmptyBlock>;
 
 struct TextArea {
   double left = 0, top = 0, width = 0, height = 0;  // points, from the page's top left corner

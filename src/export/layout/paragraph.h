@@ -70,14 +70,18 @@ struct DrawRun {
   std::string text;
   // Pairs of (bytes of text, glyphs) in order, covering `text` and `glyphs` exactly.
   std::vector<std::pair<int, int>> clusters;
-  // Every glyph is the face's own glyph of one character, so the PDF writer can find the text
-  // from the font alone (and writes the run at half the cost).
+  // Every glyph is the face's own glyph of one character (the SVG writer draws such runs in
+  // one call per page).
   bool plain = true;
+  // Letter-spaced: the PDF's text layer gives the run's text as it stands, not letter by letter.
+  bool tracked = false;
 };
 
 struct SetLine {
   double height;  // the line box: its top lies 0.8 of it above the baseline
   std::vector<DrawRun> runs;
+  bool justified = false;   // set to the measure (not a paragraph's last line)
+  bool hyphenated = false;  // ends with a hyphen the breaking added
 };
 
 // A paragraph broken into lines at one measure.

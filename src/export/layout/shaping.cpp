@@ -16,11 +16,44 @@ namespace {
 constexpr double kHyphenPenalty = 50;
 constexpr double kExplicitBreakPenalty = 50;
 
-bool is_space(char32_t c) {
-  return c == U' ' || c == U'\t';
-}
 bool is_fixed_space(char32_t c) {
   return c == 0x00A0 || c == 0x202F || c == 0x2007;
+}
+// Any space a writer may type, but the no-break ones.
+bool is_space(char32_t c) {
+  return c == U' ' || c == U'\t' ||
+         (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR && !is_fixed_space(c));
+}
+
+// French sets a no-break space before these signs and after the opening guillemet, whatever
+// space was typed.
+bool french_no_break_before(char32_t c) {
+  return c == U';' || c == U':' || c == U'!' || c == U'?' || c == U'\u00BB';
+}
+
+// Whether a line may end at the space that starts at `offset`: ICU's line-break rules must allow
+// a break before the text that follows the spaces, and in French no sign of the no-break rule
+// may stand beside them.
+bool may_break_at_space(const std::string& text, std::size_t offset,
+                        const std::vector<bool>& breaks, bool french) {
+  std::size_t after = offset;
+  while (after < text.size()) {
+    auto [c, length] = decode_utf8(text, after);
+    if (!is_space(c)) break;
+    after += length;
+  }
+  if (!breaks[after]) return false;
+  if (!french) return true;
+  if (after < text.size() && french_no_break_before(decode_utf8(text, after).first)) return false;
+  std::size_t before = offset;
+  while (before > 0) {
+    std::size_t start = before - 1;
+    while (start > 0 && is_continuation_byte(text[start])) --start;
+    char32_t c = decode_utf8(text, start).first;
+    if (!is_space(c)) return c != U'\u00AB';
+    before = start;
+  }
+  return true;
 }
 
 char32_t code_point_at(const std::string& text, std::size_t offset) {
@@ -122,7 +155,11 @@ class Shaper {
       auto [cp, bytes] = decode_utf8(out_.text, at);
       bool neutral = cp == U' ' || cp == U'\n' || is_fixed_space(cp) ||
                      u_getCombiningClass(static_cast<UChar32>(cp)) != 0;
-      const Face* face = neutral && segment_face != nullptr ? segment_face : face_for(faces, cp);
+      // A space the face lacks is set by HarfBuzz as a space of its width in that face: no
+      // other face is brought in for it.
+      const Face* face = !neutral                  ? face_for(faces, cp)
+                         : segment_face != nullptr ? segment_face
+                                                   : faces.front();
       if (segment_face != nullptr && face != segment_face) {
         shape_segment(segment_start, at, segment_face, style);
         segment_start = at;
@@ -148,7 +185,8 @@ class Shaper {
     hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     double scale = style.size / face->units_per_em();
     auto run = static_cast<std::uint16_t>(out_.runs.size());
-    out_.runs.push_back({face, style.size, style.colour, static_cast<std::uint32_t>(end)});
+    out_.runs.push_back(
+        {face, style.size, style.colour, static_cast<std::uint32_t>(end), style.tracking != 0});
     double tracking = style.tracking * style.size;
     for (unsigned g = 0; g < count; ++g) {
       out_.glyphs.push_back({infos[g].codepoint, positions[g].x_advance * scale + tracking,
@@ -186,10 +224,12 @@ class ItemBuilder {
 
   void build_items(bool hyphenate) {
     const std::string& text = out_.text;
-    std::vector<bool> breaks = break_opportunities(text);
+    if (out_.line_breaks.empty()) out_.line_breaks = break_opportunities(text);
+    const std::vector<bool>& breaks = out_.line_breaks;
     std::vector<bool> hyphens(text.size() + 1, false);
     const Hyphenator* hyphenator = hyphenate ? Hyphenator::for_language(spec_.language) : nullptr;
     if (hyphenator != nullptr) hyphens = hyphenation_points(text, *hyphenator);
+    const bool french = spec_.language == "fr";
     if (spec_.indent > 0) push({ItemKind::Box, false, spec_.indent});
     const auto& glyphs = out_.glyphs;
     std::size_t g = 0;
@@ -211,7 +251,9 @@ class ItemBuilder {
       } else if (is_space(c) || is_fixed_space(c)) {
         close_box();
         bool fixed = is_fixed_space(c);
-        if (fixed) push({ItemKind::Penalty, false, 0, 0, 0, kInfinitePenalty});
+        if (fixed || !may_break_at_space(text, offset, breaks, french)) {
+          push({ItemKind::Penalty, false, 0, 0, 0, kInfinitePenalty});
+        }
         bool narrow = c == 0x202F;
         push({ItemKind::Glue, false, width, narrow ? 0 : width / 2, narrow ? 0 : width / 3, 0,
               begin, end});

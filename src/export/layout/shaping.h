@@ -24,6 +24,7 @@ struct ShapedRun {
   double size;
   Colour colour;
   std::uint32_t text_end;  // byte offset where the run's text ends
+  bool tracked = false;    // letter-spaced
 };
 
 struct ShapedParagraph {
@@ -33,6 +34,8 @@ struct ShapedParagraph {
   std::vector<Item> items;  // ends with a forced break
   // For each flagged penalty: the hyphen glyph of the run before it (index into `runs`, glyph).
   std::vector<std::pair<std::uint16_t, unsigned>> hyphens;  // parallel to `items`
+  // By byte: ICU allows a line break before it (found once, kept for the hyphenation pass).
+  std::vector<bool> line_breaks;
   double first_size = 0;
 };
 
