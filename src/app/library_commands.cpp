@@ -59,7 +59,8 @@ void add_library_commands(CommandTable& table) {
   table["book_open"] = in_task([](CommandCall& call) {
     const std::string id = call.text("id");
     auto& library = call.state<lib::LibraryState>();
-    call.answer(lib::book_open(library, call.state<Dirs>().backups, id));
+    const Dirs& dirs = call.state<Dirs>();
+    call.answer(lib::book_open(library, dirs.backups, dirs.journal, id));
   });
   table["book_rename"] = in_task([](CommandCall& call) {
     const std::string id = call.text("id");

@@ -1,6 +1,5 @@
 #include "library/zip_io.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,9 +29,9 @@ Result<ZipHandle> zip_from_fd(int fd) {
 }
 
 Result<ZipHandle> open_zip(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(AppError::io_errno(errno));
-  return zip_from_fd(fd);
+  auto file = platform::FileHandle::open(path);
+  if (!file) return fail(file.error());
+  return zip_from_fd(file->release());
 }
 
 tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zip_uint64_t index,
@@ -66,7 +65,7 @@ tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zi
   return total;
 }
 
-ZipSink::ZipSink(int fd) : fd_(fd) {
+ZipSink::ZipSink(platform::FileHandle& file) : file_(file) {
   zip_error_init(&error_);
 }
 
@@ -91,16 +90,9 @@ Result<ZipHandle> ZipSink::open_archive() {
 }
 
 zip_int64_t ZipSink::write(const void* data, zip_uint64_t length) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  zip_uint64_t done = 0;
-  while (done < length) {
-    const ssize_t put = ::write(fd_, bytes + done, length - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      zip_error_set(&error_, ZIP_ER_WRITE, errno);
-      return -1;
-    }
-    done += static_cast<zip_uint64_t>(put);
+  if (!file_.write_all({static_cast<const std::uint8_t*>(data), length})) {
+    zip_error_set(&error_, ZIP_ER_WRITE, EIO);
+    return -1;
   }
   return static_cast<zip_int64_t>(length);
 }
@@ -122,14 +114,14 @@ zip_int64_t ZipSink::callback(void* state, void* data, zip_uint64_t length,
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &sink.error_);
       if (args == nullptr) return -1;
-      if (::lseek(sink.fd_, args->offset, args->whence) < 0) {
+      if (::lseek(sink.file_.fd(), args->offset, args->whence) < 0) {
         zip_error_set(&sink.error_, ZIP_ER_SEEK, errno);
         return -1;
       }
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: {
-      const off_t at = ::lseek(sink.fd_, 0, SEEK_CUR);
+      const off_t at = ::lseek(sink.file_.fd(), 0, SEEK_CUR);
       if (at < 0) zip_error_set(&sink.error_, ZIP_ER_TELL, errno);
       return at;
     }
