@@ -157,7 +157,7 @@ class Carrier {
     if (!*file) return ZipHandle();
     // An archive whose directory this reader cannot follow keeps libzip's reading of its dates.
     old_records_ = read_central_directory(**file).value_or(std::vector<CentralRecord>{});
-    auto old = zip_from_fd((*file)->release());
+    auto old = zip_from_file(std::move(**file));
     if (!old) {
       return give_up(
           fmt::format("the old file is not a readable archive: {}", old.error().detail()));

@@ -23,8 +23,8 @@ using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 std::string zip_error_text(zip_t* archive);
 std::string zip_error_text(int code);
 
-// Reads an archive from an open descriptor, which it always takes over. A failure is Zip.
-Result<ZipHandle> zip_from_fd(int fd);
+// Reads an archive from an open file, which it takes over. A failure is Zip.
+Result<ZipHandle> zip_from_file(platform::FileHandle file);
 // Opens the file (a failure is Io), then reads it as an archive.
 Result<ZipHandle> open_zip(const std::filesystem::path& path);
 

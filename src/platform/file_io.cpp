@@ -152,6 +152,12 @@ Result<void> FileHandle::write_at(std::uint64_t offset, ByteSpan bytes) {
   return {};
 }
 
+Result<std::uint64_t> FileHandle::seek(std::int64_t offset, int whence) {
+  const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (at < 0) return fail(last_error());
+  return static_cast<std::uint64_t>(at);
+}
+
 Result<std::vector<std::uint8_t>> FileHandle::read_rest() {
   auto known = size();
   if (!known) return fail(known.error());

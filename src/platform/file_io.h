@@ -50,6 +50,9 @@ class FileHandle {
   // holds there (less at its end).
   Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into) const;
   Result<void> write_at(std::uint64_t offset, ByteSpan bytes);
+  // Moves the position as lseek(2) does (`whence` is SEEK_SET, SEEK_CUR or SEEK_END) and
+  // answers the new one.
+  Result<std::uint64_t> seek(std::int64_t offset, int whence);
   // Everything from the current position to the end.
   Result<std::vector<std::uint8_t>> read_rest();
   Result<std::uint64_t> size() const;
