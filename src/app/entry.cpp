@@ -10,6 +10,7 @@
 #include "app/dispatcher.h"
 #include "app/setup.h"
 #include "app/subsystem_hooks.h"
+#include "platform/file_io.h"
 #include "shell/shell.h"
 
 namespace tansel::app {
@@ -70,7 +71,12 @@ int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_com
   shell::ShellOptions options;
   options.arguments = arguments;
   options.automation = automation_requested(arguments);
-  if (auto places = system_places()) options.website_data = places->data_folder / "webview";
+  if (auto places = system_places()) {
+    // The web view makes its folder's parents with the usual mode; the data folder is made
+    // private first. A failure here is reported by the setup step, which makes it again.
+    static_cast<void>(platform::create_folders(places->data_folder, true));
+    options.website_data = places->data_folder / "webview";
+  }
 
   auto shell = builder.build(std::move(**context), std::move(options));
   if (!shell) {

@@ -37,7 +37,7 @@ Result<lib::Entry> LibraryCommands::book_create(CommandCall&, std::span<const st
 
 Result<Bytes> LibraryCommands::book_open(CommandCall&, std::string id,
                                          lib::LibraryState& library_state, Dirs& dirs) {
-  return lib::book_open(library_state, dirs.backups, id);
+  return lib::book_open(library_state, dirs.backups, dirs.journal, id);
 }
 
 Result<lib::Entry> LibraryCommands::book_save(CommandCall&, std::span<const std::uint8_t> body,

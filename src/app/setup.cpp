@@ -7,6 +7,7 @@
 #include "app/launch_files.h"
 #include "app/states.h"
 #include "app/subsystem_hooks.h"
+#include "platform/file_io.h"
 #include "platform/known_folders.h"
 
 namespace tansel::app {
@@ -40,6 +41,10 @@ tl::expected<void, std::string> setup_app(shell::AppHandle& app,
                                           const std::vector<std::string>& arguments) {
   auto places = system_places();
   if (!places) return tl::unexpected(places.error());
+  // Journals, backups and the assistant's token are the writer's alone.
+  if (auto made = platform::create_folders(places->data_folder, true); !made) {
+    return tl::unexpected(made.error().display());
+  }
   const Dirs dirs = dirs_new(places->data_folder);
 
   start_trash_purge(dirs);

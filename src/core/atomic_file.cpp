@@ -1,60 +1,61 @@
 #include "core/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <fmt/format.h>
 
 namespace tansel {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::EntryKind;
+using platform::FileHandle;
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-AppError last_os_error() {
-  return AppError::io_errno(errno);
-}
-
-// Closes a descriptor when it goes out of scope.
-class ReadFd {
- public:
-  explicit ReadFd(int fd) : fd_(fd) {}
-  ReadFd(const ReadFd&) = delete;
-  ReadFd& operator=(const ReadFd&) = delete;
-  ~ReadFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Streams the whole source into the writer; answers the number of bytes copied.
 Result<std::uint64_t> copy_into(const fs::path& source, AtomicWriter& writer) {
-  const ReadFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return fail(last_os_error());
+  auto in = FileHandle::open(source);
+  if (!in) return fail(in.error());
   std::vector<std::uint8_t> buffer(kCopyChunk);
   std::uint64_t copied = 0;
   for (;;) {
-    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_os_error());
-    }
-    if (got == 0) return copied;
-    if (auto written = writer.write({buffer.data(), static_cast<std::size_t>(got)}); !written) {
+    auto got = in->read_some(buffer);
+    if (!got) return fail(got.error());
+    if (*got == 0) return copied;
+    if (auto written = writer.write(std::span(buffer).first(*got)); !written) {
       return fail(written.error());
     }
-    copied += static_cast<std::uint64_t>(got);
+    copied += *got;
   }
 }
 
 void put_u32_le(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Where the new content goes: the target itself, or the file a link at the target leads to.
+Result<fs::path> destination_of(const fs::path& target) {
+  auto kind = platform::entry_kind(target);
+  if (!kind) return fail(kind.error());
+  if (*kind != EntryKind::Link) return target;
+  return platform::resolved_path(target);
+}
+
+// Clears the sibling's name: a regular file is what an interrupted write leaves; anything else
+// was put there by someone else and is left alone.
+Result<void> clear_sibling(const fs::path& sibling) {
+  auto kind = platform::entry_kind(sibling);
+  if (!kind) return fail(kind.error());
+  switch (*kind) {
+    case EntryKind::Missing:
+      return {};
+    case EntryKind::RegularFile:
+      return platform::remove_file(sibling);
+    case EntryKind::Link:
+    case EntryKind::Other:
+      break;
+  }
+  return fail(AppError::io(
+      fmt::format("{} is in the way and is not a file this program left", sibling.string())));
 }
 
 }  // namespace
@@ -65,52 +66,38 @@ fs::path writing_path(const fs::path& target) {
 }
 
 Result<AtomicWriter> AtomicWriter::create(const fs::path& target) {
-  fs::path sibling = writing_path(target);
-  const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(last_os_error());
-  return AtomicWriter(target, std::move(sibling), fd);
+  auto destination = destination_of(target);
+  if (!destination) return fail(destination.error());
+  fs::path sibling = writing_path(*destination);
+  if (auto cleared = clear_sibling(sibling); !cleared) return fail(cleared.error());
+  auto file = FileHandle::create_exclusive(sibling);
+  if (!file) return fail(file.error());
+  return AtomicWriter(std::move(*destination), std::move(sibling), std::move(*file));
 }
 
 AtomicWriter::AtomicWriter(AtomicWriter&& other) noexcept
-    : target_(std::move(other.target_)), sibling_(std::move(other.sibling_)), fd_(other.fd_) {
-  other.fd_ = -1;
+    : target_(std::move(other.target_)),
+      sibling_(std::move(other.sibling_)),
+      file_(std::move(other.file_)) {
   other.sibling_.clear();
 }
 
 AtomicWriter::~AtomicWriter() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!sibling_.empty()) ::unlink(sibling_.c_str());
+  static_cast<void>(file_.close());
+  if (!sibling_.empty()) static_cast<void>(platform::remove_file(sibling_));
 }
 
 Result<void> AtomicWriter::write(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_os_error());
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
-  }
-  return {};
+  return file_.write_all(bytes);
 }
 
 Result<void> AtomicWriter::commit() {
-  if (::fsync(fd_) != 0) return fail(last_os_error());
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return fail(last_os_error());
-  if (::rename(sibling_.c_str(), target_.c_str()) != 0) return fail(last_os_error());
+  if (auto flushed = file_.flush(); !flushed) return flushed;
+  if (auto closed = file_.close(); !closed) return closed;
+  if (auto renamed = platform::rename_replace(sibling_, target_); !renamed) return renamed;
   sibling_.clear();
   // The rename is durable only once the folder's entry is on disk.
-  const fs::path folder = target_.parent_path();
-  return sync_folder(folder.empty() ? fs::path(".") : folder);
-}
-
-Result<void> sync_folder(const fs::path& folder) {
-  const ReadFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return fail(last_os_error());
-  if (::fsync(dir.get()) != 0) return fail(last_os_error());
-  return {};
+  return platform::flush_folder(platform::folder_of(target_));
 }
 
 Result<void> write_atomic(const fs::path& target, std::span<const std::uint8_t> bytes) {
@@ -145,20 +132,25 @@ Result<void> write_parts(const fs::path& target, const std::vector<Bytes>& parts
 }
 
 Result<void> move_file(const fs::path& source, const fs::path& target) {
-  if (::rename(source.c_str(), target.c_str()) == 0) return {};
+  const fs::path source_folder = platform::folder_of(source);
+  if (platform::rename_replace(source, target)) {
+    if (auto flushed = platform::flush_folder(platform::folder_of(target)); !flushed) {
+      return flushed;
+    }
+    return platform::flush_folder(source_folder);
+  }
   // Most often another file system: copy, check the length, then drop the source.
   auto writer = AtomicWriter::create(target);
   if (!writer) return fail(writer.error());
   auto copied = copy_into(source, *writer);
   if (!copied) return fail(copied.error());
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) return fail(last_os_error());
-  if (*copied != static_cast<std::uint64_t>(info.st_size)) {
-    return fail(AppError::io("the copy is incomplete"));
-  }
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(source, error);
+  if (error) return fail(AppError::io(error));
+  if (*copied != size) return fail(AppError::io("the copy is incomplete"));
   if (auto committed = writer->commit(); !committed) return committed;
-  if (::unlink(source.c_str()) != 0) return fail(last_os_error());
-  return {};
+  if (auto removed = platform::remove_file(source); !removed) return removed;
+  return platform::flush_folder(source_folder);
 }
 
 }  // namespace tansel

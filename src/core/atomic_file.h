@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "platform/file_io.h"
 
 namespace tansel {
 
@@ -18,7 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 std::filesystem::path writing_path(const std::filesystem::path& target);
 
 // Writes the bytes to the sibling, flushes it, renames it over the target and flushes the
-// folder. On failure the sibling is removed and the target is untouched.
+// folder. On failure the sibling is removed and the target is untouched. A target that is a
+// link is written where the link leads, beside the file it names, and the link stays.
 Result<void> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 Result<void> write_atomic(const std::filesystem::path& target, std::string_view text);
 
@@ -30,36 +32,36 @@ Result<void> copy_via_temp(const std::filesystem::path& source,
 Result<void> write_parts(const std::filesystem::path& target, const std::vector<Bytes>& parts);
 
 // Renames, or across file systems copies (checked against the source's size), then removes the
-// source.
+// source; both folders are flushed.
 Result<void> move_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // A new content for `target`, written to its hidden sibling. The target changes only at
 // commit(); a writer destroyed before that removes the sibling.
 class AtomicWriter {
  public:
-  // Creates the sibling, truncating one left by an interrupted write.
+  // Creates the sibling as a new file. A regular file left there by an interrupted write is
+  // removed first; anything else under that name (a link, a folder) is refused, so a planted
+  // entry is never written through.
   static Result<AtomicWriter> create(const std::filesystem::path& target);
 
   AtomicWriter(AtomicWriter&& other) noexcept;
   AtomicWriter& operator=(AtomicWriter&&) = delete;
   ~AtomicWriter();
 
-  // The sibling's open descriptor, for writers that produce the bytes themselves.
-  int fd() const { return fd_; }
+  // The sibling, for writers that produce the bytes themselves.
+  platform::FileHandle& file() { return file_; }
   Result<void> write(std::span<const std::uint8_t> bytes);
   // Flushes the sibling, closes it, renames it over the target and flushes the folder.
   Result<void> commit();
 
  private:
-  AtomicWriter(std::filesystem::path target, std::filesystem::path sibling, int fd)
-      : target_(std::move(target)), sibling_(std::move(sibling)), fd_(fd) {}
+  AtomicWriter(std::filesystem::path target, std::filesystem::path sibling,
+               platform::FileHandle file)
+      : target_(std::move(target)), sibling_(std::move(sibling)), file_(std::move(file)) {}
 
   std::filesystem::path target_;
   std::filesystem::path sibling_;
-  int fd_ = -1;
+  platform::FileHandle file_;
 };
-
-// Flushes a folder's entries (after a rename or a creation inside it) to stable storage.
-Result<void> sync_folder(const std::filesystem::path& folder);
 
 }  // namespace tansel

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -37,16 +36,18 @@ bool taken(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-fs::path numbered(const fs::path& folder, const std::string& stem, std::uint64_t n) {
-  if (n <= 1) return folder / (stem + kExtension);
-  return folder / fmt::format("{}-{}{}", stem, n, kExtension);
+fs::path numbered(const fs::path& folder, const std::string& stem, std::uint64_t n,
+                  std::string_view extension) {
+  if (n <= 1) return folder / fmt::format("{}{}", stem, extension);
+  return folder / fmt::format("{}-{}{}", stem, n, extension);
 }
 
-// "<stem>.tansel", else the first free of "<stem>-<n>.tansel" from n = max(2, first).
-fs::path free_numbered(const fs::path& folder, const std::string& stem, std::uint64_t first = 1) {
-  fs::path candidate = numbered(folder, stem, first);
+// "<stem><extension>", else the first free of "<stem>-<n><extension>" from n = max(2, first).
+fs::path free_numbered(const fs::path& folder, const std::string& stem, std::uint64_t first = 1,
+                       std::string_view extension = kExtension) {
+  fs::path candidate = numbered(folder, stem, first, extension);
   for (std::uint64_t n = std::max<std::uint64_t>(first + 1, 2); taken(candidate); ++n) {
-    candidate = numbered(folder, stem, n);
+    candidate = numbered(folder, stem, n, extension);
   }
   return candidate;
 }
@@ -144,10 +145,8 @@ Result<fs::path> scan_backups_at(const fs::path& backups, std::string_view id, c
   if (!target) return fail(target.error());
   auto copy = copy_to(book, *target);
   if (!copy) return copy;
-  if (auto thinned = thin_opening_copies(*folder, now); !thinned) {
-    std::fprintf(stderr, "the backups of book %.*s could not be thinned: %s\n",
-                 static_cast<int>(id.size()), id.data(), thinned.error().display().c_str());
-  }
+  // A failed removal ends the backup with its error; the new copy stays.
+  if (auto thinned = thin_opening_copies(*folder, now); !thinned) return fail(thinned.error());
   return copy;
 }
 
@@ -171,6 +170,27 @@ Result<fs::path> backup_before_carry_failure_at(const fs::path& backups, std::st
   auto folder = book_folder(backups, id);
   if (!folder) return fail(folder.error());
   return copy_to(book, free_numbered(*folder, fmt::format("before-carry-failure-{}", now)));
+}
+
+Result<std::optional<fs::path>> backup_journal(const fs::path& backups, std::string_view id,
+                                               const fs::path& journal) {
+  return backup_journal_at(backups, id, journal, now_seconds());
+}
+
+Result<std::optional<fs::path>> backup_journal_at(const fs::path& backups, std::string_view id,
+                                                  const fs::path& journal, std::uint64_t now) {
+  if (auto checked = check_id(id); !checked) return fail(checked.error());
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(journal, error);
+  if (error == std::errc::no_such_file_or_directory || (!error && size == 0)) {
+    return std::optional<fs::path>();
+  }
+  if (error) return fail(AppError::io(error));
+  auto folder = book_folder(backups, id);
+  if (!folder) return fail(folder.error());
+  auto copy = copy_to(journal, free_numbered(*folder, std::to_string(now), 1, ".journal"));
+  if (!copy) return fail(copy.error());
+  return std::optional<fs::path>(std::move(*copy));
 }
 
 Result<fs::path> backups_dir(const fs::path& backups, std::string_view id) {

@@ -17,7 +17,7 @@ inline constexpr std::size_t kNewestBackupsKept = 10;
 inline constexpr std::uint64_t kBackupMaxAgeSeconds = 30 * 86'400;
 
 // Copies the book to "<seconds>.tansel" (or "<seconds>-<n>.tansel") in its folder, then thins
-// the opening copies; a failed thinning is only a line on standard error. Answers the copy.
+// the opening copies; the first removal that fails is the answer. Answers the copy.
 Result<std::filesystem::path> scan_backups(const std::filesystem::path& backups,
                                            std::string_view id, const std::filesystem::path& book);
 // The same at a given time, in seconds since 1970.
@@ -39,6 +39,17 @@ Result<std::filesystem::path> backup_before_carry_failure_at(const std::filesyst
                                                              const std::filesystem::path& book,
                                                              std::uint64_t now);
 
+// Copies the book's crash journal to "<seconds>.journal" (or "<seconds>-<n>.journal") in its
+// folder, so that no update is lost when the front end skips one it cannot read and trims the
+// journal after the next save. A missing or empty journal needs no copy (nothing is answered).
+Result<std::optional<std::filesystem::path>> backup_journal(const std::filesystem::path& backups,
+                                                            std::string_view id,
+                                                            const std::filesystem::path& journal);
+Result<std::optional<std::filesystem::path>> backup_journal_at(const std::filesystem::path& backups,
+                                                               std::string_view id,
+                                                               const std::filesystem::path& journal,
+                                                               std::uint64_t now);
+
 // The order of every save and rename of a book: `write(false)` (strict); when that cannot keep
 // the old file's other entries and a backups folder is given, the present file is copied into
 // the book's backups folder (its failure is the answer, and nothing is written), a line on
@@ -54,7 +65,7 @@ Result<T> write_keeping_a_copy_on_carry_failure(
   std::fprintf(stderr,
                "book %.*s: its other entries could not be kept (%s); the file is kept as %s and "
                "saved without them\n",
-               static_cast<int>(id.size()), id.data(), strict.error().display().c_str(),
+               static_cast<int>(id.size()), id.data(), strict.error().detail().c_str(),
                copy->c_str());
   return write(true);
 }

@@ -1,19 +1,17 @@
 #include "library/book_archive.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "core/ids.h"
 #include "core/timestamps.h"
 #include "core/utf8.h"
+#include "library/zip_directory.h"
 #include "library/zip_io.h"
 
 namespace tansel::library {
@@ -125,6 +123,22 @@ Result<void> add_given_entry(zip_t* out, const ArchiveEntry& entry) {
   return {};
 }
 
+// The stored date and time of each carried entry, by its name in the new archive.
+using CarriedStamps = std::map<std::string, DosStamp>;
+
+// Gives the carried entries of a finished archive their stored dates back.
+Result<void> restore_stamps(platform::FileHandle& file, const CarriedStamps& stamps) {
+  if (stamps.empty()) return {};
+  auto records = read_central_directory(file);
+  if (!records) return fail(records.error());
+  for (const CentralRecord& record : *records) {
+    const auto stamp = stamps.find(record.raw_name);
+    if (stamp == stamps.end() || stamp->second == record.stamp) continue;
+    if (auto written = write_dos_stamp(file, record, stamp->second); !written) return written;
+  }
+  return {};
+}
+
 // Copies the old file's other entries raw into `out`. Answers the old archive, which must stay
 // open until `out` is finished, since the copies are read from it then.
 class Carrier {
@@ -133,13 +147,17 @@ class Carrier {
           std::uint64_t& total)
       : out_(out), options_(options), written_(written), total_(total) {}
 
+  const CarriedStamps& stamps() const { return stamps_; }
+
   Result<ZipHandle> carry_from(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return ZipHandle();
-      return give_up(fmt::format("the old file cannot be opened: {}", std::strerror(errno)));
+    auto file = platform::FileHandle::open_existing(path);
+    if (!file) {
+      return give_up(fmt::format("the old file cannot be opened: {}", file.error().detail()));
     }
-    auto old = zip_from_fd(fd);
+    if (!*file) return ZipHandle();
+    // An archive whose directory this reader cannot follow keeps libzip's reading of its dates.
+    old_records_ = read_central_directory(**file).value_or(std::vector<CentralRecord>{});
+    auto old = zip_from_file(std::move(**file));
     if (!old) {
       return give_up(
           fmt::format("the old file is not a readable archive: {}", old.error().detail()));
@@ -222,9 +240,14 @@ class Carrier {
     }
     written_.insert(name);
     total_ += info.size;
+    if (i < old_records_.size() && old_records_[i].raw_name == raw_name) {
+      stamps_.emplace(name, old_records_[i].stamp);
+    }
     return {};
   }
 
+  std::vector<CentralRecord> old_records_;
+  CarriedStamps stamps_;
   zip_t* out_;
   const CarryOptions& options_;
   std::set<std::string>& written_;
@@ -338,7 +361,7 @@ Result<void> write_archive_atomic(const fs::path& path, std::span<const ArchiveE
                                   const std::optional<CarryOptions>& carry) {
   auto writer = AtomicWriter::create(path);
   if (!writer) return fail(writer.error());
-  ZipSink sink(writer->fd());
+  ZipSink sink(writer->file());
   // Declared before the new archive, so that it is still open while the copies are written.
   ZipHandle old;
   auto out = sink.open_archive();
@@ -354,16 +377,20 @@ Result<void> write_archive_atomic(const fs::path& path, std::span<const ArchiveE
     written.insert(entry.name);
     total += entry.data.size();
   }
+  CarriedStamps stamps;
   if (carry) {
     if (written.size() > carry->max_entries || total > carry->max_total) {
       return fail(AppError::bad_request("the archive holds too much to be written"));
     }
-    auto carried = Carrier(out->get(), *carry, written, total).carry_from(path);
+    Carrier carrier(out->get(), *carry, written, total);
+    auto carried = carrier.carry_from(path);
     if (!carried) return fail(carried.error());
     old = std::move(*carried);
+    stamps = carrier.stamps();
   }
   if (zip_close(out->get()) != 0) return fail(AppError::zip(zip_error_text(out->get())));
   static_cast<void>(out->release());
+  if (auto restored = restore_stamps(writer->file(), stamps); !restored) return restored;
   return writer->commit();
 }
 

@@ -1,11 +1,9 @@
 #include "library/book_operations.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -13,6 +11,7 @@
 #include "core/ids.h"
 #include "library/backups.h"
 #include "library/file_names.h"
+#include "platform/file_io.h"
 
 namespace tansel::library {
 namespace {
@@ -76,13 +75,13 @@ fs::path own_folder(const Library& library, const Entry& entry) {
   return folder.empty() ? library.root : folder;
 }
 
-// A rename that never replaces an existing file.
-Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return fail(AppError::io_errno(errno));
-  // A file system without the flag: the name was found free under the library lock.
-  if (::rename(from.c_str(), to.c_str()) == 0) return {};
-  return fail(AppError::io_errno(errno));
+// A move within the library that never replaces an existing file, durable once it answers.
+Result<void> move_no_replace(const fs::path& from, const fs::path& to) {
+  if (auto moved = platform::rename_no_replace(from, to); !moved) return moved;
+  const fs::path folder = platform::folder_of(to);
+  if (auto flushed = platform::flush_folder(folder); !flushed) return flushed;
+  if (platform::folder_of(from) == folder) return {};
+  return platform::flush_folder(platform::folder_of(from));
 }
 
 // A hidden file that is removed unless it was moved away.
@@ -98,7 +97,7 @@ class TemporaryFile {
   }
   const fs::path& path() const { return path_; }
   Result<void> move_to(const fs::path& target) {
-    auto moved = rename_no_replace(path_, target);
+    auto moved = move_no_replace(path_, target);
     if (moved) path_.clear();
     return moved;
   }
@@ -116,6 +115,9 @@ Result<Entry> write_index_and_answer(Library& library, const Entry& entry) {
 
 Result<Entry> create_book(Library& library, const Manifest& manifest,
                           std::span<const std::uint8_t> snapshot) {
+  // The id names the book's journal and backups: a book the program could never open again is
+  // not made.
+  if (auto checked = check_id(manifest.id); !checked) return fail(checked.error());
   if (find_entry(library, manifest.id) != nullptr) {
     return fail(AppError::bad_request(fmt::format("a book {} already exists", manifest.id)));
   }
@@ -147,7 +149,7 @@ Result<Entry> rename_book(Library& library, std::string_view id, std::string_vie
   if (path.stem().native() != safe_file_name(*trimmed)) {
     path = free_book_path(own_folder(library, *entry), *trimmed);
     // The file holds the new title already; the entry keeps the old path until the move works.
-    if (auto moved = rename_no_replace(entry->path, path); !moved) return fail(moved.error());
+    if (auto moved = move_no_replace(entry->path, path); !moved) return fail(moved.error());
   }
   *entry = Entry{manifest->id, std::move(path), std::move(*manifest), false, false};
   return write_index_and_answer(library, *entry);
@@ -184,14 +186,24 @@ Result<BookSnapshot> open_book(const Library& library, std::string_view id) {
   return book;
 }
 
-void keep_opening_copy(const fs::path& backups, std::string_view id, const fs::path& book) {
+void keep_opening_copy(const fs::path& backups, std::string_view id, const fs::path& book,
+                       const fs::path& journal) {
   if (auto copy = scan_backups(backups, id, book); !copy) {
     fmt::print(stderr, "backup of book {} failed: {}\n", id, copy.error().display());
+  }
+  if (auto copy = backup_journal(backups, id, journal); !copy) {
+    fmt::print(stderr, "backup of the crash journal of book {} failed: {}\n", id,
+               copy.error().display());
   }
 }
 
 Result<Entry> save_book(Library& library, const Manifest& manifest,
                         std::span<const std::uint8_t> snapshot, std::span<const NamedEntry> named) {
+  if (auto checked = check_id(manifest.id); !checked) return fail(checked.error());
+  // A file this program wrote with a newer format would be refused by it at the next opening.
+  if (manifest.format > kKnownFormat) {
+    return fail(AppError::too_new(manifest.format, kKnownFormat));
+  }
   Entry* entry = find_entry(library, manifest.id);
   if (entry == nullptr) return fail(unknown(manifest.id));
   const auto on_disk = open_book_manifest(entry->path);

@@ -34,10 +34,11 @@ Result<Entry> duplicate_book(Library& library, std::string_view id, std::string_
 // The manifest and snapshot of the book's file (TooNew for a newer format).
 Result<BookSnapshot> open_book(const Library& library, std::string_view id);
 
-// The copy of a book at its opening, made after the library lock is released; a failure does
-// not fail the opening and is only a line on standard error.
+// The copies of a book at its opening, made after the library lock is released: the book file
+// and its crash journal (`journal`, when it holds anything). A failure does not fail the
+// opening and is only a line on standard error.
 void keep_opening_copy(const std::filesystem::path& backups, std::string_view id,
-                       const std::filesystem::path& book);
+                       const std::filesystem::path& book, const std::filesystem::path& journal);
 
 // Writes the book's file, carrying the old file's other entries; when they cannot be kept, the
 // old file is first copied into the backups. A file at the entry's path that carries another

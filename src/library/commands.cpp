@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/utf8.h"
+#include "journal/journal_file.h"
 #include "library/backups.h"
 #include "library/book_operations.h"
 #include "platform/file_manager.h"
@@ -46,7 +47,8 @@ Result<Entry> book_create(LibraryState& state, ByteView body) {
   return create_book(state.library, message->manifest, message->snapshot);
 }
 
-Result<Bytes> book_open(LibraryState& state, const fs::path& backups, std::string_view id) {
+Result<Bytes> book_open(LibraryState& state, const fs::path& backups, const fs::path& journals,
+                        std::string_view id) {
   fs::path path;
   Bytes snapshot;
   {
@@ -60,7 +62,7 @@ Result<Bytes> book_open(LibraryState& state, const fs::path& backups, std::strin
   }
   // A large book's copy must not hold up the other commands; it is done before the answer, so
   // the first save always comes after it.
-  keep_opening_copy(backups, id, path);
+  keep_opening_copy(backups, id, path, journal::journal_path(journals, id));
   return snapshot;
 }
 

@@ -30,9 +30,10 @@ Result<std::vector<Entry>> library_take_opened(LibraryState& state,
                                                const TakeLaunchBooks& take_books);
 
 Result<Entry> book_create(LibraryState& state, ByteView body);
-// The snapshot; the opening copy into `backups` is made after the lock is released.
+// The snapshot; the opening copies of the book and of its crash journal (in `journals`) into
+// `backups` are made after the lock is released.
 Result<Bytes> book_open(LibraryState& state, const std::filesystem::path& backups,
-                        std::string_view id);
+                        const std::filesystem::path& journals, std::string_view id);
 Result<Entry> book_save(LibraryState& state, ByteView body);
 Result<Entry> book_save_with_entries(LibraryState& state, ByteView body);
 Result<Entry> book_rename(LibraryState& state, std::string_view id, std::string_view title);

@@ -1,12 +1,8 @@
 #include "library/library_index.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -18,9 +14,11 @@
 #include <utility>
 
 #include "core/atomic_file.h"
+#include "core/ids.h"
 #include "core/utf8.h"
 #include "library/book_archive.h"
 #include "library/file_names.h"
+#include "platform/file_io.h"
 
 namespace tansel::library {
 namespace {
@@ -31,26 +29,15 @@ Entry entry_from_file(const fs::path& path, const Manifest& manifest) {
   return Entry{manifest.id, path, manifest, false, manifest.format > kKnownFormat};
 }
 
-// What library.json holds as the starting point: its books (none when it cannot be used), and
-// the text itself when it is exactly what writing those books gives.
-struct IndexRead {
-  std::vector<Entry> books;
-  std::optional<IndexOnDisk> on_disk;
-};
-
-IndexRead read_index(const fs::path& index_path) {
+// The books of library.json as the starting point; none when it cannot be used.
+std::vector<Entry> read_index(const fs::path& index_path) {
   std::ifstream in(index_path, std::ios::binary);
   if (!in) return {};
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return {};
   auto index = parse_index(text);
   if (!index || index->version != 1) return {};
-  IndexRead read{std::move(index->books), std::nullopt};
-  if (auto written = write_index(Index{1, read.books}, JsonStyle::Pretty);
-      written && *written == text) {
-    read.on_disk = IndexOnDisk{read.books, std::move(text)};
-  }
-  return read;
+  return std::move(index->books);
 }
 
 // The book files of the folder itself, sorted by file name (byte order of UTF-8 is code point
@@ -88,6 +75,14 @@ std::optional<std::string> carried_id(const fs::path& path) {
   return std::move(manifest->id);
 }
 
+// The same path, or two forms of one file's path.
+bool same_file(const fs::path& a, const fs::path& b) {
+  if (a == b) return true;
+  auto a_canonical = platform::resolved_path(a);
+  auto b_canonical = platform::resolved_path(b);
+  return a_canonical && b_canonical && *a_canonical == *b_canonical;
+}
+
 // Below this many files the reads are not worth a thread.
 constexpr std::size_t kFilesPerReader = 32;
 constexpr unsigned kMaxReaders = 4;
@@ -118,16 +113,6 @@ std::vector<Result<Manifest>> read_manifests(const std::vector<fs::path>& paths)
   manifests.reserve(read.size());
   for (auto& manifest : read) manifests.push_back(std::move(*manifest));
   return manifests;
-}
-
-// True when the file already holds exactly these bytes, so that rewriting it would change
-// nothing but its date.
-bool holds(const fs::path& path, std::string_view text) {
-  std::error_code error;
-  if (fs::file_size(path, error) != text.size() || error) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::string content(text.size(), '\0');
-  return in.read(content.data(), static_cast<std::streamsize>(content.size())) && content == text;
 }
 
 // The book files of the folder and what each holds, as a scan first reads them.
@@ -190,10 +175,7 @@ const Entry* find_entry(const Library& library, std::string_view id) {
 }
 
 Result<fs::path> canonical_path(const fs::path& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  if (!resolved) return fail(AppError::io_errno(errno));
-  return fs::path(resolved.get());
+  return platform::resolved_path(path);
 }
 
 Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
@@ -204,8 +186,7 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
   // when no thread can be started).
   auto index = std::async(std::launch::async | std::launch::deferred, read_index, index_path);
   auto folder = read_folder(root);
-  IndexRead read = index.get();
-  Library library{root, index_path, std::move(read.books), std::nullopt, std::move(read.on_disk)};
+  Library library{root, index_path, index.get(), std::nullopt};
   if (!folder) return fail(folder.error());
   if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
   return library;
@@ -228,17 +209,23 @@ Result<Entry> upsert_entry(Library& library, const fs::path& path, const Manifes
     return fail(AppError::json("path contains invalid UTF-8 characters"));
   }
   Entry* known = find_entry(library, manifest.id);
+  if (!is_safe_id(manifest.id)) {
+    // Such an id cannot name the book's journal or backups, so the book could never be opened:
+    // the file gets a fresh id, as a copy does, and an entry that listed it follows it.
+    auto renumbered = reassign_book_id(path);
+    if (!renumbered) return fail(renumbered.error());
+    if (known != nullptr && same_file(known->path, path)) {
+      *known = entry_from_file(path, *renumbered);
+      return *known;
+    }
+    library.books.push_back(entry_from_file(path, *renumbered));
+    return library.books.back();
+  }
   if (known == nullptr) {
     library.books.push_back(entry_from_file(path, manifest));
     return library.books.back();
   }
-  const bool same_file = [&] {
-    if (known->path == path) return true;
-    auto known_canonical = canonical_path(known->path);
-    auto canonical = canonical_path(path);
-    return known_canonical && canonical && *known_canonical == *canonical;
-  }();
-  if (!same_file && carried_id(known->path) == manifest.id) {
+  if (!same_file(known->path, path) && carried_id(known->path) == manifest.id) {
     // Both files carry the id: the one at `path` is a copy and becomes a book of its own.
     auto renumbered = reassign_book_id(path);
     if (!renumbered) return fail(renumbered.error());
@@ -262,20 +249,12 @@ Result<Entry> register_book_file(Library& library, const fs::path& path) {
 }
 
 Result<void> write_library_index(Library& library) {
-  if (library.on_disk && library.on_disk->books == library.books &&
-      holds(library.index_path, library.on_disk->text)) {
-    return {};
+  if (auto made = platform::create_folders(library.index_path.parent_path()); !made) {
+    return fail(made.error());
   }
-  std::error_code error;
-  fs::create_directories(library.index_path.parent_path(), error);
-  if (error) return fail(AppError::io(error));
   auto text = write_index(Index{1, library.books}, JsonStyle::Pretty);
   if (!text) return fail(text.error());
-  if (!holds(library.index_path, *text)) {
-    if (auto written = write_atomic(library.index_path, *text); !written) return written;
-  }
-  library.on_disk = IndexOnDisk{library.books, std::move(*text)};
-  return {};
+  return write_atomic(library.index_path, *text);
 }
 
 Result<fs::path> find_book_path(const Library& library, std::string_view id) {

@@ -14,20 +14,12 @@
 
 namespace tansel::library {
 
-// What library.json was last found to hold: `text`, written from `books`. A write of the same
-// books then needs neither the serialising nor the disk.
-struct IndexOnDisk {
-  std::vector<Entry> books;
-  std::string text;
-};
-
 struct Library {
   std::filesystem::path root;        // the library folder, where new books are made
   std::filesystem::path index_path;  // library.json in the data folder
   std::vector<Entry> books;          // the library's own order; never reordered
   // The data folder's backups folder; absent until start-up fills it after loading.
   std::optional<std::filesystem::path> backups_folder;
-  std::optional<IndexOnDisk> on_disk;
 };
 
 // The library shared between the commands and the watcher.
@@ -58,8 +50,7 @@ Result<Entry> upsert_entry(Library& library, const std::filesystem::path& path,
 // Registers the book file where it lies, under its canonical path, and writes library.json.
 Result<Entry> register_book_file(Library& library, const std::filesystem::path& path);
 
-// Writes library.json atomically; a file that already holds exactly the new bytes is left as
-// it is, since rewriting it would change nothing but its date.
+// Writes library.json atomically.
 Result<void> write_library_index(Library& library);
 
 // The first entry with the id, byte for byte; null when there is none.

@@ -3,6 +3,7 @@
 #include <limits>
 #include <set>
 
+#include "core/json_depth.h"
 #include "core/utf8.h"
 
 namespace tansel::library {
@@ -49,6 +50,7 @@ Shape child_shape(const Frame& parent) {
 // Parses `text` whose top value is a record of `root`; a record key given twice is an error,
 // which the reader's "last one wins" would otherwise hide.
 Result<json> parse_record_text(std::string_view text, Shape root) {
+  if (auto complaint = json_nesting_complaint(text)) return fail(AppError::json(*complaint));
   std::vector<Frame> stack;
   std::string duplicate;
   const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {

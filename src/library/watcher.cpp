@@ -73,8 +73,9 @@ Result<std::unique_ptr<LibraryWatcher>> LibraryWatcher::start(const fs::path& ro
   std::unique_ptr<LibraryWatcher> watcher(new LibraryWatcher());
   WatchChannel& channel = watcher->channel_;
   // The filter runs on the notification thread, so other files never wake the watcher thread.
-  auto watch = platform::FolderWatch::start(root, [&channel](const Result<fs::path>& change) {
-    if (!change || wakes_watcher(*change)) channel.send();
+  // The folder itself arrives when it goes away or comes back: its books did the same.
+  auto watch = platform::FolderWatch::start(root, [&channel, root](const Result<fs::path>& change) {
+    if (!change || *change == root || wakes_watcher(*change)) channel.send();
   });
   if (!watch) return fail(watch.error());
   watcher->watch_ = std::move(*watch);

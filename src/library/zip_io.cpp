@@ -1,9 +1,7 @@
 #include "library/zip_io.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 
 namespace tansel::library {
 
@@ -19,20 +17,19 @@ std::string zip_error_text(int code) {
   return text;
 }
 
-Result<ZipHandle> zip_from_fd(int fd) {
+Result<ZipHandle> zip_from_file(platform::FileHandle file) {
   int code = 0;
-  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
-  if (archive == nullptr) {
-    ::close(fd);
-    return fail(AppError::zip(zip_error_text(code)));
-  }
+  zip_t* archive = zip_fdopen(file.fd(), ZIP_RDONLY, &code);
+  if (archive == nullptr) return fail(AppError::zip(zip_error_text(code)));
+  // The archive closes the descriptor from now on.
+  static_cast<void>(file.release());
   return ZipHandle(archive);
 }
 
 Result<ZipHandle> open_zip(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(AppError::io_errno(errno));
-  return zip_from_fd(fd);
+  auto file = platform::FileHandle::open(path);
+  if (!file) return fail(file.error());
+  return zip_from_file(std::move(*file));
 }
 
 tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zip_uint64_t index,
@@ -66,7 +63,7 @@ tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zi
   return total;
 }
 
-ZipSink::ZipSink(int fd) : fd_(fd) {
+ZipSink::ZipSink(platform::FileHandle& file) : file_(file) {
   zip_error_init(&error_);
 }
 
@@ -91,16 +88,9 @@ Result<ZipHandle> ZipSink::open_archive() {
 }
 
 zip_int64_t ZipSink::write(const void* data, zip_uint64_t length) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  zip_uint64_t done = 0;
-  while (done < length) {
-    const ssize_t put = ::write(fd_, bytes + done, length - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      zip_error_set(&error_, ZIP_ER_WRITE, errno);
-      return -1;
-    }
-    done += static_cast<zip_uint64_t>(put);
+  if (!file_.write_all({static_cast<const std::uint8_t*>(data), length})) {
+    zip_error_set(&error_, ZIP_ER_WRITE, EIO);
+    return -1;
   }
   return static_cast<zip_int64_t>(length);
 }
@@ -122,16 +112,19 @@ zip_int64_t ZipSink::callback(void* state, void* data, zip_uint64_t length,
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &sink.error_);
       if (args == nullptr) return -1;
-      if (::lseek(sink.fd_, args->offset, args->whence) < 0) {
-        zip_error_set(&sink.error_, ZIP_ER_SEEK, errno);
+      if (!sink.file_.seek(args->offset, args->whence)) {
+        zip_error_set(&sink.error_, ZIP_ER_SEEK, EIO);
         return -1;
       }
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: {
-      const off_t at = ::lseek(sink.fd_, 0, SEEK_CUR);
-      if (at < 0) zip_error_set(&sink.error_, ZIP_ER_TELL, errno);
-      return at;
+      const auto at = sink.file_.seek(0, SEEK_CUR);
+      if (!at) {
+        zip_error_set(&sink.error_, ZIP_ER_TELL, EIO);
+        return -1;
+      }
+      return static_cast<zip_int64_t>(*at);
     }
     case ZIP_SOURCE_OPEN:
     case ZIP_SOURCE_READ:

@@ -11,6 +11,7 @@
 
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+#include "platform/file_io.h"
 
 namespace tansel::library {
 
@@ -22,8 +23,8 @@ using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 std::string zip_error_text(zip_t* archive);
 std::string zip_error_text(int code);
 
-// Reads an archive from an open descriptor, which it always takes over. A failure is Zip.
-Result<ZipHandle> zip_from_fd(int fd);
+// Reads an archive from an open file, which it takes over. A failure is Zip.
+Result<ZipHandle> zip_from_file(platform::FileHandle file);
 // Opens the file (a failure is Io), then reads it as an archive.
 Result<ZipHandle> open_zip(const std::filesystem::path& path);
 
@@ -41,11 +42,11 @@ tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zi
                                                               std::uint64_t limit,
                                                               std::uint64_t size_hint, Bytes* out);
 
-// A new archive whose bytes go straight into a descriptor (the hidden sibling), so that the
-// caller flushes and renames it itself.
+// A new archive whose bytes go straight into a file (the hidden sibling), so that the caller
+// flushes and renames it itself.
 class ZipSink {
  public:
-  explicit ZipSink(int fd);
+  explicit ZipSink(platform::FileHandle& file);
   ZipSink(const ZipSink&) = delete;
   ZipSink& operator=(const ZipSink&) = delete;
   ~ZipSink();
@@ -57,7 +58,7 @@ class ZipSink {
                               zip_source_cmd_t command);
   zip_int64_t write(const void* data, zip_uint64_t length);
 
-  int fd_;
+  platform::FileHandle& file_;
   zip_error_t error_;
 };
 

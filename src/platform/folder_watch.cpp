@@ -40,14 +40,79 @@ class Descriptor {
   int fd_;
 };
 
+// What is watched while the folder is gone: the creation of entries in its nearest existing
+// ancestor, and that ancestor's own removal.
+constexpr std::uint32_t kReturnMask =
+    IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
 }  // namespace
 
 struct FolderWatch::Impl {
-  Impl(fs::path watched, FolderChangeHandler on_change, int notify_fd, int stop_fd)
+  Impl(fs::path watched, FolderChangeHandler on_change, int notify_fd, int stop_fd, int watch)
       : folder(std::move(watched)),
         handler(std::move(on_change)),
         notify(notify_fd),
-        stop(stop_fd) {}
+        stop(stop_fd),
+        folder_watch(watch) {}
+
+  void drop_watch(int& watch) {
+    if (watch >= 0) ::inotify_rm_watch(notify.get(), watch);
+    watch = -1;
+  }
+
+  // The folder was deleted or moved away: say so, then wait for it to come back.
+  void lose_folder() {
+    drop_watch(folder_watch);
+    handler(folder);
+    follow_folder();
+  }
+
+  // Watches the folder again when it exists, and says so; else watches its nearest existing
+  // ancestor until something appears there. False when nothing can be watched any more.
+  bool follow_folder() {
+    for (;;) {
+      const int watch = ::inotify_add_watch(notify.get(), folder.c_str(), kChangeMask);
+      if (watch >= 0) {
+        drop_watch(return_watch);
+        folder_watch = watch;
+        handler(folder);
+        return true;
+      }
+      fs::path ancestor = folder.parent_path();
+      while (ancestor.has_relative_path() && !is_folder(ancestor))
+        ancestor = ancestor.parent_path();
+      drop_watch(return_watch);
+      return_watch = ::inotify_add_watch(notify.get(), ancestor.c_str(), kReturnMask);
+      if (return_watch < 0) {
+        handler(fail(AppError::io(ancestor.string() + ": " + std::strerror(errno))));
+        return false;
+      }
+      // The folder may have come back before the ancestor was watched.
+      if (!is_folder(folder)) return true;
+    }
+  }
+
+  void on_event(const inotify_event& event) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      // Changes were lost: the receiver must look at the folder as a whole.
+      handler(fail(AppError::io("change notifications were lost")));
+      return;
+    }
+    if (event.wd == folder_watch) {
+      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
+        lose_folder();
+      } else {
+        handler(event.len > 0 ? folder / event.name : folder);
+      }
+    } else if (event.wd == return_watch && return_watch >= 0) {
+      follow_folder();
+    }
+  }
 
   // Delivers every event waiting on the descriptor; false when the service failed for good.
   bool deliver_pending() {
@@ -63,12 +128,7 @@ struct FolderWatch::Impl {
       for (ssize_t offset = 0; offset < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
         offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if ((event->mask & IN_Q_OVERFLOW) != 0) {
-          // Changes were lost: the receiver must look at the folder as a whole.
-          handler(fail(AppError::io("change notifications were lost")));
-        } else if ((event->mask & IN_IGNORED) == 0) {
-          handler(event->len > 0 ? folder / event->name : folder);
-        }
+        on_event(*event);
       }
     }
   }
@@ -90,6 +150,8 @@ struct FolderWatch::Impl {
   FolderChangeHandler handler;
   Descriptor notify;
   Descriptor stop;
+  int folder_watch = -1;
+  int return_watch = -1;
   std::thread thread;
 };
 
@@ -98,12 +160,12 @@ Result<std::unique_ptr<FolderWatch>> FolderWatch::start(const fs::path& folder,
   const int notify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (notify_fd < 0) return fail(AppError::io_errno(errno));
   Descriptor owned_notify(notify_fd);
-  if (::inotify_add_watch(notify_fd, folder.c_str(), kChangeMask) < 0) {
-    return fail(AppError::io(folder.string() + ": " + std::strerror(errno)));
-  }
+  const int watch = ::inotify_add_watch(notify_fd, folder.c_str(), kChangeMask);
+  if (watch < 0) return fail(AppError::io(folder.string() + ": " + std::strerror(errno)));
   const int stop_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (stop_fd < 0) return fail(AppError::io_errno(errno));
-  auto impl = std::make_unique<Impl>(folder, std::move(handler), owned_notify.release(), stop_fd);
+  auto impl =
+      std::make_unique<Impl>(folder, std::move(handler), owned_notify.release(), stop_fd, watch);
   impl->thread = start_thread([raw = impl.get()] { raw->run(); });
   return std::unique_ptr<FolderWatch>(new FolderWatch(std::move(impl)));
 }

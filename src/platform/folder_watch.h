@@ -11,7 +11,9 @@ namespace tansel::platform {
 
 // Called on the watch's own thread with the path of an entry of the folder that was created,
 // written, closed after writing, changed in its metadata, renamed (old and new name each) or
-// removed, or with an error of the notification service. Mere reads never arrive.
+// removed, or with an error of the notification service. Mere reads never arrive. The folder's
+// own path arrives for a change of the folder itself: when it is deleted or moved away, and
+// again when a folder of its name is back, which the watch then follows.
 using FolderChangeHandler = std::function<void(const Result<std::filesystem::path>&)>;
 
 class FolderWatch {

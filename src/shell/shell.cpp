@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/json_depth.h"
 #include "platform/external_browser.h"
 #include "shell/capability.h"
 #include "shell/commands/shell_commands.h"
@@ -440,6 +441,10 @@ void Shell::serve_call(void* scheme_request, const std::string& name) {
   std::variant<nlohmann::json, Bytes> args;
   const auto type = headers.find("content-type");
   if (type != headers.end() && lower(type->second).starts_with("application/json")) {
+    if (auto complaint = json_nesting_complaint(*body)) {
+      finish_reply(request, Reply{Reply::Kind::BadCall, "invalid arguments: " + *complaint});
+      return;
+    }
     auto parsed = nlohmann::json::parse(body->empty() ? std::string("{}") : *body, nullptr, false);
     if (!parsed.is_object()) {
       finish_reply(request,

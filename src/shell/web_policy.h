@@ -14,7 +14,7 @@ inline constexpr std::string_view kAppScheme = "app";
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' blob:; "
-    "connect-src 'self'; worker-src 'self' blob:; object-src 'none'; frame-src 'none'; "
+    "connect-src 'self'; worker-src 'self'; object-src 'none'; frame-src 'none'; "
     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 
 // True for "app://localhost" itself and any address below "app://localhost/".

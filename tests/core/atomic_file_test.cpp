@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "core/kill_loop.h"
 #include "core/test_folder.h"
 
@@ -167,6 +169,101 @@ TEST(WriteAtomic, AKilledWriterLeavesTheOldOrTheNewContentNeverAMix) {
   EXPECT_EQ(read_file(target), "final");
   EXPECT_EQ(folder.names(), kOnly({"library.json"}));
 }
+
+// Every writer of whole files goes through the hidden sibling; each must treat a planted one
+// the same way.
+struct Writer {
+  const char* name;
+  std::function<Result<void>(const fs::path& target, const fs::path& scratch)> write;
+};
+
+const Writer kWriters[] = {
+    {"write_atomic",
+     [](const fs::path& target, const fs::path&) {
+       return write_atomic(target, std::string_view("new content"));
+     }},
+    {"copy_via_temp",
+     [](const fs::path& target, const fs::path& scratch) {
+       write_file(scratch / "source", "new content");
+       return copy_via_temp(scratch / "source", target);
+     }},
+    {"write_parts",
+     [](const fs::path& target, const fs::path&) {
+       return write_parts(target, {Bytes{'n', 'e', 'w'}});
+     }},
+};
+
+bool is_link(const fs::path& path) {
+  return fs::is_symlink(fs::symlink_status(path));
+}
+
+class PlantedSibling : public ::testing::TestWithParam<Writer> {
+ protected:
+  TestFolder library;
+  TestFolder outside;
+  TestFolder scratch;
+  fs::path target = library / "Good.tansel";
+  fs::path planted = writing_path(target);
+  fs::path victim = outside / "victim.txt";
+
+  void SetUp() override {
+    write_file(target, "old book");
+    write_file(victim, "the writer's other file");
+  }
+};
+
+TEST_P(PlantedSibling, ALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  fs::create_symlink(victim, planted);
+  const auto written = GetParam().write(target, scratch.path());
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind(), AppError::Kind::Io);
+  EXPECT_EQ(read_file(victim), "the writer's other file");
+  EXPECT_FALSE(is_link(target));
+  EXPECT_EQ(read_file(target), "old book");
+  EXPECT_TRUE(is_link(planted)) << "a planted entry is left as it was";
+}
+
+TEST_P(PlantedSibling, AHardLinkIsUnlinkedAndTheOtherFileKeepsItsContent) {
+  fs::create_hard_link(victim, planted);
+  ASSERT_TRUE(GetParam().write(target, scratch.path()));
+  EXPECT_EQ(read_file(victim), "the writer's other file");
+  EXPECT_NE(read_file(target), "old book");
+  EXPECT_EQ(fs::hard_link_count(victim), 1u);
+  EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
+}
+
+TEST_P(PlantedSibling, AFolderIsRefused) {
+  fs::create_directory(planted);
+  ASSERT_FALSE(GetParam().write(target, scratch.path()));
+  EXPECT_EQ(read_file(target), "old book");
+  EXPECT_TRUE(fs::is_directory(planted));
+}
+
+// A book file the writer made a link to a file elsewhere keeps being one: the new content goes
+// to the file it names, through a sibling beside that file.
+TEST_P(PlantedSibling, ATargetThatIsALinkIsWrittenWhereItLeads) {
+  fs::remove(target);
+  const fs::path real = outside / "Real.tansel";
+  write_file(real, "old book");
+  fs::create_symlink(real, target);
+  ASSERT_TRUE(GetParam().write(target, scratch.path()));
+  EXPECT_TRUE(is_link(target));
+  EXPECT_EQ(fs::read_symlink(target), real);
+  EXPECT_NE(read_file(real), "old book");
+  EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
+  EXPECT_EQ(outside.names(), kOnly({"Real.tansel", "victim.txt"}));
+}
+
+TEST_P(PlantedSibling, ALinkThatLeadsNowhereFailsAndStays) {
+  fs::remove(target);
+  fs::create_symlink(outside / "gone.tansel", target);
+  ASSERT_FALSE(GetParam().write(target, scratch.path()));
+  EXPECT_TRUE(is_link(target));
+  EXPECT_FALSE(fs::exists(outside / "gone.tansel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, PlantedSibling, ::testing::ValuesIn(kWriters),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tansel

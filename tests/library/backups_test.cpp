@@ -111,20 +111,34 @@ TEST(ScanBackups, NeverRemovesFilesOfOtherNames) {
   EXPECT_EQ(names_in(library.own).size(), foreign.size() + 10);
 }
 
-TEST(ScanBackups, AFailedThinningIsOnlyALineOnStandardError) {
+TEST(ScanBackups, AFailedThinningEndsTheBackupWithItsErrorAndKeepsTheNewCopy) {
   Library library;
   // An old "opening copy" that cannot be removed: a folder with something in it.
   fs::create_directories(library.own / "1000.tansel");
   write_file(library.own / "1000.tansel" / "inside", "x");
-  for (int i = 0; i < 10; ++i) library.open_at(kMidnight + i);
-  ::testing::internal::CaptureStderr();
-  const auto copy = scan_backups_at(library.backups, kId, library.book, kMidnight + 10);
-  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(copy) << copy.error().display();
-  EXPECT_TRUE(fs::exists(*copy));
-  EXPECT_TRUE(diagnostics.starts_with("the backups of book " + std::string(kId) +
-                                      " could not be thinned: disk: "))
-      << diagnostics;
+  // Nine copies and the folder are the ten newest: nothing is thinned yet.
+  for (int i = 0; i < 9; ++i) library.open_at(kMidnight + i);
+  const auto copy = scan_backups_at(library.backups, kId, library.book, kMidnight + 9);
+  ASSERT_FALSE(copy);
+  EXPECT_TRUE(copy.error().display().starts_with("disk: ")) << copy.error().display();
+  EXPECT_TRUE(fs::exists(library.own / fmt::format("{}.tansel", kMidnight + 9)));
+}
+
+TEST(BackupJournal, CopiesAJournalThatHoldsAnythingNumberedWhileTaken) {
+  Library library;
+  const fs::path journal = library.book.parent_path() / "book.journal";
+  const auto copy = [&] { return backup_journal_at(library.backups, kId, journal, 500).value(); };
+  EXPECT_EQ(copy(), std::nullopt);
+  write_file(journal, "");
+  EXPECT_EQ(copy(), std::nullopt);
+  EXPECT_FALSE(fs::exists(library.own)) << "no copy, no folder";
+  write_file(journal, std::string("\x01\0\0\0x", 5));
+  EXPECT_EQ(copy(), library.own / "500.journal");
+  EXPECT_EQ(copy(), library.own / "500-2.journal");
+  EXPECT_EQ(read_file(library.own / "500-2.journal"), read_file(journal));
+  const auto refused = backup_journal_at(library.backups, "../x", journal, 500);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "bad request: invalid book id ../x");
 }
 
 TEST(Backups, RefuseAnUnsafeIdBeforeCreatingAnything) {
@@ -213,10 +227,9 @@ TEST(CarryFailure, KeepsACopyThenSavesWithoutWhatCannotBeKept) {
   EXPECT_EQ(testing::entry_names(read_file(library.book)),
             (std::vector<std::string>{"mimetype", "manifest.json", "book.loro", "journals/abc.loro",
                                       "journals/zzz.loro"}));
-  EXPECT_TRUE(diagnostics.starts_with(
-      "book " + std::string(kId) +
-      ": its other entries could not be kept (archive: the other entries could not be kept: "
-      "entry 4 cannot be read: "))
+  EXPECT_TRUE(
+      diagnostics.starts_with("book " + std::string(kId) +
+                              ": its other entries could not be kept (entry 4 cannot be read: "))
       << diagnostics;
   EXPECT_NE(diagnostics.find("); the file is kept as " + (library.own / *copies.begin()).string() +
                              " and saved without them\n"),

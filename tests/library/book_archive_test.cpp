@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
 
 #include "core/ids.h"
 #include "core/kill_loop.h"
@@ -185,6 +187,63 @@ TEST(BookArchive, AForeignEntrySurvivesSavesRenamesAndDuplicatesByteForByte) {
   unchanged();
   EXPECT_EQ(read_book_snapshot(book).map([](const BookSnapshot& s) { return text_of(s.snapshot); }),
             "s");
+}
+
+// Sets the process's time zone for one test and puts the old one back.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Dates that local time cannot hold (the hour skipped in spring, a day 0) or holds twice keep
+// their stored bytes, in the central directory and in the local header alike.
+TEST(BookArchive, ACarriedEntryKeepsItsStoredDateBytesInEveryTimeZone) {
+  constexpr auto dos = [](int year, int month, int day, int hour, int minute) {
+    const std::uint32_t date = ((year - 1980) << 9) | (month << 5) | day;
+    const std::uint32_t time = (hour << 11) | (minute << 5);
+    return time | date << 16;
+  };
+  const std::uint32_t stamps[] = {
+      dos(2021, 3, 28, 2, 30),   // Paris moved from 02:00 to 03:00
+      dos(2021, 10, 31, 2, 30),  // and from 03:00 back to 02:00
+      dos(1980, 0, 0, 0, 0),     // what some writers store for "no date"
+  };
+  const TimeZone paris("Europe/Paris");
+  for (const std::uint32_t stamp : stamps) {
+    SCOPED_TRACE(stamp);
+    TestFolder folder;
+    const fs::path book = foreign_book(folder);
+    std::string bytes = read_file(book);
+    const auto record = central_record(bytes, "notes/x.txt");
+    put_le(bytes, record.at + 12, 4, stamp);
+    put_le(bytes, record.local_offset + 10, 4, stamp);
+    write_file(book, bytes);
+    for (const bool lenient : {false, true}) {
+      ASSERT_TRUE(write_book_archive(book, manifest("Nuit"), view("s"), {}, lenient));
+      const std::string saved = read_file(book);
+      const auto kept = central_record(saved, "notes/x.txt");
+      EXPECT_EQ(kept.dos_time_and_date, stamp);
+      EXPECT_EQ(testing::get_le(saved, kept.local_offset + 10, 4), stamp);
+      EXPECT_EQ(kept.raw_data(saved), record.raw_data(bytes));
+    }
+  }
 }
 
 TEST(BookArchive, ANonTextUpdatedAtIsLeftAloneByADuplicate) {

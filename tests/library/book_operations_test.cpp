@@ -267,11 +267,9 @@ TEST_F(BookOperationsTest, RenameWhoseOldEntriesCannotBeKeptBacksUpAndSavesWitho
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0].starts_with("before-carry-failure-")) << copies[0];
   EXPECT_EQ(read_file(backups() / std::string(kIdA) / copies[0]), before);
-  EXPECT_NE(
-      diagnostics.find("book " + std::string(kIdA) +
-                       ": its other entries could not be kept (archive: the other entries could "
-                       "not be kept: entry 3 cannot be read: "),
-      std::string::npos)
+  EXPECT_NE(diagnostics.find("book " + std::string(kIdA) +
+                             ": its other entries could not be kept (entry 3 cannot be read: "),
+            std::string::npos)
       << diagnostics;
   EXPECT_NE(diagnostics.find("); the file is kept as " +
                              (backups() / std::string(kIdA) / copies[0]).string() +
@@ -368,7 +366,8 @@ TEST_F(BookOperationsTest, OpenRefusals) {
 TEST_F(BookOperationsTest, TheOpeningCopyIsKeptOrItsFailureIsOneLine) {
   Library library = library_of({{"A.tansel", kIdA, "A"}});
   const fs::path book = *find_book_path(library, kIdA);
-  keep_opening_copy(backups(), kIdA, book);
+  const fs::path no_journal = backups().parent_path() / (std::string(kIdA) + ".journal");
+  keep_opening_copy(backups(), kIdA, book, no_journal);
   const auto copies = backup_names(kIdA);
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(read_file(backups() / std::string(kIdA) / copies[0]), read_file(book));
@@ -376,11 +375,35 @@ TEST_F(BookOperationsTest, TheOpeningCopyIsKeptOrItsFailureIsOneLine) {
   fs::remove_all(backups());
   write_file(backups(), "a file where the folder should be");
   ::testing::internal::CaptureStderr();
-  keep_opening_copy(backups(), kIdA, book);
+  keep_opening_copy(backups(), kIdA, book, no_journal);
   const std::string diagnostics = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(diagnostics.starts_with("backup of book " + std::string(kIdA) + " failed: disk: "))
       << diagnostics;
   EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+}
+
+// The crash journal is copied beside the book's copy, so that updates the front end cannot read
+// and then trims are still kept.
+TEST_F(BookOperationsTest, TheOpeningCopiesTheCrashJournalWhenItHoldsAnything) {
+  Library library = library_of({{"A.tansel", kIdA, "A"}});
+  const fs::path book = *find_book_path(library, kIdA);
+  const fs::path journal = backups().parent_path() / (std::string(kIdA) + ".journal");
+  fs::create_directories(journal.parent_path());
+  write_file(journal, std::string("\x03\0\0\0abc\0\0\0\0", 11));
+  keep_opening_copy(backups(), kIdA, book, journal);
+  const fs::path folder = backups() / std::string(kIdA);
+  std::vector<std::string> journal_copies;
+  for (const auto& name : backup_names(kIdA)) {
+    if (name.ends_with(".journal")) journal_copies.push_back(name);
+  }
+  ASSERT_EQ(journal_copies.size(), 1u);
+  EXPECT_EQ(read_file(folder / journal_copies[0]), read_file(journal));
+
+  write_file(journal, "");
+  keep_opening_copy(backups(), kIdA, book, journal);
+  std::size_t journals = 0;
+  for (const auto& name : backup_names(kIdA)) journals += name.ends_with(".journal") ? 1 : 0;
+  EXPECT_EQ(journals, 1u) << "an empty journal needs no copy";
 }
 
 TEST_F(BookOperationsTest, SaveWritesTheBookAndUpdatesItsEntry) {
@@ -485,6 +508,62 @@ TEST_F(BookOperationsTest, SaveWhoseOldEntriesCannotBeKept) {
       EXPECT_TRUE(diagnostics.empty()) << diagnostics;
     }
   }
+}
+
+// Ids name the book's journal and backups; a format above the known one would make the program
+// refuse its own file at the next opening.
+TEST_F(BookOperationsTest, CreateAndSaveRefuseAnIdThatCannotNameFilesAndSaveANewerFormat) {
+  Library library = library_of({{"A.tansel", kIdA, "A"}});
+  const std::string before = read_file(root() / "A.tansel");
+  for (const std::string bad : {"../x", "a b", ""}) {
+    EXPECT_EQ(create_book(library, book_manifest(bad, "Bad"), bytes_of("x")).error().display(),
+              "bad request: invalid book id " + bad);
+    EXPECT_EQ(save_book(library, book_manifest(bad, "A"), bytes_of("s"), {}).error().display(),
+              "bad request: invalid book id " + bad);
+  }
+  EXPECT_FALSE(fs::exists(root() / "Bad.tansel"));
+  const auto newer =
+      save_book(library, book_manifest(std::string(kIdA), "A", 2), bytes_of("s"), {});
+  ASSERT_FALSE(newer);
+  EXPECT_EQ(newer.error().display(), "this book uses format 2, this Tansel knows up to 1");
+  EXPECT_EQ(read_file(root() / "A.tansel"), before);
+  EXPECT_EQ(library.books.size(), 1u);
+}
+
+// A hidden sibling planted beside the book must never carry the save out of the library.
+TEST_F(BookOperationsTest, SaveNeverWritesThroughAPlantedSibling) {
+  Library library = library_of({{"Good.tansel", kIdA, "Good"}});
+  const fs::path book = root() / "Good.tansel";
+  const fs::path victim = outside() / "victim.txt";
+  const Manifest manifest = book_manifest(std::string(kIdA), "Good");
+  write_file(victim, "someone else's file");
+  fs::create_symlink(victim, root() / ".Good.tansel.writing");
+  EXPECT_FALSE(save_book(library, manifest, bytes_of("saved"), {}));
+  EXPECT_EQ(read_file(victim), "someone else's file");
+  EXPECT_FALSE(fs::is_symlink(book));
+  EXPECT_EQ(file_id(book), kIdA);
+
+  fs::remove(root() / ".Good.tansel.writing");
+  fs::create_hard_link(victim, root() / ".Good.tansel.writing");
+  ASSERT_TRUE(save_book(library, manifest, bytes_of("saved"), {}));
+  EXPECT_EQ(read_file(victim), "someone else's file");
+  EXPECT_FALSE(fs::is_symlink(book));
+  EXPECT_EQ(text_of(read_book_snapshot(book)->snapshot), "saved");
+  EXPECT_TRUE(hidden_files().empty());
+}
+
+TEST_F(BookOperationsTest, ABookFileThatIsALinkIsSavedWhereItLeads) {
+  const fs::path real = outside() / "Kept elsewhere.tansel";
+  add_book(real, kIdA, "Linked");
+  fs::create_directories(root());
+  fs::create_symlink(real, root() / "Linked.tansel");
+  Library library = library_of({});
+  ASSERT_EQ(library.books.size(), 1u);
+  ASSERT_TRUE(
+      save_book(library, book_manifest(std::string(kIdA), "Linked"), bytes_of("saved"), {}));
+  EXPECT_TRUE(fs::is_symlink(root() / "Linked.tansel"));
+  EXPECT_EQ(text_of(read_book_snapshot(real)->snapshot), "saved");
+  EXPECT_TRUE(hidden_files().empty());
 }
 
 TEST_F(BookOperationsTest, SaveRefusesAnUnknownIdAndABadEntryName) {

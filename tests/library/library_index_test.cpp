@@ -1,6 +1,7 @@
 #include "library/library_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -269,7 +270,21 @@ TEST_F(LibraryTest, AScanThatChangesNothingAnswersFalseAndStillWritesTheIndex) {
   EXPECT_TRUE(fs::exists(index_path()));
 }
 
-// A scan that changes no entry skips the write only while the file holds the very bytes.
+TEST_F(LibraryTest, EveryScanWritesTheIndexEvenWhenNothingChanged) {
+  add_book(root() / "A.tansel", kIdA, "A");
+  Library library = load();
+  const auto inode_of = [&] {
+    struct stat info {};
+    return ::stat(index_path().c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  for (int i = 0; i < 2; ++i) {
+    const auto before = inode_of();
+    ASSERT_TRUE(scan_library(library));
+    // Each atomic write renames a new file over the old one.
+    EXPECT_NE(inode_of(), before);
+  }
+}
+
 TEST_F(LibraryTest, TheIndexIsWrittenAgainWhenItsFileNoLongerHoldsWhatWasWritten) {
   add_book(root() / "A.tansel", kIdA, "A");
   const std::string written = [&] {
@@ -297,6 +312,46 @@ TEST_F(LibraryTest, TheIndexIsWrittenAgainWhenItsFileNoLongerHoldsWhatWasWritten
     change();
     load();
     EXPECT_EQ(index_text(), written) << what;
+  }
+}
+
+// 622 bytes on disk and 200 KB of nested lists once inflated: reading it must refuse it, not
+// recurse through it.
+TEST_F(LibraryTest, ABookWhoseManifestNestsTooDeeplyIsPassedOverLikeAnyDamagedBook) {
+  const fs::path deep = root() / "Deep.tansel";
+  add_book(root() / "A.tansel", kIdA, "A");
+  fs::copy_file(fs::path(TANSEL_FIXTURES) / "archive" / "deep-manifest.tansel", deep);
+  Library library = load();
+  EXPECT_EQ(file_names(library), (std::vector<std::string>{"A.tansel"}));
+  const auto registered = register_book_file(library, deep);
+  ASSERT_FALSE(registered);
+  EXPECT_EQ(registered.error().display(), "manifest: nesting deeper than 256 levels at byte 333");
+}
+
+// Such an id would name the book's journal and backups folder: the book could be listed but
+// never opened, so its file gets a fresh id as a copy does.
+TEST_F(LibraryTest, ABookFileWithAnIdThatCannotNameFilesGetsAFreshOne) {
+  for (const std::string bad : {"../../escape", "a b", ""}) {
+    SCOPED_TRACE(bad);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    const fs::path path = root() / "Bad.tansel";
+    add_book(path, bad, "Bad");
+    add_book(root() / "Good.tansel", kIdA, "Good");
+    // An index that already lists the book under its old id: the entry follows the file.
+    fs::create_directories(index_path().parent_path());
+    const Entry listed{bad, path, book_manifest(bad, "Bad"), false, false};
+    write_file(index_path(), *write_index(Index{1, {listed}}, JsonStyle::Pretty));
+    Library library = load();
+    ASSERT_EQ(library.books.size(), 2u);
+    const Entry& entry = library.books[0];
+    EXPECT_TRUE(is_safe_id(entry.id));
+    EXPECT_EQ(entry.path, path);
+    EXPECT_FALSE(entry.missing);
+    EXPECT_EQ(file_id(path), entry.id);
+    EXPECT_EQ(entry.manifest.title, "Bad");
+    ASSERT_TRUE(scan_library(library));
+    EXPECT_EQ(library.books[0].id, entry.id) << "the fresh id is given once";
   }
 }
 

@@ -22,6 +22,7 @@ using testing::book_manifest;
 using testing::bytes_of;
 using testing::kIdA;
 using testing::kIdB;
+using testing::kIdC;
 using testing::LibraryTest;
 using testing::read_file;
 using testing::write_book;
@@ -236,6 +237,36 @@ TEST_F(LibraryWatcherTest, RenamingAFileToTheBookExtensionWakesTheWatcher) {
   const std::lock_guard lock(state_->lock);
   ASSERT_EQ(state_->library.books.size(), 1u);
   EXPECT_EQ(state_->library.books[0].path.filename(), "draft.tansel");
+}
+
+// The watch follows the folder's name: a library folder deleted and made again is watched again,
+// and what it holds or receives then reaches the library.
+TEST_F(LibraryWatcherTest, AFolderDeletedAndMadeAgainIsWatchedAgain) {
+  add_book(root() / "Gone.tansel", kIdA, "Gone");
+  add_book(outside() / "Later.tansel", kIdB, "Later");
+  start(WatchTiming{100ms, 600ms});
+  const fs::path staging = outside() / "staging";
+  fs::remove_all(root());
+  ASSERT_TRUE(wait_until([&] { return batches_ >= 1; }));
+
+  // Made again twice over: a folder holding a book moved into its place, then a plain mkdir.
+  fs::create_directories(staging);
+  fs::copy_file(outside() / "Later.tansel", staging / "Later.tansel");
+  fs::rename(staging, root());
+  ASSERT_TRUE(wait_until([&] {
+    const std::lock_guard lock(state_->lock);
+    return state_->library.books.size() == 2 && !state_->library.books[1].missing;
+  }));
+  fs::remove_all(root());
+  fs::create_directories(root());
+  const int before = batches_;
+  add_book(outside() / "Third.tansel", kIdC, "Third");
+  fs::copy_file(outside() / "Third.tansel", root() / "Third.tansel");
+  ASSERT_TRUE(wait_until([&] {
+    const std::lock_guard lock(state_->lock);
+    return state_->library.books.size() == 3;
+  }));
+  EXPECT_GT(batches_, before);
 }
 
 TEST_F(LibraryWatcherTest, ASteadyStreamRescansAtTheCapNotPerNotification) {

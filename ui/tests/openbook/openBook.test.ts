@@ -63,6 +63,42 @@ describe("opening", () => {
     expect(back.recovered("b")).toContain("abcde");
   });
 
+  const damaged: [string, (good: Uint8Array) => Uint8Array][] = [
+    ["zeros", () => new Uint8Array(64)],
+    ["random bytes", () => Uint8Array.from({ length: 64 }, (_, i) => (i * 151 + 17) % 256)],
+    ["an empty entry", () => new Uint8Array(0)],
+    ["a cut update", (good) => good.slice(0, good.length - 3)],
+  ];
+  it.each(damaged)("skips %s among the journal's updates, applies the others and trims every entry after the save", async (_, bad) => {
+    const back = new FakeBackend();
+    const { snapshot, journal } = await bookWithJournal("b", ["a", "b", "c"]);
+    back.add(entryOf("b", "Book", { schema: 3, words: 0 }), snapshot, [journal[0]!, bad(journal[1]!), journal[1]!, journal[2]!]);
+    const app = new RootStore();
+    const book = new OpenBook(app, back.books.get("b")!.entry, back.backend, services);
+    books.push(book);
+    await book.open();
+    expect(textsOf(book.engine!.doc)).toContain("abc");
+    expect([book.status, book.journaled]).toEqual(["pending", 4]);
+    expect(app.errors.recent.join("\n")).toMatch(/^JournalUpdatesSkipped: the crash journal of book b: 1 of 4 updates could not be read and were skipped \(the first, number 2: /m);
+    await vi.advanceTimersByTimeAsync(2000);
+    await book.drainJournal();
+    expect(trims(back)).toEqual([4]);
+    expect(back.journals.get("b")).toEqual([]);
+    const saved = new LoroDoc();
+    saved.import(back.books.get("b")!.snapshot);
+    expect(textsOf(saved)).toContain("abc");
+  });
+
+  it("opens a book whose every journal entry is damaged with its saved text", async () => {
+    const back = new FakeBackend();
+    const { snapshot } = await bookWithJournal("b");
+    back.add(entryOf("b", "Book", { schema: 3, words: 0 }), snapshot, [new Uint8Array(8), new Uint8Array(0)]);
+    const book = new OpenBook(new RootStore(), back.books.get("b")!.entry, back.backend, services);
+    books.push(book);
+    await book.open();
+    expect([book.status, book.journaled]).toEqual(["pending", 2]);
+  });
+
   it("with an empty journal counts nothing and schedules no save", async () => {
     const { back, book } = await opened();
     expect([book.status, book.journaled]).toEqual(["saved", 0]);

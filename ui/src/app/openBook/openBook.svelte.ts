@@ -25,6 +25,7 @@ import type { Backend, LibraryEntry, Manifest } from "../../backend/backend";
 import type { Wyst } from "../../wyst";
 import type { RootStore } from "../root.svelte";
 import { placeCaret, selectionStart } from "./caret";
+import { JournalUpdatesSkipped, sortJournal } from "./journalEntries";
 import type { BookGoalsService, BookServices, WritingSession } from "./services";
 
 export type SaveStatus = "saved" | "pending" | "saving" | "error";
@@ -91,7 +92,13 @@ export class OpenBook {
   // ---- opening ------------------------------------------------------------------
 
   async open(): Promise<void> {
-    const [snapshot, updates] = await Promise.all([this.backend.openBook(this.id), this.backend.journalRead(this.id)]);
+    const [snapshot, journal] = await Promise.all([this.backend.openBook(this.id), this.backend.journalRead(this.id)]);
+    const { readable: updates, skipped } = sortJournal(journal);
+    if (skipped.length > 0) {
+      const failure = new JournalUpdatesSkipped(this.id, skipped, journal.length);
+      this.app.errors.record(failure);
+      console.error("crash journal:", failure.message);
+    }
     this.writtenBy = await writtenBy(this.services.appVersion);
     const loaded = await loadBookDocument(snapshot, updates, migrationSteps, {
       app: this.writtenBy.tansel,
@@ -106,7 +113,7 @@ export class OpenBook {
     const identity = this.app.identity;
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());
     bindRegionTypes(editor, types);
-    this.replayJournal(editor, updates);
+    this.replayJournal(editor, updates, journal.length);
     this.stopListening = editor.doc.subscribeLocalUpdates((update) => {
       this.record(update);
       this.changed();
@@ -136,11 +143,15 @@ export class OpenBook {
     }
   }
 
-  /** The journal's updates are in the assembled document already: they only count as unsaved. */
-  replayJournal(editor: Wyst, updates: readonly Uint8Array[]): void {
-    if (updates.length === 0) return;
+  /**
+   * The journal's updates are in the assembled document already: they only count as unsaved.
+   * `entries` counts every entry of the journal, the skipped ones too, so that the trim after the
+   * next save empties the journal of what this opening read.
+   */
+  replayJournal(editor: Wyst, updates: readonly Uint8Array[], entries = updates.length): void {
+    if (entries === 0) return;
     for (const update of updates) editor.importRemote(update);
-    this.journaled = updates.length;
+    this.journaled = entries;
     this.changed();
   }
 

@@ -1,14 +1,8 @@
 // Any bytes as a book file: reading never crashes or hangs, a refused file is left as it was,
 // and a save over it that succeeds gives a readable book.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "fuzz_support.h"
 #include "library/book_archive.h"
 
 namespace {
@@ -16,33 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tansel;
 using namespace tansel::library;
-
-// The suite names a folder it removes afterwards; else a fresh one in memory.
-fs::path scratch_folder() {
-  if (const char* given = std::getenv("TANSEL_FUZZ_SCRATCH")) return given;
-  const char* shm = "/dev/shm";
-  std::string pattern =
-      (::access(shm, W_OK) == 0 ? fs::path(shm) : fs::temp_directory_path()) / "tansel-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
-
-void put(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void expect(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-  }
-}
+using namespace tansel::fuzzing;
 
 }  // namespace
 
