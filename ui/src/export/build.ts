@@ -210,9 +210,8 @@ class Walk {
     const text = block.textBehavior;
     if (!text) return;
     const runs = blockRuns(text.container.toDelta());
-    let joined = "";
-    for (const run of runs) joined += run.text;
-    if (joined.trim() === "") return;
+    const joined = runs.length === 1 ? runs[0]!.text : runs.map((run) => run.text).join("");
+    if (!VISIBLE.test(joined)) return;
     this.#add({ type: block.type === "dialogue" ? "dialogue" : "paragraph", runs }, owner);
     this.words += countWords(joined);
   }
@@ -222,6 +221,9 @@ function encloses(place: RegionEntry, selection: ReadonlySet<string>): boolean {
   for (const child of place.children) if (selection.has(child.block.id) || encloses(child, selection)) return true;
   return false;
 }
+
+// What String.prototype.trim leaves: a character that is not white space.
+const VISIBLE = /[^\s]/;
 
 const marked = (value: unknown) => value !== undefined && value !== null && value !== false;
 
