@@ -2,8 +2,17 @@
 // what each place's heading says, where scene breaks fall, the runs of each text block, the
 // words of what is exported and the layout settings.
 import type { Delta } from "loro-crdt";
-import { countWords, placeLabel, placeNumber, regionsOf, roleOfLevel, type PlaceTypeSet, type RegionEntry } from "../book";
-import type { RegionConfig } from "../book/region/config";
+import {
+  countWords,
+  placeLabel,
+  placeNumber,
+  regionsOf,
+  roleOfLevel,
+  type PlaceTypeSet,
+  type RegionConfig,
+  type RegionEntry,
+  type RegionsIndex,
+} from "../book";
 import { catalogue } from "../i18n/catalogue";
 import type { EditorBlock, Wyst } from "../wyst";
 import {
@@ -114,6 +123,7 @@ class Walk {
   readonly #glyphs: boolean;
   readonly #owners: (RegionEntry | undefined)[] | undefined;
   readonly #engine: Wyst;
+  readonly #regions: RegionsIndex | undefined;
 
   constructor(book: ExportBook, options: ExportOptions) {
     this.#engine = book.engine;
@@ -123,13 +133,13 @@ class Walk {
     this.#headContext = options.context !== false;
     this.#glyphs = options.glyphs === true;
     this.#owners = options.owners ?? undefined;
-    const regions = regionsOf(book.engine);
-    this.#config = regions?.config;
-    this.#places = regions?.byId ?? new Map();
+    this.#regions = regionsOf(book.engine);
+    this.#config = this.#regions?.config;
+    this.#places = this.#regions?.byId ?? new Map();
   }
 
   run(): void {
-    const regions = regionsOf(this.#engine);
+    const regions = this.#regions;
     if (!regions) {
       if (!this.#selection) for (const block of this.#engine.children) this.#body(block, undefined);
       return;
