@@ -3,8 +3,7 @@
 // (dialogue, quote, list, toggle, divider), each shaped as the engine's block contract says:
 // text blocks own a text, containers hold their nested blocks, a divider has no text.
 import type { LoroTreeNode } from "loro-crdt";
-import { ContainerBlock, EditorBlock, TextBlock, documentPreset, extension, type Props, type Wyst } from "../../src/wyst";
-import { TextBehavior } from "../../src/wyst/text.svelte";
+import { ContainerBlock, EditorBlock, TextBehavior, TextBlock, documentPreset, extension, type BlockId, type Props, type Wyst } from "../../src/wyst";
 import { bindRegionTypes, createBookEditor, REGION, RegionTypes, regionsOf, type PlaceTypeSet } from "../../src/book";
 
 class TextContainer extends ContainerBlock {
@@ -12,8 +11,8 @@ class TextContainer extends ContainerBlock {
     super(wyst, node);
     this.behaviors.set("text", new TextBehavior(this));
   }
-  static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: string, index?: number): EditorBlock {
-    return TextBlock.create(wyst, type, props, parentId as never, index);
+  static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
+    return TextBlock.create(wyst, type, props, parentId, index);
   }
 }
 class Dialogue extends TextBlock {}
@@ -53,16 +52,16 @@ function delta(pieces: readonly Piece[]) {
   );
 }
 
-function add(engine: Wyst, spec: Spec, parent?: string): void {
+function add(engine: Wyst, spec: Spec, parent?: BlockId): void {
   let block: EditorBlock;
   let body: readonly Spec[] = [];
-  if (typeof spec === "string") block = engine.insertPending("paragraph", { delta: delta([spec]) }, parent as never);
+  if (typeof spec === "string") block = engine.insertPending("paragraph", { delta: delta([spec]) }, parent);
   else if ("place" in spec) {
-    block = engine.insertPending(REGION, { regionType: spec.place, text: spec.title ?? "" }, parent as never);
+    block = engine.insertPending(REGION, { regionType: spec.place, text: spec.title ?? "" }, parent);
     body = spec.body ?? [];
   } else {
     const props = spec.text ? { delta: delta(spec.text) } : {};
-    block = engine.insertPending(spec.kind, props, parent as never);
+    block = engine.insertPending(spec.kind, props, parent);
     body = spec.body ?? [];
   }
   for (const child of body) add(engine, child, block.id);
