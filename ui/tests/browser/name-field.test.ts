@@ -101,7 +101,7 @@ describe("the author's name field", () => {
     expect(await surname()).toBe("Roriv Lune");
   });
 
-  it("types a name from nothing, with no marker for a single word", async () => {
+  it("types a name from nothing, with no marker for a single word, and edits it again on a double click", async () => {
     await field("");
     const input = page.locator("input[aria-label=Author]");
     expect(await input.getAttribute("placeholder")).toBe("Your name");
@@ -111,5 +111,7 @@ describe("the author's name field", () => {
     expect(await page.locator(".marker").count()).toBe(0);
     await page.locator(".word").click();
     expect(await storedCuts()).toBeNull();
+    await page.locator(".word").dblclick();
+    expect(await input.evaluate((element) => element === document.activeElement)).toBe(true);
   });
 });
