@@ -211,7 +211,9 @@ class Walk {
       if (!first) this.#add({ type: "sceneBreak" }, place);
     } else {
       // A place whose type has no label template is labelled as the editor labels it: its prefix, else its label.
-      const label = placeLabel({ ...place, prefix: place.prefix === "" ? undefined : place.prefix }, this.#types);
+      // Only what the label needs: copying the whole place would run its word-counting getters.
+      const { type: id, index, level, prefix, label: own } = place;
+      const label = placeLabel({ type: id, index, level, prefix: prefix === "" ? undefined : prefix, label: own }, this.#types);
       heading(levelRole ?? "chapter", label, sameText(title, label) ? "" : title);
     }
   }
