@@ -1,0 +1,97 @@
+// Fixture books for the export: a real book editor with the novel's place types, the engine's own
+// paragraphs and headings, and small stand-ins for the block kinds the engine does not carry yet
+// (dialogue, quote, list, toggle, divider), each shaped as the engine's block contract says:
+// text blocks own a text, containers hold their nested blocks, a divider has no text.
+import type { LoroTreeNode } from "loro-crdt";
+import { ContainerBlock, EditorBlock, TextBehavior, TextBlock, documentPreset, extension, type BlockId, type Props, type Wyst } from "../../src/wyst";
+import { bindRegionTypes, createBookEditor, REGION, RegionTypes, regionsOf, type PlaceTypeSet } from "../../src/book";
+
+class TextContainer extends ContainerBlock {
+  constructor(wyst: Wyst, node: LoroTreeNode) {
+    super(wyst, node);
+    this.behaviors.set("text", new TextBehavior(this));
+  }
+  static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
+    return TextBlock.create(wyst, type, props, parentId, index);
+  }
+}
+class Dialogue extends TextBlock {}
+class Quote extends TextBlock {}
+class List extends ContainerBlock {}
+class Divider extends EditorBlock {}
+
+const MARKS = { expand: "none" } as const;
+export const standInBlocks = [
+  extension("dialogue", { block: Dialogue }),
+  extension("blockquote", { block: Quote }),
+  extension("list", { block: List }),
+  extension("list-item", { block: TextContainer }),
+  extension("toggle", { block: TextContainer }),
+  extension("divider", { block: Divider }),
+  extension("marks", { textStyles: { bold: MARKS, italic: MARKS, underline: MARKS, link: MARKS } }),
+];
+
+/** A stretch of text: plain, or with marks ("b" bold, "i" italic, "u" underline, "l" link). */
+export type Piece = string | { text: string; marks: string };
+
+/** A block: a paragraph's text, a place, or a block of another kind with its text and nested blocks. */
+export type Spec =
+  | string
+  | { place: string; title?: string; body?: Spec[] }
+  | { kind: string; text?: Piece[]; body?: Spec[] };
+
+const MARK_NAMES: Record<string, [string, unknown]> = { b: ["bold", true], i: ["italic", true], u: ["underline", true], l: ["link", "https://example.org"] };
+
+export const marked = (text: string, marks: string): Piece => ({ text, marks });
+
+function delta(pieces: readonly Piece[]) {
+  return pieces.map((piece) =>
+    typeof piece === "string"
+      ? { insert: piece }
+      : { insert: piece.text, attributes: Object.fromEntries([...piece.marks].map((mark) => MARK_NAMES[mark]!)) },
+  );
+}
+
+function add(engine: Wyst, spec: Spec, parent?: BlockId): void {
+  let block: EditorBlock;
+  let body: readonly Spec[] = [];
+  if (typeof spec === "string") block = engine.insertPending("paragraph", { delta: delta([spec]) }, parent);
+  else if ("place" in spec) {
+    block = engine.insertPending(REGION, { regionType: spec.place, text: spec.title ?? "" }, parent);
+    body = spec.body ?? [];
+  } else {
+    const props = spec.text ? { delta: delta(spec.text) } : {};
+    block = engine.insertPending(spec.kind, props, parent);
+    body = spec.body ?? [];
+  }
+  for (const child of body) add(engine, child, block.id);
+}
+
+export interface FixtureBook {
+  readonly title: string;
+  readonly engine: Wyst;
+  readonly regionTypes: RegionTypes;
+  readonly typography?: { face?: string; paragraphs?: string; spacing?: string };
+}
+
+/** A book editor holding the blocks, committed once; destroy its engine after use. */
+export async function fixtureBook(title: string, blocks: readonly Spec[], types?: PlaceTypeSet): Promise<FixtureBook> {
+  const regionTypes = RegionTypes.fromTemplate("novel");
+  if (types) {
+    for (const [id, definition] of Object.entries(types)) regionTypes.set(id, definition);
+    for (const id of Object.keys(regionTypes.types)) if (!(id in types)) regionTypes.remove(id);
+  }
+  const engine = createBookEditor(undefined, regionTypes, { preset: [...documentPreset, ...standInBlocks] });
+  bindRegionTypes(engine, regionTypes);
+  for (const block of engine.children) engine.delete(block);
+  for (const spec of blocks) add(engine, spec);
+  await engine.commit();
+  return { title, engine, regionTypes };
+}
+
+/** The block id of the place whose title is given (the first one in reading order). */
+export function placeId(book: FixtureBook, title: string): string {
+  const found = regionsOf(book.engine)?.list.find((place) => place.title === title)?.block;
+  if (!found) throw new Error(`no place titled ${title}`);
+  return found.id;
+}
