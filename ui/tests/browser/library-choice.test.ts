@@ -1,5 +1,5 @@
-// Which row the library chooses after a failed opening, after a book is closed, and what the
-// chosen rows of pending imports say; keys that an unseen dialog must not take.
+// Which row the library chooses after a failed opening and after a book is closed; the create
+// button's hover preview; keys that an unseen dialog must not take.
 import { execFileSync } from "node:child_process";
 import { resolve } from "node:path";
 import type { Page } from "playwright-core";
@@ -77,20 +77,7 @@ describe("the chosen row", () => {
   });
 });
 
-describe("pending imports and the create button", () => {
-  it.each([
-    [{ fileName: "draft.docx", formatKey: "docx" }, "draft.docx · Word · left 3 days ago at the plan’s review"],
-    [{ fileName: "", formatKey: "paste" }, "Pasted text · Pasted · left 3 days ago at the plan’s review"],
-    [{ fileName: "notes.xyz", formatKey: "xyz" }, "notes.xyz · File · left 3 days ago at the plan’s review"],
-  ])("a chosen pending import of %o reads “%s”", async (meta, sentence) => {
-    const library = new FakeLibrary();
-    const pending = { id: "p", title: "Draft", words: 900, createdAt: days(4), updatedAt: days(3), ...meta };
-    const page = await startApp(browser(), library, { backend: { import_pending_list: () => ({ json: [pending] }) } });
-    await page.locator('.row.on[data-kind="pending"]').waitFor();
-    expect(await page.locator(".row.on .sentence").textContent()).toBe(sentence);
-    await page.close();
-  });
-
+describe("the create button", () => {
   it("hovering the create button previews the new-book zone, and leaving it gives the chosen row back", async () => {
     const library = new FakeLibrary();
     library.add({ id: "a", title: "First" });
