@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "core/json_value_text.h"
+
 namespace tansel::app {
 
 namespace {
@@ -13,7 +15,8 @@ namespace {
 using json = nlohmann::json;
 
 tl::unexpected<std::string> invalid_type(const json& value, std::string_view wanted) {
-  return tl::unexpected(fmt::format("invalid type: {}, expected {}", describe_met(value), wanted));
+  return tl::unexpected(
+      fmt::format("invalid type: {}, expected {}", describe_json_value(value), wanted));
 }
 
 template <class T>
@@ -37,31 +40,6 @@ Read<T> read_unsigned(const json& value, std::string_view wanted) {
 }
 
 }  // namespace
-
-std::string describe_met(const json& value) {
-  switch (value.type()) {
-    case json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::number_unsigned:
-    case json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.dump());
-    case json::value_t::number_float: {
-      const double number = value.get<double>();
-      const bool whole =
-          std::isfinite(number) && number == std::floor(number) && std::abs(number) < 1e16;
-      return whole ? fmt::format("floating point `{:.1f}`", number)
-                   : fmt::format("floating point `{}`", number);
-    }
-    case json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::null:
-      return "null";
-    case json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
 
 Read<std::string> read_text(const json& value) {
   if (!value.is_string()) return invalid_type(value, "a string");

@@ -14,10 +14,6 @@ namespace tansel::app {
 template <class T>
 using Read = tl::expected<T, std::string>;
 
-// How a complaint names the value it met: "string \"x\"", "integer `7`", "floating point
-// `1.5`", "boolean `true`", "null", "sequence" or "map".
-std::string describe_met(const nlohmann::json& value);
-
 Read<std::string> read_text(const nlohmann::json& value);
 Read<std::uint32_t> read_u32(const nlohmann::json& value);
 Read<std::uint64_t> read_u64(const nlohmann::json& value);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "core/json_value_text.h"
 #include "export/layout/utf8.h"
 
 namespace tansel::exports {
@@ -30,33 +31,9 @@ constexpr std::array<std::string_view, 4> kFormats{"pdf", "docx", "epub", "md"};
 constexpr std::array<std::string_view, 4> kBlockTypes{"heading", "paragraph", "dialogue",
                                                       "sceneBreak"};
 
-// How the complaint describes the value it met.
-std::string met(const json& value) {
-  switch (value.type()) {
-    case json::value_t::string:
-      return "string " + value.dump();
-    case json::value_t::number_unsigned:
-    case json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.dump());
-    case json::value_t::number_float: {
-      double number = value.get<double>();
-      bool whole = std::isfinite(number) && number == std::floor(number) && std::abs(number) < 1e16;
-      return whole ? fmt::format("floating point `{:.1f}`", number)
-                   : fmt::format("floating point `{}`", number);
-    }
-    case json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::null:
-      return "null";
-    case json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
-
 Complaint invalid_type(const json& value, std::string_view wanted) {
-  return Complaint(fmt::format("invalid type: {}, expected {}", met(value), wanted));
+  return Complaint(
+      fmt::format("invalid type: {}, expected {}", describe_json_value(value), wanted));
 }
 Complaint missing(std::string_view field) {
   return Complaint(fmt::format("missing field `{}`", field));
