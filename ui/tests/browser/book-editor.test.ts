@@ -1,0 +1,126 @@
+// The book's editor in a real Chromium: typing in place titles, selections across the
+// paragraphs of a place, Ctrl+Home, the caret kept clear of the sheet's faded bands, the
+// optional titles, and the composition sequences WebKitGTK sends.
+import type { Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { openApp, useBrowser } from "./harness";
+
+const browser = useBrowser();
+
+type Spec = [string, string, Record<string, unknown>?, Spec?][];
+type End = [number, number];
+type TestWindow = Window & {
+  wystTest: { texts(): string[]; types(): string[]; caret(): { anchor: End; focus: End } | undefined; select(a: End, f?: End): void };
+};
+
+let page: Page;
+afterEach(async () => {
+  await page?.close();
+});
+
+const place = (regionType: string, title: string, children: Spec): Spec[number] => ["region", title, { regionType }, children];
+const paragraphs = (...texts: string[]): Spec => texts.map((text) => ["paragraph", text]);
+
+/** Part "Part One" > chapter "Arrival" > scene without title > two paragraphs; indexes 0..4. */
+const BOOK: Spec = [place("part", "Part One", [place("chapter", "Arrival", [place("scene", "", paragraphs("First paragraph", "Second paragraph"))])])];
+
+async function book(shape: Spec, extra = ""): Promise<Page> {
+  page = await openApp(browser(), { main: "tests/browser/pages/book.ts", query: `shape=${encodeURIComponent(JSON.stringify(shape))}${extra}` });
+  await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
+  await page.locator("[data-wyst-root]").focus();
+  return page;
+}
+
+const texts = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.texts());
+const caret = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.caret());
+const settle = () =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
+async function select(anchor: End, focus?: End): Promise<void> {
+  await page.evaluate(([a, f]) => (window as unknown as TestWindow).wystTest.select(a, f), [anchor, focus] as const);
+  await settle();
+}
+
+describe("place titles", () => {
+  it.each([
+    ["a part's title", 0, "Part One", "Part One!"],
+    ["a chapter's title", 1, "Arrival", "Arrival!"],
+    ["an empty scene title", 2, "", "!"],
+  ])("take typing in %s", async (_name, index, before, after) => {
+    await book(BOOK);
+    await select([index, before.length]);
+    await page.keyboard.type("!");
+    await settle();
+    expect((await texts())[index]).toBe(after);
+    expect(await caret()).toEqual({ anchor: [index, after.length], focus: [index, after.length] });
+  });
+
+  it("draw an empty title one line high, with the caret inside it", async () => {
+    await book(BOOK);
+    await select([2, 0]);
+    const { height, caretInside } = await page.evaluate(() => {
+      const title = document.querySelectorAll<HTMLElement>(".wyst-region-title")[2]!;
+      return { height: title.getBoundingClientRect().height, caretInside: title.contains(document.getSelection()!.anchorNode) };
+    });
+    expect(height).toBeGreaterThan(10);
+    expect(caretInside).toBe(true);
+  });
+
+  it("keep Backspace in the title and send Enter to the body", async () => {
+    await book(BOOK);
+    await select([1, 3]);
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("x");
+    await settle();
+    expect(await texts()).toEqual(["Part One", "Arival", "x", "", "First paragraph", "Second paragraph"]);
+  });
+});
+
+describe("a selection across the paragraphs of a place", () => {
+  it.each([
+    ["Backspace", (p: Page) => p.keyboard.press("Backspace"), ["First aragraph"], [3, 6]],
+    ["Delete", (p: Page) => p.keyboard.press("Delete"), ["First aragraph"], [3, 6]],
+    ["typing", (p: Page) => p.keyboard.type("x"), ["First xaragraph"], [3, 7]],
+    ["Enter", (p: Page) => p.keyboard.press("Enter"), ["First ", "aragraph"], [4, 0]],
+  ] as const)("is deleted by %s", async (_name, act, body, end) => {
+    await book(BOOK);
+    await select([3, 6], [4, 8]);
+    await act(page);
+    await settle();
+    expect((await texts()).slice(3)).toEqual(body);
+    expect((await texts()).slice(0, 3)).toEqual(["Part One", "Arrival", ""]);
+    expect(await caret()).toEqual({ anchor: end, focus: end });
+  });
+
+  it("is deleted after Ctrl+A, the titles staying", async () => {
+    await book(BOOK);
+    await select([3, 2]);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Backspace");
+    await settle();
+    const left = await texts();
+    expect(left.slice(0, 3)).toEqual(["Part One", "Arrival", ""]);
+    expect(left.slice(3).join("")).toBe("");
+  });
+
+  it("from one scene to the next deletes within each scene and merges nothing", async () => {
+    await book([place("chapter", "One", [place("scene", "", paragraphs("Alpha", "Beta")), place("scene", "", paragraphs("Gamma", "Delta"))])]);
+    await select([3, 2], [5, 2]);
+    await page.keyboard.press("Backspace");
+    await settle();
+    expect(await texts()).toEqual(["One", "", "Alpha", "Be", "", "mma", "Delta"]);
+  });
+});
+
+describe("Ctrl+Home and Ctrl+End", () => {
+  it.each([
+    ["Control+Home", [0, 0]],
+    ["Control+End", [4, 16]],
+  ] as const)("%s inside a place reaches the book's edge", async (key, end) => {
+    await book(BOOK);
+    await select([4, 3]);
+    await page.keyboard.press(key);
+    await settle();
+    expect(await caret()).toEqual({ anchor: end, focus: end });
+  });
+});

@@ -1,0 +1,47 @@
+// Test page: the book's editor (the full preset with the book's place types) mounted on a
+// document the query string describes, in a scrolling sheet whose edges fade as the book
+// view's do; helpers as on the engine's page, through `window.wystTest`.
+import { mount } from "svelte";
+import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
+import { RegionTypes } from "../../../src/book/placeTypes.svelte";
+import { fullPreset } from "../../../src/wyst/presets";
+import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
+import { buildDocument, flatten, type Spec } from "../../wyst2/shapes";
+
+const query = new URLSearchParams(location.search);
+const shape = JSON.parse(query.get("shape") ?? "[]") as Spec;
+const types = RegionTypes.fromTemplate("novel");
+const wyst = createBookEditor(undefined, types, { preset: fullPreset });
+bindRegionTypes(wyst, types);
+await buildDocument(wyst, shape);
+
+const host = document.getElementById("app")!;
+if (query.has("scroll")) {
+  host.className = "sheet";
+  host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif;scroll-padding:84px 0 48px`);
+}
+mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
+
+const all = () => flatten(wyst.children);
+
+const wystTest = {
+  texts: () => all().map((block) => block.textBehavior?.text ?? `<${block.type}>`),
+  types: () => all().map((block) => block.type),
+  caret: () => {
+    const selection = document.getSelection();
+    if (!selection?.anchorNode || !selection.focusNode) return undefined;
+    const at = (node: Node, offset: number) => {
+      const block = wyst.selection.blockAt(node);
+      return block ? [all().indexOf(block), block.textBehavior!.calculateOffset(node, offset)] : [-1, -1];
+    };
+    return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
+  },
+  select: (anchor: [number, number], focus: [number, number] = anchor) => {
+    const blocks = all();
+    const from = blocks[anchor[0]]!.getDOMPoint(anchor[1])!;
+    const to = blocks[focus[0]]!.getDOMPoint(focus[1])!;
+    document.getSelection()!.setBaseAndExtent(from.node, from.offset, to.node, to.offset);
+  },
+};
+
+Object.assign(window, { wyst, wystTest, wystReady: true });
