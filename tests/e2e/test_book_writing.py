@@ -1,0 +1,114 @@
+"""Writing a structured book in the real window (WebKitGTK): typing in the titles of a part, a
+chapter and a scene, deleting a selection across a scene's paragraphs, Ctrl+Home from inside
+a place, and words with dead keys on a French keyboard layout."""
+
+import json
+import subprocess
+import unittest
+
+from tansel_e2e import BACKSPACE, CONTROL, ENTER, MOUNTED, E2EError, Profile, Session, open_chosen_row
+
+HOME = "\ue011"
+TEXTS = "__tanselTest.openTexts()"
+# A part holding a chapter holding a scene of two paragraphs, in place of the new book's paragraph.
+BUILD_PLACES = """
+const engine = __tanselTest.app.library.open.engine;
+const previous = [...engine.children];
+const part = engine.insertPending("region", { regionType: "part" });
+const chapter = engine.insertPending("region", { regionType: "chapter" }, part.id);
+const scene = engine.insertPending("region", { regionType: "scene" }, chapter.id);
+engine.insertPending("paragraph", { text: "Alpha words" }, scene.id);
+engine.insertPending("paragraph", { text: "Beta words" }, scene.id);
+for (const block of previous) block.destroy();
+await engine.commit();
+"""
+
+
+# The DOM point at an offset of the text of the index-th element matching a selector.
+POINT = """
+const point = (selector, index, offset) => {
+  const element = document.querySelectorAll(selector)[index];
+  const node = document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode() ?? element;
+  return [node, Math.min(offset, node.length ?? 0)];
+};
+"""
+
+
+def select_script(anchor: tuple, focus: tuple) -> str:
+    """Selects from one (selector, index, offset) to another, as a drag of the pointer would."""
+    return f"{POINT} document.getSelection().setBaseAndExtent(...point{anchor!r}, ...point{focus!r});"
+
+
+class BookWritingTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = Profile()
+        cls.app = Session(profile=cls.profile)
+        app = cls.app
+        app.wait_loaded()
+        app.wait_for(MOUNTED, timeout=20)
+        app.wait_for("document.activeElement?.classList.contains('title-field')")
+        app.type_text(app.find(".title-field"), "Structure" + ENTER)
+        app.wait_for("document.querySelector('.row.on .row-title')?.textContent === 'Structure'")
+        open_chosen_row(app)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        cls.profile.cleanup()
+
+    def setUp(self):
+        app = self.app
+        app.execute_async(f"const done = arguments[0]; (async () => {{ {BUILD_PLACES} }})().then(done);")
+        app.wait_for("document.querySelectorAll('.manuscript .wyst-region-title').length === 3")
+        app.click(app.find(".manuscript .wyst-editor"))
+
+    def place_caret(self, selector: str, index: int, offset: int) -> None:
+        self.app.execute(select_script((selector, index, offset), (selector, index, offset)))
+
+    def texts(self) -> list:
+        return self.app.execute(f"return {TEXTS}")
+
+    def wait_texts(self, expected: list) -> None:
+        wanted = json.dumps(json.dumps(expected, separators=(",", ":")))
+        try:
+            self.app.wait_for(f"JSON.stringify({TEXTS}) === {wanted}")
+        except E2EError:
+            self.assertEqual(self.texts(), expected)
+
+    def test_titles_of_a_part_a_chapter_and_a_scene_take_typing(self):
+        app = self.app
+        for index, title in enumerate(("The Sea", "Arrival", "Dawn")):
+            self.place_caret(".manuscript .wyst-region-title", index, 0)
+            app.type_text(app.find(".manuscript .wyst-editor"), title)
+        self.wait_texts(["The Sea", "Arrival", "Dawn", "Alpha words", "Beta words"])
+
+    def test_a_selection_across_a_scenes_paragraphs_is_deleted(self):
+        app = self.app
+        paragraph = ".manuscript [data-block-type=paragraph]"
+        app.execute(select_script((paragraph, 0, 6), (paragraph, 1, 5)))
+        app.key_chord(BACKSPACE)
+        self.wait_texts(["", "", "", "Alpha words"])
+
+    def test_ctrl_home_from_a_scene_reaches_the_first_title(self):
+        app = self.app
+        self.place_caret(".manuscript [data-block-type=paragraph]", 1, 4)
+        app.key_chord(CONTROL, HOME)
+        app.type_text(app.find(".manuscript .wyst-editor"), "Up")
+        self.wait_texts(["Up", "", "", "Alpha words", "Beta words"])
+
+    def test_dead_keys_on_a_french_layout(self):
+        app = self.app
+        self.place_caret(".manuscript [data-block-type=paragraph]", 1, 10)
+        display = {"DISPLAY": app.display.name}
+        subprocess.run(["setxkbmap", "fr"], env=display, check=True)
+        self.addCleanup(subprocess.run, ["setxkbmap", "us"], env=display, check=True)
+        # AZERTY: the space bar, then "être" and "forêt" with the circumflex dead key.
+        keys = ["space", "dead_circumflex", "e", "t", "r", "e", "space", "f", "o", "r", "dead_circumflex", "e", "t",
+                "space", "n", "o", "dead_diaeresis", "e", "l"]
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys], env=display, check=True)
+        self.wait_texts(["", "", "", "Alpha words", "Beta words être forêt noël"])
+
+
+if __name__ == "__main__":
+    unittest.main()
