@@ -124,3 +124,42 @@ describe("Ctrl+Home and Ctrl+End", () => {
     expect(await caret()).toEqual({ anchor: end, focus: end });
   });
 });
+
+describe("compositions as WebKitGTK sends them", () => {
+  type Step = ["compositionstart" | "compositionupdate" | "compositionend", string] | ["beforeinput", string, string];
+  /** Sends the events to the editable root one by one, letting each handler run. */
+  async function send(steps: Step[]): Promise<void> {
+    for (const step of steps) {
+      await page.evaluate((step) => {
+        const root = document.querySelector("[data-wyst-root]")!;
+        const event =
+          step[0] === "beforeinput"
+            ? new InputEvent("beforeinput", { inputType: step[1], data: step[2], bubbles: true, cancelable: true })
+            : new CompositionEvent(step[0], { data: step[1], bubbles: true });
+        // Chromium's constructor drops input types it never sends itself (insertFromComposition).
+        if (step[0] === "beforeinput") Object.defineProperty(event, "inputType", { value: step[1] });
+        root.dispatchEvent(event);
+      }, step);
+      await settle();
+    }
+  }
+
+  it.each<[string, Step[], string]>([
+    [
+      "a dead key: a cancelled composition, then the text committed after it, then its end repeated",
+      [["compositionstart", ""], ["compositionupdate", "^"], ["compositionend", ""], ["beforeinput", "insertFromComposition", "ê"], ["compositionend", "ê"]],
+      "forêt",
+    ],
+    ["an input method's emoji within its composition", [["compositionstart", ""], ["compositionupdate", "😀"], ["compositionend", "😀"]], "for😀t"],
+    ["an input method's emoji without a composition start", [["compositionend", "😀"]], "for😀t"],
+    ["text committed alone", [["beforeinput", "insertFromComposition", "ê"]], "forêt"],
+  ])("types %s once", async (_name, steps, expected) => {
+    await book([place("scene", "", paragraphs("fort"))]);
+    await select([1, 3]);
+    await send(steps);
+    await page.keyboard.type("!");
+    await settle();
+    const at = expected.indexOf("t") + 1;
+    expect((await texts())[1]).toBe(`${expected.slice(0, at - 1)}!${expected.slice(at - 1)}`);
+  });
+});
