@@ -163,3 +163,40 @@ describe("compositions as WebKitGTK sends them", () => {
     expect((await texts())[1]).toBe(`${expected.slice(0, at - 1)}!${expected.slice(at - 1)}`);
   });
 });
+
+describe("optional titles", () => {
+  const PROLOGUE: Spec = [place("prologue", "", paragraphs("It began at sea.")), place("chapter", "", paragraphs("Later."))];
+  const seamState = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".wyst-region-seam")].map((seam) => ({
+        open: seam.hasAttribute("data-tansel-title-open"),
+        titleShown: (seam.querySelector(".wyst-region-title") as HTMLElement).getBoundingClientRect().height > 0,
+      })),
+    );
+
+  it("hides an empty optional title until its label is clicked, which puts the caret in it", async () => {
+    await book(PROLOGUE);
+    await select([1, 0]);
+    expect(await seamState()).toEqual([
+      { open: false, titleShown: false },
+      { open: false, titleShown: true },
+    ]);
+    await page.locator(".wyst-region-label").first().click();
+    await settle();
+    expect((await seamState())[0]).toEqual({ open: true, titleShown: true });
+    expect(await caret()).toEqual({ anchor: [0, 0], focus: [0, 0] });
+    await page.keyboard.type("Before");
+    await settle();
+    expect((await texts())[0]).toBe("Before");
+  });
+
+  it("is open while the caret is in it and closes, when empty, once the caret leaves", async () => {
+    await book(PROLOGUE);
+    await page.locator(".wyst-region-label").first().click();
+    await settle();
+    expect(await caret()).toEqual({ anchor: [0, 0], focus: [0, 0] });
+    await select([1, 3]);
+    expect(await caret()).toEqual({ anchor: [1, 3], focus: [1, 3] });
+    expect((await seamState())[0]).toEqual({ open: false, titleShown: false });
+  });
+});

@@ -6,6 +6,8 @@ import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import { fullPreset } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
+import { regionsOf } from "../../../src/book/region/regions.svelte";
+import { markPlaces } from "../../../src/views/book/placeMarks";
 import { buildDocument, flatten, type Spec } from "../../wyst2/shapes";
 
 const query = new URLSearchParams(location.search);
@@ -23,6 +25,9 @@ if (query.has("scroll")) {
 mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
 
 const all = () => flatten(wyst.children);
+// The book view marks the places whose type has an optional title.
+await wyst.nextTick();
+markPlaces(regionsOf(wyst)?.list ?? [], types);
 
 const wystTest = {
   texts: () => all().map((block) => block.textBehavior?.text ?? `<${block.type}>`),
