@@ -6,7 +6,7 @@ import json
 import subprocess
 import unittest
 
-from tansel_e2e import BACKSPACE, CONTROL, ENTER, MOUNTED, E2EError, Profile, Session, open_chosen_row
+from tansel_e2e import BACKSPACE, CONTROL, ENTER, MOUNTED, UP, E2EError, Profile, Session, open_chosen_row
 
 HOME = "\ue011"
 TEXTS = "__tanselTest.openTexts()"
@@ -108,6 +108,33 @@ class BookWritingTest(unittest.TestCase):
                 "space", "n", "o", "dead_diaeresis", "e", "l"]
         subprocess.run(["xdotool", "key", "--delay", "40", *keys], env=display, check=True)
         self.wait_texts(["", "", "", "Alpha words", "Beta words être forêt noël"])
+
+
+    def test_arrow_up_keeps_the_caret_line_below_the_faded_top_band(self):
+        app = self.app
+        app.execute_async("""const done = arguments[0]; (async () => {
+            const engine = __tanselTest.app.library.open.engine;
+            const scene = engine.children[0].children[0].children[0];
+            for (let i = 0; i < 60; i++) engine.insertPending("paragraph", { text: `Line ${i}` }, scene.id);
+            await engine.commit();
+        })().then(done);""")
+        app.wait_for("document.querySelectorAll('.manuscript [data-block-type=paragraph]').length === 62")
+        # The sheet keeps its faded band as scroll padding; the caret's line right at the edge.
+        app.execute(select_script((".manuscript [data-block-type=paragraph]", 40, 0),
+                                  (".manuscript [data-block-type=paragraph]", 40, 0)) + """
+            const sheet = document.querySelector('.sheet');
+            sheet.style.scrollPaddingTop = '84px';
+            const line = document.querySelectorAll('.manuscript [data-block-type=paragraph]')[40];
+            sheet.scrollTop += line.getBoundingClientRect().top - sheet.getBoundingClientRect().top - 90;
+        """)
+        app.key_chord(UP)
+        app.wait_for("""(() => {
+            const sheet = document.querySelector('.sheet').getBoundingClientRect();
+            const line = document.querySelectorAll('.manuscript [data-block-type=paragraph]')[39].getBoundingClientRect();
+            return document.getSelection().focusNode.parentElement.closest('[data-block-id]')
+                === document.querySelectorAll('.manuscript [data-block-type=paragraph]')[39]
+                && line.top - sheet.top >= 84;
+        })()""", timeout=5)
 
 
 if __name__ == "__main__":

@@ -200,3 +200,39 @@ describe("optional titles", () => {
     expect((await seamState())[0]).toEqual({ open: false, titleShown: false });
   });
 });
+
+describe("the caret's line and the sheet's faded bands", () => {
+  const LONG: Spec = [place("chapter", "Long", [place("scene", "", paragraphs(...Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1}`)))])];
+  /** The caret's distance from the sheet's top and bottom edges; the sheet pads 84 px at the top, 48 at the bottom. */
+  const clearance = () =>
+    page.evaluate(() => {
+      const sheet = document.querySelector(".sheet")!.getBoundingClientRect();
+      const selection = document.getSelection()!;
+      const range = document.createRange();
+      range.selectNodeContents(selection.focusNode!.parentElement!.closest("[data-block-id]")!);
+      const line = range.getBoundingClientRect();
+      return { top: line.top - sheet.top, bottom: sheet.bottom - line.bottom };
+    });
+
+  it.each([
+    ["ArrowUp", "ArrowUp", 30],
+    ["ArrowDown", "ArrowDown", 10],
+    ["Ctrl+Home", "Control+Home", 30],
+  ] as const)("keeps it clear after %s", async (_name, key, start) => {
+    await book(LONG, "&scroll=400");
+    await select([start, 0]);
+    // The caret's line right at the sheet's top (or bottom) edge, as after the browser's own scroll.
+    await page.evaluate((down) => {
+      const sheet = document.querySelector(".sheet")!;
+      const line = document.getSelection()!.focusNode!.parentElement!.closest("[data-block-id]")!;
+      line.scrollIntoView({ block: down ? "end" : "start" });
+      sheet.scrollTop += down ? 44 : -80;
+    }, key === "ArrowDown");
+    await page.keyboard.press(key);
+    await settle();
+    await settle();
+    const { top, bottom } = await clearance();
+    expect(top).toBeGreaterThanOrEqual(84);
+    expect(bottom).toBeGreaterThanOrEqual(48);
+  });
+});
