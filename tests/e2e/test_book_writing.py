@@ -6,7 +6,7 @@ import json
 import subprocess
 import unittest
 
-from tansel_e2e import BACKSPACE, CONTROL, ENTER, MOUNTED, UP, E2EError, Profile, Session, open_chosen_row
+from tansel_e2e import BACKSPACE, CONTROL, UP, E2EError, Profile, Session, open_new_book
 
 HOME = "\ue011"
 TEXTS = "__tanselTest.openTexts()"
@@ -44,13 +44,7 @@ class BookWritingTest(unittest.TestCase):
     def setUpClass(cls):
         cls.profile = Profile()
         cls.app = Session(profile=cls.profile)
-        app = cls.app
-        app.wait_loaded()
-        app.wait_for(MOUNTED, timeout=20)
-        app.wait_for("document.activeElement?.classList.contains('title-field')")
-        app.type_text(app.find(".title-field"), "Structure" + ENTER)
-        app.wait_for("document.querySelector('.row.on .row-title')?.textContent === 'Structure'")
-        open_chosen_row(app)
+        open_new_book(cls.app, "Structure")
 
     @classmethod
     def tearDownClass(cls):

@@ -8,7 +8,8 @@ import { fullPreset } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { regionsOf } from "../../../src/book/region/regions.svelte";
 import { markPlaces } from "../../../src/views/book/placeMarks";
-import { buildDocument, flatten, type Spec } from "../../wyst2/shapes";
+import { buildDocument, type Spec } from "../../wyst2/shapes";
+import { pageHelpers } from "./helpers";
 
 const query = new URLSearchParams(location.search);
 const shape = JSON.parse(query.get("shape") ?? "[]") as Spec;
@@ -24,29 +25,10 @@ if (query.has("scroll")) {
 }
 mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
 
-const all = () => flatten(wyst.children);
 // The book view marks the places whose type has an optional title.
 await wyst.nextTick();
 markPlaces(regionsOf(wyst)?.list ?? [], types);
 
-const wystTest = {
-  texts: () => all().map((block) => block.textBehavior?.text ?? `<${block.type}>`),
-  types: () => all().map((block) => block.type),
-  caret: () => {
-    const selection = document.getSelection();
-    if (!selection?.anchorNode || !selection.focusNode) return undefined;
-    const at = (node: Node, offset: number) => {
-      const block = wyst.selection.blockAt(node);
-      return block ? [all().indexOf(block), block.textBehavior!.calculateOffset(node, offset)] : [-1, -1];
-    };
-    return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
-  },
-  select: (anchor: [number, number], focus: [number, number] = anchor) => {
-    const blocks = all();
-    const from = blocks[anchor[0]]!.getDOMPoint(anchor[1])!;
-    const to = blocks[focus[0]]!.getDOMPoint(focus[1])!;
-    document.getSelection()!.setBaseAndExtent(from.node, from.offset, to.node, to.offset);
-  },
-};
+const wystTest = pageHelpers(wyst);
 
 Object.assign(window, { wyst, wystTest, wystReady: true });
