@@ -529,6 +529,16 @@ def open_chosen_row(app: Session) -> None:
     app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
 
 
+def open_new_book(app: Session, title: str) -> None:
+    """Makes a book from the new-book zone that an empty library chooses and opens it."""
+    app.wait_loaded()
+    app.wait_for(MOUNTED, timeout=20)
+    app.wait_for("document.activeElement?.classList.contains('title-field')")
+    app.type_text(app.find(".title-field"), title + ENTER)
+    app.wait_for(f"document.querySelector('.row.on .row-title')?.textContent === {json.dumps(title)}")
+    open_chosen_row(app)
+
+
 class SessionTestCase(unittest.TestCase):
     """Tests that share one session, started once for the class with `session_options` (the
     keyword arguments of Session) and loaded before the first test."""

@@ -3,7 +3,7 @@ Delete reach the editor's named editing commands through the browser's input eve
 
 import unittest
 
-from tansel_e2e import BACKSPACE, DELETE, ENTER, MOUNTED, SHIFT, Profile, Session, open_chosen_row
+from tansel_e2e import BACKSPACE, DELETE, ENTER, SHIFT, Profile, Session, open_new_book
 
 HOME, END = "\ue011", "\ue010"
 # The texts of the paragraphs of the manuscript, in order.
@@ -16,13 +16,7 @@ class EditingCommandsTest(unittest.TestCase):
         profile = Profile()
         self.addCleanup(profile.cleanup)
         with Session(profile=profile) as app:
-            app.wait_loaded()
-            app.wait_for(MOUNTED, timeout=20)
-            # A new book, made from the new-book zone that an empty library chooses.
-            app.wait_for("document.activeElement?.classList.contains('title-field')")
-            app.type_text(app.find(".title-field"), "Editing" + ENTER)
-            app.wait_for("document.querySelector('.row.on .row-title')?.textContent === 'Editing'")
-            open_chosen_row(app)
+            open_new_book(app, "Editing")
             editor = app.find(".manuscript .wyst-editor")
             app.click(editor)
             app.type_text(editor, "Alpha")

@@ -1,7 +1,7 @@
 // The caret after an edit: the engine applies every edit itself, so it also keeps the caret in
 // view, through every scrolling ancestor and the visual viewport. Also the large-document
 // Ctrl+Home/End, and the content-defined chunks that let long block lists skip drawing.
-import type { EditorBlock } from "./block.svelte";
+import { ContainerBlock, type EditorBlock } from "./block.svelte";
 import type { Wyst } from "./wyst.svelte";
 
 const CARET_MARGIN = 8;
@@ -251,18 +251,21 @@ export function revealBlock(wyst: Wyst, block?: EditorBlock): void {
 
 // ---- large documents
 
-/** Ctrl or Cmd+Home and End in a document of at least 800 blocks; answers whether it took the key. */
-export function handleLargeDocumentKey(wyst: Wyst, event: KeyboardEvent): boolean {
+/**
+ * Ctrl or Cmd+Home and End in a document of at least 800 blocks, or whose edge block is a
+ * container (a place): the browser's own move does not reach a text nested among the
+ * container's controls. Answers whether it took the key.
+ */
+export function handleDocumentEdgeKey(wyst: Wyst, event: KeyboardEvent): boolean {
   if (event.key !== "Home" && event.key !== "End") return false;
   if (!(event.ctrlKey || event.metaKey) || event.altKey || wyst.composing) return false;
-  if (wyst.blocks.size < LARGE_DOCUMENT) return false;
   const isText = (block: EditorBlock) => block.textBehavior !== undefined;
   const home = event.key === "Home";
-  const roots = wyst.children;
+  const edge = home ? wyst.children[0] : wyst.children[wyst.children.length - 1];
+  if (wyst.blocks.size < LARGE_DOCUMENT && !(edge instanceof ContainerBlock)) return false;
   let target: EditorBlock | undefined;
   if (home) {
-    const first = roots[0];
-    target = first && (isText(first) ? first : first.findForward(isText));
+    target = edge && (isText(edge) ? edge : edge.findForward(isText));
   } else {
     const last = wyst.lastVisibleBlock;
     target = last && (isText(last) ? last : last.findBackward(isText));

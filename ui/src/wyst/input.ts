@@ -43,6 +43,8 @@ export function handleBeforeinput(wyst: Wyst, event: InputEvent): void {
   }
   wyst.selection.normalize();
   event.preventDefault();
+  if (event.inputType === "insertFromComposition") committedAfterComposition.set(wyst, event.data ?? "");
+  else committedAfterComposition.delete(wyst);
   dispatchEventToSelection(wyst, "beforeinput", event, "onBeforeInput");
 }
 
@@ -99,7 +101,7 @@ export function multiBlockInput(wyst: Wyst, event: InputEvent): boolean {
   const type = event.inputType;
   let text = "";
   let split = false;
-  if (type === "insertText") text = event.data ?? "";
+  if (type === "insertText" || type === "insertFromComposition") text = event.data ?? "";
   else if (type === "insertReplacementText" || type === "insertFromYank") text = event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
   else if (type === "insertLineBreak" || type === "insertSoftLineBreak") text = "\n";
   else if (type === "insertParagraph") split = true;
@@ -301,6 +303,11 @@ interface CompositionState {
 }
 
 const compositions = new WeakMap<Wyst, CompositionState>();
+/**
+ * Text that WebKitGTK committed with `insertFromComposition` once its composition had ended;
+ * the `compositionend` that repeats it afterwards must not insert it a second time.
+ */
+const committedAfterComposition = new WeakMap<Wyst, string>();
 const openGroups = new WeakSet<Wyst>();
 
 function closeGroup(wyst: Wyst): void {
@@ -334,6 +341,7 @@ function swapLineBreaks(wyst: Wyst, block: EditorBlock): CompositionState["swaps
 
 export async function handleCompositionStart(wyst: Wyst, _event: CompositionEvent): Promise<void> {
   if (wyst.readonly) return;
+  committedAfterComposition.delete(wyst);
   wyst.selection.sync();
   const running = compositions.get(wyst);
   if (wyst.composing && running && running.block === wyst.selection.anchorBlock) return;
@@ -380,7 +388,9 @@ export async function handleCompositionEnd(wyst: Wyst, event: CompositionEvent):
   undoSwaps(state);
   const behavior = state?.block.behaviors.get("text") as TextBehavior | undefined;
   behavior?.restoreAfterComposition();
-  if (state && behavior) await commitComposed(wyst, state, behavior, event.data ?? "");
+  const data = event.data ?? "";
+  if (state && behavior) await commitComposed(wyst, state, behavior, data);
+  else if (data !== "") await commitWithoutComposition(wyst, event);
   closeGroup(wyst);
   wyst.selection.normalize();
   scheduleCaretScroll(wyst);
@@ -394,14 +404,31 @@ async function commitComposed(wyst: Wyst, state: CompositionState, behavior: Tex
   const offset = Math.max(0, Math.min(resolved?.offset ?? state.offset, length));
   if (data === "") {
     wyst.selection.setCursor(state.block, offset);
+    // Text committed right after a cancelled composition (WebKitGTK's dead keys) moved the caret on.
+    const placed = wyst.selection.placements;
+    const text = behavior.text;
     await wyst.nextTick();
-    if (!wyst.composing && state.block.selected) wyst.selection.setCursor(state.block, offset);
+    const untouched = wyst.selection.placements === placed && behavior.text === text;
+    if (!wyst.composing && untouched && state.block.selected) wyst.selection.setCursor(state.block, offset);
     return;
   }
   await wyst.transact(() => {
     behavior.container.insert(offset, data);
     behavior.markTypedRun(offset, data.length);
   }, { caret: { block: state.block, offset: offset + data.length } });
+}
+
+/**
+ * A `compositionend` carrying text without a composition the engine saw start: the text is
+ * typed at the selection, unless `insertFromComposition` has just committed that same text.
+ */
+async function commitWithoutComposition(wyst: Wyst, event: CompositionEvent): Promise<void> {
+  const committed = committedAfterComposition.get(wyst);
+  committedAfterComposition.delete(wyst);
+  if (committed === event.data) return;
+  wyst.selection.sync();
+  const typed = new InputEvent("beforeinput", { inputType: "insertText", data: event.data, cancelable: true });
+  dispatchEventToSelection(wyst, "beforeinput", typed, "onBeforeInput");
 }
 
 // ---- stored marks

@@ -314,6 +314,9 @@ export class EditorSelection {
     if (!this.reflects(this.domSelection()) || isComposingKey(event) || this.#wyst.composing) return;
     this.normalize(true);
     trailingCaretCheck(this, event);
+    // The browser's own caret moves scroll without the sheet's faded bands in mind: the engine's
+    // rule (scroll padding and caret margin) then keeps the caret's line clear of them.
+    if (NAVIGATION_KEYS.has(event.key)) this.#wyst.scheduleCaretScroll();
   }
 
   #mousedown(event: Event): void {

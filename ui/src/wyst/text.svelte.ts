@@ -76,9 +76,14 @@ export class TextBehavior implements TextBehaviorLike {
     return this.container.length;
   }
 
+  /** The element that draws the text: the block's own (a container with a title draws it apart). */
+  get element(): HTMLElement | undefined {
+    return this.block.element;
+  }
+
   /** The block's own selection in text offsets, while the block is selected. */
   get selection(): BlockSelection | undefined {
-    const element = this.block.element;
+    const element = this.element;
     if (!this.block.selected || !element) return undefined;
     return selectionWithin(element, this.wyst.selection, this.text.length, (node, offset) => this.modelOffset(node, offset));
   }
@@ -168,11 +173,11 @@ export class TextBehavior implements TextBehaviorLike {
 
   // ---- DOM positions
 
-  getDOMPoint(offset: number, root: Element | undefined = this.block.element): DOMPoint | undefined {
+  getDOMPoint(offset: number, root: Element | undefined = this.element): DOMPoint | undefined {
     return root ? domPointAt(root, offset) : undefined;
   }
 
-  calculateOffset(node: Node, offset: number, root: Element | undefined = this.block.element): number {
+  calculateOffset(node: Node, offset: number, root: Element | undefined = this.element): number {
     return root ? offsetOf(root, node, offset) : 0;
   }
 
@@ -256,7 +261,7 @@ export class TextBehavior implements TextBehaviorLike {
   /** The event's first target range in text offsets, when both its ends lie in the block. */
   targetSpan(event: InputEvent): { from: number; to: number } | undefined {
     const range = event.getTargetRanges?.()[0];
-    const element = this.block.element;
+    const element = this.element;
     if (!range || !element || !element.contains(range.startContainer) || !element.contains(range.endContainer)) return undefined;
     return {
       from: this.calculateOffset(range.startContainer, range.startOffset),
@@ -267,7 +272,7 @@ export class TextBehavior implements TextBehaviorLike {
   // ---- composition
 
   snapshotForComposition(): void {
-    const element = this.block.element;
+    const element = this.element;
     if (element) this.#composition = takeCompositionSnapshot(element, this.text);
   }
 

@@ -12,7 +12,7 @@ import {
   type BlockSelection,
   type DOMPoint,
   type Props,
-  type TextBehaviorLike,
+  TextBehavior,
   type Wyst,
 } from "../../wyst";
 import { buildRegionConfig, TITLE_FIELD, type FieldDefinition, type RegionConfig, type RegionTypeDefinition } from "./config";
@@ -53,36 +53,10 @@ function touch(wyst: Wyst): void {
   void revisions.get(wyst)?.revision;
 }
 
-/** The title's text, until the engine's own text behaviour edits region titles. */
-class TitleText implements TextBehaviorLike {
-  readonly #block: RegionBlock;
-  constructor(block: RegionBlock) {
-    this.#block = block;
-  }
-  get container(): LoroText {
-    return this.#block.titleText;
-  }
-  get text(): string {
-    return this.#block.title;
-  }
-  get selection(): BlockSelection | undefined {
-    const element = this.#block.titleElement;
-    const selection = element?.ownerDocument.getSelection();
-    if (!element || !selection?.anchorNode || !element.contains(selection.anchorNode)) return undefined;
-    const from = this.calculateOffset(selection.anchorNode, selection.anchorOffset, element);
-    const to = selection.focusNode ? this.calculateOffset(selection.focusNode, selection.focusOffset, element) : from;
-    return { from: Math.min(from, to), to: Math.max(from, to), isCollapsed: from === to };
-  }
-  calculateOffset(node: Node, offset: number, root = this.#block.titleElement): number {
-    if (!root) return 0;
-    const range = root.ownerDocument.createRange();
-    range.setStart(root, 0);
-    range.setEnd(node, offset);
-    return Math.min(range.toString().length, this.text.length);
-  }
-  getDOMPoint(offset: number, root = this.#block.titleElement): DOMPoint | undefined {
-    const node = root?.firstChild ?? root;
-    return node ? { node, offset: Math.min(offset, node.textContent?.length ?? 0) } : undefined;
+/** The title's text: edited as every text block's, drawn in the title element rather than the whole region. */
+class TitleText extends TextBehavior {
+  override get element(): HTMLElement | undefined {
+    return (this.block as RegionBlock).titleElement;
   }
 }
 
@@ -114,11 +88,13 @@ export class RegionBlock extends ContainerBlock {
   override isolatesSelection = true;
   override adoptsPastedTypes = true;
   /** The title's element, set by the view. */
-  titleElement: HTMLElement | undefined = undefined;
+  titleElement: HTMLElement | undefined = $state(undefined);
+  readonly titleBehavior: TitleText;
 
   constructor(wyst: Wyst, node: LoroTreeNode) {
     super(wyst, node);
-    this.behaviors.set("text", new TitleText(this));
+    this.titleBehavior = new TitleText(this);
+    this.behaviors.set("text", this.titleBehavior);
     this.serializers.set("json", (block) => (block as RegionBlock).toJson());
     this.serializers.set("markdown", (block) => writeItems((block as RegionBlock).config, [(block as RegionBlock).markdownItem()]));
     this.serializers.set("html", (block) => (block as RegionBlock).toHtml());
@@ -342,10 +318,14 @@ export class RegionBlock extends ContainerBlock {
     return block;
   }
 
+  /**
+   * Input with the selection in the title is the title's own (Enter goes to the body; the
+   * title's edges neither merge nor join); a selection across the body's blocks is the
+   * container's.
+   */
   override beforeinput(event: InputEvent): unknown {
-    const selection = this.textBehavior?.selection;
-    if (!selection) return undefined;
-    const title = this.title;
+    const selection = this.titleBehavior.selection;
+    if (!selection) return super.beforeinput(event);
     const collapsed = selection.from === selection.to;
     if (event.inputType === "insertParagraph" || event.inputType === "insertLineBreak") {
       event.preventDefault();
@@ -353,12 +333,16 @@ export class RegionBlock extends ContainerBlock {
       return true;
     }
     const atStart = event.inputType === "deleteContentBackward" && collapsed && selection.from === 0;
-    const atEnd = event.inputType === "deleteContentForward" && collapsed && selection.to === title.length;
+    const atEnd = event.inputType === "deleteContentForward" && collapsed && selection.to === this.title.length;
     if (atStart || atEnd) {
       event.preventDefault();
       return true;
     }
-    return (this.textBehavior as { beforeinput?: (event: InputEvent) => unknown }).beforeinput?.(event);
+    return this.titleBehavior.handleBeforeInput(event, selection);
+  }
+
+  override getDOMPoint(offset: number): DOMPoint | undefined {
+    return this.titleBehavior.getDOMPoint(offset);
   }
 
   /** Pasting several blocks into the title joins their text, one space apart. */

@@ -1,5 +1,5 @@
 // The region extension: the configured region block, its index and the structure repair.
-import { extension, type BlockClass, type Extension, type Wyst } from "../../wyst";
+import { extension, type BlockClass, type EditorBlock, type Extension, type Wyst } from "../../wyst";
 import { buildRegionConfig, type RegionTypesOptions } from "./config";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } from "./block.svelte";
 import { readRegionSection } from "./html";
@@ -11,6 +11,17 @@ import { repairStructure, structureMayHaveChanged } from "./repair";
 export interface RegionExtensionOptions {
   readonly types?: RegionTypesOptions | null;
   readonly messages?: Partial<RegionMessages>;
+}
+
+/** The region that holds the block, none at the top level. */
+function regionAround(block: EditorBlock): EditorBlock | undefined {
+  return block.parents.find((parent) => parent instanceof RegionBlock);
+}
+
+/** Text never merges into a region's title, nor across the boundary between two regions. */
+function keepRegionsApart(wyst: Wyst, target: EditorBlock, source: EditorBlock) {
+  const apart = target instanceof RegionBlock || source instanceof RegionBlock || regionAround(target) !== regionAround(source);
+  return apart ? wyst.BREAK : undefined;
 }
 
 function itemOf(block: Wyst["children"][number]): MarkdownItem {
@@ -38,6 +49,7 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
       onBeforeTransaction: (wyst: Wyst) => {
         if (structureMayHaveChanged(wyst.doc, wyst.tree)) repairStructure(wyst.tree, config);
       },
+      onBeforeMerge: keepRegionsApart,
     },
     // A region's closing marker depends on what follows it, so the document is written as a whole.
     serializers: {

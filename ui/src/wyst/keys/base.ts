@@ -55,6 +55,8 @@ export const baseKeymap: Readonly<Record<string, CommandDefinition>> = {
 /** The base command each input type runs. */
 export const INPUT_COMMANDS: Readonly<Record<string, string>> = {
   insertText: "insertText",
+  // WebKitGTK commits a dead key or an input method's text this way, after the composition ended.
+  insertFromComposition: "insertText",
   insertLineBreak: "insertLineBreak",
   insertSoftLineBreak: "insertLineBreak",
   insertParagraph: "splitBlock",
@@ -72,4 +74,5 @@ export const INPUT_COMMANDS: Readonly<Record<string, string>> = {
   deleteEntireSoftLine: "deleteEntireLine",
   deleteEntireHardLine: "deleteEntireLine",
   deleteContent: "deleteSelection",
+  deleteByComposition: "deleteSelection",
 };

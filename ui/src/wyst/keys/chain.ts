@@ -2,7 +2,7 @@
 // arrows around blocks that keep their selection to themselves, the large-document jumps, the
 // block under the selection, and last the Tab key (which leaves the editor after Escape).
 import type { EditorBlock } from "../block.svelte";
-import { changeSnapshot, handleLargeDocumentKey } from "../caret";
+import { changeSnapshot, handleDocumentEdgeKey } from "../caret";
 import type { Wyst } from "../wyst.svelte";
 
 /** Keys that leave the Escape-then-Tab way out armed. */
@@ -48,7 +48,7 @@ export function handleEditorKeydown(wyst: Wyst, event: KeyboardEvent): void {
       wyst.commands.handleKeydown(event) ||
       (selectingAll && wyst.commands.runBase("selectAll", undefined, event)) ||
       isolatingArrow(wyst, event) ||
-      handleLargeDocumentKey(wyst, event);
+      handleDocumentEdgeKey(wyst, event);
     if (!handled) {
       if (!preventedBefore && !composing(wyst, event)) wyst.dispatchEventToSelection("keydown", event, "onKeyDown");
       handleTab(wyst, event);

@@ -211,27 +211,35 @@ describe("fields and titles", () => {
     ]);
   });
 
-  it("keys in the title: Enter goes to the body, Backspace at the start and Delete at the end do nothing", async () => {
+  it("keys in the title: Enter goes to the body, Backspace at the start and Delete at the end do nothing, Backspace inside edits", async () => {
     const { wyst } = regionEditor(BOOK);
     const block = add(wyst, ["chapter:Title", ["body"]]) as RegionBlock;
     await wyst.commit();
+    const root = document.createElement("div");
+    root.setAttribute("data-wyst-root", "true");
     const element = document.createElement("div");
     element.textContent = "Title";
-    document.body.append(element);
+    element.setAttribute("data-block-id", block.id);
+    root.append(element);
+    document.body.append(root);
     block.titleElement = element;
+    const detach = wyst.selection.attachRoot(root);
     const enter = vi.spyOn(block, "enterBody").mockResolvedValue(block);
     const key = (inputType: string, offset: number) => {
       document.getSelection()!.collapse(element.firstChild!, offset);
+      wyst.selection.refresh();
       const event = new InputEvent("beforeinput", { inputType, cancelable: true });
       return [block.beforeinput(event) ?? false, event.defaultPrevented];
     };
     expect(key("deleteContentBackward", 0)).toEqual([true, true]);
     expect(key("deleteContentForward", 5)).toEqual([true, true]);
-    expect(key("deleteContentBackward", 3)).toEqual([false, false]);
+    // Inside the title, Backspace is the title text's own.
+    expect(key("deleteContentBackward", 3)[0]).toBe(true);
     expect(enter).not.toHaveBeenCalled();
     expect(key("insertParagraph", 2)).toEqual([true, true]);
     expect(enter).toHaveBeenCalledTimes(1);
-    element.remove();
+    detach();
+    root.remove();
     document.getSelection()!.removeAllRanges();
   });
 

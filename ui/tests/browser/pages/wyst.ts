@@ -5,6 +5,7 @@ import { mount } from "svelte";
 import { createWyst, type CreateWystOptions } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { buildDocument, flatten, type Spec } from "../../wyst2/shapes";
+import { pageHelpers } from "./helpers";
 import { placeExtension } from "./place";
 
 
@@ -23,30 +24,9 @@ const host = document.getElementById("app")!;
 if (query.has("scroll")) host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif`);
 mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
 
-const all = () => flatten(wyst.children);
-
 const wystTest = {
-  texts: () => all().map((block) => block.textBehavior?.text ?? `<${block.type}>`),
-  types: () => all().map((block) => block.type),
-  uids: () => all().map((block) => block.uid),
-  /** The DOM selection as [block index, offset] for the anchor and the focus. */
-  caret: () => {
-    const selection = document.getSelection();
-    if (!selection?.anchorNode || !selection.focusNode) return undefined;
-    const at = (node: Node, offset: number) => {
-      const block = wyst.selection.blockAt(node);
-      if (!block) return [-1, -1];
-      return [all().indexOf(block), block.textBehavior!.calculateOffset(node, offset, block.element)];
-    };
-    return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
-  },
-  /** Puts the DOM selection at [block index, offset] ends, as a click or drag would. */
-  select: (anchor: [number, number], focus: [number, number] = anchor) => {
-    const blocks = all();
-    const from = blocks[anchor[0]]!.getDOMPoint(anchor[1])!;
-    const to = blocks[focus[0]]!.getDOMPoint(focus[1])!;
-    document.getSelection()!.setBaseAndExtent(from.node, from.offset, to.node, to.offset);
-  },
+  ...pageHelpers(wyst, (block) => block.element),
+  uids: () => flatten(wyst.children).map((block) => block.uid),
   undo: () => wyst.undo(),
 };
 
