@@ -113,11 +113,10 @@ class BookWritingTest(unittest.TestCase):
             await engine.commit();
         })().then(done);""")
         app.wait_for("document.querySelectorAll('.manuscript [data-block-type=paragraph]').length === 62")
-        # The sheet keeps its faded band as scroll padding; the caret's line right at the edge.
+        # The caret's line right at the edge of the sheet's faded band.
         app.execute(select_script((".manuscript [data-block-type=paragraph]", 40, 0),
                                   (".manuscript [data-block-type=paragraph]", 40, 0)) + """
             const sheet = document.querySelector('.sheet');
-            sheet.style.scrollPaddingTop = '84px';
             const line = document.querySelectorAll('.manuscript [data-block-type=paragraph]')[40];
             sheet.scrollTop += line.getBoundingClientRect().top - sheet.getBoundingClientRect().top - 90;
         """)
