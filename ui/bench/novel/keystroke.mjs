@@ -1,0 +1,149 @@
+#!/usr/bin/env node
+// Keystroke to painted frame while typing in the middle paragraph of a book-shaped novel
+// (3 parts, 30 chapters, 123 scenes, 200,000 words): the book view's editor against a bare
+// contenteditable of the same text styled the same way, in the same browser and the same run,
+// in Chromium and in WebKitGTK (MiniBrowser driven through WebKitWebDriver; needs a display).
+// Run from ui/: node bench/novel/keystroke.mjs [keys] [rounds] [chromium|webkit|both]
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { createServer as netServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium } from "playwright-core";
+import { createServer } from "vite";
+
+const KEYS = Number(process.argv[2] ?? 200);
+const ROUNDS = Number(process.argv[3] ?? 2);
+const ENGINES = (process.argv[4] ?? "both") === "both" ? ["chromium", "webkit"] : [process.argv[4]];
+const WARM_UP = 20;
+const FRAME_60HZ = 1000 / 60;
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const ui = resolve(import.meta.dirname, "../..");
+const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
+const letterAt = (i) => LETTERS[i % LETTERS.length];
+
+const server = await createServer({
+  configFile: resolve(ui, "vite.config.ts"),
+  root: ui,
+  logLevel: "error",
+  optimizeDeps: { noDiscovery: true, include: [] },
+  server: { host: "127.0.0.1", port: 0, hmr: false, ws: false },
+});
+await server.listen();
+const base = `http://127.0.0.1:${server.httpServer.address().port}/bench/novel/page.html`;
+
+/** Chromium through playwright-core: one tab per side. */
+async function chromiumSide() {
+  const profile = await mkdtemp(join(tmpdir(), "tansel-bench-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+    viewport: { width: 1280, height: 800 },
+  });
+  return {
+    async samples(side) {
+      const page = await context.newPage();
+      await page.goto(`${base}?${side}`);
+      await page.waitForFunction(() => window.benchReady === true, null, { timeout: 180_000 });
+      for (let i = 0; i < WARM_UP + KEYS; i++) {
+        await page.keyboard.press(letterAt(i) === " " ? "Space" : letterAt(i));
+        await page.evaluate(() => window.benchSettled());
+      }
+      const samples = (await page.evaluate(() => window.benchSamples)).slice(WARM_UP);
+      await page.close();
+      return samples;
+    },
+    async close() {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+const freePort = () =>
+  new Promise((done) => {
+    const probe = netServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => done(port));
+    });
+  });
+
+/** WebKitGTK: MiniBrowser under WebKitWebDriver, spoken to in the W3C protocol. */
+async function webkitSide() {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+  const url = `http://127.0.0.1:${port}`;
+  const call = async (method, path, body) => {
+    const response = await fetch(url + path, { method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  for (let tries = 0; ; tries++) {
+    try {
+      await call("GET", "/status");
+      break;
+    } catch (error) {
+      if (tries > 100) throw error;
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  }
+  const script = (session, source) => call("POST", `/session/${session}/execute/async`, { script: source, args: [] });
+  return {
+    async samples(side) {
+      const { sessionId } = await call("POST", "/session", {
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] } } },
+      });
+      try {
+        await call("POST", `/session/${sessionId}/window/rect`, { width: 1280, height: 800 }).catch(() => {});
+        await call("POST", `/session/${sessionId}/url`, { url: `${base}?${side}` });
+        await script(
+          sessionId,
+          "const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();",
+        );
+        for (let i = 0; i < WARM_UP + KEYS; i++) {
+          const value = letterAt(i);
+          await call("POST", `/session/${sessionId}/actions`, {
+            actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value }, { type: "keyUp", value }] }],
+          });
+          await script(sessionId, "const done = arguments[0]; window.benchSettled().then(() => done());");
+        }
+        const samples = await script(sessionId, "arguments[0](window.benchSamples);");
+        return samples.slice(WARM_UP);
+      } finally {
+        await call("DELETE", `/session/${sessionId}`).catch(() => {});
+      }
+    },
+    async close() {
+      driver.kill();
+    },
+  };
+}
+
+const quantile = (list, q) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+const ms = (value) => `${value.toFixed(2)} ms`;
+
+for (const engine of ENGINES) {
+  const side = engine === "chromium" ? await chromiumSide() : await webkitSide();
+  const all = { bare: [], book: [] };
+  for (let round = 0; round < ROUNDS; round++) {
+    // Alternate which side runs first, so that none always gets the warmer machine.
+    const order = round % 2 === 0 ? ["bare", "book"] : ["book", "bare"];
+    for (const name of order) all[name].push(...(await side.samples(name)));
+  }
+  await side.close();
+  const row = (name) => ({ median: quantile(all[name], 0.5), p99: quantile(all[name], 0.99), max: Math.max(...all[name]) });
+  const bare = row("bare");
+  const book = row("book");
+  console.log(`${engine}: keystroke to painted frame, ${all.book.length} keys per side, novel of 200,000 words`);
+  console.log(`  bare contenteditable (baseline): median ${ms(bare.median)}, p99 ${ms(bare.p99)}, max ${ms(bare.max)}`);
+  console.log(`  book view editor:                median ${ms(book.median)}, p99 ${ms(book.p99)}, max ${ms(book.max)}`);
+  console.log(`  ratio book / bare:               median ${(book.median / bare.median).toFixed(2)}x, p99 ${(book.p99 / bare.p99).toFixed(2)}x`);
+  console.log(`  book p99 under one 60 Hz frame:  ${book.p99 < FRAME_60HZ ? "yes" : "no"}`);
+}
+
+await server.close();
