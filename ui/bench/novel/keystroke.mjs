@@ -50,9 +50,9 @@ async function chromiumSide() {
         await page.keyboard.press(letterAt(i) === " " ? "Space" : letterAt(i));
         await page.evaluate(() => window.benchSettled());
       }
-      const samples = (await page.evaluate(() => window.benchSamples)).slice(WARM_UP);
+      const samples = await page.evaluate(() => [window.benchSamples, window.benchScripted]);
       await page.close();
-      return samples;
+      return kept(samples);
     },
     async close() {
       await context.close();
@@ -109,8 +109,7 @@ async function webkitSide() {
           });
           await script(sessionId, "const done = arguments[0]; window.benchSettled().then(() => done());");
         }
-        const samples = await script(sessionId, "arguments[0](window.benchSamples);");
-        return samples.slice(WARM_UP);
+        return kept(await script(sessionId, "arguments[0]([window.benchSamples, window.benchScripted]);"));
       } finally {
         await call("DELETE", `/session/${sessionId}`).catch(() => {});
       }
@@ -119,6 +118,11 @@ async function webkitSide() {
       driver.kill();
     },
   };
+}
+
+/** The measured keys after the warm-up: frames, and the script's share of each. */
+function kept([frames, scripted]) {
+  return { frames: frames.slice(WARM_UP), scripted: scripted.slice(-KEYS) };
 }
 
 const quantile = (list, q) => {
@@ -130,18 +134,29 @@ const ms = (value) => `${value.toFixed(2)} ms`;
 for (const engine of ENGINES) {
   const side = engine === "chromium" ? await chromiumSide() : await webkitSide();
   const all = { bare: [], book: [] };
+  const scripted = { bare: [], book: [] };
   for (let round = 0; round < ROUNDS; round++) {
     // Alternate which side runs first, so that none always gets the warmer machine.
     const order = round % 2 === 0 ? ["bare", "book"] : ["book", "bare"];
-    for (const name of order) all[name].push(...(await side.samples(name)));
+    for (const name of order) {
+      const { frames, scripted: share } = await side.samples(name);
+      all[name].push(...frames);
+      scripted[name].push(...share);
+    }
   }
   await side.close();
-  const row = (name) => ({ median: quantile(all[name], 0.5), p99: quantile(all[name], 0.99), max: Math.max(...all[name]) });
+  const row = (name) => ({
+    median: quantile(all[name], 0.5),
+    p99: quantile(all[name], 0.99),
+    max: Math.max(...all[name]),
+    script: quantile(scripted[name], 0.5),
+  });
   const bare = row("bare");
   const book = row("book");
   console.log(`${engine}: keystroke to painted frame, ${all.book.length} keys per side, novel of 200,000 words`);
-  console.log(`  bare contenteditable (baseline): median ${ms(bare.median)}, p99 ${ms(bare.p99)}, max ${ms(bare.max)}`);
-  console.log(`  book view editor:                median ${ms(book.median)}, p99 ${ms(book.p99)}, max ${ms(book.max)}`);
+  const line = (r) => `median ${ms(r.median)}, p99 ${ms(r.p99)}, max ${ms(r.max)}; key to DOM change median ${ms(r.script)}`;
+  console.log(`  bare contenteditable (baseline): ${line(bare)}`);
+  console.log(`  book view editor:                ${line(book)}`);
   console.log(`  ratio book / bare:               median ${(book.median / bare.median).toFixed(2)}x, p99 ${(book.p99 / bare.p99).toFixed(2)}x`);
   console.log(`  book p99 under one 60 Hz frame:  ${book.p99 < FRAME_60HZ ? "yes" : "no"}`);
 }
