@@ -5,7 +5,6 @@ import { defaultServices } from "../../src/app/openBook/services";
 import { RegionTypes, bindRegionTypes, createBookEditor } from "../../src/book";
 import type { EditorBlock, Wyst } from "../../src/wyst";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
-import { novelSnapshot, type NovelPart } from "./novel";
 
 /** The paragraphs in reading order. */
 export function paragraphsOf(editor: Wyst): EditorBlock[] {
@@ -20,9 +19,10 @@ export function paragraphsOf(editor: Wyst): EditorBlock[] {
   return list;
 }
 
-export function mountBook(host: HTMLElement, parts: readonly NovelPart[]): { editor: Wyst; root: HTMLElement; middle: EditorBlock } {
+/** Mounts the book editor made from a book document's snapshot. */
+export function mountBook(host: HTMLElement, snapshot: Uint8Array): { editor: Wyst; root: HTMLElement; middle: EditorBlock } {
   const types = RegionTypes.fromTemplate("novel");
-  const editor = createBookEditor(novelSnapshot(parts), types, defaultServices.editor);
+  const editor = createBookEditor(snapshot, types, defaultServices.editor);
   bindRegionTypes(editor, types);
   mount(WystEditor, { target: host, props: { engine: editor, label: "Novel" } });
   flushSync();

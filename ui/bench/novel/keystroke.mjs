@@ -5,12 +5,8 @@
 // in Chromium and in WebKitGTK (MiniBrowser driven through WebKitWebDriver; needs a display).
 // Run from ui/: node bench/novel/keystroke.mjs [keys] [rounds] [chromium|webkit|both]
 import { spawn } from "node:child_process";
-import { mkdtemp, rm } from "node:fs/promises";
 import { createServer as netServer } from "node:net";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { chromium } from "playwright-core";
-import { createServer } from "vite";
+import { chromiumContext, pageServer } from "../browsers.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
 const ROUNDS = Number(process.argv[3] ?? 2);
@@ -18,29 +14,16 @@ const ENGINES = (process.argv[4] ?? "both") === "both" ? ["chromium", "webkit"] 
 const WARM_UP = 20;
 const FRAME_60HZ = 1000 / 60;
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-const ui = resolve(import.meta.dirname, "../..");
 const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
 const letterAt = (i) => LETTERS[i % LETTERS.length];
 
-const server = await createServer({
-  configFile: resolve(ui, "vite.config.ts"),
-  root: ui,
-  logLevel: "error",
-  optimizeDeps: { noDiscovery: true, include: [] },
-  server: { host: "127.0.0.1", port: 0, hmr: false, ws: false },
-});
-await server.listen();
-const base = `http://127.0.0.1:${server.httpServer.address().port}/bench/novel/page.html`;
+const server = await pageServer();
+const base = `${server.base}/bench/novel/page.html`;
 
 /** Chromium through playwright-core: one tab per side. */
 async function chromiumSide() {
-  const profile = await mkdtemp(join(tmpdir(), "tansel-bench-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-    viewport: { width: 1280, height: 800 },
-  });
+  const browser = await chromiumContext({ width: 1280, height: 800 });
+  const { context } = browser;
   return {
     async samples(side) {
       const page = await context.newPage();
@@ -54,10 +37,7 @@ async function chromiumSide() {
       await page.close();
       return kept(samples);
     },
-    async close() {
-      await context.close();
-      await rm(profile, { recursive: true, force: true });
-    },
+    close: () => browser.close(),
   };
 }
 

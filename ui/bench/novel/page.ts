@@ -3,7 +3,7 @@
 import { caretInMiddle, measure } from "../wyst2/document";
 import { mountBare } from "./bare";
 import { mountBook } from "./book";
-import { novel } from "./novel";
+import { novel, novelSnapshot } from "./novel";
 import { manuscriptHost } from "./sheet";
 
 const parts = novel();
@@ -11,7 +11,7 @@ const host = manuscriptHost();
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
 if (location.search.includes("book")) {
-  const { editor, root, middle } = mountBook(host, parts);
+  const { editor, root, middle } = mountBook(host, novelSnapshot(parts));
   await nextFrame();
   root.focus({ preventScroll: true });
   await editor.focus({ from: { block: middle, offset: Math.floor((middle.textBehavior?.text.length ?? 0) / 2) } });

@@ -4,10 +4,10 @@
 import { placeCaret } from "../../../src/app/openBook/caret";
 import { blockRef } from "../../../src/book";
 import { mountBook, paragraphsOf } from "../../../bench/novel/book";
-import { novel } from "../../../bench/novel/novel";
+import { novel, novelSnapshot } from "../../../bench/novel/novel";
 import { manuscriptHost } from "../../../bench/novel/sheet";
 
-const { editor } = mountBook(manuscriptHost(), novel());
+const { editor } = mountBook(manuscriptHost(), novelSnapshot(novel()));
 const query = new URLSearchParams(location.search);
 const stored = query.get("caret");
 const part = editor.children[0]!;
