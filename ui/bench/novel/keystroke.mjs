@@ -73,7 +73,13 @@ async function webkitSide() {
   return {
     async samples(side) {
       const { sessionId } = await call("POST", "/session", {
-        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] } } },
+        capabilities: {
+          alwaysMatch: {
+            // Building the page's modules on first load takes longer than the default 30 s.
+            timeouts: { script: 180_000 },
+            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] },
+          },
+        },
       });
       try {
         await call("POST", `/session/${sessionId}/window/rect`, { width: 1280, height: 800 }).catch(() => {});
