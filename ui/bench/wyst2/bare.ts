@@ -3,6 +3,8 @@ import { caretInMiddle, measure, paragraphs } from "./document";
 const root = document.createElement("div");
 root.contentEditable = "true";
 root.style.whiteSpace = "pre-wrap";
+// Styled as the editor: no focus outline drawn around the whole element on every frame.
+root.style.outline = "none";
 for (const text of paragraphs()) {
   const div = document.createElement("div");
   div.textContent = text;

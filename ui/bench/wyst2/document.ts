@@ -17,16 +17,24 @@ export function paragraphs(): string[] {
   return list;
 }
 
-/** Records, for each key press, the time from the key event to the painted frame after the DOM changed. */
+/**
+ * Records, for each key press, the time from the key event to the painted frame after the DOM
+ * changed, and apart from it the time until the DOM changed (the script's share).
+ */
 export function measure(root: HTMLElement): void {
   const samples: number[] = [];
+  const scripted: number[] = [];
   let changed = false;
-  new MutationObserver(() => (changed = true)).observe(root, { subtree: true, childList: true, characterData: true });
+  let start = 0;
+  new MutationObserver(() => {
+    if (!changed) scripted.push(performance.now() - start);
+    changed = true;
+  }).observe(root, { subtree: true, childList: true, characterData: true });
   let pending: Promise<void> = Promise.resolve();
   window.addEventListener(
     "keydown",
     (event) => {
-      const start = event.timeStamp;
+      start = event.timeStamp;
       changed = false;
       pending = new Promise((resolve) => {
         const frame = () =>
@@ -45,7 +53,7 @@ export function measure(root: HTMLElement): void {
     },
     true,
   );
-  Object.assign(window, { benchSamples: samples, benchSettled: () => pending, benchReady: true });
+  Object.assign(window, { benchSamples: samples, benchScripted: scripted, benchSettled: () => pending, benchReady: true });
 }
 
 /** Puts the caret in the middle of the middle paragraph. */

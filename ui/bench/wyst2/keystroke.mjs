@@ -4,40 +4,21 @@
 // A second baseline is the bare element whose paragraphs the browser may skip drawing while off
 // screen (`content-visibility`), as the editor's chunks are.
 // Run from ui/: node bench/wyst2/keystroke.mjs [keys per round] [rounds]
-import { resolve } from "node:path";
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium } from "playwright-core";
-import { createServer } from "vite";
+import { chromiumContext, pageServer } from "../browsers.mjs";
 
 const KEYS = Number(process.argv[2] ?? 150);
 const ROUNDS = Number(process.argv[3] ?? 3);
 const WARM_UP = 20;
-const ui = resolve(import.meta.dirname, "../..");
 
-const server = await createServer({
-  configFile: resolve(ui, "vite.config.ts"),
-  root: ui,
-  logLevel: "error",
-  optimizeDeps: { noDiscovery: true, include: [] },
-  server: { host: "127.0.0.1", port: 0, hmr: false, ws: false },
-});
-await server.listen();
-const { port } = server.httpServer.address();
-const profile = await mkdtemp(join(tmpdir(), "tansel-bench-"));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-  viewport: { width: 1000, height: 800 },
-});
+const server = await pageServer();
+const chromium = await chromiumContext({ width: 1000, height: 800 });
+const context = chromium.context;
 
 const PAGES = { bare: "page.html", skipping: "page.html?skip", engine: "page.html?engine" };
 
 async function samplesOf(name) {
   const page = await context.newPage();
-  await page.goto(`http://127.0.0.1:${port}/bench/wyst2/${PAGES[name]}`);
+  await page.goto(`${server.base}/bench/wyst2/${PAGES[name]}`);
   await page.waitForFunction(() => window.benchReady === true, null, { timeout: 120_000 });
   const letters = "abcdefghijklmnopqrstuvwxyz ";
   for (let i = 0; i < WARM_UP + KEYS; i++) {
@@ -76,6 +57,5 @@ console.log(`ratio editor / bare:            ${ratio(engine, bare)}`);
 console.log(`ratio editor / bare skipping:   ${ratio(engine, skipping)}`);
 console.log(`median under one 60 Hz frame (16.7 ms): ${engine.median < 1000 / 60 ? "yes" : "no"}`);
 
-await context.close();
-await rm(profile, { recursive: true, force: true });
+await chromium.close();
 await server.close();

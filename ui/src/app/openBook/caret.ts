@@ -23,27 +23,52 @@ export function selectionStart(editor: Wyst): StoredCaret | undefined {
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
+/** A block the caret can rest in: it holds text and is not a place, whose title stands apart. */
+const holdsCaret = (block: EditorBlock) => block.textBehavior !== undefined && !block.isolatesSelection;
+
+/**
+ * Where a stored caret lands: in its block when that block holds the caret, else at the first
+ * text position inside it (or after it); undefined when the document holds no such block.
+ */
+export function caretTarget(editor: Wyst, caret: StoredCaret | null): { block: EditorBlock; offset: number } | undefined {
+  const named = caret ? findBlock(editor, caret.block) : undefined;
+  if (named && caret && holdsCaret(named)) return { block: named, offset: caret.offset };
+  const inside = named?.findForward(holdsCaret);
+  return inside ? { block: inside, offset: 0 } : undefined;
+}
+
+/** Scrolls the block to the middle of the window when it lies near an edge or outside. */
+function bringIntoView(element: Element): void {
+  const box = element.getBoundingClientRect();
+  if (box.top < CARET_MARGIN_PX || box.bottom > window.innerHeight - CARET_MARGIN_PX) {
+    element.scrollIntoView({ block: "center" });
+  }
+}
+
 /**
  * Focuses the editor at the caret once its block is shown, or at the end of the document when
  * the caret names no block. Gives up when the block is not shown in time or `current` no longer
  * answers this editor (the book was closed).
  */
 export async function placeCaret(editor: Wyst, caret: StoredCaret | null, current: () => Wyst | null): Promise<void> {
-  const target = caret ? findBlock(editor, caret.block) : undefined;
-  const anchor = target ?? editor.lastVisibleBlock ?? editor.children[0];
+  const target = caretTarget(editor, caret);
+  const anchor = target?.block ?? editor.lastVisibleBlock ?? editor.children[0];
   const deadline = performance.now() + CARET_WAIT_MS;
   while (current() === editor && !anchor?.element?.isConnected) {
     if (performance.now() > deadline) return;
     await nextFrame();
   }
   if (current() !== editor) return;
-  await editor.focus(target && caret ? { from: { block: target, offset: caret.offset } } : { from: DOCUMENT_END });
+  editor.selection.root?.focus({ preventScroll: true });
+  await editor.focus({ from: target ?? DOCUMENT_END });
   const shown = editor.selection.anchorBlock?.element ?? anchor?.element;
   if (!shown) return;
-  const box = shown.getBoundingClientRect();
-  if (box.top < CARET_MARGIN_PX || box.bottom > window.innerHeight - CARET_MARGIN_PX) {
-    shown.scrollIntoView({ block: "center" });
-  }
+  bringIntoView(shown);
+  // Off-screen text drawn for the first time changes the heights above the block: look again
+  // once that layout has settled.
+  await nextFrame();
+  await nextFrame();
+  if (current() === editor && shown.isConnected) bringIntoView(shown);
 }
 
 /**

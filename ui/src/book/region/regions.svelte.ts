@@ -1,4 +1,6 @@
 // The regions index: every region of an engine in document order, numbered and labelled.
+import { LoroText, type ContainerID, type LoroEvent } from "loro-crdt";
+import { untrack } from "svelte";
 import type { EditorBlock, System, Wyst } from "../../wyst";
 import type { RegionConfig, RegionTypeDefinition } from "./config";
 import { RegionBlock, setRevisionSource } from "./block.svelte";
@@ -46,6 +48,8 @@ interface Built {
   readonly list: RegionEntry[];
   readonly tree: RegionEntry[];
   readonly byId: Map<string, RegionEntry>;
+  /** The containers of the regions' titles: edits to other texts leave the index as it is. */
+  readonly titles: Set<ContainerID>;
 }
 
 function build(roots: readonly EditorBlock[], config: RegionConfig): Built {
@@ -107,7 +111,12 @@ function build(roots: readonly EditorBlock[], config: RegionConfig): Built {
     }
   };
   walk(roots, undefined);
-  return { list, tree, byId: new Map(list.map((entry) => [entry.block.id, entry])) };
+  const titles = new Set<ContainerID>();
+  for (const entry of list) {
+    const text = entry.block.node.data.get("text");
+    if (text instanceof LoroText) titles.add(text.id);
+  }
+  return { list, tree, byId: new Map(list.map((entry) => [entry.block.id, entry])), titles };
 }
 
 export class RegionsIndex implements System {
@@ -125,7 +134,16 @@ export class RegionsIndex implements System {
     this.#wyst = wyst;
     this.config = config;
     setRevisionSource(wyst, this);
-    wyst.track(wyst.doc.subscribe(() => (this.revision += 1)));
+    wyst.track(
+      wyst.doc.subscribe((batch) => {
+        if (batch.events.some((event) => this.#affects(event))) this.revision += 1;
+      }),
+    );
+  }
+
+  /** Typing in a paragraph changes no entry; the structure, fields and titles do. */
+  #affects(event: LoroEvent): boolean {
+    return event.diff.type !== "text" || untrack(() => this.#built.titles.has(event.target));
   }
 
   get list(): readonly RegionEntry[] {

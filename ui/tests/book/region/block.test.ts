@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LoroDoc, LoroMap } from "loro-crdt";
+import { LoroDoc, LoroMap, LoroText } from "loro-crdt";
 import { ContainerBlock, extension } from "../../../src/wyst";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock } from "../../../src/book/region/block.svelte";
 import { endLineText, hasEndLine } from "../../../src/book/region/endLine";
@@ -58,6 +58,22 @@ describe("regions index", () => {
     expect(block.setRegionType("part")).toBe(true);
     await Promise.resolve();
     expect(regions.list[0]!.label).toBe("Part 1");
+  });
+
+  it("keeps its entries while a body paragraph is typed in, and follows an edit of the title's text", async () => {
+    const { wyst, regions } = regionEditor(BOOK);
+    const chapter = add(wyst, ["chapter:Old", ["one two"]]) as RegionBlock;
+    await wyst.commit();
+    const before = regions.list;
+    (chapter.children[0]!.node.data.get("text") as LoroText).insert(7, " three");
+    await wyst.commit();
+    expect(regions.list).toBe(before);
+    expect(regions.list[0]!.wordCount).toBe(3);
+    chapter.titleText.insert(3, "er");
+    await wyst.commit();
+    expect(regions.list).not.toBe(before);
+    expect(regions.list[0]!.label).toBe("Chapter 1");
+    expect(regions.list[0]!.title).toBe("Older");
   });
 
   it("reads an undeclared type with no number and the deepest level", async () => {

@@ -1,0 +1,32 @@
+// The book view's editor on the novel: the book editor the open book makes, with the novel's
+// place types, mounted as the book view mounts it.
+import { flushSync, mount } from "svelte";
+import { defaultServices } from "../../src/app/openBook/services";
+import { RegionTypes, bindRegionTypes, createBookEditor } from "../../src/book";
+import type { EditorBlock, Wyst } from "../../src/wyst";
+import WystEditor from "../../src/wyst/view/WystEditor.svelte";
+
+/** The paragraphs in reading order. */
+export function paragraphsOf(editor: Wyst): EditorBlock[] {
+  const list: EditorBlock[] = [];
+  const walk = (blocks: readonly EditorBlock[]) => {
+    for (const block of blocks) {
+      if (block.type === "paragraph") list.push(block);
+      walk(block.visibleChildren);
+    }
+  };
+  walk(editor.children);
+  return list;
+}
+
+/** Mounts the book editor made from a book document's snapshot. */
+export function mountBook(host: HTMLElement, snapshot: Uint8Array): { editor: Wyst; root: HTMLElement; middle: EditorBlock } {
+  const types = RegionTypes.fromTemplate("novel");
+  const editor = createBookEditor(snapshot, types, defaultServices.editor);
+  bindRegionTypes(editor, types);
+  mount(WystEditor, { target: host, props: { engine: editor, label: "Novel" } });
+  flushSync();
+  const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;
+  const paragraphs = paragraphsOf(editor);
+  return { editor, root, middle: paragraphs[Math.floor(paragraphs.length / 2)]! };
+}

@@ -1,0 +1,57 @@
+// The book view's editor on a book-shaped novel in a real Chromium: the text kept off screen is
+// skipped, and opening at a stored caret puts a working caret in view.
+import type { Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { openApp, useBrowser } from "./harness";
+
+const browser = useBrowser();
+
+type Caret = {
+  block: string | null;
+  offset: number | null;
+  collapsed: boolean;
+  focused: boolean;
+  onScreen: boolean;
+  firstParagraph: string;
+  middleParagraph: string;
+};
+type NovelWindow = Window & { novelTest: { paragraphs(): { total: number; skipped: number }; caret(): Caret } };
+
+let page: Page;
+afterEach(async () => {
+  await page?.close();
+});
+
+async function novel(caret?: string): Promise<Page> {
+  page = await openApp(browser(), { main: "tests/browser/pages/novel.ts", query: caret ? `caret=${caret}` : "" });
+  await page.waitForFunction(() => (window as { novelReady?: boolean }).novelReady === true, null, { timeout: 60_000 });
+  // Two frames: the skipped content's first layout has settled.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return page;
+}
+
+const caret = () => page.evaluate(() => (window as unknown as NovelWindow).novelTest.caret());
+const paragraphs = () => page.evaluate(() => (window as unknown as NovelWindow).novelTest.paragraphs());
+
+describe("a novel of 4,827 paragraphs in parts, chapters and scenes", () => {
+  it("leaves all but the paragraphs near the window to be skipped by the browser", async () => {
+    await novel("middle-paragraph:5");
+    const { total, skipped } = await paragraphs();
+    expect(total).toBe(4827);
+    // A window shows a few dozen paragraphs; the places around them are drawn whole.
+    expect(skipped).toBeGreaterThan(total * 0.95);
+    expect((await caret()).onScreen).toBe(true);
+  }, 90_000);
+
+  it("opened at a caret that names a part, puts a focused caret at the start of its first paragraph, in view", async () => {
+    await novel("part:0");
+    const at = await caret();
+    expect(at).toMatchObject({ block: at.firstParagraph, offset: 0, collapsed: true, focused: true, onScreen: true });
+  }, 90_000);
+
+  it("opened at a caret in a paragraph deep in the book, scrolls it into view and focuses there", async () => {
+    await novel("middle-paragraph:12");
+    const at = await caret();
+    expect(at).toMatchObject({ block: at.middleParagraph, offset: 12, collapsed: true, focused: true, onScreen: true });
+  }, 90_000);
+});
