@@ -71,7 +71,9 @@ TEST_F(IdentityCommands, EachChangeAnswersTheWholeRecordAndWritesOnlyOnChange) {
     ASSERT_TRUE(answer.has_value()) << answer.error().display();
     EXPECT_EQ(*answer, c.expected);
     EXPECT_EQ(loaded(), c.expected);
-    if (c.expected == start) EXPECT_EQ(stamp(), before);
+    if (c.expected == start) {
+      EXPECT_EQ(stamp(), before);
+    }
   }
 }
 
