@@ -18,7 +18,8 @@ Result<identity::Identity> locked(IdentityState& state, Body body) {
 
 }  // namespace
 
-Result<identity::Identity> IdentityCommands::identity_get(CommandCall&, IdentityState& identity_state,
+Result<identity::Identity> IdentityCommands::identity_get(CommandCall&,
+                                                          IdentityState& identity_state,
                                                           Dirs& dirs) {
   return locked(identity_state, [&] { return identity::load_identity(dirs.identity_json); });
 }

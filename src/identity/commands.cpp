@@ -39,7 +39,8 @@ bool erase_all(std::vector<std::string>& list, std::string_view id) {
 
 Result<Identity> add_mine(const std::filesystem::path& path, std::string_view id) {
   if (auto valid = check_installation_id(id); !valid) return fail(valid.error());
-  return update(path, [&](Identity& record) -> Result<bool> { return append_once(record.mine, id); });
+  return update(path,
+                [&](Identity& record) -> Result<bool> { return append_once(record.mine, id); });
 }
 
 Result<Identity> remove_mine(const std::filesystem::path& path, std::string_view id) {

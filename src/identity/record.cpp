@@ -24,8 +24,8 @@ constexpr std::size_t kMaxNameChars = 200;
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string encode(const std::vector<char32_t>& code_points) {
@@ -125,8 +125,8 @@ std::vector<std::string> keep_valid_once(const std::vector<std::string>& read,
 }
 
 Identity normalised(const Identity& read) {
-  Identity out{read.id, keep_valid_once(read.mine, &read.id), keep_valid_once(read.refused, nullptr),
-               {}};
+  Identity out{
+      read.id, keep_valid_once(read.mine, &read.id), keep_valid_once(read.refused, nullptr), {}};
   for (const auto& [key, name] : read.names) {
     if (is_installation_id(key)) out.names.emplace(key, clean_name(name));
   }

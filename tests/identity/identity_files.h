@@ -20,7 +20,9 @@ class IdentityFiles : public ::testing::Test {
   void write(const std::string& text) const { tansel::testing::write_file(path(), text); }
   std::filesystem::file_time_type stamp() const { return std::filesystem::last_write_time(path()); }
   // A folder where the atomic write puts its sibling makes every save of the record fail.
-  void block_saves() const { std::filesystem::create_directory(folder_ / ".identity.json.writing"); }
+  void block_saves() const {
+    std::filesystem::create_directory(folder_ / ".identity.json.writing");
+  }
 
   Identity loaded() const {
     auto record = load_identity(path());

@@ -10,8 +10,8 @@
 namespace tansel::identity {
 namespace {
 
-using testing::IdentityFiles;
 using tansel::testing::read_file;
+using testing::IdentityFiles;
 using IdentityRecord = IdentityFiles;
 
 const std::string kOwn = "own-1";
