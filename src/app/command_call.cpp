@@ -106,4 +106,9 @@ void CommandCall::answer(Result<exports::ExportedFile> result) const {
   answer_json_text(exports::exported_file_json(*result));
 }
 
+void CommandCall::answer(Result<identity::Identity> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(identity::identity_to_json(*result));
+}
+
 }  // namespace tansel::app

@@ -15,6 +15,7 @@
 #include "core/atomic_file.h"
 #include "core/runtime.h"
 #include "export/commands.h"
+#include "identity/record.h"
 #include "library/records.h"
 #include "shell/app_handle.h"
 #include "shell/call.h"
@@ -79,6 +80,7 @@ class CommandCall {
   void answer(Result<std::vector<library::Entry>> result) const;
   void answer(Result<exports::PreviewInfo> result) const;
   void answer(Result<exports::ExportedFile> result) const;
+  void answer(Result<identity::Identity> result) const;
 
  private:
   const nlohmann::json* find_argument(const char* key) const;

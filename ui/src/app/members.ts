@@ -53,14 +53,7 @@ export interface McpMember {
   start(): Promise<void>;
 }
 
-const NO_IDENTITY = "there is no installation identity in this build";
 const NO_UPDATE_CHECK = "there is no update check in this build";
-
-export class AbsentIdentity implements IdentityMember {
-  id(): Promise<string> {
-    return Promise.reject(new Error(NO_IDENTITY));
-  }
-}
 
 /** No imports: nothing is read, nothing reviewed, no pending import to take up. */
 export class AbsentImports implements ImportsMember {

@@ -4,15 +4,14 @@ import { I18n } from "../i18n/i18n.svelte";
 import { setActiveI18n } from "../i18n/active";
 import { ErrorRecorder } from "./errors";
 import { FeaturesStore } from "./features.svelte";
+import { IdentityStore } from "./identity/store";
 import { LibraryStore } from "./library.svelte";
 import {
   AbsentFeedback,
-  AbsentIdentity,
   AbsentImports,
   AbsentMcp,
   AbsentUpdater,
   type FeedbackMember,
-  type IdentityMember,
   type ImportsMember,
   type McpMember,
   type UpdaterMember,
@@ -41,7 +40,7 @@ export class RootStore {
   // Field order is the members' order. A subsystem not built yet is its stand-in, which behaves
   // as the feature's absence; the subsystem's own store takes its place.
   readonly errors = new ErrorRecorder(this);
-  identity: IdentityMember = new AbsentIdentity();
+  readonly identity = new IdentityStore(this);
   readonly i18n = new I18n(this);
   readonly library = new LibraryStore(this);
   imports: ImportsMember = new AbsentImports();

@@ -1,10 +1,9 @@
-// The calls of the features this build does not have yet (trash, identity, imports and pending
+// The calls of the features this build does not have yet (trash, imports and pending
 // imports, the clean copy, the assistant). No manifest declares their commands, so the back end
 // has none to call: each answers as the feature's absence without calling (an empty trash, no
 // pending imports, no launch manuscripts, no endpoint), and an action of such a feature is
 // refused as the shell refuses a command it does not know.
 import type {
-  IdentityRecord,
   ImportedDocument,
   LibraryEntry,
   LoadedPendingImport,
@@ -39,12 +38,6 @@ export const absentCalls = {
   loadPendingImport: notBuilt<[id: string], LoadedPendingImport>("import_pending_load"),
   dropPendingImport: notBuilt<[id: string]>("import_pending_drop"),
   exportNet: notBuilt<[manifest: Manifest, snapshot: Uint8Array], { path: string }>("export_net"),
-  identity: notBuilt<[], IdentityRecord>("identity_get"),
-  identityAddMine: notBuilt<[id: string], IdentityRecord>("identity_add_mine"),
-  identityRemoveMine: notBuilt<[id: string], IdentityRecord>("identity_remove_mine"),
-  identityRefuse: notBuilt<[id: string], IdentityRecord>("identity_refuse"),
-  identityUnrefuse: notBuilt<[id: string], IdentityRecord>("identity_unrefuse"),
-  identitySetName: notBuilt<[id: string, name: string], IdentityRecord>("identity_set_name"),
   mcpStart: notBuilt<[], McpConnectionInfo>("mcp_start"),
   mcpStop: answering<void>(() => {}),
   mcpInfo: answering<McpConnectionInfo | null>(() => null),

@@ -12,10 +12,11 @@ export type ExportModel = JsonObject;
 export type ExportFormat = "pdf" | "docx" | "epub" | "md";
 export type PreviewRecord = { id: number; pages: number; [key: string]: unknown };
 export type ExportedFile = { path: string };
+/** The installation's identity record, as every identity command answers it. */
+export type IdentityRecord = { id: string; mine: string[]; refused: string[]; names: Record<string, string> };
 
 // Records of the features still to come, whose fields belong to the stores that will read them.
 export type TrashItem = JsonObject;
-export type IdentityRecord = JsonObject;
 export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
 export type PendingImportMeta = JsonObject & { id: string };
 export type McpConnectionInfo = { url: string; port: number; token: string; command: string };

@@ -6,6 +6,7 @@ import type { BookEditorOptions } from "../../book";
 import type { Wyst } from "../../wyst";
 import { appVersion } from "../../backend/shell";
 import { fullPreset } from "../../wyst/presets";
+import { tagCommits } from "../identity/authorTag";
 
 /** This computer's writing journal as a save carries it, with the mark that it was saved. */
 export interface WritingEntries {
@@ -51,4 +52,4 @@ export interface BookServices {
 }
 
 /** The services as this build has them. */
-export const defaultServices: BookServices = { editor: { preset: fullPreset }, appVersion };
+export const defaultServices: BookServices = { editor: { preset: fullPreset }, appVersion, authorTag: tagCommits };
