@@ -89,6 +89,17 @@ describe("IdentityStore", () => {
     expect(localStorage.getItem(LEGACY_NAMES_KEY)).toBeNull();
   });
 
+  it("passes over the ids that no record can hold, and removes the keys after moving the others", async () => {
+    const long = "a".repeat(65);
+    localStorage.setItem(LEGACY_REFUSED_KEY, JSON.stringify(["bad id", "", long, "r-1"]));
+    localStorage.setItem(LEGACY_NAMES_KEY, JSON.stringify({ "x/y": "Xi", [long]: "Lo", ok: "Ok" }));
+    const { calls, sent } = fakeCalls();
+    await storeWith(calls).get();
+    expect(sent).toEqual(["identity_get", 'identity_refuse "r-1"', 'identity_set_name "ok" "Ok"', "identity_get"]);
+    expect(localStorage.getItem(LEGACY_REFUSED_KEY)).toBeNull();
+    expect(localStorage.getItem(LEGACY_NAMES_KEY)).toBeNull();
+  });
+
   it.each([
     ["an empty names object, no refusals", null, "{}"],
     ["a names value that is a list", "not json", "[1]"],
@@ -106,7 +117,7 @@ describe("IdentityStore", () => {
     ["a refused id the back end refuses", "identity_refuse"],
     ["a name that is not a text", "identity_set_name"],
   ])("keeps both keys when %s, and answers the first read", async (_, failing) => {
-    localStorage.setItem(LEGACY_REFUSED_KEY, JSON.stringify(["bad id"]));
+    localStorage.setItem(LEGACY_REFUSED_KEY, JSON.stringify(["r1"]));
     localStorage.setItem(LEGACY_NAMES_KEY, JSON.stringify({ n: 5 }));
     const console = vi.spyOn(globalThis.console, "error").mockImplementation(() => {});
     const { calls, sent } = fakeCalls((command) => command === failing);

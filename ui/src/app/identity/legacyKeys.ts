@@ -15,16 +15,24 @@ const parsed = (key: string): unknown => {
   }
 };
 
-/** The refused ids: the strings of the stored array, in its order. */
+// The rule of an installation id that the record takes. An id outside it would be refused at
+// every start, so the move would never end: it is passed over instead.
+const isInstallationId = (id: string): boolean => /^[A-Za-z0-9-]{1,64}$/.test(id);
+
+/** The refused ids: the installation ids of the stored array, in its order. */
 export function legacyRefused(): string[] {
   const value = parsed(LEGACY_REFUSED_KEY);
-  return Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
+  return Array.isArray(value)
+    ? value.filter((item): item is string => typeof item === "string" && isInstallationId(item))
+    : [];
 }
 
-/** The noted names as stored: a value that is not a text reaches the back end as it is. */
+/** The noted names of installation ids as stored: a value that is not a text reaches the back end as it is. */
 export function legacyNames(): [string, unknown][] {
   const value = parsed(LEGACY_NAMES_KEY);
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? Object.entries(value) : [];
+  return value !== null && typeof value === "object" && !Array.isArray(value)
+    ? Object.entries(value).filter(([id]) => isInstallationId(id))
+    : [];
 }
 
 export function removeLegacyKeys(): void {
