@@ -106,4 +106,9 @@ void CommandCall::answer(Result<exports::ExportedFile> result) const {
   answer_json_text(exports::exported_file_json(*result));
 }
 
+void CommandCall::answer(Result<std::vector<trash::TrashItem>> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(trash::serialize_trash_items(*result));
+}
+
 }  // namespace tansel::app

@@ -18,6 +18,7 @@
 #include "library/records.h"
 #include "shell/app_handle.h"
 #include "shell/call.h"
+#include "trash/records.h"
 
 namespace tansel::app {
 
@@ -79,6 +80,7 @@ class CommandCall {
   void answer(Result<std::vector<library::Entry>> result) const;
   void answer(Result<exports::PreviewInfo> result) const;
   void answer(Result<exports::ExportedFile> result) const;
+  void answer(Result<std::vector<trash::TrashItem>> result) const;
 
  private:
   const nlohmann::json* find_argument(const char* key) const;

@@ -12,9 +12,10 @@ export type ExportModel = JsonObject;
 export type ExportFormat = "pdf" | "docx" | "epub" | "md";
 export type PreviewRecord = { id: number; pages: number; [key: string]: unknown };
 export type ExportedFile = { path: string };
+/** A book in the trash; `trashedAt` is a back-end timestamp, `daysLeft` whole days before the purge. */
+export type TrashItem = { id: string; title: string; manifest: Manifest; trashedAt: string; daysLeft: number };
 
 // Records of the features still to come, whose fields belong to the stores that will read them.
-export type TrashItem = JsonObject;
 export type IdentityRecord = JsonObject;
 export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
 export type PendingImportMeta = JsonObject & { id: string };
