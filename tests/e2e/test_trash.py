@@ -13,6 +13,8 @@ from tansel_e2e import MOUNTED, CallFailed, Profile, Session, press
 DELETE = "\ue017"
 ESCAPE = "\ue00c"
 CONTROL = "\ue009"
+ARROW_UP = "\ue013"
+ARROW_DOWN = "\ue015"
 
 
 def write_book(path: Path, title: str, updated_at: str, book_format: int = 1) -> str:
@@ -50,17 +52,22 @@ class TrashInTheWindowTest(unittest.TestCase):
         self.addCleanup(self.app.close)
         self.app.wait_loaded()
         self.app.wait_for(MOUNTED, timeout=20)
-        self.app.wait_for("document.querySelectorAll('.row[data-row]').length === 5")
+        self.app.wait_for("document.querySelectorAll('.row[data-row]').length === 4")
 
     def choose_title(self, title: str) -> None:
+        """Moves the choice to the row of the title with the arrow keys, as the writer would."""
         app = self.app
-        row = app.execute(
-            "return [...document.querySelectorAll('.row .row-title')]"
-            ".find((t) => t.textContent === arguments[0]).closest('.row').dataset.row", title)
-        app.execute("document.querySelector('.row[data-row=\"' + arguments[0] + '\"] .row-title')"
-                    ".closest('.row').click()", row)
-        app.wait_for(f"document.querySelector('.row.on')?.dataset.row === '{row}'")
         app.execute("document.querySelector('.library-stage').focus()")
+        target = app.execute(
+            "return Number([...document.querySelectorAll('.row[data-row]')]"
+            ".find((r) => r.querySelector('.row-title')?.textContent === arguments[0]).dataset.row)", title)
+        for _ in range(10):
+            chosen = app.execute("return Number(document.querySelector('.row.on')?.dataset.row ?? 0)")
+            if chosen == target:
+                return
+            press(app, ARROW_DOWN if chosen < target else ARROW_UP)
+            app.wait_for(f"Number(document.querySelector('.row.on')?.dataset.row ?? 0) !== {chosen}")
+        self.fail(f"could not choose {title}")
 
     def toast(self) -> str:
         return self.app.execute("return document.querySelector('.toast.undo span')?.textContent ?? ''")

@@ -20,12 +20,13 @@ using testing::kIdA;
 using testing::kIdB;
 using testing::kIdC;
 using testing::read_file;
+using testing::write_book;
 using testing::write_file;
 
 constexpr std::uint64_t kNow = 1'780'000'000;
 
 class TrashTest : public testing::LibraryTest {
- protected:
+ public:
   TrashPlaces places() const {
     return {folder_ / "data" / "trash", folder_ / "data" / "journal", folder_ / "data" / "backups"};
   }
@@ -61,10 +62,10 @@ class TrashTest : public testing::LibraryTest {
   }
 
   std::vector<std::string> index_ids() const {
+    const auto index = library::parse_index(index_text());
+    if (!index) throw std::runtime_error(index.error().display());
     std::vector<std::string> ids;
-    for (const library::Entry& entry : library::parse_index(index_text())->books) {
-      ids.push_back(entry.id);
-    }
+    for (const library::Entry& entry : index->books) ids.push_back(entry.id);
     return ids;
   }
 
@@ -179,7 +180,9 @@ TEST_F(TrashTest, AFailedTrashingPutsTheEntryBackLastAndLeavesNoRecord) {
     EXPECT_EQ(index_ids(), (std::vector<std::string>{std::string(kIdA), std::string(kIdB)}))
         << c.what;
     EXPECT_FALSE(fs::exists(record_file_in(trash(), kIdB))) << c.what;
-    if (!before.empty()) EXPECT_EQ(read_file(book), before) << c.what;
+    if (!before.empty()) {
+      EXPECT_EQ(read_file(book), before) << c.what;
+    }
   }
 }
 

@@ -91,7 +91,9 @@ TEST(TrashRecord, UnreadableFormsAreRefused) {
   for (const auto& c : cases) {
     const auto record = parse_record(c.text);
     EXPECT_FALSE(record) << c.what;
-    if (!record) EXPECT_TRUE(record.error().display().starts_with("manifest: ")) << c.what;
+    if (!record) {
+      EXPECT_TRUE(record.error().display().starts_with("manifest: ")) << c.what;
+    }
   }
 }
 
