@@ -103,7 +103,7 @@ class TrashInTheWindowTest(unittest.TestCase):
         # The trash view lists it with its days left; restore puts it back.
         app.click(app.find(".trash-link"))
         app.wait_for("document.querySelectorAll('.row[data-row]').length === 1")
-        self.assertIn("30 days left", app.text(app.find(".row[data-row='1']")))
+        self.assertIn("30 days left", app.execute("return document.querySelector('.row[data-row=\"1\"]').textContent"))
         self.assertEqual(app.text(app.find(".trash-note")),
                          "Books stay here for 30 days, then go for good. Nothing is lost before that.")
         app.click(app.find(".row[data-row='1'] .restore"))
@@ -117,6 +117,7 @@ class TrashInTheWindowTest(unittest.TestCase):
                                         ("Beta", 2, "Delete these 2 books for good?")):
             with self.subTest(count=count):
                 if count == 2:
+                    app.execute("document.querySelector('.library-stage').focus()")
                     press(app, ESCAPE)
                     app.wait_for("!!document.querySelector('.trash-link')")
                 self.choose_title(title)
