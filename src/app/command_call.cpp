@@ -111,4 +111,9 @@ void CommandCall::answer(Result<identity::Identity> result) const {
   answer_json_text(identity::identity_to_json(*result));
 }
 
+void CommandCall::answer(Result<std::vector<trash::TrashItem>> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(trash::serialize_trash_items(*result));
+}
+
 }  // namespace tansel::app

@@ -19,6 +19,7 @@
 #include "library/records.h"
 #include "shell/app_handle.h"
 #include "shell/call.h"
+#include "trash/records.h"
 
 namespace tansel::app {
 
@@ -81,6 +82,7 @@ class CommandCall {
   void answer(Result<exports::PreviewInfo> result) const;
   void answer(Result<exports::ExportedFile> result) const;
   void answer(Result<identity::Identity> result) const;
+  void answer(Result<std::vector<trash::TrashItem>> result) const;
 
  private:
   const nlohmann::json* find_argument(const char* key) const;

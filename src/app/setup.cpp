@@ -47,7 +47,7 @@ tl::expected<void, std::string> setup_app(shell::AppHandle& app,
   }
   const Dirs dirs = dirs_new(places->data_folder);
 
-  start_trash_purge(dirs);
+  start_trash_purge(dirs, places->index_path);
   remove_stale_mcp_file(dirs.mcp_json);
 
   shell::StateRegistry& states = app.states();

@@ -1,17 +1,30 @@
 #include "app/subsystem_hooks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "export/commands.h"
 #include "library/library_index.h"
 #include "library/watcher.h"
+#include "trash/operations.h"
 
 namespace tansel::app {
 
 void start_bridge() {}
 
-void start_trash_purge(const Dirs&) {}
+void start_trash_purge(const Dirs& dirs, const std::filesystem::path& index_path) {
+  try {
+    std::thread([places = trash::TrashPlaces{dirs.trash, dirs.journal, dirs.backups}, index_path] {
+      trash::purge_trash_at_start(places, index_path);
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::exit(EXIT_FAILURE);
+  }
+}
 
 void remove_stale_mcp_file(const std::filesystem::path&) {}
 
@@ -24,7 +37,7 @@ Result<void> load_and_register_library(shell::StateRegistry& states,
                                        const std::filesystem::path& index_path,
                                        const std::filesystem::path& library_root,
                                        const Dirs& dirs) {
-  auto library = library::load_library(library_root, index_path);
+  auto library = library::load_library(library_root, index_path, dirs.trash);
   if (!library) return fail(library.error());
   auto state = std::make_shared<library::LibraryState>();
   state->library = std::move(*library);

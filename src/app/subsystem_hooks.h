@@ -15,8 +15,9 @@ namespace tansel::app {
 // The assistant's bridge on standard input and output, until its input ends.
 void start_bridge();
 
-// The start-up purge of expired books, on a detached thread with its own copy of `dirs`.
-void start_trash_purge(const Dirs& dirs);
+// The start-up purge of expired books, on a detached thread with its own copy of `dirs`; the
+// library index tells it which ids the library still carries.
+void start_trash_purge(const Dirs& dirs, const std::filesystem::path& index_path);
 
 // Removes mcp.json unless something accepts a connection on its port within 300 ms.
 void remove_stale_mcp_file(const std::filesystem::path& mcp_json);

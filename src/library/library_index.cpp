@@ -156,6 +156,21 @@ Result<void> apply_scan(Library& library, const FolderRead& folder) {
   return write_library_index(library);
 }
 
+// Whether the trash holds a record for the id.
+bool is_trashed(const Library& library, std::string_view id) {
+  if (!library.trash_folder) return false;
+  auto kind = platform::entry_kind(*library.trash_folder / (std::string(id) + ".json"));
+  return !kind || *kind != platform::EntryKind::Missing;
+}
+
+// The file is a copy of a book that keeps its id: it gets a fresh id and an entry of its own.
+Result<Entry> add_as_copy(Library& library, const fs::path& path) {
+  auto renumbered = reassign_book_id(path);
+  if (!renumbered) return fail(renumbered.error());
+  library.books.push_back(entry_from_file(path, *renumbered));
+  return library.books.back();
+}
+
 template <class Books>
 auto find_position(Books& books, std::string_view id) {
   return std::find_if(books.begin(), books.end(),
@@ -178,7 +193,8 @@ Result<fs::path> canonical_path(const fs::path& path) {
   return platform::resolved_path(path);
 }
 
-Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
+Result<Library> load_library(const fs::path& root, const fs::path& index_path,
+                             std::optional<fs::path> trash_folder) {
   std::error_code error;
   fs::create_directories(root, error);
   if (error) return fail(AppError::io(error));
@@ -186,7 +202,7 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path) {
   // when no thread can be started).
   auto index = std::async(std::launch::async | std::launch::deferred, read_index, index_path);
   auto folder = read_folder(root);
-  Library library{root, index_path, index.get(), std::nullopt};
+  Library library{root, index_path, index.get(), std::nullopt, std::move(trash_folder)};
   if (!folder) return fail(folder.error());
   if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
   return library;
@@ -221,16 +237,15 @@ Result<Entry> upsert_entry(Library& library, const fs::path& path, const Manifes
     library.books.push_back(entry_from_file(path, *renumbered));
     return library.books.back();
   }
+  // A trashed book keeps its id: a file that carries it is a copy.
+  if (known == nullptr && is_trashed(library, manifest.id)) return add_as_copy(library, path);
   if (known == nullptr) {
     library.books.push_back(entry_from_file(path, manifest));
     return library.books.back();
   }
   if (!same_file(known->path, path) && carried_id(known->path) == manifest.id) {
     // Both files carry the id: the one at `path` is a copy and becomes a book of its own.
-    auto renumbered = reassign_book_id(path);
-    if (!renumbered) return fail(renumbered.error());
-    library.books.push_back(entry_from_file(path, *renumbered));
-    return library.books.back();
+    return add_as_copy(library, path);
   }
   // The same file, or the book has moved to `path`: the entry follows it.
   *known = entry_from_file(path, manifest);

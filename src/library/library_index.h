@@ -20,6 +20,9 @@ struct Library {
   std::vector<Entry> books;          // the library's own order; never reordered
   // The data folder's backups folder; absent until start-up fills it after loading.
   std::optional<std::filesystem::path> backups_folder;
+  // The data folder's trash folder: an id with a record there is taken, so a book file that
+  // comes back into the folder by other means never claims a trashed book's id.
+  std::optional<std::filesystem::path> trash_folder;
 };
 
 // The library shared between the commands and the watcher.
@@ -31,7 +34,8 @@ struct LibraryState {
 // Creates the library folder, starts from library.json (ignored when unreadable, unparsable or
 // of another version) and scans the folder.
 Result<Library> load_library(const std::filesystem::path& root,
-                             const std::filesystem::path& index_path);
+                             const std::filesystem::path& index_path,
+                             std::optional<std::filesystem::path> trash_folder = std::nullopt);
 
 // Brings the entries in line with the library folder (its direct content only), marks each
 // entry missing or not, and writes library.json. Each book file is read once; the reads run

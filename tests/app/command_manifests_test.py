@@ -80,10 +80,10 @@ class FrontEndSide(unittest.TestCase):
     def test_a_call_of_a_command_that_no_manifest_has(self):
         with Copy() as copy:
             copy.edit("ui/src/app/library.svelte.ts",
-                      lambda text: text + '\nexport const trash = () => call("trash_list");\n')
+                      lambda text: text + '\nexport const unheard = () => call("book_unheard_of");\n')
             checked = run("check", root=copy.root)
         self.assertEqual(checked.returncode, 1)
-        self.assertIn("ui/src/app/library.svelte.ts calls trash_list, which no manifest declares",
+        self.assertIn("ui/src/app/library.svelte.ts calls book_unheard_of, which no manifest declares",
                       checked.stderr)
 
     def test_refused_manifests(self):

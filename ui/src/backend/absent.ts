@@ -1,16 +1,14 @@
-// The calls of the features this build does not have yet (trash, imports and pending
+// The calls of the features this build does not have yet (imports and pending
 // imports, the clean copy, the assistant). No manifest declares their commands, so the back end
-// has none to call: each answers as the feature's absence without calling (an empty trash, no
-// pending imports, no launch manuscripts, no endpoint), and an action of such a feature is
-// refused as the shell refuses a command it does not know.
+// has none to call: each answers as the feature's absence without calling (no pending
+// imports, no launch manuscripts, no endpoint), and an action of such a feature is refused
+// as the shell refuses a command it does not know.
 import type {
   ImportedDocument,
-  LibraryEntry,
   LoadedPendingImport,
   Manifest,
   McpConnectionInfo,
   PendingImportMeta,
-  TrashItem,
 } from "./records";
 import { BackendError } from "./shell";
 
@@ -26,10 +24,6 @@ const answering =
     value();
 
 export const absentCalls = {
-  trashBook: notBuilt<[id: string]>("book_trash"),
-  listTrash: answering<TrashItem[]>(() => []),
-  restoreBook: notBuilt<[id: string], LibraryEntry>("trash_restore"),
-  emptyTrash: answering<void>(() => {}),
   takeOpenedImports: answering<string[]>(() => []),
   importReadBytes: notBuilt<[name: string, bytes: Uint8Array], ImportedDocument>("import_read_bytes"),
   savePendingImport: notBuilt<[meta: PendingImportMeta, read: unknown, snapshot: Uint8Array]>("import_pending_save"),

@@ -14,9 +14,10 @@ export type PreviewRecord = { id: number; pages: number; [key: string]: unknown 
 export type ExportedFile = { path: string };
 /** The installation's identity record, as every identity command answers it. */
 export type IdentityRecord = { id: string; mine: string[]; refused: string[]; names: Record<string, string> };
+/** A book in the trash; `trashedAt` is a back-end timestamp, `daysLeft` whole days before the purge. */
+export type TrashItem = { id: string; title: string; manifest: Manifest; trashedAt: string; daysLeft: number };
 
 // Records of the features still to come, whose fields belong to the stores that will read them.
-export type TrashItem = JsonObject;
 export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
 export type PendingImportMeta = JsonObject & { id: string };
 export type McpConnectionInfo = { url: string; port: number; token: string; command: string };

@@ -21,6 +21,10 @@ describe("calls with named arguments", () => {
     ["listBooks", () => backend.listBooks(), "library_list", {}],
     ["renameBook", () => backend.renameBook("x", "Neuf"), "book_rename", { id: "x", title: "Neuf" }],
     ["openBook", () => backend.openBook("x"), "book_open", { id: "x" }],
+    ["trashBook", () => backend.trashBook("x"), "book_trash", { id: "x" }],
+    ["listTrash", () => backend.listTrash(), "trash_list", {}],
+    ["restoreBook", () => backend.restoreBook("x"), "trash_restore", { id: "x" }],
+    ["emptyTrash", () => backend.emptyTrash(), "trash_empty", {}],
     ["keepBeforeFormat", () => backend.keepBeforeFormat("x", 2), "book_keep_before_format", { id: "x", schema: 2 }],
     ["readBookEntry", () => backend.readBookEntry("x", "journals/a.loro"), "book_entry_read", { id: "x", name: "journals/a.loro" }],
     ["journalTrim", () => backend.journalTrim("x", 4), "journal_trim", { id: "x", count: 4 }],
@@ -111,10 +115,8 @@ describe("answers", () => {
 
 describe("the calls of features that are not built", () => {
   it.each([
-    ["listTrash", () => backend.listTrash(), []],
     ["listPendingImports", () => backend.listPendingImports(), []],
     ["takeOpenedImports", () => backend.takeOpenedImports(), []],
-    ["emptyTrash", () => backend.emptyTrash(), undefined],
     ["mcpInfo", () => backend.mcpInfo(), null],
   ])("%s answers as the feature's absence without calling", async (_, run, expected) => {
     const before = back.received.length;
@@ -123,8 +125,6 @@ describe("the calls of features that are not built", () => {
   });
 
   it.each([
-    ["trashBook", () => backend.trashBook("b"), "book_trash"],
-    ["restoreBook", () => backend.restoreBook("b"), "trash_restore"],
     ["loadPendingImport", () => backend.loadPendingImport("p"), "import_pending_load"],
     ["mcpStart", () => backend.mcpStart(), "mcp_start"],
   ])("%s is refused as an unknown command without calling", async (_, run, command) => {

@@ -296,7 +296,8 @@ describe("changing books", () => {
   it("a restore racing a reload leaves one element for its id", async () => {
     await store.load();
     store.books = [entryOf("r", "Back"), entryOf("x")];
-    store.trashed = [{ id: "r" }, { id: "t" }];
+    const trashItem = (id: string) => ({ id, title: id, manifest: entryOf(id).manifest, trashedAt: "2026-03-01T10:00:00Z", daysLeft: 30 });
+    store.trashed = [trashItem("r"), trashItem("t")];
     const entry = await store.restore("r");
     expect(store.books.filter((book) => book.id === "r")).toEqual([entry]);
     expect(ids(store.books)).toEqual(["x", "r"]);
