@@ -220,7 +220,7 @@ export class EditorBlock {
   }
 
   /** The block's record: its class and the statics on it. */
-  get spec(): BlockClass {
+  get blockClass(): BlockClass {
     return this.constructor as BlockClass;
   }
 

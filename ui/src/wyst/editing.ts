@@ -137,7 +137,7 @@ export const joinBackward: EditCommand = (wyst, { block }) => {
   const parent = block.parent;
   if (parent && block.index === 0) {
     if (parent.textBehavior) return isTextBehavior(parent) ? merge(wyst, parent, block) : true;
-    if (parent.spec.content === "block+") return liftOut(wyst, block, parent);
+    if (parent.blockClass.content === "block+") return liftOut(wyst, block, parent);
   }
   const target = block.findBackward(isTextBehavior);
   return target ? merge(wyst, target, block) : false;
@@ -170,7 +170,7 @@ function merge(wyst: Wyst, target: EditorBlock, source: EditorBlock): true {
     source.destroy();
     writeUid(wyst, target, uid);
     // A container that must hold blocks does not stay behind empty.
-    if (emptied && emptied !== target && emptied.spec.content === "block+" && emptied.node.children()?.length === 0) {
+    if (emptied && emptied !== target && emptied.blockClass.content === "block+" && emptied.node.children()?.length === 0) {
       emptied.destroy();
     }
     return caretAt(target, offset);

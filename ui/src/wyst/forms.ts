@@ -78,7 +78,7 @@ export const defaultForms: Readonly<Record<string, BlockSerializer>> = {
     if (block instanceof ContainerBlock) record.children = childForms(block, "json");
     return record;
   },
-  text: (block) => joinText([block.textBehavior?.text ?? "", ...childForms(block, "text").filter(isText)], block.spec.textSeparator),
+  text: (block) => joinText([block.textBehavior?.text ?? "", ...childForms(block, "text").filter(isText)], block.blockClass.textSeparator),
   markdown: (block) => itemMarkdown(block.wyst, block.serialize(CLIPBOARD_FORMAT) as FragmentItem),
   html: (block) => itemHtml(block.wyst, block.serialize(CLIPBOARD_FORMAT) as FragmentItem),
   [CLIPBOARD_FORMAT]: wholeItem,

@@ -7,7 +7,7 @@ import { openApp, useBrowser } from "./harness";
 
 const browser = useBrowser();
 
-type Spec = [string, string, Record<string, unknown>?, Spec?][];
+type Shape = [string, string, Record<string, unknown>?, Shape?][];
 type End = [number, number];
 type TestWindow = Window & {
   wystTest: { texts(): string[]; types(): string[]; caret(): { anchor: End; focus: End } | undefined; select(a: End, f?: End): void };
@@ -18,13 +18,13 @@ afterEach(async () => {
   await page?.close();
 });
 
-const place = (regionType: string, title: string, children: Spec): Spec[number] => ["region", title, { regionType }, children];
-const paragraphs = (...texts: string[]): Spec => texts.map((text) => ["paragraph", text]);
+const place = (regionType: string, title: string, children: Shape): Shape[number] => ["region", title, { regionType }, children];
+const paragraphs = (...texts: string[]): Shape => texts.map((text) => ["paragraph", text]);
 
 /** Part "Part One" > chapter "Arrival" > scene without title > two paragraphs; indexes 0..4. */
-const BOOK: Spec = [place("part", "Part One", [place("chapter", "Arrival", [place("scene", "", paragraphs("First paragraph", "Second paragraph"))])])];
+const BOOK: Shape = [place("part", "Part One", [place("chapter", "Arrival", [place("scene", "", paragraphs("First paragraph", "Second paragraph"))])])];
 
-async function book(shape: Spec, extra = ""): Promise<Page> {
+async function book(shape: Shape, extra = ""): Promise<Page> {
   page = await openApp(browser(), { main: "tests/browser/pages/book.ts", query: `shape=${encodeURIComponent(JSON.stringify(shape))}${extra}` });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   await page.locator("[data-wyst-root]").focus();
@@ -165,7 +165,7 @@ describe("compositions as WebKitGTK sends them", () => {
 });
 
 describe("optional titles", () => {
-  const PROLOGUE: Spec = [place("prologue", "", paragraphs("It began at sea.")), place("chapter", "", paragraphs("Later."))];
+  const PROLOGUE: Shape = [place("prologue", "", paragraphs("It began at sea.")), place("chapter", "", paragraphs("Later."))];
   const seamState = () =>
     page.evaluate(() =>
       [...document.querySelectorAll(".wyst-region-seam")].map((seam) => ({
@@ -202,7 +202,7 @@ describe("optional titles", () => {
 });
 
 describe("the caret's line and the sheet's faded bands", () => {
-  const LONG: Spec = [place("chapter", "Long", [place("scene", "", paragraphs(...Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1}`)))])];
+  const LONG: Shape = [place("chapter", "Long", [place("scene", "", paragraphs(...Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1}`)))])];
   /** The caret's distance from the sheet's top and bottom edges; the sheet pads 84 px at the top, 48 at the bottom. */
   const clearance = () =>
     page.evaluate(() => {

@@ -8,7 +8,7 @@ import { openApp, useBrowser } from "./harness";
 vi.setConfig({ testTimeout: 60_000 });
 const browser = useBrowser();
 
-type Spec = [string, string, Record<string, unknown>?, Spec?][];
+type Shape = [string, string, Record<string, unknown>?, Shape?][];
 type End = [number, number];
 type TestWindow = Window & {
   wystTest: { texts(): string[]; caret(): { anchor: End; focus: End } | undefined; select(anchor: End, focus?: End): void };
@@ -21,7 +21,7 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function editor(shape: Spec, tab?: string): Promise<Page> {
+async function editor(shape: Shape, tab?: string): Promise<Page> {
   const query = `shape=${encodeURIComponent(JSON.stringify(shape))}${tab ? `&tab=${tab}` : ""}`;
   page = await openApp(browser(), { main: "tests/browser/pages/keys.ts", query });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
@@ -137,7 +137,7 @@ describe("AltGr", () => {
 });
 
 describe("Tab", () => {
-  const doc: Spec = [["paragraph", "Text"]];
+  const doc: Shape = [["paragraph", "Text"]];
 
   it("leaves the editor in the focus mode", async () => {
     await editor(doc, "focus");
@@ -183,7 +183,7 @@ describe("Tab", () => {
 });
 
 describe("select-all and arrows around a block that isolates its selection", () => {
-  const doc: Spec = [
+  const doc: Shape = [
     ["paragraph", "Before"],
     ["place", "Title", {}, [["paragraph", "Inside"]]],
     ["paragraph", "After"],
@@ -215,7 +215,7 @@ describe("select-all and arrows around a block that isolates its selection", () 
 });
 
 describe("confirmation gestures", () => {
-  const doc: Spec = [
+  const doc: Shape = [
     ["paragraph", "One"],
     ["paragraph", "Two"],
   ];

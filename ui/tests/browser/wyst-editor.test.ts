@@ -6,7 +6,7 @@ import { openApp, useBrowser } from "./harness";
 
 const browser = useBrowser();
 
-type Spec = [string, string, Record<string, unknown>?, Spec?][];
+type Shape = [string, string, Record<string, unknown>?, Shape?][];
 type End = [number, number];
 
 let page: Page;
@@ -14,7 +14,7 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function editor(shape: Spec | number, extra = ""): Promise<Page> {
+async function editor(shape: Shape | number, extra = ""): Promise<Page> {
   const query = typeof shape === "number" ? `blocks=${shape}` : `shape=${encodeURIComponent(JSON.stringify(shape))}`;
   page = await openApp(browser(), { main: "tests/browser/pages/wyst.ts", query: query + extra });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);

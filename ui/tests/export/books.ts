@@ -35,10 +35,10 @@ export const standInBlocks = [
 export type Piece = string | { text: string; marks: string };
 
 /** A block: a paragraph's text, a place, or a block of another kind with its text and nested blocks. */
-export type Spec =
+export type Shape =
   | string
-  | { place: string; title?: string; body?: Spec[] }
-  | { kind: string; text?: Piece[]; body?: Spec[] };
+  | { place: string; title?: string; body?: Shape[] }
+  | { kind: string; text?: Piece[]; body?: Shape[] };
 
 const MARK_NAMES: Record<string, [string, unknown]> = { b: ["bold", true], i: ["italic", true], u: ["underline", true], l: ["link", "https://example.org"] };
 
@@ -52,17 +52,17 @@ function delta(pieces: readonly Piece[]) {
   );
 }
 
-function add(engine: Wyst, spec: Spec, parent?: BlockId): void {
+function add(engine: Wyst, shape: Shape, parent?: BlockId): void {
   let block: EditorBlock;
-  let body: readonly Spec[] = [];
-  if (typeof spec === "string") block = engine.insertPending("paragraph", { delta: delta([spec]) }, parent);
-  else if ("place" in spec) {
-    block = engine.insertPending(REGION, { regionType: spec.place, text: spec.title ?? "" }, parent);
-    body = spec.body ?? [];
+  let body: readonly Shape[] = [];
+  if (typeof shape === "string") block = engine.insertPending("paragraph", { delta: delta([shape]) }, parent);
+  else if ("place" in shape) {
+    block = engine.insertPending(REGION, { regionType: shape.place, text: shape.title ?? "" }, parent);
+    body = shape.body ?? [];
   } else {
-    const props = spec.text ? { delta: delta(spec.text) } : {};
-    block = engine.insertPending(spec.kind, props, parent);
-    body = spec.body ?? [];
+    const props = shape.text ? { delta: delta(shape.text) } : {};
+    block = engine.insertPending(shape.kind, props, parent);
+    body = shape.body ?? [];
   }
   for (const child of body) add(engine, child, block.id);
 }
@@ -75,7 +75,7 @@ export interface FixtureBook {
 }
 
 /** A book editor holding the blocks, committed once; destroy its engine after use. */
-export async function fixtureBook(title: string, blocks: readonly Spec[], types?: PlaceTypeSet): Promise<FixtureBook> {
+export async function fixtureBook(title: string, blocks: readonly Shape[], types?: PlaceTypeSet): Promise<FixtureBook> {
   const regionTypes = RegionTypes.fromTemplate("novel");
   if (types) {
     for (const [id, definition] of Object.entries(types)) regionTypes.set(id, definition);
@@ -84,7 +84,7 @@ export async function fixtureBook(title: string, blocks: readonly Spec[], types?
   const engine = createBookEditor(undefined, regionTypes, { preset: [...documentPreset, ...standInBlocks] });
   bindRegionTypes(engine, regionTypes);
   for (const block of engine.children) engine.delete(block);
-  for (const spec of blocks) add(engine, spec);
+  for (const shape of blocks) add(engine, shape);
   await engine.commit();
   return { title, engine, regionTypes };
 }

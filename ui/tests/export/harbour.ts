@@ -1,9 +1,9 @@
 // The fixture novel of the golden models: a preamble, a prologue, two parts with chapters and
 // scenes (untitled, titled, after the chapter's own text), simple places (`lieu`), an interlude,
 // an epilogue, marks, dialogue, a quote, lists, a toggle, a divider and blank paragraphs.
-import { fixtureBook, marked, type FixtureBook, type Spec } from "./books";
+import { fixtureBook, marked, type FixtureBook, type Shape } from "./books";
 
-const BLOCKS: readonly Spec[] = [
+const BLOCKS: readonly Shape[] = [
   "A note to the reader, before the first place.",
   { place: "prologue", title: "prologue", body: ["The lamps were lit one by one along the quay."] },
   {

@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
 import { CLIPBOARD_FORMAT, ContainerBlock, extension, type ContentRule, type EditorBlock, type FragmentItem, type Wyst } from "../../src/wyst";
 import { createWyst } from "../../src/wyst/presets";
-import { mountEditor, settle, type Mounted, type Spec } from "./fixtures";
+import { mountEditor, settle, type Mounted, type Shape } from "./fixtures";
 import { buildDocument } from "./shapes";
 import QuoteView from "./Quote.svelte";
 
@@ -16,20 +16,20 @@ class Quote extends ContainerBlock {
 const quoteExtension = extension("quote", { block: Quote, component: QuoteView });
 const extensions = [regionExtension(), quoteExtension];
 
-const BODY: Spec = [
+const BODY: Shape = [
   ["paragraph", "Beta words"],
   ["heading", "Gamma", { level: 2 }],
 ];
 
 /** Each kind as one block of a document, with the texts it holds in document order and its type tree. */
-const KINDS: [kind: string, shape: Spec, texts: string[], tree: unknown][] = [
+const KINDS: [kind: string, shape: Shape, texts: string[], tree: unknown][] = [
   ["paragraph", [["paragraph", "Alpha <one> & two"]], ["Alpha <one> & two"], ["paragraph"]],
   ["heading", [["heading", "Alpha title", { level: 3 }]], ["Alpha title"], ["heading"]],
   ["region", [["region", "Alpha part", { regionType: "section-1" }, BODY]], ["Alpha part", "Beta words", "Gamma"], ["region", ["paragraph", "heading"]]],
   ["a container defined outside the engine", [["quote", "", {}, BODY]], ["Beta words", "Gamma"], ["quote", ["paragraph", "heading"]]],
 ];
 
-async function engineWith(shape: Spec): Promise<Wyst> {
+async function engineWith(shape: Shape): Promise<Wyst> {
   const wyst = createWyst({ extensions });
   await buildDocument(wyst, shape);
   return wyst;
@@ -101,7 +101,7 @@ describe("joining blocks, by the content rule of their container", () => {
       block instanceof ContainerBlock ? [block.type, block.textBehavior?.text ?? "", outline(block.children)] : `${block.type}:${block.textBehavior?.text}`,
     );
 
-  it.each<[string, Spec, number, unknown[], number]>([
+  it.each<[string, Shape, number, unknown[], number]>([
     [
       "a paragraph after a paragraph merges into it",
       [["paragraph", "One"], ["paragraph", "Two"]],

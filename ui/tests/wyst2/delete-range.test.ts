@@ -4,7 +4,7 @@ import { ContainerBlock, extension, type EditorBlock, type Wyst } from "../../sr
 import { deleteRange } from "../../src/wyst/input";
 import { createWyst } from "../../src/wyst/presets";
 import { TextBehavior, TextBlock } from "../../src/wyst/text.svelte";
-import { buildDocument, flatten, type Spec } from "./shapes";
+import { buildDocument, flatten, type Shape } from "./shapes";
 
 class List extends ContainerBlock {}
 class ListItem extends TextBlock {
@@ -33,7 +33,7 @@ const extensions = [
   extension("toggle", { block: Titled }),
 ];
 
-async function documentOf(shape: Spec): Promise<{ wyst: Wyst; at: (path: string) => EditorBlock }> {
+async function documentOf(shape: Shape): Promise<{ wyst: Wyst; at: (path: string) => EditorBlock }> {
   const wyst = createWyst({ extensions, stableIds: true });
   await buildDocument(wyst, shape);
   /** The block whose text is the given one. */
@@ -106,7 +106,7 @@ describe("deleting a range across blocks", () => {
     ["the end block contains the start block", "Title", 0, "x", 1, true],
     ["the end comes before the start", "second", 0, "first", 1, false],
   ])("refuses when %s", async (_, from, fromOffset, to, toOffset, containing) => {
-    const shape: Spec = containing
+    const shape: Shape = containing
       ? [["place", "Title", {}, [["paragraph", "x"]]]]
       : [
           ["paragraph", "first"],

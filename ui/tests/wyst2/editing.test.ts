@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { mountEditor, settle, type End, type Mounted, type Spec } from "./fixtures";
+import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
 
 let editor: Mounted;
 afterEach(() => editor?.destroy());
 
-async function typed(shape: Spec, anchor: End, steps: [string, string?][], focus?: End): Promise<Mounted> {
+async function typed(shape: Shape, anchor: End, steps: [string, string?][], focus?: End): Promise<Mounted> {
   editor = await mountEditor(shape);
   editor.select(anchor, focus);
   for (const [type, data] of steps) {
@@ -20,7 +20,7 @@ describe("Enter in paragraphs and headings", () => {
     ["at the start of a heading", [["heading", "Title", { level: 2 }]], [0, 0], ["paragraph:", "heading:Title"], [1, 0]],
     ["in the middle of a heading", [["heading", "TitleMore", { level: 2 }]], [0, 5], ["heading:Title", "heading:More"], [1, 0]],
     ["at the end of a heading", [["heading", "Title", { level: 3 }]], [0, 5], ["heading:Title", "paragraph:"], [1, 0]],
-  ] as [string, Spec, End, string[], End][])("splits %s", async (_, shape, caret, blocks, expected) => {
+  ] as [string, Shape, End, string[], End][])("splits %s", async (_, shape, caret, blocks, expected) => {
     await typed(shape, caret, [["insertParagraph"]]);
     expect(editor.blocks().map((block) => `${block.type}:${block.textBehavior!.text}`)).toEqual(blocks);
     expect(editor.caret()?.focus).toEqual(expected);
@@ -78,7 +78,7 @@ describe("heading shortcuts", () => {
 });
 
 describe("marks on typed text", () => {
-  const bold = [["paragraph", "ab cd"]] as Spec;
+  const bold = [["paragraph", "ab cd"]] as Shape;
   async function boldSpan(): Promise<void> {
     const block = editor.blocks()[0] as unknown as { behavior: { applyMark(n: string, v: unknown, r: object): void } };
     block.behavior.applyMark("bold", true, { from: 0, to: 2 });

@@ -3,9 +3,9 @@ import { flushSync, mount, unmount } from "svelte";
 import type { EditorBlock, Extension, Wyst } from "../../src/wyst";
 import { createWyst, type CreateWystOptions } from "../../src/wyst/presets";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
-import { buildDocument, flatten, type Spec } from "./shapes";
+import { buildDocument, flatten, type Shape } from "./shapes";
 
-export { flatten, type Spec } from "./shapes";
+export { flatten, type Shape } from "./shapes";
 export type End = [block: number, offset: number];
 
 export interface Mounted {
@@ -21,7 +21,7 @@ export interface Mounted {
   destroy(): void;
 }
 
-export async function mountEditor(shape: Spec, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
+export async function mountEditor(shape: Shape, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
   const wyst = createWyst({ stableIds: true, ...options });
   await buildDocument(wyst, shape);
   const host = document.createElement("div");

@@ -1,12 +1,12 @@
 // Documents for the tests, written as compact specs: [type, text, props, children].
 import { ContainerBlock, type EditorBlock, type Wyst } from "../../src/wyst";
 
-export type Spec = [type: string, text: string, props?: Record<string, unknown>, children?: Spec][];
+export type Shape = [type: string, text: string, props?: Record<string, unknown>, children?: Shape][];
 
 /** Makes the engine's document exactly the shape (the empty paragraph it starts with goes). */
-export async function buildDocument(wyst: Wyst, shape: Spec): Promise<void> {
+export async function buildDocument(wyst: Wyst, shape: Shape): Promise<void> {
   if (shape.length === 0) return;
-  const build = (entries: Spec, parentId?: EditorBlock["id"]) => {
+  const build = (entries: Shape, parentId?: EditorBlock["id"]) => {
     for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
   };
   const initial = wyst.children[0];

@@ -8,11 +8,11 @@ import { fullPreset } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { regionsOf } from "../../../src/book/region/regions.svelte";
 import { markPlaces } from "../../../src/views/book/placeMarks";
-import { buildDocument, type Spec } from "../../wyst2/shapes";
+import { buildDocument, type Shape } from "../../wyst2/shapes";
 import { pageHelpers } from "./helpers";
 
 const query = new URLSearchParams(location.search);
-const shape = JSON.parse(query.get("shape") ?? "[]") as Spec;
+const shape = JSON.parse(query.get("shape") ?? "[]") as Shape;
 const types = RegionTypes.fromTemplate("novel");
 const wyst = createBookEditor(undefined, types, { preset: fullPreset });
 bindRegionTypes(wyst, types);

@@ -4,16 +4,16 @@
 import { mount } from "svelte";
 import { createWyst, type CreateWystOptions } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
-import { buildDocument, flatten, type Spec } from "../../wyst2/shapes";
+import { buildDocument, flatten, type Shape } from "../../wyst2/shapes";
 import { pageHelpers } from "./helpers";
 import { placeExtension } from "./place";
 
 
 const query = new URLSearchParams(location.search);
 const count = Number(query.get("blocks") ?? "0");
-const shape: Spec = query.has("shape")
-  ? (JSON.parse(query.get("shape")!) as Spec)
-  : Array.from({ length: count }, (_, i) => ["paragraph", `Paragraph ${i + 1}`] as Spec[number]);
+const shape: Shape = query.has("shape")
+  ? (JSON.parse(query.get("shape")!) as Shape)
+  : Array.from({ length: count }, (_, i) => ["paragraph", `Paragraph ${i + 1}`] as Shape[number]);
 
 // A page that imports this one may set more engine options first.
 const more = (window as { wystPageOptions?: CreateWystOptions }).wystPageOptions ?? {};
