@@ -63,9 +63,9 @@ std::string exported_file_json(const ExportedFile& file);
 // Shows the written file in the file manager; supplied by the platform layer.
 using RevealFile = std::function<void(const std::filesystem::path&)>;
 
-// The whole job of export_file for the formats whose writers live here (pdf, md): checks the
-// model format, writes `Exports/<safe file name>.<extension>` below the library root
-// atomically (replacing an earlier export), then reveals it. Runs on the blocking pool.
+// The whole job of export_file: checks the model format, writes `Exports/<safe file
+// name>.<extension>` below the library root atomically (replacing an earlier export), then
+// reveals it. Runs on the blocking pool.
 Result<ExportedFile> run_export_file(const std::filesystem::path& library_root,
                                      const ExportModel& model, Format format,
                                      const std::optional<std::string>& markdown,

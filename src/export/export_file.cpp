@@ -1,12 +1,30 @@
-#include <fmt/format.h>
-
+#include <cstdint>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "core/atomic_file.h"
 #include "export/commands.h"
+#include "export/epub/epub_writer.h"
+#include "library/book_archive.h"
 #include "library/file_names.h"
 
 namespace tansel::exports {
+namespace {
+
+// The writer's entries in its order, with no old file to carry over.
+Result<void> write_package(const std::filesystem::path& path, const Package& package) {
+  std::vector<library::ArchiveEntry> entries;
+  entries.reserve(package.size());
+  for (const PackageEntry& entry : package) {
+    const std::span<const std::uint8_t> data(
+        reinterpret_cast<const std::uint8_t*>(entry.data.data()), entry.data.size());
+    entries.push_back({entry.name, data, entry.stored});
+  }
+  return library::write_archive_atomic(path, entries, std::nullopt);
+}
+
+}  // namespace
 
 Result<ExportedFile> run_export_file(const std::filesystem::path& library_root,
                                      const ExportModel& model, Format format,
@@ -37,11 +55,14 @@ Result<ExportedFile> run_export_file(const std::filesystem::path& library_root,
     case Format::Md:
       if (auto written = write_atomic(path, *markdown); !written) return fail(written.error());
       break;
-    case Format::Docx:
     case Format::Epub:
-      // The archive writers join here with their own issue.
-      return fail(AppError::export_failed(
-          fmt::format("the {} writer is not part of this build", format_extension(format))));
+      if (auto written = write_package(path, write_epub(model)); !written) {
+        return fail(written.error());
+      }
+      break;
+    case Format::Docx:
+      // The DOCX writer joins here with its own issue.
+      return fail(AppError::export_failed("the docx writer is not part of this build"));
   }
   if (reveal) reveal(path);
   return ExportedFile{path};

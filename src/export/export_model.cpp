@@ -296,12 +296,6 @@ std::string unreadable_format_text(std::uint32_t found) {
 
 namespace {
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // The length in bytes of the code point that ends at `end`.
 std::size_t length_before(std::string_view text, std::size_t end) {
   std::size_t start = end - 1;
@@ -400,6 +394,12 @@ void append_block(std::string& out, const Block& block) {
 }
 
 }  // namespace
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
 
 std::string trim_unicode_space(std::string_view text) {
   std::size_t start = 0;

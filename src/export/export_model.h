@@ -78,6 +78,9 @@ std::string unreadable_format_text(std::uint32_t found);
 // white space and the language cut to its primary code.
 std::string write_book_json(const ExportModel& model);
 
+// White space in the Unicode sense: tab to carriage return, space, U+0085, U+00A0, U+1680,
+// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_unicode_space(char32_t c);
 // The white space of the Unicode sense removed at both ends.
 std::string trim_unicode_space(std::string_view text);
 // The primary language code ("fr-CA" gives "fr"), "en" when it is not 2 or 3 letters a to z.

@@ -53,6 +53,34 @@ TEST(ExportFile, ReplacesAnEarlierExportOfTheSameTitleAndFormat) {
   EXPECT_GT(page_sizes(first->path).size(), 2u);  // the later, longer export
 }
 
+TEST(ExportFile, WritesTheDocumentPackagesBesideEachOtherAndRevealsThem) {
+  TempFolder folder;
+  std::vector<std::filesystem::path> revealed;
+  auto reveal = [&](const std::filesystem::path& path) { revealed.push_back(path); };
+  for (Format format : {Format::Epub, Format::Epub}) {  // the second replaces the first
+    auto file = run_export_file(folder.path(), titled("Dust"), format, "ignored", reveal);
+    ASSERT_TRUE(file) << file.error().display();
+    EXPECT_EQ(file->path,
+              folder.path() / "Exports" / ("Dust." + std::string(format_extension(format))));
+    EXPECT_EQ(tansel::testing::read_file(file->path).substr(0, 4), "PK\x03\x04");
+  }
+  ASSERT_TRUE(run_export_file(folder.path(), titled("Dust"), Format::Md, "# Dust", {}));
+  EXPECT_EQ(export_names(folder.path()), (std::vector<std::string>{"Dust.epub", "Dust.md"}));
+  EXPECT_EQ(revealed.size(), 2u);
+}
+
+TEST(ExportFile, ReportsAPackageThatCannotTakeItsPlace) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path() / "Exports" / "Dust.epub" / "kept");
+  auto failed = run_export_file(folder.path(), titled("Dust"), Format::Epub, std::nullopt, {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), AppError::Kind::Io);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "Exports" / "Dust.epub" / "kept"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "Exports"),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary sibling left behind
+}
+
 TEST(ExportFile, NamesTheFileAfterTheSafeTitle) {
   TempFolder folder;
   const std::pair<const char*, const char*> cases[] = {

@@ -11,7 +11,11 @@
 
 namespace tansel::exports::testing {
 
-std::string run_tool(const std::vector<std::string>& arguments) {
+ProgramRun run_program(const std::vector<std::string>& arguments, bool with_errors) {
+  // Built before the fork: the child of a process with threads may only exec.
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -20,26 +24,29 @@ std::string run_tool(const std::vector<std::string>& arguments) {
   pid_t child = fork();
   if (child == 0) {
     dup2(pipe_ends[1], STDOUT_FILENO);
+    if (with_errors) dup2(pipe_ends[1], STDERR_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
   close(pipe_ends[1]);
-  std::string output;
+  ProgramRun run;
   char buffer[65536];
   for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
+    run.output.append(buffer, static_cast<std::size_t>(n));
   }
   close(pipe_ends[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments[0] << " failed";
-  return output;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string run_tool(const std::vector<std::string>& arguments) {
+  ProgramRun run = run_program(arguments, false);
+  EXPECT_EQ(run.status, 0) << arguments[0] << " failed";
+  return run.output;
 }
 
 nlohmann::json read_fixture(const std::string& name) {

@@ -1,4 +1,5 @@
-// Test support: temporary folders, export models from JSON, and poppler's tools on real PDFs.
+// Test support: temporary folders, export models from JSON, outside programs, and poppler's
+// tools on real PDFs.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,14 @@
 namespace tansel::exports::testing {
 
 using TempFolder = tansel::testing::TestFolder;
+
+struct ProgramRun {
+  int status = -1;  // the exit status, -1 when it did not exit
+  std::string output;
+};
+// Runs a program with an argument list and answers its standard output, with its standard error
+// mixed in when `with_errors`. Safe to call from several threads at once.
+ProgramRun run_program(const std::vector<std::string>& arguments, bool with_errors);
 
 // Runs a program with an argument list and answers its standard output; fails the test when
 // it exits with another status than 0.
