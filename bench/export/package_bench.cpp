@@ -1,4 +1,4 @@
-// The EPUB export of a 100,000-word novel (parts, chapters, scenes), each against
+// The EPUB and DOCX exports of a 100,000-word novel (parts, chapters, scenes), each against
 // writing the same entries' bytes into a ZIP file with libzip alone, in the same run: the
 // export's whole job (the writer, the archive, the atomic replacement) over the bare archive.
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 
 #include "core/test_folder.h"
 #include "export/commands.h"
+#include "export/docx/docx_writer.h"
 #include "export/epub/epub_writer.h"
 #include "export/novel.h"
 
@@ -24,7 +25,7 @@ using namespace tansel::exports;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWords = 100000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 
 void must(bool ok, const char* what) {
   if (!ok) {
@@ -33,13 +34,13 @@ void must(bool ok, const char* what) {
   }
 }
 
-double median_seconds(const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
-    auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
+double seconds(const std::function<void()>& work) {
+  auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -65,12 +66,18 @@ void zip_alone(const std::filesystem::path& path, const Package& package) {
 
 void measure(const char* what, Format format, const ExportModel& model,
              const std::filesystem::path& folder) {
-  const Package package = write_epub(model);
+  const Package package = format == Format::Epub ? write_epub(model) : write_docx(model);
   std::size_t bytes = 0;
   for (const PackageEntry& entry : package) bytes += entry.data.size();
-  const double baseline = median_seconds([&] { zip_alone(folder / "baseline.zip", package); });
-  const double exported = median_seconds(
-      [&] { must(run_export_file(folder, model, format, std::nullopt, {}).has_value(), what); });
+  // Rounds of the two alternate, so that a busy machine slows both alike.
+  std::vector<double> baseline_times, export_times;
+  for (int round = 0; round < kRounds; ++round) {
+    baseline_times.push_back(seconds([&] { zip_alone(folder / "baseline.zip", package); }));
+    export_times.push_back(seconds(
+        [&] { must(run_export_file(folder, model, format, std::nullopt, {}).has_value(), what); }));
+  }
+  const double baseline = median(baseline_times);
+  const double exported = median(export_times);
   std::printf("  %-26s %zu entries, %.1f MB of text\n", what, package.size(),
               static_cast<double>(bytes) / 1e6);
   std::printf("    libzip alone (baseline)  %8.1f ms\n", baseline * 1e3);
@@ -83,7 +90,11 @@ void measure(const char* what, Format format, const ExportModel& model,
 int main() {
   const tansel::testing::TestFolder folder;
   ExportModel book = testing::novel("en", kWords);
+  ExportModel manuscript = book;
+  manuscript.settings.style = Style::Manuscript;
   std::printf("package_bench: a novel of %d words, %zu blocks\n", kWords, book.content.size());
   measure("EPUB", Format::Epub, book, folder.path());
+  measure("DOCX, book look", Format::Docx, book, folder.path());
+  measure("DOCX, manuscript look", Format::Docx, manuscript, folder.path());
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "export/commands.h"
+#include "export/docx/docx_writer.h"
 #include "export/epub/epub_writer.h"
 #include "library/book_archive.h"
 #include "library/file_names.h"
@@ -55,14 +56,12 @@ Result<ExportedFile> run_export_file(const std::filesystem::path& library_root,
     case Format::Md:
       if (auto written = write_atomic(path, *markdown); !written) return fail(written.error());
       break;
-    case Format::Epub:
-      if (auto written = write_package(path, write_epub(model)); !written) {
-        return fail(written.error());
-      }
-      break;
     case Format::Docx:
-      // The DOCX writer joins here with its own issue.
-      return fail(AppError::export_failed("the docx writer is not part of this build"));
+    case Format::Epub: {
+      const Package package = format == Format::Docx ? write_docx(model) : write_epub(model);
+      if (auto written = write_package(path, package); !written) return fail(written.error());
+      break;
+    }
   }
   if (reveal) reveal(path);
   return ExportedFile{path};

@@ -57,7 +57,8 @@ TEST(ExportFile, WritesTheDocumentPackagesBesideEachOtherAndRevealsThem) {
   TempFolder folder;
   std::vector<std::filesystem::path> revealed;
   auto reveal = [&](const std::filesystem::path& path) { revealed.push_back(path); };
-  for (Format format : {Format::Epub, Format::Epub}) {  // the second replaces the first
+  for (Format format :
+       {Format::Epub, Format::Docx, Format::Docx}) {  // the third replaces the second
     auto file = run_export_file(folder.path(), titled("Dust"), format, "ignored", reveal);
     ASSERT_TRUE(file) << file.error().display();
     EXPECT_EQ(file->path,
@@ -65,8 +66,9 @@ TEST(ExportFile, WritesTheDocumentPackagesBesideEachOtherAndRevealsThem) {
     EXPECT_EQ(tansel::testing::read_file(file->path).substr(0, 4), "PK\x03\x04");
   }
   ASSERT_TRUE(run_export_file(folder.path(), titled("Dust"), Format::Md, "# Dust", {}));
-  EXPECT_EQ(export_names(folder.path()), (std::vector<std::string>{"Dust.epub", "Dust.md"}));
-  EXPECT_EQ(revealed.size(), 2u);
+  EXPECT_EQ(export_names(folder.path()),
+            (std::vector<std::string>{"Dust.docx", "Dust.epub", "Dust.md"}));
+  EXPECT_EQ(revealed.size(), 3u);
 }
 
 TEST(ExportFile, ReportsAPackageThatCannotTakeItsPlace) {
