@@ -116,4 +116,14 @@ void CommandCall::answer(Result<std::vector<trash::TrashItem>> result) const {
   answer_json_text(trash::serialize_trash_items(*result));
 }
 
+void CommandCall::answer(Result<imports::ImportedDocument> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(imports::imported_document_to_json(std::move(*result)));
+}
+
+void CommandCall::answer(Result<imports::PendingMetas> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(dump_lossy(nlohmann::json(std::move(*result))));
+}
+
 }  // namespace tansel::app

@@ -16,6 +16,7 @@
 #include "core/runtime.h"
 #include "export/commands.h"
 #include "identity/record.h"
+#include "import/commands.h"
 #include "library/records.h"
 #include "shell/app_handle.h"
 #include "shell/call.h"
@@ -83,6 +84,8 @@ class CommandCall {
   void answer(Result<exports::ExportedFile> result) const;
   void answer(Result<identity::Identity> result) const;
   void answer(Result<std::vector<trash::TrashItem>> result) const;
+  void answer(Result<imports::ImportedDocument> result) const;
+  void answer(Result<imports::PendingMetas> result) const;
 
  private:
   const nlohmann::json* find_argument(const char* key) const;

@@ -60,7 +60,13 @@ constexpr std::array<char16_t, 128> kCp437High = {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    if (!next_code_point(text, at)) return false;
+    // Runs of ASCII, the bulk of a manuscript's markup, are passed over a byte at a time
+    // without decoding.
+    if (static_cast<std::uint8_t>(text[at]) < 0x80) {
+      ++at;
+    } else if (!next_code_point(text, at)) {
+      return false;
+    }
   }
   return true;
 }

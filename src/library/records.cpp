@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/json_depth.h"
+#include "core/json_parse.h"
 #include "core/utf8.h"
 
 namespace tansel::library {
@@ -82,12 +83,7 @@ Result<json> parse_record_text(std::string_view text, Shape root) {
     if (!duplicate.empty()) return fail(AppError::json("duplicate field `" + duplicate + "`"));
     return value;
   } catch (const json::exception& error) {
-    // The reader's message without its "[json.exception.…] " tag.
-    std::string_view message = error.what();
-    if (const auto end = message.find("] "); message.starts_with("[") && end != message.npos) {
-      message.remove_prefix(end + 2);
-    }
-    return fail(AppError::json(std::string(message)));
+    return fail(AppError::json(json_error_message(error)));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/ids.h"
 #include "core/json_depth.h"
+#include "core/json_parse.h"
 #include "core/timestamps.h"
 #include "core/utf8.h"
 #include "platform/file_io.h"
@@ -36,12 +37,7 @@ struct Frame {
 };
 
 AppError json_error(const json::exception& error) {
-  // The reader's message without its "[json.exception.…] " tag.
-  std::string_view message = error.what();
-  if (const auto end = message.find("] "); message.starts_with("[") && end != message.npos) {
-    message.remove_prefix(end + 2);
-  }
-  return AppError::json(std::string(message));
+  return AppError::json(json_error_message(error));
 }
 
 // Parses the text, refusing a record key or a manifest key given twice, which the reader's

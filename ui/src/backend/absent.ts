@@ -1,15 +1,8 @@
-// The calls of the features this build does not have yet (imports and pending
-// imports, the clean copy, the assistant). No manifest declares their commands, so the back end
-// has none to call: each answers as the feature's absence without calling (no pending
-// imports, no launch manuscripts, no endpoint), and an action of such a feature is refused
+// The calls of the features this build does not have yet (the clean copy, the assistant). No
+// manifest declares their commands, so the back end has none to call: each answers as the
+// feature's absence without calling (no endpoint), and an action of such a feature is refused
 // as the shell refuses a command it does not know.
-import type {
-  ImportedDocument,
-  LoadedPendingImport,
-  Manifest,
-  McpConnectionInfo,
-  PendingImportMeta,
-} from "./records";
+import type { Manifest, McpConnectionInfo } from "./records";
 import { BackendError } from "./shell";
 
 /** The refusal of an action of a feature that is not built. */
@@ -24,13 +17,6 @@ const answering =
     value();
 
 export const absentCalls = {
-  takeOpenedImports: answering<string[]>(() => []),
-  importReadBytes: notBuilt<[name: string, bytes: Uint8Array], ImportedDocument>("import_read_bytes"),
-  savePendingImport: notBuilt<[meta: PendingImportMeta, read: unknown, snapshot: Uint8Array]>("import_pending_save"),
-  putBackPendingImport: notBuilt<[bytes: Uint8Array]>("import_pending_save"),
-  listPendingImports: answering<PendingImportMeta[]>(() => []),
-  loadPendingImport: notBuilt<[id: string], LoadedPendingImport>("import_pending_load"),
-  dropPendingImport: notBuilt<[id: string]>("import_pending_drop"),
   exportNet: notBuilt<[manifest: Manifest, snapshot: Uint8Array], { path: string }>("export_net"),
   mcpStart: notBuilt<[], McpConnectionInfo>("mcp_start"),
   mcpStop: answering<void>(() => {}),

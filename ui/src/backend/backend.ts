@@ -6,10 +6,13 @@ import { absentCalls } from "./absent";
 import { events, subscribe } from "./events";
 import {
   decodeJournalEntries,
+  decodePendingImport,
   encodeManifestMessage,
+  encodeNameMessage,
+  encodePendingImport,
   encodeSaveMessage,
 } from "./framing";
-import type { ExportFormat, ExportModel, Manifest } from "./records";
+import type { ExportFormat, ExportModel, LoadedPendingImport, Manifest, PendingImportMeta } from "./records";
 import { call } from "./shell";
 
 export type * from "./records";
@@ -45,14 +48,19 @@ export const backend = {
   takeOpened: () => call("library_take_opened"),
   onLibraryChanged: (handler: (payload: unknown) => void) => subscribe(events.libraryChanged, handler),
   onOpenedElsewhere: (handler: (payload: unknown) => void) => subscribe(events.libraryOpened, handler),
-  takeOpenedImports: absentCalls.takeOpenedImports,
+  takeOpenedImports: () => call("import_take_opened"),
   onImportOpenedElsewhere: (handler: (payload: unknown) => void) => subscribe(events.importOpened, handler),
-  importReadBytes: absentCalls.importReadBytes,
-  savePendingImport: absentCalls.savePendingImport,
-  putBackPendingImport: absentCalls.putBackPendingImport,
-  listPendingImports: absentCalls.listPendingImports,
-  loadPendingImport: absentCalls.loadPendingImport,
-  dropPendingImport: absentCalls.dropPendingImport,
+  importRead: (path: string) => call("import_read", { path }),
+  importReadBytes: (name: string, bytes: Uint8Array) => call("import_read_bytes", encodeNameMessage(name, bytes)),
+  savePendingImport: (meta: PendingImportMeta, read: unknown, snapshot: Uint8Array) =>
+    done(call("import_pending_save", encodePendingImport(meta, read, snapshot))),
+  putBackPendingImport: (bytes: Uint8Array) => done(call("import_pending_save", bytes)),
+  listPendingImports: () => call("import_pending_list"),
+  loadPendingImport: async (id: string): Promise<LoadedPendingImport> => {
+    const raw = await call("import_pending_load", { id });
+    return { ...decodePendingImport(raw), raw };
+  },
+  dropPendingImport: (id: string) => done(call("import_pending_drop", { id })),
   exportPreview: (model: ExportModel) => call("export_preview", { model }),
   exportPageSvg: (id: number, index: number) => call("export_page_svg", { id, index }),
   exportFile: (model: ExportModel, format: ExportFormat, markdown?: string) => call("export_file", { model, format, markdown }),

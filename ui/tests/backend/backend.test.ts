@@ -34,6 +34,10 @@ describe("calls with named arguments", () => {
     ["exportPageSvg", () => backend.exportPageSvg(7, 0), "export_page_svg", { id: 7, index: 0 }],
     ["exportFile without markdown", () => backend.exportFile({ a: 1 }, "pdf"), "export_file", { model: { a: 1 }, format: "pdf" }],
     ["exportFile with markdown", () => backend.exportFile({ a: 1 }, "md", "# A"), "export_file", { model: { a: 1 }, format: "md", markdown: "# A" }],
+    ["takeOpenedImports", () => backend.takeOpenedImports(), "import_take_opened", {}],
+    ["importRead", () => backend.importRead("/m/Roman.docx"), "import_read", { path: "/m/Roman.docx" }],
+    ["listPendingImports", () => backend.listPendingImports(), "import_pending_list", {}],
+    ["dropPendingImport", () => backend.dropPendingImport("p"), "import_pending_drop", { id: "p" }],
   ])("%s", async (_, call, command, args) => {
     await call();
     expect(back.last().command).toBe(command);
@@ -75,6 +79,27 @@ describe("calls with a raw body", () => {
     expect(back.last().body).toEqual(bytes(1, 2, 3));
   });
 
+  it.each([
+    ["importReadBytes as layout L", () => backend.importReadBytes("Chapitre 1 — brouillon.docx", bytes(0x50, 0x4b, 0x03, 0x04, 0x00, 0xff)), "import_read_bytes", "name-message.bin"],
+    [
+      "savePendingImport as layout R",
+      () =>
+        backend.savePendingImport(
+          { id: "9d7c1b2a-0e3f-4a5b-8c6d-7e8f9a0b1c2d", title: "Roman", words: 2 },
+          { format: "markdown", name: "roman.md", parts: [], text: "# Un\n\nÉté." },
+          bytes(1, 2, 3),
+        ),
+      "import_pending_save",
+      "pending-import.bin",
+    ],
+    ["putBackPendingImport with the loaded bytes unchanged", () => backend.putBackPendingImport(readFixture("framings/pending-import.bin")), "import_pending_save", "pending-import.bin"],
+  ])("%s", async (_, call, command, golden) => {
+    await call();
+    expect(back.last().command).toBe(command);
+    expect(back.last().headers["content-type"]).toBe("application/octet-stream");
+    expect(back.last().body).toEqual(readFixture(`framings/${golden}`));
+  });
+
   it("appends to the journal with the update unframed and the book in a header", async () => {
     await backend.journalAppend("3f2a", bytes(7, 8));
     expect(back.last().command).toBe("journal_append");
@@ -92,6 +117,17 @@ describe("answers", () => {
   it("decodes the journal's updates", async () => {
     back.answers.set("journal_read", { body: readFixture("framings/journal-entries.bin") });
     expect(await backend.journalRead("b")).toEqual([bytes(1, 2, 3), bytes(), bytes(255)]);
+  });
+
+  it("splits a loaded pending import and keeps its raw bytes for the undo of an abandon", async () => {
+    const raw = readFixture("framings/pending-import.bin");
+    back.answers.set("import_pending_load", { body: raw });
+    const loaded = await backend.loadPendingImport("9d7c1b2a-0e3f-4a5b-8c6d-7e8f9a0b1c2d");
+    expect(back.lastJson()).toEqual({ id: "9d7c1b2a-0e3f-4a5b-8c6d-7e8f9a0b1c2d" });
+    expect(loaded.meta).toEqual({ id: "9d7c1b2a-0e3f-4a5b-8c6d-7e8f9a0b1c2d", title: "Roman", words: 2 });
+    expect(loaded.read).toMatchObject({ format: "markdown", text: "# Un\n\nÉté." });
+    expect(loaded.loro).toEqual(bytes(1, 2, 3));
+    expect(loaded.raw).toEqual(raw);
   });
 
   it("returns parsed JSON, and nothing for the calls that answer nothing", async () => {
@@ -115,9 +151,8 @@ describe("answers", () => {
 
 describe("the calls of features that are not built", () => {
   it.each([
-    ["listPendingImports", () => backend.listPendingImports(), []],
-    ["takeOpenedImports", () => backend.takeOpenedImports(), []],
     ["mcpInfo", () => backend.mcpInfo(), null],
+    ["mcpRegenerateToken", () => backend.mcpRegenerateToken(), null],
   ])("%s answers as the feature's absence without calling", async (_, run, expected) => {
     const before = back.received.length;
     expect(await run()).toEqual(expected);
@@ -125,8 +160,8 @@ describe("the calls of features that are not built", () => {
   });
 
   it.each([
-    ["loadPendingImport", () => backend.loadPendingImport("p"), "import_pending_load"],
     ["mcpStart", () => backend.mcpStart(), "mcp_start"],
+    ["exportNet", () => backend.exportNet(manifest, bytes()), "export_net"],
   ])("%s is refused as an unknown command without calling", async (_, run, command) => {
     const before = back.received.length;
     await expect(run()).rejects.toMatchObject({ message: `unknown command ${command}`, kind: "unknownCommand" });
