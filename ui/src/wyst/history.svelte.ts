@@ -204,6 +204,8 @@ export class History {
       text.container.insert(selection.from, typed);
       await this.commit();
     }
+    // The transform is an undo step of its own, even when it only rewrites text.
+    this.isolateUndoStep();
     this.#shortcutCaret = caretBookmark({ block, offset: selection.from + typed.length });
     try {
       await transform(text);
