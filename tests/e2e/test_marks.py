@@ -14,7 +14,7 @@ const block = [...document.querySelectorAll('.manuscript [data-block-type=paragr
 if (!block) return null;
 const runs = [];
 for (const node of block.childNodes) {
-  if (node.nodeType === Node.ELEMENT_NODE && node.hasAttribute('data-wyst-filler')) continue;
+  if (node.textContent === '' || node.nodeType === Node.COMMENT_NODE) continue;
   const marks = node.nodeType === Node.ELEMENT_NODE ? [...node.classList].sort().join(' ') : '';
   const last = runs[runs.length - 1];
   if (last && last[1] === marks) last[0] += node.textContent;
@@ -62,7 +62,8 @@ def collapse_to_end(app: Session) -> None:
 
 class MarksTest(unittest.TestCase):
     def wait_runs(self, app: Session, runs: list) -> None:
-        app.wait_for(f"JSON.stringify((() => {{ {RUNS} }})()) === {json.dumps(json.dumps(runs))}", timeout=10)
+        compact = json.dumps(runs, separators=(",", ":"), ensure_ascii=False)
+        app.wait_for(f"JSON.stringify((() => {{ {RUNS} }})()) === {json.dumps(compact)}", timeout=10)
 
     def test_marks_and_shortcuts_are_typed_and_kept_across_a_restart(self):
         profile = Profile()
