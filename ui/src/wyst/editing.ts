@@ -82,6 +82,8 @@ export const insertText: EditCommand = (wyst, args) => {
         wyst.errors(error, `input rule ${String(rule.pattern)}`);
         continue;
       }
+      // A rule that rewrote through a shortcut step (`replaceTyped`) has committed by itself.
+      if (done instanceof Promise) return true;
       if (done === true) {
         wyst.clearStoredMarks();
         void wyst.transact(() => {

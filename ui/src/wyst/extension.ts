@@ -105,7 +105,12 @@ export interface InputRuleSelection {
   data: string;
 }
 
-/** A typed-text rule: matched against the text before the caret; true when it did the edit. */
+/**
+ * A typed-text rule: matched against the text before the caret, before the typed character goes
+ * in. The handler answers true when it edited the text (the engine commits and keeps the caret),
+ * or the promise of a shortcut step that commits by itself (marks/shortcuts.ts `replaceTyped`);
+ * anything else lets the next rule try. An applied rule consumes the typed character.
+ */
 export interface InputRule {
   pattern: RegExp;
   handler: (wyst: Wyst, block: EditorBlock, match: RegExpMatchArray, selection: InputRuleSelection) => unknown;

@@ -2,10 +2,11 @@
 // plain text, Markdown, HTML and the clipboard's fragment item. Each is written from the block's
 // own text and its children (ProseMirror's `textBetween` in spirit), so that no block kind can
 // drop content; Markdown and HTML go through the fragment item and the class writers
-// (`toMarkdown`, `toHtml`) of each type, falling back to plain text and paragraphs.
+// (`toMarkdown`, `toHtml`) of each type, falling back to the inline writers and paragraphs.
 import { ContainerBlock, type BlockSerializer, type EditorBlock, type ItemWriterOptions, type Props } from "./block.svelte";
 import { CLIPBOARD_FORMAT, type FragmentItem } from "./extension";
-import { escapeHtml } from "./html";
+import { escapeHtml, runsToHtml } from "./html";
+import { runsToMarkdown } from "./markdown";
 import { normalizeRuns, type Run } from "./text-utils";
 import type { Wyst } from "./wyst.svelte";
 
@@ -56,7 +57,7 @@ export function itemMarkdown(wyst: Wyst, item: FragmentItem, options: ItemWriter
   const helpers = writerOptions(wyst, itemMarkdown, "\n\n");
   const writer = wyst.registry.get(item.type)?.toMarkdown;
   if (writer) return writer(item, { ...options, ...helpers });
-  return joinText([plainText(item.delta), helpers.recurseAll(item.children ?? [])], "\n\n");
+  return joinText([runsToMarkdown(item.delta), helpers.recurseAll(item.children ?? [])], "\n\n");
 }
 
 /** An item as HTML: its class's writer, else a paragraph of its text; a container wraps its children. */
@@ -64,8 +65,8 @@ export function itemHtml(wyst: Wyst, item: FragmentItem, options: ItemWriterOpti
   const helpers = writerOptions(wyst, itemHtml, "");
   const writer = wyst.registry.get(item.type)?.toHtml;
   if (writer) return writer(item, { ...options, ...helpers });
-  const text = plainText(item.delta);
-  const own = text === "" ? "" : `<p>${escapeHtml(text)}</p>`;
+  const html = runsToHtml(item.delta);
+  const own = html === "" ? "" : `<p>${html}</p>`;
   if (!item.children) return own;
   return `<div data-block-type="${escapeHtml(item.type)}">${own}${helpers.recurseAll(item.children)}</div>`;
 }

@@ -200,17 +200,23 @@ export class History {
     const text = block.textBehavior;
     const selection = text?.selection;
     if (!block.transformsEnabled || !text || !selection) return;
+    // Both steps are committed before the next key can arrive: a commit reaches the document
+    // before its first wait, and a key typed in between would see the text half rewritten.
+    let typedStep: Promise<void> | undefined;
     if (typed !== "") {
       text.container.insert(selection.from, typed);
-      await this.commit();
+      typedStep = this.commit();
     }
+    // The transform is an undo step of its own, even when it only rewrites text.
+    this.isolateUndoStep();
     this.#shortcutCaret = caretBookmark({ block, offset: selection.from + typed.length });
     try {
-      await transform(text);
+      transform(text);
       await this.commit();
     } finally {
       this.#shortcutCaret = undefined;
     }
+    await typedStep;
   }
 
   /** Keeps the caret on its characters when a block's text changed under it (remote or undo). */

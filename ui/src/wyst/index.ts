@@ -28,6 +28,7 @@ export {
   type HookName,
   type Hooks,
   type InputRule,
+  type InputRuleSelection,
   type MarkHtmlRule,
   type MarkSpec,
   type PasteFileHandler,
@@ -36,9 +37,18 @@ export {
   type SplitRecord,
   type TextStyle,
 } from "./extension";
-export { escapeHtml } from "./html";
+export { escapeHtml, runsToHtml } from "./html";
+export { codeSpan, delimiterFlanking, escapeLineStart, escapeMarkdownText, linkDestination, runsToMarkdown, type MarkdownOptions } from "./markdown";
 export { defaultForms, itemHtml, itemMarkdown, plainText, wholeItem } from "./forms";
-export { richTextExtension, richTextMarks } from "./marks/richText";
+export { richTextExtension, richTextMarks, selectedSpans, toggleMark } from "./marks/richText";
+export {
+  characterBefore,
+  markdownShortcutsExtension,
+  replaceTyped,
+  typesInCode,
+  typographyExtension,
+  type TypedReplacement,
+} from "./marks/shortcuts";
 export { baseKeymap, INPUT_COMMANDS } from "./keys/base";
 export type { EditArgs, EditCommand } from "./editing";
 export { Pulse, PulseEvent, compilePattern, isTopic, type PulseListener, type PulseOptions } from "./pulse";
@@ -88,7 +98,7 @@ export { blockExtension, transformBlock, type TransformRequest } from "./blocks/
 export { createWyst, minimalPreset, prosePreset, documentPreset, fullPreset, type CreateWystOptions } from "./presets";
 export { deleteRange, type BlockRange } from "./input";
 export { chunks, contentVisibilitySupported, type Chunk } from "./caret";
-export { isSafeLinkHref } from "./links";
+export { checkAddress, isExternalLink, type AddressKind } from "./links";
 export type { Run } from "./text-utils";
 export { default as WystEditor } from "./view/WystEditor.svelte";
 export { default as BlockList } from "./view/BlockList.svelte";

@@ -4,12 +4,14 @@ import { headingExtension } from "./blocks/heading.svelte";
 import { paragraphExtension } from "./blocks/paragraph";
 import type { Extension } from "./extension";
 import { richTextExtension } from "./marks/richText";
+import { markdownShortcutsExtension, typographyExtension } from "./marks/shortcuts";
 import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 
 export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
-export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, blockExtension]);
-export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, blockExtension]);
-export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, blockExtension]);
+const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
+export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
 
 const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
   [minimalPreset, "focus"],

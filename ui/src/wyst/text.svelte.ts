@@ -8,7 +8,7 @@ import { EditorBlock, type BlockSerializer, type BlockSelection, type ContentRul
 import { CLIPBOARD_FORMAT, type SplitRecord } from "./extension";
 import { defaultForms } from "./forms";
 import type { BlockId } from "./ids";
-import { isSafeLinkHref } from "./links";
+import { checkAddress } from "./links";
 import { handleTextInput } from "./text-input";
 import { normalizeRuns, settleMarkEdges, type Attributes, type Run } from "./text-utils";
 import { restoreCompositionSnapshot, takeCompositionSnapshot, type CompositionSnapshot } from "./view/composition";
@@ -113,7 +113,7 @@ export class TextBehavior implements TextBehaviorLike {
 
   applyMark(name: string, value: unknown, range: { from: number; to: number } | undefined): void {
     if (!range || range.from === range.to) return;
-    if (name === "link" && !(typeof value === "string" && isSafeLinkHref(value))) {
+    if (name === "link" && checkAddress(value, "link") === undefined) {
       this.wyst.warn("applyMark: refused unsafe link href", value);
       return;
     }

@@ -283,12 +283,12 @@ describe("choose", () => {
   it("opens nothing for an empty list or options that throw", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const { wyst, press } = await editor({
-      none: marking({ keys: ["Mod-e"], confirm: { strategy: "choose", options: [] } }),
-      broken: marking({ keys: ["Mod-b"], confirm: { strategy: "choose", options: () => { throw new Error("gone"); } } }),
+      none: marking({ keys: ["Mod-g"], confirm: { strategy: "choose", options: [] } }),
+      broken: marking({ keys: ["Mod-m"], confirm: { strategy: "choose", options: () => { throw new Error("gone"); } } }),
     });
     wyst.debugging = true;
-    expect(press("e", { ctrlKey: true }).handled).toBe(false);
-    expect(press("b", { ctrlKey: true }).handled).toBe(false);
+    expect(press("g", { ctrlKey: true }).handled).toBe(false);
+    expect(press("m", { ctrlKey: true }).handled).toBe(false);
     expect(wyst.pendingCommand).toBeUndefined();
     expect(warn.mock.calls.map((call) => call.slice(1).join(" "))).toEqual(['commands: confirm.options of "broken" failed: Error: gone']);
   });

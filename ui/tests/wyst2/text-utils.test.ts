@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { countWords } from "../../src/wyst";
-import { isSafeLinkHref } from "../../src/wyst/links";
 import { graphemeAfter, graphemeBefore, markAt, normalizeRuns, settleMarkEdges, wordRange, type Run } from "../../src/wyst/text-utils";
 
 afterEach(() => vi.unstubAllGlobals());
@@ -108,20 +107,5 @@ describe("mark edges after typing", () => {
   ] as [string, Run[], number, number, unknown[], string[]?][])("%s", (_, runs, from, to, changes, skip = []) => {
     const length = runs.reduce((sum, run) => sum + (run.insert as string).length, 0);
     expect(settleMarkEdges(runs, 0, from, to, length, skip)).toEqual(changes);
-  });
-});
-
-describe("link addresses", () => {
-  it.each([
-    ["https://example.org/a", true],
-    ["mailto:me@example.org", true],
-    ["tel:+33123", true],
-    ["chapter-2.html", true],
-    ["javascript:alert(1)", false],
-    [" java\tscript:alert(1)", false],
-    ["data:text/html,x", false],
-    ["JAVASCRIPT:x", false],
-  ])("%s is safe: %s", (href, safe) => {
-    expect(isSafeLinkHref(href)).toBe(safe);
   });
 });

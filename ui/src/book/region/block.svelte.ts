@@ -8,6 +8,8 @@ import {
   type ContentRule,
   type HtmlRule,
   resolveAmong,
+  runsToHtml,
+  runsToMarkdown,
   type BlockId,
   type BlockSelection,
   type DOMPoint,
@@ -17,9 +19,9 @@ import {
 } from "../../wyst";
 import { buildRegionConfig, TITLE_FIELD, type FieldDefinition, type RegionConfig, type RegionTypeDefinition } from "./config";
 import { checkFieldValue } from "./fields";
-import { escapeHtml, readRegionSection, REGION_HTML_RULE, regionToHtml } from "./html";
+import { readRegionSection, REGION_HTML_RULE, regionToHtml } from "./html";
 import { canonicalJson, writeItems, type MarkdownItem } from "./markdown";
-import { foldLineBreaks, foldRuns, plainOf, replaceText, runsOf, toDelta, withoutUnsafeLinks, type Run } from "./runs";
+import { foldRuns, plainOf, replaceText, runsOf, toDelta, withoutUnsafeLinks, type Run } from "./runs";
 
 export const REGION = "region";
 export const CLIPBOARD_FORMAT = "application/x-wyst+json";
@@ -380,12 +382,12 @@ export class RegionBlock extends ContainerBlock {
     };
   }
 
-  /** Rich-text fields are written as their text, and left out when empty. */
+  /** Rich-text fields are written as inline Markdown, and left out when that is empty. */
   markerFields(): Record<string, unknown> {
     const out = this.exportFields();
     for (const [name, field] of this.def?.fields ?? []) {
       if (field.kind !== "richtext" || !(name in out)) continue;
-      const text = Array.isArray(out[name]) ? plainOf(out[name] as Run[]) : "";
+      const text = Array.isArray(out[name]) ? runsToMarkdown(out[name] as Run[]) : "";
       if (text === "") delete out[name];
       else out[name] = text;
     }
@@ -408,7 +410,7 @@ export class RegionBlock extends ContainerBlock {
     return regionToHtml(this.config, {
       type: this.regionType,
       fieldsJson: this.fieldsJson,
-      title: escapeHtml(this.title),
+      title: runsToHtml(this.titleRuns),
       children: this.children.map((child) => String(child.serialize("html") ?? "")),
     });
   }
@@ -418,7 +420,7 @@ export class RegionBlock extends ContainerBlock {
       kind: "region",
       type: this.regionType,
       fields: this.markerFields(),
-      title: foldLineBreaks(this.title),
+      title: runsToMarkdown(foldRuns(this.titleRuns)),
       children: this.children.map(
         (child): MarkdownItem =>
           child instanceof RegionBlock

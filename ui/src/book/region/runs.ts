@@ -1,5 +1,6 @@
 // Runs of titles and rich-text fields: line breaks folded, unsafe links dropped.
 import type { Delta, LoroText, Value } from "loro-crdt";
+import { checkAddress } from "../../wyst";
 
 export interface Run {
   readonly insert: string;
@@ -17,19 +18,9 @@ export function foldRuns(runs: readonly Run[]): Run[] {
     .filter((run) => run.insert !== "");
 }
 
-const SAFE_SCHEMES = new Set(["http:", "https:", "mailto:", "tel:"]);
-
-/** Links that could run script or reach the local machine never reach the document. */
-export function isSafeLink(href: unknown): boolean {
-  if (typeof href !== "string") return false;
-  const trimmed = href.trim();
-  const scheme = /^([a-z][a-z0-9+.-]*:)/i.exec(trimmed.replace(/[\u0000-\u001F\s]/g, ""))?.[1]?.toLowerCase();
-  return scheme === undefined ? trimmed !== "" : SAFE_SCHEMES.has(scheme);
-}
-
 export function withoutUnsafeLinks(runs: readonly Run[]): Run[] {
   return runs.map((run) => {
-    if (!run.attributes || !("link" in run.attributes) || isSafeLink(run.attributes.link)) return run;
+    if (!run.attributes || !("link" in run.attributes) || checkAddress(run.attributes.link, "link") !== undefined) return run;
     const { link: _unsafe, ...attributes } = run.attributes;
     return Object.keys(attributes).length > 0 ? { insert: run.insert, attributes } : { insert: run.insert };
   });

@@ -2,7 +2,7 @@
 import type { LoroTreeNode } from "loro-crdt";
 import type { EditorBlock, Props } from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
-import { plainText } from "../forms";
+import { runsToMarkdown } from "../markdown";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import HeadingView from "./Heading.svelte";
@@ -19,7 +19,7 @@ export function headingLevel(value: unknown): number {
 export class Heading extends TextBlock {
   static override placeholder = (block: EditorBlock) => `Heading ${(block as Heading).level}`;
   static override toMarkdown = (item: FragmentItem) => {
-    const text = plainText(item.delta);
+    const text = runsToMarkdown(item.delta);
     return text === "" ? "" : `${"#".repeat(headingLevel(item.props?.level))} ${text}`;
   };
   static override toHtml = (item: FragmentItem) => paragraphHtml(`h${headingLevel(item.props?.level)}`, item);

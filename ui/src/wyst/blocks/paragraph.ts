@@ -1,8 +1,8 @@
 // The paragraph: the default block type, one text with marks.
 import type { EditorBlock } from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
-import { plainText } from "../forms";
-import { escapeHtml } from "../html";
+import { runsToHtml } from "../html";
+import { runsToMarkdown } from "../markdown";
 import { SILENT_ORIGIN } from "../history.svelte";
 import { readPendingTreeChanges } from "../pending";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
@@ -12,13 +12,14 @@ import ParagraphView from "./Paragraph.svelte";
 
 export class Paragraph extends TextBlock {
   static override placeholder = "Start writing...";
+  static override toMarkdown = (item: FragmentItem) => runsToMarkdown(item.delta);
   static override toHtml = (item: FragmentItem) => paragraphHtml("p", item);
 }
 
-/** An element of the given tag around the item's text; nothing for an empty text. */
+/** An element of the given tag around the item's inline HTML; nothing for an empty text. */
 export function paragraphHtml(tag: string, item: FragmentItem): string {
-  const text = plainText(item.delta);
-  return text === "" ? "" : `<${tag}>${escapeHtml(text)}</${tag}>`;
+  const html = runsToHtml(item.delta);
+  return html === "" ? "" : `<${tag}>${html}</${tag}>`;
 }
 
 /**
