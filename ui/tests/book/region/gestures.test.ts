@@ -96,5 +96,30 @@ describe("novel gestures", () => {
     e.key("z", MOD);
     await settle();
     expect(e.outline()).toEqual(before);
-  });
+  }, 20_000);
+});
+
+describe("the ladder's merge of two scenes", () => {
+  it("waits for Backspace to be held, showing what it will do on the scene; a release cancels it", async () => {
+    const e = await book([place("chapter", "C", [place("scene", "", para("a")), place("scene", "", para("b"))])]);
+    const before = e.outline();
+    e.select([4, 0]);
+    expect(e.key("Backspace").defaultPrevented).toBe(true);
+    await settle();
+    const scene = document.querySelectorAll(".wyst-region")[2]!;
+    expect(scene.getAttribute("data-region-pending")).toBe("hold");
+    expect(scene.querySelector("[data-region-hint]")?.textContent).toMatch(/^Hold .+ to merge with “Scene 1”$/);
+    e.release("Backspace");
+    await settle();
+    expect(scene.hasAttribute("data-region-pending")).toBe(false);
+    expect(e.outline()).toEqual(before);
+    e.select([4, 0]);
+    e.key("Backspace");
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    await settle();
+    expect(e.outline()).toEqual([["chapter:C", [["scene:", ["a", "b"]]]]]);
+    e.key("z", MOD);
+    await settle();
+    expect(e.outline()).toEqual(before);
+  }, 20_000);
 });

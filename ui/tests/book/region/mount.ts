@@ -6,7 +6,10 @@ import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { selectionIn } from "../../../src/book/region/moves";
 import { keydown } from "../../keys/events";
+import { settle } from "../../wyst2/fixtures";
 import { buildDocument, flatten, type Shape } from "../../wyst2/shapes";
+
+export { settle };
 
 export type { Shape };
 export type End = [block: number, offset: number];
@@ -87,10 +90,4 @@ export async function mountEngine(wyst: Wyst, shape: Shape): Promise<Mounted> {
     },
   };
   return mounted;
-}
-
-/** Lets commits settle, the view redraw and carets be placed. */
-export async function settle(): Promise<void> {
-  for (let i = 0; i < 6; i++) await new Promise((resolve) => setTimeout(resolve, 0));
-  flushSync();
 }
