@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
+import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { onGesture } from "../../../src/book/region/gestures";
 import { fullPreset } from "../../../src/wyst";
 import { mountEngine, para, place, settle, type Mounted, type Outline, type Shape } from "./mount";
@@ -122,4 +123,20 @@ describe("the ladder's merge of two scenes", () => {
     await settle();
     expect(e.outline()).toEqual(before);
   }, 20_000);
+});
+
+describe("the scene break hint", () => {
+  it("marks the scene break line under the caret, and only while the caret is there", async () => {
+    const e = await book([place("chapter", "C", para("Some text.", ""))]);
+    e.select([2, 0]);
+    await e.type("* * *");
+    const line = (e.wyst.children[0] as RegionBlock).children[1]!.element;
+    const marked = () => [...document.querySelectorAll("[data-scene-break]")];
+    expect(marked()).toEqual([line]);
+    expect(line!.getAttribute("data-scene-break")).toBe("new scene");
+    e.select([1, 2]);
+    document.dispatchEvent(new Event("selectionchange"));
+    await settle();
+    expect(marked()).toHaveLength(0);
+  });
 });
