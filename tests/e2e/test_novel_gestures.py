@@ -55,6 +55,8 @@ class NovelGesturesTest(unittest.TestCase):
             self.assertEqual(sorted(learned), ["next", "scene"])
             app.wait_for(f"!{HINT}", timeout=5)
             app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'", timeout=20)
+            # The corner buttons come back once the typing state ends.
+            app.wait_for("!document.querySelector('.book-stage.typing')")
             app.click(app.find('.corner-button[aria-label="Library"]'))
             app.wait_for("!!document.querySelector('.library .row.on')")
 
