@@ -9,6 +9,7 @@ import { RegionTypes } from "./placeTypes.svelte";
 import { REGION, RegionBlock } from "./region/block.svelte";
 import type { RegionConfig } from "./region/config";
 import { regionExtension } from "./region/extension";
+import { gesturesExtension } from "./region/gestures";
 import { bookWords, countWords, lastSentence } from "./words";
 
 const boundTypes = new WeakMap<Wyst, RegionTypes>();
@@ -78,6 +79,7 @@ export function createBookEditor(
     extensions: [
       ...(options.preset ?? []),
       regionExtension({ types: types.forWyst() }),
+      gesturesExtension,
       ...(options.bookExtensions ?? []),
     ],
     tab: "focus",

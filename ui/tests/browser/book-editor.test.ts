@@ -65,14 +65,19 @@ describe("place titles", () => {
     expect(caretInside).toBe(true);
   });
 
-  it("keep Backspace in the title and send Enter to the body", async () => {
+  // The part's body opens with a place, so Enter makes its first paragraph; a chapter whose
+  // first child is an untitled scene sends Enter to that scene's text instead.
+  it.each([
+    ["a part's title", [0, 3], ["Pat One", "x", "Arrival", "", "First paragraph", "Second paragraph"]],
+    ["a chapter's title", [1, 3], ["Part One", "Arival", "", "xFirst paragraph", "Second paragraph"]],
+  ] as const)("keep Backspace in %s and send Enter to the body", async (_name, at, after) => {
     await book(BOOK);
-    await select([1, 3]);
+    await select([...at]);
     await page.keyboard.press("Backspace");
     await page.keyboard.press("Enter");
     await page.keyboard.type("x");
     await settle();
-    expect(await texts()).toEqual(["Part One", "Arival", "x", "", "First paragraph", "Second paragraph"]);
+    expect(await texts()).toEqual(after);
   });
 });
 

@@ -4,13 +4,16 @@ import { buildRegionConfig, type RegionTypesOptions } from "./config";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } from "./block.svelte";
 import { readRegionSection } from "./html";
 import { writeItems, type MarkdownItem } from "./markdown";
+import { regionCommands } from "./commands";
 import { RegionsIndex } from "./regions.svelte";
 import RegionView from "./RegionView.svelte";
 import { repairStructure, structureMayHaveChanged } from "./repair";
+import type { RegionTextOverrides } from "./texts";
 
 export interface RegionExtensionOptions {
   readonly types?: RegionTypesOptions | null;
-  readonly messages?: Partial<RegionMessages>;
+  /** Overrides of the view's texts and of the commands' (a text, or a function of the parameters). */
+  readonly messages?: Partial<RegionMessages> & RegionTextOverrides;
 }
 
 /** The region that holds the block, none at the top level. */
@@ -33,6 +36,7 @@ function itemOf(block: Wyst["children"][number]): MarkdownItem {
 export function regionExtension(options: RegionExtensionOptions = {}): Extension {
   const config = buildRegionConfig(options.types);
   const messages: RegionMessages = { ...DEFAULT_REGION_MESSAGES, ...options.messages };
+  const commands = regionCommands(config, options.messages ?? {});
   class ConfiguredRegion extends RegionBlock {
     static override config = config;
     static override messages = messages;
@@ -42,6 +46,9 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
   return extension(REGION, {
     block: ConfiguredRegion,
     component: RegionView,
+    commands: commands.commands,
+    commandContext: commands.commandContext,
+    slashCommands: commands.slashCommands,
     hooks: {
       onInit: (wyst: Wyst) => {
         wyst.systems.set("regions", new RegionsIndex(wyst, config));
@@ -49,6 +56,7 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
       onBeforeTransaction: (wyst: Wyst) => {
         if (structureMayHaveChanged(wyst.doc, wyst.tree)) repairStructure(wyst.tree, config);
       },
+      onBeforeInput: commands.onBeforeInput,
       onBeforeMerge: keepRegionsApart,
     },
     // A region's closing marker depends on what follows it, so the document is written as a whole.
