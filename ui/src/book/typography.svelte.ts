@@ -23,6 +23,7 @@ export const FACES = [
 ] as const satisfies readonly Face[];
 
 export type FaceId = (typeof FACES)[number]["id"];
+type ListedFace = (typeof FACES)[number];
 
 export const SIZES = { small: 0.9, medium: 1, large: 1.12 } as const;
 export const WIDTHS = { narrow: 540, normal: 640, wide: 760 } as const;
@@ -79,7 +80,7 @@ export function effectiveSpacing(values: Pick<TypographyValues, "paragraphs" | "
   return values.paragraphs === "block" && spacing === "tight" ? "normal" : spacing;
 }
 
-export const faceOf = (id: unknown): Face => FACES.find((face) => face.id === id) ?? FACES[0];
+export const faceOf = (id: unknown): ListedFace => FACES.find((face) => face.id === id) ?? FACES[0];
 
 export const columnWidthOf = (values: Pick<TypographyValues, "width">): number =>
   hasKey(WIDTHS, values.width) ? WIDTHS[values.width] : WIDTHS.normal;
