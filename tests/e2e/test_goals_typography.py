@@ -9,7 +9,7 @@ import uuid
 import zipfile
 from pathlib import Path
 
-from tansel_e2e import ALT, CONTROL, Profile, Session, open_new_book
+from tansel_e2e import ALT, BACKSPACE, CONTROL, Profile, Session, open_new_book, press
 
 HERE = Path(__file__).resolve().parent
 MOUNTED = "window.__tanselMounted === true"
@@ -129,9 +129,10 @@ class PlaceGoalTest(unittest.TestCase):
             reached = app.execute(FIELDS)["fields"]["goalReached"]
             self.assertEqual(reached["words"], 800)
 
-            # Cut 300 words with the keyboard: the record stays, and a settle keeps it.
+            # 300 words selected and deleted with the keyboard: the record stays, and a settle
+            # keeps it.
             app.execute(SELECT, 300 * len("word "))
-            app.key_chord(CONTROL, "x")
+            press(app, BACKSPACE)
             app.wait_until(lambda: app.execute(FIELDS)["words"] == 700, timeout=10)
             self.assertFalse(run(app, "return T.app.library.open.goals.settle();"))
             self.assertEqual(app.execute(FIELDS)["fields"]["goalReached"], reached)
