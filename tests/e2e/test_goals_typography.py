@@ -92,6 +92,35 @@ class TypographyTest(unittest.TestCase):
             self.assertEqual(look(app)["font"], BITTER["font"])
 
 
+    def test_the_paragraph_read_at_the_top_stays_there_through_a_face_change(self):
+        paragraphs = [f"Paragraph {n}: the salt carriers came down from the hills at dusk, each with "
+                      "a sack on his back and a lamp he never lit." for n in range(40)]
+        with Session() as app:
+            app.set_window_rect(x=0, y=0, width=1280, height=800)
+            open_new_book(app, "Long Road")
+            self.assertIsNone(run(app, """
+                const engine = T.app.library.open.engine;
+                for (const block of [...engine.children]) engine.delete(block);
+                const chapter = engine.insertPending('region', { regionType: 'chapter', text: 'The Coast' });
+                for (const text of arguments[0]) engine.insertPending('paragraph', { text }, chapter.id);
+                await engine.commit();
+                return null;""", paragraphs))
+            top_of = """
+                const sheet = document.querySelector('.sheet');
+                const p = [...document.querySelectorAll('.manuscript [data-block-type=paragraph]')]
+                    .find((e) => e.textContent.startsWith('Paragraph 20:'));
+                if (arguments[0]) sheet.scrollTop += p.getBoundingClientRect().top - sheet.getBoundingClientRect().top - 90;
+                return p.getBoundingClientRect().top - sheet.getBoundingClientRect().top;"""
+            app.wait_for("document.querySelectorAll('.manuscript [data-block-type=paragraph]').length === 40")
+            before = app.execute(top_of, True)
+            app.key_chord(ALT, "3")
+            app.wait_for("document.querySelector('.column').style.getPropertyValue('--text-font')"
+                         " === 'Bitter, Georgia, serif'", timeout=10)
+            app.wait_for("document.querySelector('.manuscript').getAnimations().length === 0", timeout=10)
+            # The reading place is held for 600 ms after the change.
+            app.wait_until(lambda: abs(app.execute(top_of, False) - before) <= 2, timeout=3)
+            self.assertGreater(app.execute("return document.querySelector('.sheet').scrollTop"), 0)
+
 # The open book's first scene (made below), its goal fields and its word count.
 SCENE = """
     const engine = window.__tanselTest.app.library.open.engine;
