@@ -1,7 +1,5 @@
 // The goal components' scripted motion, which the reduced-motion preference switches off.
-
-export const reducedMotion = (): boolean =>
-  typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
+import { reducedMotion } from "../library/glide";
 
 /** The ring's pulse when its place reaches its goal. */
 export function playReached(element: Element): void {
