@@ -2,7 +2,7 @@
 // the benchmarks: the same column, face, size and leading around the editor or the bare element.
 import "../../src/styles/app.css";
 import "../../src/app/page.css";
-import { DEFAULT_TYPOGRAPHY } from "../../src/views/book/layout";
+import { DEFAULT_TYPOGRAPHY, typographyStyle } from "../../src/book/typography.svelte";
 
 /** The element the manuscript goes in: `.manuscript` inside the scrolling sheet's column. */
 export function manuscriptHost(): HTMLElement {
@@ -10,13 +10,13 @@ export function manuscriptHost(): HTMLElement {
   sheet.className = "sheet";
   const column = document.createElement("div");
   column.className = "column";
-  const type = DEFAULT_TYPOGRAPHY;
+  const type = typographyStyle(DEFAULT_TYPOGRAPHY);
   for (const [name, value] of [
-    ["--column-width", `${type.columnWidth}px`],
+    ["--column-width", type.columnWidth],
     ["--text-font", type.font],
-    ["--text-size", `${type.size}px`],
-    ["--text-leading", String(type.leading)],
-    ["--paragraph-spacing", `${type.paragraphSpacing}em`],
+    ["--text-size", type.fontSize],
+    ["--text-leading", type.leading],
+    ["--paragraph-spacing", type.spacing],
   ] as const) {
     column.style.setProperty(name, value);
   }

@@ -2,7 +2,7 @@
 // unfinished imports, and the one book open in the editor.
 import { tick } from "svelte";
 import { SvelteMap } from "svelte/reactivity";
-import { MigrationError, caretAtStart, newBook, newBookManifest, stampNewDocument, writtenBy } from "../book";
+import { MigrationError, Typography, caretAtStart, newBook, newBookManifest, stampNewDocument, writtenBy } from "../book";
 import {
   backend as defaultBackend,
   type Backend,
@@ -158,7 +158,8 @@ export class LibraryStore {
 
   async create(title: string): Promise<LibraryEntry> {
     const app = (await writtenBy(this.services.appVersion)).tansel;
-    const { manifest, snapshot } = await newBook({ title, app, editor: this.services.editor });
+    const typography = Typography.fromLastChoice().values;
+    const { manifest, snapshot } = await newBook({ title, app, typography, editor: this.services.editor });
     return this.append(await this.backend.createBook({ ...manifest }, snapshot));
   }
 

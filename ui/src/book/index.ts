@@ -49,6 +49,42 @@ export {
 } from "./placeLabels";
 export { bookWords, countWords, lastSentence } from "./words";
 export {
+  BookGoals,
+  GOAL_MAX,
+  goalValue,
+  progressOf,
+  reachedRecord,
+  sumOfGoals,
+  type GoalSum,
+  type Place,
+  type Progress,
+  type ReachedRecord,
+} from "./goals.svelte";
+export {
+  DEFAULT_TYPOGRAPHY,
+  FACES,
+  LAST_CHOICE_KEY,
+  PARAGRAPH_STYLES,
+  SIZES,
+  SPACINGS,
+  Typography,
+  WIDTHS,
+  columnWidthOf,
+  effectiveSpacing,
+  faceOf,
+  normalizeTypography,
+  typographyStyle,
+  type ChoiceStorage,
+  type Face,
+  type FaceId,
+  type ParagraphStyle,
+  type SizeId,
+  type SpacingId,
+  type TypographyStyle,
+  type TypographyValues,
+  type WidthId,
+} from "./typography.svelte";
+export {
   bindRegionTypes,
   bookManifestFields,
   boundRegionTypes,

@@ -57,11 +57,11 @@ describe("the manuscript's look", () => {
     const { page } = await structuredBook();
     const indents = () =>
       Promise.all(["The first paragraph.", "The second paragraph.", "The first scene opens.", "It goes on."].map(async (text) => (await styleOf(page, text, ["text-indent"]))[0]));
-    // 1.6em of the 19-pixel text.
-    expect(await indents()).toEqual(["0px", "30.4px", "0px", "30.4px"]);
+    // 1.6em of the 17-pixel text of the default typography.
+    expect(await indents()).toEqual(["0px", "27.2px", "0px", "27.2px"]);
     const style = (name: string) => page.locator(".manuscript").evaluate((e, name) => e.setAttribute("class", `manuscript indent-${name}`), name);
     await style("french");
-    expect(await indents()).toEqual(["30.4px", "30.4px", "30.4px", "30.4px"]);
+    expect(await indents()).toEqual(["27.2px", "27.2px", "27.2px", "27.2px"]);
     await style("block");
     expect(await indents()).toEqual(["0px", "0px", "0px", "0px"]);
     await page.close();
@@ -72,7 +72,7 @@ describe("the manuscript's look", () => {
     await page.locator(".column").evaluate((e) => e.style.setProperty("--paragraph-spacing", "0.5em"));
     await page.waitForFunction(() => {
       const second = [...document.querySelectorAll(".manuscript [data-block-type]")].find((e) => e.textContent === "The second paragraph.");
-      return second && getComputedStyle(second).marginTop === "9.5px";
+      return second && getComputedStyle(second).marginTop === "8.5px";
     });
     expect(await styleOf(page, "The first paragraph.", ["margin-top", "margin-bottom"])).toEqual(["0px", "0px"]);
     expect(await styleOf(page, "The first scene opens.", ["margin-top"])).toEqual(["0px"]);
@@ -95,9 +95,9 @@ describe("the manuscript's look", () => {
   it("shows a scene as a centred row: no separator for the first of its chapter, “* * *” before the next; an empty title takes no room", async () => {
     const { page } = await structuredBook();
     expect(await seamOf(page, 2, ["content", "margin-top"], "::before")).toEqual(["none", "0px"]);
-    expect(await seamOf(page, 3, ["content", "color", "letter-spacing"], "::before")).toEqual(['"* * *"', "rgb(176, 176, 176)", "9.5px"]);
-    // 1.4em of the 19-pixel text above and below.
-    expect(await seamOf(page, 3, ["margin-top", "margin-bottom", "align-items"])).toEqual(["26.6px", "26.6px", "center"]);
+    expect(await seamOf(page, 3, ["content", "color", "letter-spacing"], "::before")).toEqual(['"* * *"', "rgb(176, 176, 176)", "8.5px"]);
+    // 1.4em of the 17-pixel text above and below.
+    expect(await seamOf(page, 3, ["margin-top", "margin-bottom", "align-items"])).toEqual(["23.8px", "23.8px", "center"]);
     expect(await styleOf(page, "Night", ["font-size", "color", "text-align"])).toEqual(["15px", "rgb(138, 138, 138)", "center"]);
     const emptyTitle = page.locator(".manuscript .wyst-region").nth(2).locator(".wyst-region-title");
     expect(await emptyTitle.evaluate((e) => e.getBoundingClientRect().height)).toBe(0);

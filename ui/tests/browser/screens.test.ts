@@ -84,7 +84,8 @@ describe("the book screen", () => {
     await page.locator(".manuscript .wyst-editor").click();
     await page.keyboard.type("It was night.");
     await page.locator(".book-stage.typing").waitFor();
-    expect(await page.locator(".corner").evaluate((e) => getComputedStyle(e).pointerEvents)).toBe("none");
+    // Both corners, the plan and library buttons and "Aa".
+    expect(await page.locator(".corner").evaluateAll((all) => all.map((e) => getComputedStyle(e).pointerEvents))).toEqual(["none", "none"]);
     await page.mouse.move(600, 400);
     await page.mouse.move(610, 400);
     await page.waitForFunction(() => !document.querySelector(".book-stage.typing"));

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LoroDoc } from "loro-crdt";
 import { LibraryStore, newestFirst, pendingEntry } from "../../src/app/library.svelte";
 import { RootStore } from "../../src/app/root.svelte";
-import { readMeta, schemaOf } from "../../src/book";
+import { DEFAULT_TYPOGRAPHY, LAST_CHOICE_KEY, readMeta, schemaOf } from "../../src/book";
 import type { LibraryEntry } from "../../src/backend/backend";
 import { FakeBackend, bookWithJournal, entryOf, schemaOneSnapshot, services } from "../openbook/fakeBackend";
 import { AbsentImports } from "../../src/app/members";
@@ -264,6 +264,25 @@ describe("changing books", () => {
     doc.import(snapshot);
     expect([schemaOf(doc), readMeta(doc, "schema:3"), Boolean(readMeta(doc, "regionTypes"))]).toEqual([3, { app: "1.2.3" }, true]);
     expect(store.books.at(-1)).toBe(entry);
+  });
+
+  it("opens a book without typography in the defaults, and starts a new book from the last choice", async () => {
+    window.localStorage.setItem(LAST_CHOICE_KEY, JSON.stringify({ face: "mono", size: "large" }));
+    try {
+      await addBook("a");
+      await store.load();
+      const book = await store.openBook("a");
+      expect(book.typography!.values).toEqual(DEFAULT_TYPOGRAPHY);
+      book.changeTypography({ face: "slab" });
+      expect(readMeta(book.engine!.doc, "typography")).toEqual({ ...DEFAULT_TYPOGRAPHY, face: "slab" });
+      await store.create("Next");
+      const [, snapshot] = back.calls.find((call) => call.name === "book_create")!.args as [unknown, Uint8Array];
+      const doc = new LoroDoc();
+      doc.import(snapshot);
+      expect(readMeta(doc, "typography")).toEqual({ ...DEFAULT_TYPOGRAPHY, face: "slab" });
+    } finally {
+      window.localStorage.removeItem(LAST_CHOICE_KEY);
+    }
   });
 
   it("renames the open book after saving it, and gives it the answered entry", async () => {

@@ -1,8 +1,34 @@
 import { describe, expect, it } from "vitest";
+import { faceForKey } from "../../src/views/book/faceKeys";
 import { bookLayout, countsAsTyping } from "../../src/views/book/layout";
 import { glideHeight, glideSettled, glideStep, type Glide } from "../../src/views/library/glide";
 import { libraryKey, movedChoice, type KeySituation } from "../../src/views/library/keys";
 import { windowInsets } from "../../src/views/windowbar/insets";
+
+describe("the face keys", () => {
+  const key = (code: string, modifiers: { alt?: boolean; ctrl?: boolean; meta?: boolean; altGraph?: boolean } = {}) => ({
+    code,
+    altKey: modifiers.alt ?? true,
+    ctrlKey: modifiers.ctrl ?? false,
+    metaKey: modifiers.meta ?? false,
+    getModifierState: (name: string) => name === "AltGraph" && (modifiers.altGraph ?? false),
+  });
+
+  it.each([
+    ["Alt+1", key("Digit1"), "serif"],
+    ["Alt+3", key("Digit3"), "slab"],
+    ["Alt+5", key("Digit5"), "machine"],
+    ["Alt+6", key("Digit6"), undefined],
+    ["Alt+3 on the number pad", key("Numpad3"), undefined],
+    ["3 without Alt", key("Digit3", { alt: false }), undefined],
+    ["Ctrl+Alt+3", key("Digit3", { ctrl: true }), undefined],
+    ["Meta+Alt+3", key("Digit3", { meta: true }), undefined],
+    // AltGr+3 types "#" on a French keyboard; the web view reports it with Alt held too.
+    ["AltGr+3", key("Digit3", { altGraph: true }), undefined],
+  ])("%s chooses %s", (_, event, face) => {
+    expect(faceForKey(event)).toBe(face);
+  });
+});
 
 describe("book layout", () => {
   it.each([

@@ -1,8 +1,10 @@
 // The book open in the editor: its opening (snapshot plus crash-journal replay), the journaling
 // of every local change, and the save cycle that writes the book file and trims the journal.
 import {
+  BookGoals,
   MigrationError,
   RegionTypes,
+  Typography,
   bindRegionTypes,
   bookManifestFields,
   bookWords,
@@ -18,6 +20,7 @@ import {
   writeStoredCaret,
   writtenBy,
   type StoredCaret,
+  type TypographyValues,
   type WrittenBy,
 } from "../../book";
 import { regionsOf } from "../../book/region/regions.svelte";
@@ -26,7 +29,7 @@ import type { Wyst } from "../../wyst";
 import type { RootStore } from "../root.svelte";
 import { placeCaret, selectionStart } from "./caret";
 import { JournalUpdatesSkipped, sortJournal } from "./journalEntries";
-import type { BookGoalsService, BookServices, WritingSession } from "./services";
+import type { BookServices, WritingSession } from "./services";
 
 export type SaveStatus = "saved" | "pending" | "saving" | "error";
 
@@ -44,6 +47,7 @@ export class OpenBook {
   planOpen = $state(false);
   engine = $state.raw<Wyst | null>(null);
   regionTypes = $state.raw<RegionTypes | null>(null);
+  typography = $state.raw<Typography | null>(null);
   stopListening: (() => void) | null = null;
   stopTagging: (() => void) | null = null;
   stopTrackingCaret: (() => void) | null = null;
@@ -55,7 +59,7 @@ export class OpenBook {
   caret: StoredCaret | null = null;
   writtenBy: WrittenBy | null = null;
   readonly session: WritingSession | null;
-  readonly goals: BookGoalsService | null;
+  readonly goals: BookGoals | null;
 
   constructor(
     readonly app: RootStore,
@@ -119,6 +123,8 @@ export class OpenBook {
       this.changed();
     });
     if (!stored || stored.completed) types.write(editor.doc);
+    // A book without its own typography shows the defaults, not the writer's last choice.
+    this.typography = Typography.read(editor.doc) ?? new Typography();
     this.planOpen = readMeta(editor.doc, "planOpen") === true;
     await this.session?.load(editor);
     this.goals?.load(editor);
@@ -170,6 +176,10 @@ export class OpenBook {
   setPlanOpen(open: boolean): void {
     this.planOpen = open;
     if (this.engine) writeMeta(this.engine.doc, "planOpen", open);
+  }
+
+  changeTypography(change: Partial<TypographyValues>): void {
+    if (this.engine && this.typography) this.typography.change(change, this.engine.doc);
   }
 
   /** Ends what the opening started; saves nothing (the library store flushes first). */

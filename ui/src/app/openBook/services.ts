@@ -2,7 +2,7 @@
 // author tag, the writing statistics and the goals. Each arrives with its own subsystem; until
 // then it is absent here and the open book goes without it (no tag, nothing recorded).
 import type { LoroDoc } from "loro-crdt";
-import type { BookEditorOptions } from "../../book";
+import { BookGoals, type BookEditorOptions } from "../../book";
 import type { Wyst } from "../../wyst";
 import { appVersion } from "../../backend/shell";
 import { fullPreset } from "../../wyst/presets";
@@ -27,12 +27,6 @@ export interface WritingSession {
   readonly writingDays: number;
 }
 
-/** The goals of one open book. */
-export interface BookGoalsService {
-  load(editor: Wyst): void;
-  stop(): void;
-}
-
 /** The owner that the writing statistics and the goals are made for. */
 export interface BookOwner {
   readonly id: string;
@@ -48,8 +42,13 @@ export interface BookServices {
   /** Installs the author tag on the document; answers its remover. */
   readonly authorTag?: (doc: LoroDoc, installId: Promise<string>) => () => void;
   readonly session?: (owner: BookOwner) => WritingSession;
-  readonly goals?: (owner: BookOwner) => BookGoalsService;
+  readonly goals?: (owner: BookOwner) => BookGoals;
 }
 
 /** The services as this build has them. */
-export const defaultServices: BookServices = { editor: { preset: fullPreset }, appVersion, authorTag: tagCommits };
+export const defaultServices: BookServices = {
+  editor: { preset: fullPreset },
+  appVersion,
+  authorTag: tagCommits,
+  goals: () => new BookGoals(),
+};

@@ -25,13 +25,3 @@ export function countsAsTyping(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "m
   if (event.ctrlKey || event.metaKey || event.altKey) return false;
   return [...event.key].length === 1 || ["Backspace", "Enter", "Delete"].includes(event.key);
 }
-
-/** The manuscript's look until the book carries typography of its own. */
-export const DEFAULT_TYPOGRAPHY = {
-  font: '"Literata", Georgia, serif',
-  size: 19,
-  leading: 1.6,
-  paragraphSpacing: 0,
-  columnWidth: 640,
-  paragraphs: "english" as "english" | "french" | "block",
-};
