@@ -56,11 +56,15 @@ export class UpdaterStore implements UpdaterMember {
   readonly channel = updateChannel(UPDATE_ENDPOINT);
   currentVersion = $state("");
   notes = $state("");
-  readonly news = $derived(newsLines(releaseNotesFor(this.notes, this.app.i18n.locale), NEWS_COUNT));
   cardOpen = $state(false);
   upToDate = $state("");
   quiet = $state(false);
   readonly ready = $derived(this.state === "ready");
+
+  /** At most three lines of the notes, in the current language. */
+  get news(): string[] {
+    return newsLines(releaseNotesFor(this.notes, this.app.i18n.locale), NEWS_COUNT);
+  }
 
   private update: UpdateRecord | null = null;
   private checking: Promise<UpdateOffer> | null = null;

@@ -89,7 +89,7 @@ describe("the checks", () => {
   });
 
   it.each([
-    ["no update", { check: async () => null }, null],
+    ["no update", { check: async (): Promise<null> => null }, null],
     ["a refused package", { download: () => Promise.reject(new Error("update: the signature does not match")) }, "failed"],
     ["a failed check", { check: () => Promise.reject(new Error("update: answered 500")) }, "failed"],
   ] as const)("%s leaves the flow idle", async (_, overrides, outcome) => {
