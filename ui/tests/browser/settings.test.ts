@@ -111,6 +111,36 @@ describe("the settings sheet", () => {
   });
 });
 
+describe("the goals page", () => {
+  it("folds the looks away and drops the preview's rings when goals go off; the pill follows the look", async () => {
+    const page = await start();
+    await page.keyboard.press("Control+Comma");
+    await page.locator(".settings-section[data-section=goals]").click();
+    expect(await page.locator(".preview-ring .progress-ring").count()).toBe(6);
+    const rows = page.locator(".preview-row");
+    await rows.nth(1).hover();
+    await page.locator(".preview-pill", { hasText: "3,000 / 3,000 · 100%" }).waitFor();
+
+    await page.locator(".goal-looks [data-choice=line]").click();
+    expect(await page.locator(".preview-line").count()).toBe(6);
+    await page.keyboard.press("ArrowRight");
+    expect(await page.evaluate(() => localStorage.getItem("tansel.settings.goalLook"))).toBe("numbers");
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.choice)).toBe("numbers");
+    await rows.nth(7).hover();
+    await page.waitForTimeout(300);
+    expect(await page.locator(".preview-pill").count()).toBe(0);
+    await rows.nth(3).locator(".preview-words").hover();
+    await page.locator(".preview-pill", { hasText: "Set a goal" }).waitFor();
+
+    await page.locator(".switch[aria-label='Show goals']").click();
+    expect(await page.locator(".goals-fold.open").count()).toBe(0);
+    expect(await page.locator(".goals-fold[inert]").count()).toBe(1);
+    expect(await page.locator(".preview-ring, .preview-line, .preview-goal, .preview-pill").count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem("tansel.settings.feature.goals"))).toBe("0");
+    await page.close();
+  });
+});
+
 describe("the update corner", () => {
   it("shows a ready update, whose card installs it and restarts", async () => {
     const asked: string[] = [];
