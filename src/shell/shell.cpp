@@ -34,7 +34,6 @@ std::filesystem::path running_program() {
   return path;
 }
 
-
 constexpr std::string_view kCallPrefix = "/ipc/";
 
 template <class T>
@@ -184,8 +183,8 @@ Shell::Shell(AppContext context, ShellOptions options, SetupStep setup, CommandE
       exit_(std::move(exit)),
       gtk_(std::make_unique<Gtk>()),
       program_(running_program()),
-      updater_(std::make_unique<updater::Updater>(context_.config.updater,
-                                                  context_.config.version, program_)) {}
+      updater_(std::make_unique<updater::Updater>(context_.config.updater, context_.config.version,
+                                                  program_)) {}
 
 Shell::~Shell() {
   if (gtk_->window != nullptr) gtk_widget_destroy(gtk_->window);

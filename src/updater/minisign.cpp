@@ -23,8 +23,8 @@ AppError bad_signature(std::string_view why) {
 std::optional<std::vector<std::uint8_t>> from_base64(std::string_view text) {
   std::vector<std::uint8_t> out(text.size());
   std::size_t length = 0;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   out.resize(length);
@@ -55,8 +55,8 @@ bool sodium_ready() {
 Result<PublicKey> read_public_key(std::string_view encoded_key_file) {
   const auto file = from_base64(encoded_key_file);
   if (!file) return fail(AppError::io("the public key is not base64"));
-  const auto lines = lines_of(std::string_view(reinterpret_cast<const char*>(file->data()),
-                                               file->size()));
+  const auto lines =
+      lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (lines.size() < 2 || !lines[0].starts_with(kUntrusted)) {
     return fail(AppError::io("the public key is not a minisign key file"));
   }
@@ -79,8 +79,7 @@ Result<void> verify_signature(const PublicKey& key, std::string_view signature_f
   }
   const auto blob = from_base64(lines[1]);
   const auto global = from_base64(lines[3]);
-  if (!blob || blob->size() != kSignatureBlob || !global ||
-      global->size() != crypto_sign_BYTES) {
+  if (!blob || blob->size() != kSignatureBlob || !global || global->size() != crypto_sign_BYTES) {
     return fail(bad_signature("is not a minisign signature"));
   }
   const bool legacy = (*blob)[0] == 'E' && (*blob)[1] == 'd';
@@ -97,8 +96,7 @@ Result<void> verify_signature(const PublicKey& key, std::string_view signature_f
     crypto_generichash(digest.data(), digest.size(), bytes.data(), bytes.size(), nullptr, 0);
     message = digest;
   }
-  if (crypto_sign_verify_detached(signature, message.data(), message.size(), key.key.data()) !=
-      0) {
+  if (crypto_sign_verify_detached(signature, message.data(), message.size(), key.key.data()) != 0) {
     return fail(bad_signature("does not match the package"));
   }
 

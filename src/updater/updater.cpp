@@ -37,8 +37,13 @@ Updater::~Updater() {
 
 void Updater::run_in_background(std::function<void()> job) {
   const std::lock_guard lock(jobs_mutex_);
-  std::erase_if(jobs_, [](const std::jthread& thread) { return !thread.joinable(); });
-  jobs_.emplace_back(std::move(job));
+  // Finished jobs are joined here, so the list holds only the few that still run.
+  std::erase_if(jobs_, [](const Job& running) { return running.done->load(); });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  jobs_.push_back(Job{done, std::jthread([job = std::move(job), done] {
+                        job();
+                        done->store(true);
+                      })});
 }
 
 Result<std::optional<Offer>> Updater::check() {

@@ -2,9 +2,11 @@
 // package and checks its signature, and writes a verified package over the program.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -66,8 +68,12 @@ class Updater {
   std::mutex mutex_;
   std::optional<Release> found_;
   std::optional<Verified> verified_;
+  struct Job {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::jthread thread;
+  };
   std::mutex jobs_mutex_;
-  std::vector<std::jthread> jobs_;
+  std::vector<Job> jobs_;
 };
 
 }  // namespace tansel::updater

@@ -1,10 +1,11 @@
+#include "updater/minisign.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "signing.h"
-#include "updater/minisign.h"
 
 namespace tansel::updater {
 namespace {
@@ -12,7 +13,9 @@ namespace {
 using testing::SigningKey;
 using testing::TempFolder;
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 class SignatureTest : public ::testing::Test {
  protected:
@@ -26,15 +29,17 @@ class SignatureTest : public ::testing::Test {
 
   TempFolder folder_;
   SigningKey key_;
-  std::string content_ = "\x7f" "ELF a program of some bytes";
+  std::string content_ =
+      "\x7f"
+      "ELF a program of some bytes";
   std::filesystem::path package_;
   PublicKey public_key_;
 };
 
 TEST_F(SignatureTest, AcceptsPrehashedAndLegacySignaturesOfTheBytes) {
   for (const bool legacy : {false, true}) {
-    const auto checked = verify_signature(public_key_, key_.sign(package_, legacy),
-                                          bytes_of(content_));
+    const auto checked =
+        verify_signature(public_key_, key_.sign(package_, legacy), bytes_of(content_));
     EXPECT_TRUE(checked) << (legacy ? "legacy: " : "prehashed: ") << checked.error().display();
   }
 }

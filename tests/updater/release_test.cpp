@@ -1,9 +1,10 @@
+#include "updater/release.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "signing.h"
-#include "updater/release.h"
 
 namespace tansel::updater {
 namespace {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A loopback update server for the updater's tests: serves the files of one folder over
-plain HTTP on 127.0.0.1, answers 500 to every path below /broken/, and ends by itself after
+plain HTTP on 127.0.0.1, answers 500 to everything while the folder holds a file named
+".broken", and ends by itself after
 its lifetime so that a failed test never leaves it running. Prints its port on the first line.
 
     update_server.py FOLDER [--lifetime SECONDS]
@@ -11,11 +12,12 @@ import functools
 import http.server
 import sys
 import threading
+from pathlib import Path
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):  # noqa: N802 - the library's name
-        if self.path.startswith("/broken/"):
+        if (Path(self.directory) / ".broken").exists():
             self.send_error(500, "the update server is broken")
             return
         super().do_GET()

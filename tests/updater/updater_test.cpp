@@ -1,11 +1,13 @@
 // The updater against a real HTTP server on the loopback interface, with packages signed by
 // throw-away keys: only a correctly signed newer release ever reaches the program's file.
+#include "updater/updater.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "signing.h"
-#include "updater/updater.h"
 
 namespace tansel::updater {
 namespace {
@@ -72,29 +74,31 @@ TEST_F(UpdaterTest, NothingButAVerifiedNewerPackageIsEverWritten) {
   const std::string good = key_.sign(package);
   struct Case {
     const char* what;
-    const char* endpoint;
+    bool broken;
     std::string version;
     std::function<std::string()> signature;
     bool offered;
   };
   const Case cases[] = {
-      {"one byte changed", "/latest.json", "0.3.4",
+      {"one byte changed", false, "0.3.4",
        [&] {
          write_file(package, std::string(kNext).replace(12, 1, "N"));
          return good;
        },
        true},
-      {"another key", "/latest.json", "0.3.4", [&] { return other.sign(package); }, true},
-      {"an older release", "/latest.json", "0.3.2", [&] { return key_.sign(package); }, false},
-      {"the same release", "/latest.json", "0.3.3", [&] { return key_.sign(package); }, false},
-      {"a server error", "/broken/latest.json", "0.3.4", [&] { return good; }, false},
+      {"another key", false, "0.3.4", [&] { return other.sign(package); }, true},
+      {"an older release", false, "0.3.2", [&] { return key_.sign(package); }, false},
+      {"the same release", false, "0.3.3", [&] { return key_.sign(package); }, false},
+      {"a server error", true, "0.3.4", [&] { return good; }, false},
   };
   for (const auto& c : cases) {
     write_file(package, kNext);
     describe(c.version, c.signature());
-    auto updater = updater_for(c.endpoint);
+    if (c.broken) write_file(served_.path() / ".broken", "");
+    auto updater = updater_for("/latest.json");
     const auto offer = updater.check();
-    if (std::string(c.what) == "a server error") {
+    fs::remove(served_.path() / ".broken");
+    if (c.broken) {
       ASSERT_FALSE(offer) << c.what;
       EXPECT_NE(offer.error().detail().find("500"), std::string::npos) << offer.error().detail();
     } else {

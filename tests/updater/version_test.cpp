@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "updater/version.h"
+
+#include <gtest/gtest.h>
 
 namespace tansel::updater {
 namespace {
