@@ -44,6 +44,7 @@ class UpdateServer:
     def stop(self) -> None:
         self.process.terminate()
         self.process.wait(5)
+        self.process.stdout.close()
 
 
 class Releases:
@@ -114,6 +115,9 @@ class UpdateFlowTest(unittest.TestCase):
                     "TANSEL_UPDATE_PUBKEY": self.releases.public_key}
 
     def check_now(self, app: Session, said: str) -> None:
+        # The sheet has ended its entrance and the button takes clicks.
+        app.wait_for("document.getAnimations().length === 0 && "
+                     "document.querySelector('[data-check-now]')?.disabled === false")
         app.click(app.find("[data-check-now]"))
         app.wait_for(f"{CHECK_BUTTON} === {json.dumps(said)}", timeout=60)
 
@@ -143,8 +147,7 @@ class UpdateFlowTest(unittest.TestCase):
                     self.assertEqual(digest(self.program), before)
             self.releases.break_server(False)
             self.releases.publish("0.3.4")
-            app.click(app.find("[data-check-now]"))
-            app.wait_for(f"{CHECK_BUTTON} === 'Install Tansel 0.3.4'", timeout=60)
+            self.check_now(app, "Install Tansel 0.3.4")
             self.assertEqual(digest(self.program), before, "a download alone replaces nothing")
             app.click(app.find(".settings-close"))
 
@@ -152,6 +155,10 @@ class UpdateFlowTest(unittest.TestCase):
             editor = app.find(".manuscript .wyst-editor")
             app.click(editor)
             app.type_text(editor, "The crossing took all night.")
+            # The corner comes back once the typing state ends.
+            app.wait_for("!document.querySelector('.book-stage.typing') && "
+                         "getComputedStyle(document.querySelector('[data-update-corner]')).opacity === '1'",
+                         timeout=20)
             app.click(app.find("[data-update-corner]"))
             app.wait_for("!!document.querySelector('[data-update-card].visible')")
             [first] = app.program_pids()

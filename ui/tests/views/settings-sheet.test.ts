@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { arrowChoice, pageOf, shortFolder, wrapTarget } from "../../src/views/settings/sheet";
+import { arrowChoice, isTabKey, pageOf, shortFolder, wrapTarget } from "../../src/views/settings/sheet";
 import { updateButton } from "../../src/views/settings/updateButton";
 
 describe("shortFolder", () => {
@@ -34,6 +34,17 @@ describe("wrapTarget", () => {
     ["Tab from outside the ring enters it at the first", null, false, a],
   ])("%s", (_, current, backwards, target) => {
     expect(wrapTarget(ring, current ?? null, backwards)).toBe(target);
+  });
+});
+
+describe("isTabKey", () => {
+  it.each([
+    [{ key: "Tab", code: "Tab" }, true],
+    // Shift+Tab as WebKitGTK reports it.
+    [{ key: "Unidentified", code: "Tab" }, true],
+    [{ key: "a", code: "KeyA" }, false],
+  ])("%j is Tab: %s", (event, tab) => {
+    expect(isTabKey(event)).toBe(tab);
   });
 });
 

@@ -37,6 +37,9 @@ export function focusables(container: HTMLElement): HTMLElement[] {
   );
 }
 
+/** Tab or Shift+Tab: WebKitGTK reports Shift+Tab (the left tab key) with an unidentified key, its code still "Tab". */
+export const isTabKey = (event: Pick<KeyboardEvent, "key" | "code">): boolean => event.key === "Tab" || event.code === "Tab";
+
 /** Where Tab (or Shift+Tab) goes instead of leaving the ring, none when it may go on as usual. */
 export function wrapTarget(ring: HTMLElement[], current: Element | null, backwards: boolean): HTMLElement | null {
   if (ring.length === 0) return null;
