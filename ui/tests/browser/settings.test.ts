@@ -92,6 +92,32 @@ describe("the settings sheet", () => {
     await page.close();
   });
 
+  it("opened at the island's counter, lights that row for 1600 ms; its cards follow the arrow keys", async () => {
+    const page = await start();
+    await page.waitForFunction(() => !!window.__tanselTest);
+    // The lit span, as the page itself sees the class come and go.
+    const litFor = page.evaluate(
+      () =>
+        new Promise<number>((resolve) => {
+          let since = 0;
+          new MutationObserver(() => {
+            const row = document.querySelector(".island-counter");
+            if (row?.classList.contains("lit") && since === 0) since = performance.now();
+            else if (row && !row.classList.contains("lit") && since > 0) resolve(performance.now() - since);
+          }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ["class"], childList: true });
+          window.__tanselTest!.app.settings.showAt("general", "island-counter");
+        }),
+    );
+    expect(await litFor).toBeGreaterThanOrEqual(1590);
+    expect(await page.evaluate(() => window.__tanselTest!.app.settings.focusAnchor)).toBeNull();
+    await page.locator(".counter-cards [data-choice=book]").focus();
+    await page.keyboard.press("ArrowDown");
+    expect(await page.evaluate(() => localStorage.getItem("tansel.settings.islandCount"))).toBe("written");
+    expect(await page.locator(".counter-cards [aria-checked=true]").getAttribute("data-choice")).toBe("written");
+    expect(await page.locator(".counter-cards [tabindex='0']").getAttribute("data-choice")).toBe("written");
+    await page.close();
+  });
+
   it.each([
     ["nothing new", { json: null }, "Tansel is up to date"],
     ["a broken server", { status: 500, text: "update: answered 500" }, "Could not check, try again later"],
