@@ -21,6 +21,8 @@ AppError bad_signature(std::string_view why) {
 }
 
 std::optional<std::vector<std::uint8_t>> from_base64(std::string_view text) {
+  // An empty buffer has no address to hand to the decoder.
+  if (text.empty()) return std::vector<std::uint8_t>{};
   std::vector<std::uint8_t> out(text.size());
   std::size_t length = 0;
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
