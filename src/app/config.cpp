@@ -2,6 +2,17 @@
 
 namespace tansel::app {
 
+namespace {
+
+// The update endpoint of the alpha channel, and the public half of the key that signs the
+// release packages (the base64 of its minisign key file).
+constexpr std::string_view kUpdateEndpoint = "https://updates.tansel.app/alpha/latest.json";
+constexpr std::string_view kUpdatePublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNkE0N0IwMEIwNzA0NTk3ClJXU1hSWEN3QUh1a0Jq"
+    "Tlo5VjlReS9ueEFTNS9zcUErbnlCK2tkenVoa3hoOGtHZ2cxdzZFVUhPCg==";
+
+}  // namespace
+
 shell::ShellConfig shell_config() {
   return shell::ShellConfig{
       .product_name = std::string(kProductName),
@@ -18,6 +29,11 @@ shell::ShellConfig shell_config() {
               .min_height = 640,
               .resizable = true,
               .decorations = false,
+          },
+      .updater =
+          updater::UpdaterConfig{
+              .endpoints = {std::string(kUpdateEndpoint)},
+              .pubkey = std::string(kUpdatePublicKey),
           },
   };
 }

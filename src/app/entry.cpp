@@ -47,7 +47,8 @@ std::optional<Result<shell::AppContext>> build_context_on_own_thread() {
   return std::move(job.context);
 }
 
-int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_commands) {
+int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_commands,
+        const ConfigHook& configure) {
   shell::ShellBuilder builder;
   builder.setup([arguments](shell::AppHandle& app) { return setup_app(app, arguments); });
   // The runtime outlives the window shell: tasks still running at exit are stopped after it.
@@ -67,6 +68,8 @@ int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_com
                  context->error().display().c_str());
     return kContextFailed;
   }
+
+  if (configure) configure((**context).config);
 
   shell::ShellOptions options;
   options.arguments = arguments;
@@ -97,13 +100,13 @@ bool automation_requested(const std::vector<std::string>& arguments) {
                    "--automation") != arguments.end();
 }
 
-int bin_main(int argc, char** argv, shell::CommandEntry extra_commands) {
+int bin_main(int argc, char** argv, shell::CommandEntry extra_commands, ConfigHook configure) {
   const std::vector<std::string> arguments(argv, argv + argc);
   if (is_bridge_mode(arguments)) {
     start_bridge();
     return 0;
   }
-  return run(arguments, std::move(extra_commands));
+  return run(arguments, std::move(extra_commands), configure);
 }
 
 }  // namespace tansel::app

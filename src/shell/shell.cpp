@@ -25,6 +25,15 @@ namespace tansel::shell {
 
 namespace {
 
+// The running executable's path, read before anything can replace its file.
+std::filesystem::path running_program() {
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  if (self == nullptr) return {};
+  std::filesystem::path path(self);
+  g_free(self);
+  return path;
+}
+
 constexpr std::string_view kCallPrefix = "/ipc/";
 
 template <class T>
@@ -172,7 +181,10 @@ Shell::Shell(AppContext context, ShellOptions options, SetupStep setup, CommandE
       setup_(std::move(setup)),
       entry_(std::move(entry)),
       exit_(std::move(exit)),
-      gtk_(std::make_unique<Gtk>()) {}
+      gtk_(std::make_unique<Gtk>()),
+      program_(running_program()),
+      updater_(std::make_unique<updater::Updater>(context_.config.updater, context_.config.version,
+                                                  program_)) {}
 
 Shell::~Shell() {
   if (gtk_->window != nullptr) gtk_widget_destroy(gtk_->window);
@@ -579,12 +591,8 @@ void Shell::restart(Call& call) {
 void Shell::spawn_again() {
   std::vector<std::string> arguments = options_.arguments;
   if (arguments.empty()) return;
-  // The running executable itself, not whatever its first argument names now.
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  if (self != nullptr) {
-    arguments.front() = self;
-    g_free(self);
-  }
+  // The program's own file, not whatever its first argument names now.
+  if (!program_.empty()) arguments.front() = program_.string();
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

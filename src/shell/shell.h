@@ -13,6 +13,7 @@
 #include "shell/app_handle.h"
 #include "shell/asset_table.h"
 #include "shell/call.h"
+#include "updater/updater.h"
 
 namespace tansel::shell {
 
@@ -33,6 +34,7 @@ struct ShellConfig {
   std::string version;
   std::string identifier;
   WindowConfig window;
+  updater::UpdaterConfig updater;
 };
 
 // Everything built before the shell: the configuration and the embedded front end.
@@ -87,6 +89,7 @@ class Shell final : public AppHandle {
   void emit(const std::string& event, nlohmann::json payload) override;
 
   const ShellConfig& config() const { return context_.config; }
+  updater::Updater& updater() { return *updater_; }
 
   // The window actions of the shell's own commands; each answers the call.
   void minimize(Call& call);
@@ -121,6 +124,10 @@ class Shell final : public AppHandle {
   ExitHandler exit_;
   StateRegistry states_;
   std::unique_ptr<Gtk> gtk_;
+  // The program's file as it was at start: an installed update replaces the file, and the
+  // restart starts the new one from the same place.
+  std::filesystem::path program_;
+  std::unique_ptr<updater::Updater> updater_;
   int exit_status_ = 0;
   bool restart_ = false;
 };

@@ -1,5 +1,6 @@
 // The window shell's own commands (declared in src/shell/commands.json): the application's
-// names, the window actions and the restart.
+// names, the window actions, the restart and the updater, whose network and file work runs off
+// the main loop.
 #include "shell/commands/shell_commands.h"
 
 #include "shell/shell.h"
@@ -40,6 +41,41 @@ void ShellCommands::window_start_dragging(Call& call, Shell& shell) {
 
 void ShellCommands::process_restart(Call& call, Shell& shell) {
   shell.restart(call);
+}
+
+namespace {
+
+void answer_update(const Resolver& resolver, const Result<void>& done) {
+  if (done) {
+    resolver.json(nullptr);
+  } else {
+    resolver.reply(Reply{Reply::Kind::Failure, "update: " + done.error().detail()});
+  }
+}
+
+}  // namespace
+
+void ShellCommands::updater_check(Call& call, Shell& shell) {
+  shell.updater().run_in_background([&updater = shell.updater(), resolver = call.resolver] {
+    auto offer = updater.check();
+    if (offer) {
+      resolver.json(*offer ? nlohmann::json(**offer) : nlohmann::json());
+    } else {
+      answer_update(resolver, tl::unexpected(offer.error()));
+    }
+  });
+}
+
+void ShellCommands::updater_download(Call& call, Shell& shell) {
+  shell.updater().run_in_background([&updater = shell.updater(), resolver = call.resolver] {
+    answer_update(resolver, updater.download());
+  });
+}
+
+void ShellCommands::updater_install(Call& call, Shell& shell) {
+  shell.updater().run_in_background([&updater = shell.updater(), resolver = call.resolver] {
+    answer_update(resolver, updater.install());
+  });
 }
 
 }  // namespace tansel::shell

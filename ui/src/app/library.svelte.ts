@@ -208,7 +208,8 @@ export class LibraryStore {
    */
   holdCloseForSave(destroy: () => Promise<unknown> = destroyWindow): boolean {
     const book = this.open;
-    if (!book) return false;
+    // A ready update holds the close itself: it saves the book before it installs.
+    if (!book || this.app.updater.ready) return false;
     void book
       .flush()
       .catch((error) => console.error("[library] the book was not saved before the window closed:", error))

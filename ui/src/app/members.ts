@@ -35,6 +35,8 @@ export interface UpdaterMember {
   readonly channel: string;
   /** Set while the writer types: the update corner fades out. */
   quiet: boolean;
+  /** An update is downloaded and verified: the window's close installs it. */
+  readonly ready: boolean;
   start(): Promise<void>;
   /** The update found, or null when there is none; rejects when the check fails. */
   check(): Promise<UpdateOffer>;
@@ -53,24 +55,12 @@ export interface McpMember {
   start(): Promise<void>;
 }
 
-const NO_UPDATE_CHECK = "there is no update check in this build";
-
 /** No imports: nothing is read, nothing reviewed, no pending import to take up. */
 export class AbsentImports implements ImportsMember {
   readonly phase = "idle";
   readonly reviewing = null;
   async takeOpened(): Promise<void> {}
   async resume(): Promise<void> {}
-}
-
-/** No update flow: no channel, nothing to start, and a check that cannot be made. */
-export class AbsentUpdater implements UpdaterMember {
-  readonly channel = "";
-  quiet = false;
-  async start(): Promise<void> {}
-  check(): Promise<UpdateOffer> {
-    return Promise.reject(new Error(NO_UPDATE_CHECK));
-  }
 }
 
 /** No feedback card: it never opens. */

@@ -10,13 +10,12 @@ import {
   AbsentFeedback,
   AbsentImports,
   AbsentMcp,
-  AbsentUpdater,
   type FeedbackMember,
   type ImportsMember,
   type McpMember,
-  type UpdaterMember,
 } from "./members";
 import { SettingsStore } from "./settings.svelte";
+import { UpdaterStore } from "./update/updater.svelte";
 
 type StartStep = {
   name: string;
@@ -46,7 +45,7 @@ export class RootStore {
   imports: ImportsMember = new AbsentImports();
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
-  updater: UpdaterMember = new AbsentUpdater();
+  updater = new UpdaterStore(this);
   feedback: FeedbackMember = new AbsentFeedback();
   mcp: McpMember = new AbsentMcp();
 

@@ -19,6 +19,14 @@ const KEYS = {
 /** The least time "Check now" shows that it is checking. */
 const CHECK_SHOWN_MS = 600;
 
+/** A copy of the selection when it lies inside the element, else none. */
+function selectionInside(element: HTMLElement | null): Range | null {
+  const selection = typeof getSelection === "function" ? getSelection() : null;
+  if (!element || !selection || selection.rangeCount === 0) return null;
+  const range = selection.getRangeAt(0);
+  return element.contains(range.startContainer) && element.contains(range.endContainer) ? range.cloneRange() : null;
+}
+
 /** The writer's application-wide settings and the state of the settings dialog. */
 export class SettingsStore {
   open = $state(false);
@@ -33,6 +41,7 @@ export class SettingsStore {
   /** The dialog's element while it is in the page: Escape is the dialog's only while it shows. */
   dialog: HTMLElement | null = null;
   private focusBefore: HTMLElement | null = null;
+  private selectionBefore: Range | null = null;
   private listening = false;
 
   constructor(readonly app: RootStore) {}
@@ -53,6 +62,7 @@ export class SettingsStore {
     if (section) this.section = section;
     if (this.open) return;
     this.focusBefore = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    this.selectionBefore = selectionInside(this.focusBefore);
     this.readAuthor();
     this.checkStatus = "idle";
     this.open = true;
@@ -62,8 +72,18 @@ export class SettingsStore {
     if (!this.open) return;
     this.open = false;
     const before = this.focusBefore;
+    const selection = this.selectionBefore;
     this.focusBefore = null;
-    if (before?.isConnected) before.focus({ preventScroll: true });
+    this.selectionBefore = null;
+    if (!before?.isConnected) return;
+    before.focus({ preventScroll: true });
+    // WebKit puts the caret of a focused editable element at its start: the caret goes back
+    // where it was.
+    if (selection && before.contains(selection.startContainer) && before.contains(selection.endContainer)) {
+      const current = getSelection();
+      current?.removeAllRanges();
+      current?.addRange(selection);
+    }
   }
 
   showAt(section: Section, anchor: "island-counter"): void {

@@ -14,6 +14,8 @@ export type PreviewRecord = { id: number; pages: number; [key: string]: unknown 
 export type ExportedFile = { path: string };
 /** The installation's identity record, as every identity command answers it. */
 export type IdentityRecord = { id: string; mine: string[]; refused: string[]; names: Record<string, string> };
+/** A newer release that the updater found; `body` holds its release notes. */
+export type UpdateRecord = { version: string; currentVersion: string; body: string | null; date: string };
 /** A book in the trash; `trashedAt` is a back-end timestamp, `daysLeft` whole days before the purge. */
 export type TrashItem = { id: string; title: string; manifest: Manifest; trashedAt: string; daysLeft: number };
 

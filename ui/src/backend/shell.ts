@@ -143,5 +143,9 @@ export const minimizeWindow = () => shellCall("window_minimize");
 export const toggleMaximizeWindow = () => shellCall("window_toggle_maximize");
 /** Asks to close: the shell first offers the close to the page (`window://close-requested`). */
 export const closeWindow = () => shellCall("window_close");
+/** The updater: a newer release or null; then its package fetched and verified; then installed. */
+export const updaterCheck = () => shellCall("updater_check");
+export const updaterDownload = () => shellCall("updater_download");
+export const updaterInstall = () => shellCall("updater_install");
 /** A listener that answers true holds the close and ends it itself with `destroyWindow`. */
 export const onCloseRequested = (handler: () => boolean) => listen("window://close-requested", () => handler());

@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AbsentUpdater } from "../../src/app/members";
 import { RootStore } from "../../src/app/root.svelte";
 import { activeI18n } from "../../src/i18n/active";
 
@@ -17,7 +16,7 @@ function withMembers(fail: { step?: string } = {}) {
     if (fail.step === name) throw new Error(`${name} broke`);
   };
   Object.assign(app.library, { load: step("library.load"), follow: step("library.follow") });
-  app.updater = Object.assign(new AbsentUpdater(), { start: step("updater.start") });
+  Object.assign(app.updater, { start: step("updater.start") });
   app.mcp = { start: step("mcp.start") };
   return { app, order };
 }
@@ -49,6 +48,7 @@ describe("RootStore start", () => {
   it("starts with the stand-ins of the members that are not built, which call nothing", async () => {
     const app = new RootStore();
     Object.assign(app.library, { load: async () => {}, follow: async () => {} });
+    Object.assign(app.updater, { start: async () => {} });
     const fetched = vi.spyOn(globalThis, "fetch");
     await expect(app.start()).resolves.toBeUndefined();
     expect(fetched).not.toHaveBeenCalled();

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RootStore } from "../../src/app/root.svelte";
-import { AbsentUpdater } from "../../src/app/members";
 
 afterEach(() => {
   localStorage.clear();
@@ -96,7 +95,7 @@ describe("check now", () => {
     vi.useFakeTimers();
     const app = started();
     const checks = vi.fn(check);
-    app.updater = Object.assign(new AbsentUpdater(), { check: checks });
+    Object.assign(app.updater, { check: checks });
     const first = app.settings.checkNow();
     const second = app.settings.checkNow();
     await vi.advanceTimersByTimeAsync(599);
