@@ -116,9 +116,10 @@ const byCodeUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 export function buildAuthors({ ownId, writerName, mine, foreign, now }: AuthorSources & { writerName: string; now: number }): Authors {
   const named = latestJournal(mine.filter((summary) => summary.name.trim() !== ""));
   const name = writerName.trim() !== "" ? writerName.trim() : (named?.name ?? "");
-  const [own, ...others] = mine;
+  const own = mine.find((summary) => summary.id === ownId);
+  const others = mine.filter((summary) => summary !== own);
   const computers: Computer[] = [
-    ...(own?.id === ownId ? [{ id: own.id, here: true, at: firstAt(own.records) }] : []),
+    ...(own ? [{ id: own.id, here: true, at: firstAt(own.records) }] : []),
     ...latestFirst(
       others.map((summary) => ({ id: summary.id, here: false, at: lastAt(summary.records) })),
       (computer) => computer.at,
