@@ -7,9 +7,10 @@ import {
   recognisedJournals,
 } from "../../../src/app/writing/authors";
 import type { JournalSummary } from "../../../src/app/writing/journal";
+import type { JournalRecord } from "../../../src/app/writing/records";
 import { HOUR, MARCH_5, cut, stretch } from "./fixtures";
 
-const journal = (id: string, alsoMe: string[] = [], records = [stretch(MARCH_5, MARCH_5 + HOUR)], name = id.toUpperCase()): JournalSummary => ({
+const journal = (id: string, alsoMe: string[] = [], records: JournalRecord[] = [stretch(MARCH_5, MARCH_5 + HOUR)], name = id.toUpperCase()): JournalSummary => ({
   id,
   name,
   alsoMe,
