@@ -22,7 +22,7 @@ using samples::TempFolder;
 class JournalCommands : public ::testing::Test {
  protected:
   fs::path folder() const { return temp_.path() / "journal"; }
-  Bytes read_answer(std::string_view id) const {
+  Bytes read_answer(std::string_view id) {
     auto answer = journal_read(locks_, folder(), id);
     EXPECT_TRUE(answer.has_value()) << answer.error().display();
     return answer.value_or(Bytes{});
@@ -86,9 +86,10 @@ TEST_F(JournalCommands, AppendRefusesAnUpdateTooLargeForItsLength) {
 // is still writing its bytes, and the appends after it would land behind a hole.
 TEST_F(JournalCommands, ReadsDuringAppendsOfTheSameBookNeverCutAnAppend) {
   const std::string_view id = "book-under-load";
-  constexpr std::size_t kUpdates = 24;
+  // Updates of about 1 MiB each, so that a read has time to fall inside a write.
+  constexpr std::size_t kUpdates = 12;
   std::vector<Bytes> updates;
-  for (std::size_t n = 0; n < kUpdates; ++n) updates.push_back(sample_update(n * 7, true));
+  for (std::size_t n = 0; n < kUpdates; ++n) updates.push_back(sample_update(n * 7 + 3, true));
 
   std::thread appender([&] {
     for (const Bytes& update : updates) ASSERT_TRUE(journal_append(locks_, folder(), id, update));
