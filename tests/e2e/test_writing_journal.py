@@ -13,7 +13,7 @@ from pathlib import Path
 from tansel_e2e import Profile, Session, open_new_book
 
 HERE = Path(__file__).resolve().parent
-BACK = ".corner-left .corner-button"
+BACK = '.corner-button[aria-label="Library"]'
 
 
 def journal_of(book_file: Path, install_id: str) -> dict:
@@ -38,8 +38,10 @@ class WritingJournalTest(unittest.TestCase):
         self.profile.cleanup()
 
     def back_to_library(self, app: Session) -> None:
+        # The corner buttons come back once the typing state ends.
+        app.wait_for("!document.querySelector('.book-stage.typing')")
         app.click(app.find(BACK))
-        app.wait_for("!document.querySelector('.manuscript') && !window.__tanselTest.app.library.open",
+        app.wait_for("!!document.querySelector('.library .row.on') && !window.__tanselTest.app.library.open",
                      timeout=20)
 
     def test_a_book_opened_and_closed_without_writing_has_no_journal(self):
@@ -66,8 +68,10 @@ class WritingJournalTest(unittest.TestCase):
             journal = journal_of(book_file, install_id)
 
         [record] = journal["records"]
-        self.assertEqual(list(record), ["v", "k", "from", "to", "offset", "written", "pasted",
-                                        "removed", "ms", "before", "after"])
+        # The document engine keeps no key order inside a stored value; the reader rebuilds the
+        # table's order, so the file must hold exactly the table's keys.
+        self.assertEqual(sorted(record), sorted(["v", "k", "from", "to", "offset", "written",
+                                                 "pasted", "removed", "ms", "before", "after"]))
         self.assertEqual({key: record[key] for key in ("v", "k", "offset", "written", "pasted",
                                                       "removed", "before", "after")},
                          {"v": 1, "k": "stretch", "offset": offset, "written": 12, "pasted": 0,
