@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
+#include <utility>
 
-#include "journal/journal_file.h"
 #include "journal_samples.h"
 
 namespace tansel::journal {
@@ -16,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using samples::bytes_of;
 using samples::expect_refusal;
-using samples::sample_update;
 using samples::TempFolder;
 
 class JournalCommands : public ::testing::Test {
@@ -82,33 +83,35 @@ TEST_F(JournalCommands, AppendRefusesAnUpdateTooLargeForItsLength) {
   EXPECT_FALSE(fs::exists(folder()));
 }
 
-// A read cuts what looks like a torn tail; without the book's lock it would cut an append that
-// is still writing its bytes, and the appends after it would land behind a hole.
-TEST_F(JournalCommands, ReadsDuringAppendsOfTheSameBookNeverCutAnAppend) {
-  const std::string_view id = "book-under-load";
-  // Updates of about 1 MiB each, so that a read has time to fall inside a write.
-  constexpr std::size_t kUpdates = 12;
-  std::vector<Bytes> updates;
-  for (std::size_t n = 0; n < kUpdates; ++n) updates.push_back(sample_update(n * 7 + 3, true));
-
-  std::thread appender([&] {
-    for (const Bytes& update : updates) ASSERT_TRUE(journal_append(locks_, folder(), id, update));
-  });
-  std::size_t reads = 0;
-  for (; reads < 400; ++reads) {
-    auto answer = journal_read(locks_, folder(), id);
-    ASSERT_TRUE(answer.has_value()) << answer.error().display();
+// A read cuts what looks like a torn tail, and a failed append undoes itself by the length it
+// added: a command of a book that ran beside another of the same book could cut an append that
+// is still writing its bytes. Each waits for the book's lock; another book's commands do not.
+TEST_F(JournalCommands, EachCommandWaitsForTheBooksLockAndNoOtherBooks) {
+  using namespace std::chrono_literals;
+  const std::string_view id = "held-book";
+  ASSERT_TRUE(journal_append(locks_, folder(), id, bytes_of({1})).has_value());
+  const std::pair<const char*, std::function<bool()>> commands[] = {
+      {"append", [&] { return journal_append(locks_, folder(), id, bytes_of({2})).has_value(); }},
+      {"read", [&] { return journal_read(locks_, folder(), id).has_value(); }},
+      {"trim", [&] { return journal_trim(locks_, folder(), id, 1).has_value(); }},
+  };
+  for (const auto& [name, command] : commands) {
+    SCOPED_TRACE(name);
+    std::unique_lock held(locks_.of(id));
+    auto done = std::async(std::launch::async, command);
+    EXPECT_EQ(done.wait_for(100ms), std::future_status::timeout);
+    held.unlock();
+    EXPECT_TRUE(done.get());
   }
-  appender.join();
+  EXPECT_EQ(read_answer(id), bytes_of({1, 0, 0, 0, 1, 0, 0, 0, 2}));
 
-  const auto entries = journal_read_entries(folder(), id);
-  ASSERT_TRUE(entries.has_value());
-  EXPECT_EQ(*entries, updates);
-}
-
-TEST_F(JournalCommands, EachBookHasItsOwnLock) {
-  EXPECT_EQ(&locks_.of("a"), &locks_.of("a"));
-  EXPECT_NE(&locks_.of("a"), &locks_.of("b"));
+  std::unique_lock held(locks_.of(id));
+  auto other = std::async(std::launch::async,
+                          [&] { return journal_read(locks_, folder(), "other-book").has_value(); });
+  const auto status = other.wait_for(10s);
+  held.unlock();
+  EXPECT_EQ(status, std::future_status::ready);
+  EXPECT_TRUE(other.get());
 }
 
 }  // namespace
