@@ -50,9 +50,11 @@ double bare_write_rate(const fs::path& file, std::size_t count) {
 
 double journal_rate(const fs::path& folder, const std::string& id, std::size_t count) {
   const tansel::Bytes update(update_size, 0x61);
+  // The command as the dispatch runs it, with the book's lock.
+  tansel::journal::BookLocks locks;
   const auto start = Clock::now();
   for (std::size_t i = 0; i < count; ++i) {
-    if (auto appended = tansel::journal::journal_append(folder, id, update); !appended) {
+    if (auto appended = tansel::journal::journal_append(locks, folder, id, update); !appended) {
       std::fprintf(stderr, "journal_append_bench: %s\n", appended.error().display().c_str());
       std::exit(1);
     }

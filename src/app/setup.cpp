@@ -7,6 +7,7 @@
 #include "app/launch_files.h"
 #include "app/states.h"
 #include "app/subsystem_hooks.h"
+#include "journal/book_locks.h"
 #include "platform/file_io.h"
 #include "platform/known_folders.h"
 
@@ -54,6 +55,7 @@ tl::expected<void, std::string> setup_app(shell::AppHandle& app,
   states.add(std::make_shared<Dirs>(dirs));
   register_preview_and_mcp_states(states);
   states.add(std::make_shared<IdentityState>());
+  states.add(std::make_shared<journal::BookLocks>());
 
   if (auto loaded =
           load_and_register_library(states, places->index_path, places->library_root, dirs);

@@ -16,6 +16,7 @@
 #include "app/dirs.h"
 #include "app/states.h"
 #include "export/commands.h"
+#include "journal/book_locks.h"
 #include "library/book_archive.h"
 #include "library/library_index.h"
 #include "test_app_handle.h"
@@ -66,6 +67,7 @@ class DispatcherTest : public ::testing::Test {
     pending_ = std::make_shared<PendingOpen>();
     app_.states().add(pending_);
     app_.states().add(std::make_shared<exports::PreviewState>());
+    app_.states().add(std::make_shared<journal::BookLocks>());
   }
   void TearDown() override {
     runtime_.stop();

@@ -37,7 +37,9 @@ export class FakeBackend {
   readonly calls: Call[] = [];
   readonly books = new Map<string, { entry: LibraryEntry; snapshot: Uint8Array }>();
   readonly journals = new Map<string, Uint8Array[]>();
-  readonly gates = { journal_append: new Gate(), journal_trim: new Gate(), book_save: new Gate() };
+  /** The named entries beside the book's own, as saves with entries left them. */
+  readonly entries = new Map<string, Map<string, Uint8Array>>();
+  readonly gates = { journal_append: new Gate(), journal_trim: new Gate(), book_save: new Gate(), book_save_with_entries: new Gate() };
   /** Commands that fail with the given text. */
   readonly failing = new Map<string, string>();
   opened: LibraryEntry[] = [];
@@ -78,8 +80,11 @@ export class FakeBackend {
     return book;
   }
 
-  private saved(manifest: Manifest, snapshot: Uint8Array): LibraryEntry {
+  private saved(manifest: Manifest, snapshot: Uint8Array, entries: Record<string, Uint8Array> = {}): LibraryEntry {
     const entry = { ...this.book(manifest.id).entry, manifest };
+    const named = this.entries.get(manifest.id) ?? new Map<string, Uint8Array>();
+    for (const [name, bytes] of Object.entries(entries)) named.set(name, bytes);
+    this.entries.set(manifest.id, named);
     this.books.set(manifest.id, { entry, snapshot });
     return entry;
   }
@@ -101,7 +106,15 @@ export class FakeBackend {
       this.call("journal_trim", [id, count], () => void this.journals.set(id, (this.journals.get(id) ?? []).slice(count))),
     keepBeforeFormat: (id: string, schema: number) => this.call("book_keep_before_format", [id, schema], () => {}),
     saveBook: (manifest: Manifest, snapshot: Uint8Array, entries?: Record<string, Uint8Array>) =>
-      this.call(entries ? "book_save_with_entries" : "book_save", [manifest, entries], () => this.saved(manifest, snapshot)),
+      this.call(entries ? "book_save_with_entries" : "book_save", [manifest, entries], () => this.saved(manifest, snapshot, entries)),
+    bookEntryNames: (id: string) =>
+      this.call("book_entry_names", [id], () => ["mimetype", "manifest.json", "book.loro", ...(this.entries.get(this.book(id).entry.id)?.keys() ?? [])]),
+    readBookEntry: (id: string, name: string) =>
+      this.call("book_entry_read", [id, name], () => {
+        const bytes = this.entries.get(id)?.get(name);
+        if (!bytes) throw new Error(`no entry ${name} in book ${id}`);
+        return bytes;
+      }),
     createBook: (manifest: Manifest, snapshot: Uint8Array) =>
       this.call("book_create", [manifest, snapshot], () =>
         this.add({ id: manifest.id, path: `/books/${manifest.title}.tansel`, manifest, missing: false, tooNew: false }, snapshot),

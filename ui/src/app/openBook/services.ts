@@ -7,6 +7,9 @@ import type { Wyst } from "../../wyst";
 import { appVersion } from "../../backend/shell";
 import { fullPreset } from "../../wyst/presets";
 import { tagCommits } from "../identity/authorTag";
+import type { Backend } from "../../backend/backend";
+import type { RootStore } from "../root.svelte";
+import { WritingSession as BookWritingSession } from "../writing/session.svelte";
 
 /** This computer's writing journal as a save carries it, with the mark that it was saved. */
 export interface WritingEntries {
@@ -34,6 +37,12 @@ export interface BookOwner {
   changed(): void;
 }
 
+/** The open book as the writing session sees it: with the identity, the settings and the book file. */
+export interface SessionOwner extends BookOwner {
+  readonly app: RootStore;
+  readonly backend: Backend;
+}
+
 export interface BookServices {
   /** The editor's block types and behaviours, passed to the book editor. */
   readonly editor: BookEditorOptions;
@@ -41,7 +50,7 @@ export interface BookServices {
   readonly appVersion: () => Promise<string>;
   /** Installs the author tag on the document; answers its remover. */
   readonly authorTag?: (doc: LoroDoc, installId: Promise<string>) => () => void;
-  readonly session?: (owner: BookOwner) => WritingSession;
+  readonly session?: (owner: SessionOwner) => WritingSession;
   readonly goals?: (owner: BookOwner) => BookGoals;
 }
 
@@ -51,4 +60,6 @@ export const defaultServices: BookServices = {
   appVersion,
   authorTag: tagCommits,
   goals: () => new BookGoals(),
+  session: (owner) =>
+    new BookWritingSession(owner, { calls: owner.backend, identity: owner.app.identity, writerName: () => owner.app.settings.author }),
 };
