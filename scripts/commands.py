@@ -330,7 +330,7 @@ def ts_record_types(tree: Tree) -> list[str]:
     builtin = {"string", "number", "unknown", "null", "Uint8Array"}
     names: set[str] = set()
     for command in [*tree.all_commands(), *tree.shell.commands]:
-        names.add(tree.types["answers"][command.answer]["ts"].removesuffix("[]"))
+        names.add(tree.types["answers"][command.answer]["ts"].removesuffix("[]").removesuffix(" | null"))
         for argument in command.args:
             names.add(tree.types["arguments"][argument.type]["ts"])
     return sorted(names - builtin)

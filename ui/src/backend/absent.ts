@@ -1,13 +1,12 @@
 // The calls of the features this build does not have yet (imports and pending
-// imports, the clean copy, the assistant). No manifest declares their commands, so the back end
+// imports, the clean copy). No manifest declares their commands, so the back end
 // has none to call: each answers as the feature's absence without calling (no pending
-// imports, no launch manuscripts, no endpoint), and an action of such a feature is refused
+// imports, no launch manuscripts), and an action of such a feature is refused
 // as the shell refuses a command it does not know.
 import type {
   ImportedDocument,
   LoadedPendingImport,
   Manifest,
-  McpConnectionInfo,
   PendingImportMeta,
 } from "./records";
 import { BackendError } from "./shell";
@@ -32,9 +31,4 @@ export const absentCalls = {
   loadPendingImport: notBuilt<[id: string], LoadedPendingImport>("import_pending_load"),
   dropPendingImport: notBuilt<[id: string]>("import_pending_drop"),
   exportNet: notBuilt<[manifest: Manifest, snapshot: Uint8Array], { path: string }>("export_net"),
-  mcpStart: notBuilt<[], McpConnectionInfo>("mcp_start"),
-  mcpStop: answering<void>(() => {}),
-  mcpInfo: answering<McpConnectionInfo | null>(() => null),
-  mcpRegenerateToken: answering<McpConnectionInfo | null>(() => null),
-  mcpRespond: notBuilt<[id: number, result: unknown]>("mcp_respond"),
 };

@@ -14,11 +14,12 @@ export type PreviewRecord = { id: number; pages: number; [key: string]: unknown 
 export type ExportedFile = { path: string };
 /** The installation's identity record, as every identity command answers it. */
 export type IdentityRecord = { id: string; mine: string[]; refused: string[]; names: Record<string, string> };
+/** The assistant's running endpoint: what an AI client needs to reach it, over HTTP or through the bridge. */
+export type McpConnectionInfo = { url: string; port: number; token: string; command: [string, string] };
 /** A book in the trash; `trashedAt` is a back-end timestamp, `daysLeft` whole days before the purge. */
 export type TrashItem = { id: string; title: string; manifest: Manifest; trashedAt: string; daysLeft: number };
 
 // Records of the features still to come, whose fields belong to the stores that will read them.
 export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
 export type PendingImportMeta = JsonObject & { id: string };
-export type McpConnectionInfo = { url: string; port: number; token: string; command: string };
 export type LoadedPendingImport = PendingImport & { raw: Uint8Array };
