@@ -33,9 +33,13 @@ class ShellMcpUi final : public mcp::McpUi {
 
 core::asio::awaitable<Result<mcp::McpConnectionInfo>> McpCommands::mcp_start(
     CommandCall& call, mcp::McpState& mcp_state, Dirs& dirs) {
-  co_return co_await mcp::mcp_start(mcp_state, call.runtime().context(),
-                                    std::make_unique<ShellMcpUi>(call.app()),
-                                    {dirs.mcp_json, dirs.mcp_token});
+  // Named locals rather than temporaries inside the co_await: g++ 12 may destroy those twice.
+  mcp::EndpointPaths paths{dirs.mcp_json, dirs.mcp_token};
+  mcp::EndpointSettings settings;
+  auto ui = std::make_unique<ShellMcpUi>(call.app());
+  auto started = co_await mcp::mcp_start(mcp_state, call.runtime().context(), std::move(ui),
+                                         std::move(paths), std::move(settings));
+  co_return started;
 }
 
 core::asio::awaitable<Result<void>> McpCommands::mcp_stop(CommandCall&, mcp::McpState& mcp_state) {

@@ -47,9 +47,8 @@ McpConnectionInfo mcp_connection_info(const RunningMcpServer& running) {
 }
 
 asio::awaitable<Result<McpConnectionInfo>> mcp_start(McpState& state, asio::io_context& context,
-                                                     std::unique_ptr<McpUi> ui,
-                                                     const EndpointPaths& paths,
-                                                     const EndpointSettings& settings) {
+                                                     std::unique_ptr<McpUi> ui, EndpointPaths paths,
+                                                     EndpointSettings settings) {
   auto guard = co_await state.lock.acquire();
   // An accept loop that ended by itself serves nobody: it is stopped and a new one started.
   if (state.running && state.running->accept_loop->has_ended()) {

@@ -53,10 +53,11 @@ Result<RunningMcpServer> start_mcp_server(asio::io_context& context, std::unique
 McpConnectionInfo mcp_connection_info(const RunningMcpServer& running);
 
 // The commands' work, each under McpState's lock.
+// The paths and settings are taken by value: a coroutine keeps no reference to a caller's
+// temporaries.
 asio::awaitable<Result<McpConnectionInfo>> mcp_start(McpState& state, asio::io_context& context,
-                                                     std::unique_ptr<McpUi> ui,
-                                                     const EndpointPaths& paths,
-                                                     const EndpointSettings& settings = {});
+                                                     std::unique_ptr<McpUi> ui, EndpointPaths paths,
+                                                     EndpointSettings settings);
 asio::awaitable<void> stop_mcp_server(McpState& state);
 asio::awaitable<std::optional<McpConnectionInfo>> mcp_info(McpState& state);
 asio::awaitable<Result<std::optional<McpConnectionInfo>>> mcp_regenerate_token(
