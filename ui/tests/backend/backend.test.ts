@@ -34,6 +34,9 @@ describe("calls with named arguments", () => {
     ["exportPageSvg", () => backend.exportPageSvg(7, 0), "export_page_svg", { id: 7, index: 0 }],
     ["exportFile without markdown", () => backend.exportFile({ a: 1 }, "pdf"), "export_file", { model: { a: 1 }, format: "pdf" }],
     ["exportFile with markdown", () => backend.exportFile({ a: 1 }, "md", "# A"), "export_file", { model: { a: 1 }, format: "md", markdown: "# A" }],
+    ["mcpStart", () => backend.mcpStart(), "mcp_start", {}],
+    ["mcpInfo", () => backend.mcpInfo(), "mcp_info", {}],
+    ["mcpRespond", () => backend.mcpRespond(3, { tools: [] }), "mcp_respond", { id: 3, result: { tools: [] } }],
   ])("%s", async (_, call, command, args) => {
     await call();
     expect(back.last().command).toBe(command);
@@ -117,7 +120,6 @@ describe("the calls of features that are not built", () => {
   it.each([
     ["listPendingImports", () => backend.listPendingImports(), []],
     ["takeOpenedImports", () => backend.takeOpenedImports(), []],
-    ["mcpInfo", () => backend.mcpInfo(), null],
   ])("%s answers as the feature's absence without calling", async (_, run, expected) => {
     const before = back.received.length;
     expect(await run()).toEqual(expected);
@@ -126,7 +128,6 @@ describe("the calls of features that are not built", () => {
 
   it.each([
     ["loadPendingImport", () => backend.loadPendingImport("p"), "import_pending_load"],
-    ["mcpStart", () => backend.mcpStart(), "mcp_start"],
   ])("%s is refused as an unknown command without calling", async (_, run, command) => {
     const before = back.received.length;
     await expect(run()).rejects.toMatchObject({ message: `unknown command ${command}`, kind: "unknownCommand" });
