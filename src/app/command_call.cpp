@@ -96,6 +96,16 @@ void CommandCall::answer(Result<std::vector<library::Entry>> result) const {
   answer_json_text(library::write_entries(*result, library::JsonStyle::Compact));
 }
 
+void CommandCall::answer(Result<mcp::McpConnectionInfo> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(mcp::serialize_connection_info(*result));
+}
+
+void CommandCall::answer(Result<std::optional<mcp::McpConnectionInfo>> result) const {
+  if (!result) return fail(result.error());
+  answer_json_text(*result ? mcp::serialize_connection_info(**result) : std::string("null"));
+}
+
 void CommandCall::answer(Result<exports::PreviewInfo> result) const {
   if (!result) return fail(result.error());
   answer_json_text(exports::preview_info_json(*result));

@@ -18,6 +18,7 @@
 #include "identity/record.h"
 #include "import/commands.h"
 #include "library/records.h"
+#include "mcp/connection_info.h"
 #include "shell/app_handle.h"
 #include "shell/call.h"
 #include "trash/records.h"
@@ -37,6 +38,8 @@ class CommandCall {
 
   const std::string& name() const { return call_.name; }
   core::Runtime& runtime() const { return *runtime_; }
+  // The application the call came from (its events), or null outside the window shell.
+  shell::AppHandle* app() const { return call_.app; }
 
   // A named JSON argument read by `read`; an absent one throws "command {command} missing
   // required key {argument}", one that does not read "invalid args `{argument}` for command
@@ -86,6 +89,8 @@ class CommandCall {
   void answer(Result<std::vector<trash::TrashItem>> result) const;
   void answer(Result<imports::ImportedDocument> result) const;
   void answer(Result<imports::PendingMetas> result) const;
+  void answer(Result<mcp::McpConnectionInfo> result) const;
+  void answer(Result<std::optional<mcp::McpConnectionInfo>> result) const;
 
  private:
   const nlohmann::json* find_argument(const char* key) const;

@@ -56,7 +56,7 @@ int run(const std::vector<std::string>& arguments, shell::CommandEntry extra_com
   builder.invoke_handler([extra = std::move(extra_commands), &runtime](shell::Call& call) {
     return (extra && extra(call)) || invoke_handler(runtime, call);
   });
-  builder.on_exit(stop_mcp_endpoint);
+  builder.on_exit([&runtime](shell::AppHandle& app) { stop_mcp_endpoint(app, runtime); });
 
   auto context = build_context_on_own_thread();
   if (!context) {

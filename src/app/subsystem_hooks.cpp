@@ -1,19 +1,32 @@
 #include "app/subsystem_hooks.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
 
+#include "app/setup.h"
 #include "export/commands.h"
 #include "library/library_index.h"
 #include "library/watcher.h"
+#include "mcp/bridge.h"
+#include "mcp/closed.h"
+#include "mcp/endpoint.h"
+#include "mcp/stale_file.h"
 #include "trash/operations.h"
 
 namespace tansel::app {
 
-void start_bridge() {}
+void start_bridge() {
+  // A client that closes the pipe ends the bridge through a failed write, never by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  mcp::BridgeState state;
+  if (auto places = system_places()) state.connection_file = dirs_new(places->data_folder).mcp_json;
+  state.prefers_french = mcp::system_prefers_french();
+  mcp::run_bridge(std::move(state), stdin, stdout);
+}
 
 void start_trash_purge(const Dirs& dirs, const std::filesystem::path& index_path) {
   try {
@@ -26,11 +39,13 @@ void start_trash_purge(const Dirs& dirs, const std::filesystem::path& index_path
   }
 }
 
-void remove_stale_mcp_file(const std::filesystem::path&) {}
+void remove_stale_mcp_file(const std::filesystem::path& mcp_json) {
+  mcp::remove_stale_mcp_file(mcp_json);
+}
 
 void register_preview_and_mcp_states(shell::StateRegistry& states) {
   states.add(std::make_shared<exports::PreviewState>());
-  // McpState joins here once the assistant's endpoint exists.
+  states.add(std::make_shared<mcp::McpState>());
 }
 
 Result<void> load_and_register_library(shell::StateRegistry& states,
@@ -62,6 +77,10 @@ void start_library_watcher(shell::AppHandle& app, const std::filesystem::path& l
   app.states().add(std::shared_ptr<library::LibraryWatcher>(std::move(*watcher)));
 }
 
-void stop_mcp_endpoint(shell::AppHandle&) {}
+void stop_mcp_endpoint(shell::AppHandle& app, core::Runtime& runtime) {
+  if (auto state = app.states().get<mcp::McpState>()) {
+    mcp::stop_mcp_server_on_exit(*state, runtime.context());
+  }
+}
 
 }  // namespace tansel::app

@@ -8,6 +8,7 @@
 
 #include "app/dirs.h"
 #include "core/app_error.h"
+#include "core/runtime.h"
 #include "shell/app_handle.h"
 
 namespace tansel::app {
@@ -36,6 +37,6 @@ Result<void> load_and_register_library(shell::StateRegistry& states,
 void start_library_watcher(shell::AppHandle& app, const std::filesystem::path& library_root);
 
 // At exit: stops the assistant's endpoint and waits until it has stopped.
-void stop_mcp_endpoint(shell::AppHandle& app);
+void stop_mcp_endpoint(shell::AppHandle& app, core::Runtime& runtime);
 
 }  // namespace tansel::app

@@ -69,6 +69,12 @@ Result<FileHandle> FileHandle::create_exclusive(const fs::path& path, bool appen
   return open_fd(path, flags, 0666).map([](int fd) { return FileHandle(fd); });
 }
 
+Result<FileHandle> FileHandle::create_private(const fs::path& path) {
+  return open_fd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600).map([](int fd) {
+    return FileHandle(fd);
+  });
+}
+
 FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -179,6 +185,12 @@ Result<std::uint64_t> FileHandle::size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return fail(last_error());
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<std::uint32_t> FileHandle::permissions() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return fail(last_error());
+  return static_cast<std::uint32_t>(info.st_mode & 07777);
 }
 
 Result<void> FileHandle::truncate(std::uint64_t length) {

@@ -29,6 +29,8 @@ class FileHandle {
   // included, has the name, so nothing planted there is ever written through.
   static Result<FileHandle> create_exclusive(const std::filesystem::path& path,
                                              bool append = false);
+  // The same, readable and writable by its owner alone from the moment it exists.
+  static Result<FileHandle> create_private(const std::filesystem::path& path);
 
   FileHandle(FileHandle&& other) noexcept;
   FileHandle& operator=(FileHandle&& other) noexcept;
@@ -56,6 +58,8 @@ class FileHandle {
   // Everything from the current position to the end.
   Result<std::vector<std::uint8_t>> read_rest();
   Result<std::uint64_t> size() const;
+  // The permission bits of the open file (st_mode & 07777).
+  Result<std::uint32_t> permissions() const;
   Result<void> truncate(std::uint64_t length);
   // The content and the size on stable storage (`flush`), or the content only (`flush_data`).
   Result<void> flush();

@@ -76,4 +76,11 @@ Result<void> spawn_detached(const std::vector<std::string>& arguments) {
   return {};
 }
 
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return path;
+}
+
 }  // namespace tansel::platform

@@ -15,6 +15,11 @@ class AppHandle {
   virtual StateRegistry& states() = 0;
   // Sends an event to the page of every window. Callable from any thread.
   virtual void emit(const std::string& event, nlohmann::json payload) = 0;
+  // The same with the payload already written as compact JSON, so that its members reach the
+  // page in the order the sender wrote them.
+  virtual void emit_json_text(const std::string& event, const std::string& payload) {
+    emit(event, nlohmann::json::parse(payload));
+  }
 };
 
 }  // namespace tansel::shell

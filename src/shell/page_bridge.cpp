@@ -41,12 +41,9 @@ std::string_view page_bridge_script() {
 )js";
 }
 
-std::string event_delivery_script(std::string_view event, const nlohmann::json& payload) {
-  const auto as_js = [](const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  };
-  return "window.__tanselEvent && window.__tanselEvent(" + as_js(std::string(event)) + ", " +
-         as_js(payload) + ");";
+std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
+  return "window.__tanselEvent && window.__tanselEvent(" +
+         nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) + ");";
 }
 
 }  // namespace tansel::shell

@@ -20,6 +20,6 @@ inline constexpr std::string_view kCloseRequestedEvent = "window://close-request
 std::string_view page_bridge_script();
 
 // Hands one event to the page: `window.__tanselEvent(name, payload)`, when the page has one.
-std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
+std::string event_delivery_script(std::string_view event, std::string_view payload_json);
 
 }  // namespace tansel::shell

@@ -499,6 +499,10 @@ void Shell::route(Call& call) {
 }
 
 void Shell::emit(const std::string& event, nlohmann::json payload) {
+  emit_json_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void Shell::emit_json_text(const std::string& event, const std::string& payload) {
   post_to_main_loop([this, script = event_delivery_script(event, payload)] {
     if (gtk_->view == nullptr) return;
     webkit_web_view_evaluate_javascript(gtk_->view, script.c_str(), -1, nullptr, nullptr, nullptr,

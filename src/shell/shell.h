@@ -87,6 +87,7 @@ class Shell final : public AppHandle {
 
   StateRegistry& states() override { return states_; }
   void emit(const std::string& event, nlohmann::json payload) override;
+  void emit_json_text(const std::string& event, const std::string& payload) override;
 
   const ShellConfig& config() const { return context_.config; }
   updater::Updater& updater() { return *updater_; }

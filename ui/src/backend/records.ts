@@ -16,11 +16,12 @@ export type ExportedFile = { path: string };
 export type IdentityRecord = { id: string; mine: string[]; refused: string[]; names: Record<string, string> };
 /** A newer release that the updater found; `body` holds its release notes. */
 export type UpdateRecord = { version: string; currentVersion: string; body: string | null; date: string };
+/** The assistant's running endpoint: what an AI client needs to reach it, over HTTP or through the bridge. */
+export type McpConnectionInfo = { url: string; port: number; token: string; command: [string, string] };
 /** A book in the trash; `trashedAt` is a back-end timestamp, `daysLeft` whole days before the purge. */
 export type TrashItem = { id: string; title: string; manifest: Manifest; trashedAt: string; daysLeft: number };
 
 // Records of the features still to come, whose fields belong to the stores that will read them.
 export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
 export type PendingImportMeta = JsonObject & { id: string };
-export type McpConnectionInfo = { url: string; port: number; token: string; command: string };
 export type LoadedPendingImport = PendingImport & { raw: Uint8Array };

@@ -38,6 +38,9 @@ describe("calls with named arguments", () => {
     ["importRead", () => backend.importRead("/m/Roman.docx"), "import_read", { path: "/m/Roman.docx" }],
     ["listPendingImports", () => backend.listPendingImports(), "import_pending_list", {}],
     ["dropPendingImport", () => backend.dropPendingImport("p"), "import_pending_drop", { id: "p" }],
+    ["mcpStart", () => backend.mcpStart(), "mcp_start", {}],
+    ["mcpInfo", () => backend.mcpInfo(), "mcp_info", {}],
+    ["mcpRespond", () => backend.mcpRespond(3, { tools: [] }), "mcp_respond", { id: 3, result: { tools: [] } }],
   ])("%s", async (_, call, command, args) => {
     await call();
     expect(back.last().command).toBe(command);
@@ -151,16 +154,6 @@ describe("answers", () => {
 
 describe("the calls of features that are not built", () => {
   it.each([
-    ["mcpInfo", () => backend.mcpInfo(), null],
-    ["mcpRegenerateToken", () => backend.mcpRegenerateToken(), null],
-  ])("%s answers as the feature's absence without calling", async (_, run, expected) => {
-    const before = back.received.length;
-    expect(await run()).toEqual(expected);
-    expect(back.received.length).toBe(before);
-  });
-
-  it.each([
-    ["mcpStart", () => backend.mcpStart(), "mcp_start"],
     ["exportNet", () => backend.exportNet(manifest, bytes()), "export_net"],
   ])("%s is refused as an unknown command without calling", async (_, run, command) => {
     const before = back.received.length;

@@ -1,0 +1,288 @@
+// The one translation unit of the endpoint that holds Beast.
+#include "mcp/server.h"
+
+#include <atomic>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "mcp/transport.h"
+
+namespace tansel::mcp {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr int kBacklog = 128;
+// After a failed accept (no free descriptor, say) the loop waits this long rather than spin.
+constexpr auto kAcceptPause = std::chrono::milliseconds(50);
+
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Parser = http::request_parser<http::string_body>;
+using Response = http::response<http::string_body>;
+
+std::string_view view(beast::string_view text) {
+  return {text.data(), text.size()};
+}
+
+Result<tcp::acceptor> listen_on(asio::io_context& context, std::uint16_t port) {
+  tcp::acceptor acceptor(context);
+  error_code error;
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  acceptor.open(endpoint.protocol(), error);
+  // Only SO_REUSEADDR, so a port in TIME_WAIT can be taken again; never a shared port.
+  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(kBacklog, error);
+  if (error) return fail(AppError::io(error.message()));
+  return acceptor;
+}
+
+Response reply(unsigned version, unsigned status, std::string body, std::string_view content_type) {
+  Response response{static_cast<http::status>(status), version};
+  if (!content_type.empty()) {
+    response.set(http::field::content_type,
+                 beast::string_view(content_type.data(), content_type.size()));
+  }
+  response.body() = std::move(body);
+  response.prepare_payload();
+  return response;
+}
+
+Response plain_response(unsigned version, const PlainReply& plain) {
+  Response response = reply(version, plain.status, plain.body, plain.content_type);
+  if (plain.allow_post) response.set(http::field::allow, "POST");
+  return response;
+}
+
+Response refusal_response(unsigned version, Refusal refusal) {
+  const RefusalReply refused = refusal_reply(refusal);
+  Response response = reply(version, refused.status, std::string(refused.body), "application/json");
+  if (refusal == Refusal::Token) response.set(http::field::www_authenticate, "Bearer");
+  return response;
+}
+
+enum class BodyRead { Complete, TooLarge, Failed };
+
+// Reads the body whole when it fits the limit; a body announced larger is not read at all.
+asio::awaitable<BodyRead> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                    Parser& parser, std::string& failure) {
+  if (parser.is_done()) co_return BodyRead::Complete;
+  if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
+    co_return BodyRead::TooLarge;
+  }
+  parser.body_limit(kMaxBodyBytes);
+  error_code error;
+  co_await http::async_read(stream, buffer, parser,
+                            asio::redirect_error(asio::use_awaitable, error));
+  if (error == http::error::body_limit) co_return BodyRead::TooLarge;
+  if (error) {
+    failure = error.message();
+    co_return BodyRead::Failed;
+  }
+  co_return BodyRead::Complete;
+}
+
+asio::awaitable<Response> handle_mcp_http_request(beast::tcp_stream& stream,
+                                                  beast::flat_buffer& buffer, Parser& parser,
+                                                  const McpHttpShared& shared) {
+  const auto& request = parser.get();
+  const unsigned version = request.version();
+  const HeaderLookup header = [&request](std::string_view name) -> std::optional<std::string_view> {
+    const auto found = request.find(beast::string_view(name.data(), name.size()));
+    if (found == request.end()) return std::nullopt;
+    return view(found->value());
+  };
+  const std::string_view target = view(request.target());
+  std::string failure;
+  if (const auto refusal = judge_request(header("origin"), header("authorization"), target,
+                                         *shared.token, shared.port)) {
+    // Read and dropped so that the connection can go on; a body past the limit is not.
+    co_await read_body(stream, buffer, parser, failure);
+    co_return refusal_response(version, *refusal);
+  }
+  if (auto refused = check_request_head({view(request.method_string()), target, header})) {
+    co_return plain_response(version, *refused);
+  }
+  switch (co_await read_body(stream, buffer, parser, failure)) {
+    case BodyRead::TooLarge:
+      co_return plain_response(version, body_too_large_reply());
+    case BodyRead::Failed:
+      co_return plain_response(version, body_unreadable_reply(failure));
+    case BodyRead::Complete:
+      break;
+  }
+  auto message = read_request_body(request.body(), header);
+  if (auto* plain = std::get_if<PlainReply>(&message)) co_return plain_response(version, *plain);
+  const JsonRpcRequest& call = std::get<JsonRpcRequest>(message);
+  const std::shared_ptr<McpService> service = shared.services();
+  const JsonRpcAnswer answer = co_await service->answer(call);
+  co_return reply(version, 200, jsonrpc_response(call.id, answer).dump(), "application/json");
+}
+
+asio::awaitable<void> serve_mcp_connection(std::shared_ptr<beast::tcp_stream> stream,
+                                           std::shared_ptr<McpHttpShared> shared) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    Parser parser;
+    // The body's limit is applied once the gate has judged the head (an empty optional would
+    // count as a limit of nothing in this Beast).
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    error_code error;
+    co_await http::async_read_header(*stream, buffer, parser,
+                                     asio::redirect_error(asio::use_awaitable, error));
+    if (error) co_return;
+    Response response = co_await handle_mcp_http_request(*stream, buffer, parser, *shared);
+    // A body left unread cannot be skipped safely: the connection ends with this answer.
+    response.keep_alive(parser.get().keep_alive() && parser.is_done());
+    co_await http::async_write(*stream, response, asio::redirect_error(asio::use_awaitable, error));
+    if (error || !response.keep_alive()) {
+      stream->socket().shutdown(tcp::socket::shutdown_send, error);
+      co_return;
+    }
+  }
+}
+
+}  // namespace
+
+struct AcceptLoop::Impl {
+  Impl(asio::io_context& runtime, tcp::acceptor listener, std::shared_ptr<McpHttpShared> endpoint)
+      : context(runtime),
+        strand(asio::make_strand(runtime)),
+        acceptor(std::move(listener)),
+        shared(std::move(endpoint)) {}
+
+  struct Connection {
+    Strand strand;
+    std::weak_ptr<beast::tcp_stream> stream;
+  };
+
+  asio::io_context& context;
+  Strand strand;
+  tcp::acceptor acceptor;
+  std::shared_ptr<McpHttpShared> shared;
+
+  std::mutex mutex;
+  bool stopped = false;
+  bool loop_ended = false;
+  std::size_t tasks = 1;  // the accept loop and each connection
+  std::uint64_t next_connection = 0;
+  std::map<std::uint64_t, Connection> connections;
+};
+
+namespace {
+
+void close_stream(const Strand& strand, std::weak_ptr<beast::tcp_stream> stream) {
+  asio::post(strand, [stream = std::move(stream)] {
+    if (auto open = stream.lock()) {
+      error_code ignored;
+      open->socket().close(ignored);
+    }
+  });
+}
+
+}  // namespace
+
+AcceptLoop::AcceptLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+AcceptLoop::~AcceptLoop() = default;
+
+bool AcceptLoop::has_ended() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->loop_ended;
+}
+
+void AcceptLoop::stop() {
+  std::map<std::uint64_t, Impl::Connection> open;
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+    open = impl_->connections;
+  }
+  asio::post(impl_->strand, [self = shared_from_this()] {
+    error_code ignored;
+    self->impl_->acceptor.close(ignored);
+  });
+  for (auto& [id, connection] : open) close_stream(connection.strand, connection.stream);
+}
+
+void AcceptLoop::task_ended(std::optional<std::uint64_t> connection) {
+  bool last = false;
+  {
+    const std::lock_guard lock(impl_->mutex);
+    if (connection) impl_->connections.erase(*connection);
+    last = --impl_->tasks == 0;
+  }
+  if (last) ended_.set();
+}
+
+asio::awaitable<void> AcceptLoop::accept_connections(std::shared_ptr<AcceptLoop> self) {
+  Impl& impl = *self->impl_;
+  try {
+    asio::steady_timer pause(impl.strand);
+    for (;;) {
+      Strand connection_strand = asio::make_strand(impl.context);
+      error_code error;
+      tcp::socket socket = co_await impl.acceptor.async_accept(
+          connection_strand, asio::redirect_error(asio::use_awaitable, error));
+      std::unique_lock lock(impl.mutex);
+      if (impl.stopped) break;
+      if (error) {
+        lock.unlock();
+        pause.expires_after(kAcceptPause);
+        co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        continue;
+      }
+      const std::uint64_t id = impl.next_connection++;
+      auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
+      impl.connections.emplace(id, Impl::Connection{connection_strand, stream});
+      ++impl.tasks;
+      lock.unlock();
+      asio::co_spawn(connection_strand, serve_mcp_connection(std::move(stream), impl.shared),
+                     [self, id](std::exception_ptr) { self->task_ended(id); });
+    }
+  } catch (...) {
+    // Whatever went wrong, the loop winds down like a stopped one.
+  }
+  std::map<std::uint64_t, Impl::Connection> open;
+  {
+    const std::lock_guard lock(impl.mutex);
+    impl.stopped = true;
+    impl.loop_ended = true;
+    open = impl.connections;
+  }
+  error_code ignored;
+  impl.acceptor.close(ignored);
+  for (auto& [id, connection] : open) close_stream(connection.strand, connection.stream);
+}
+
+std::shared_ptr<AcceptLoop> AcceptLoop::start(asio::io_context& context, tcp::acceptor listener,
+                                              std::shared_ptr<McpHttpShared> shared) {
+  auto loop = std::shared_ptr<AcceptLoop>(
+      new AcceptLoop(std::make_unique<Impl>(context, std::move(listener), std::move(shared))));
+  asio::co_spawn(loop->impl_->strand, accept_connections(loop),
+                 [loop](std::exception_ptr) { loop->task_ended(std::nullopt); });
+  return loop;
+}
+
+Result<tcp::acceptor> bind_mcp_listener(asio::io_context& context,
+                                        const std::vector<std::uint16_t>& ports) {
+  for (const std::uint16_t port : ports) {
+    if (auto listener = listen_on(context, port)) return listener;
+  }
+  return listen_on(context, 0);
+}
+
+}  // namespace tansel::mcp
