@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -247,29 +250,54 @@ TEST_F(EndpointTest, TransportStatusTable) {
   EXPECT_TRUE(body.starts_with("fail to deserialize request body ")) << body;
 }
 
-TEST_F(EndpointTest, ManyClientsAtOnceEachGetTheirOwnAnswers) {
+// Bytes the heap holds in use, small blocks and mapped ones: what a connection leaks stays here.
+std::size_t heap_in_use() {
+  const auto info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+struct LoadOutcome {
+  int answered = 0;
+  int mixed = 0;
+};
+
+TEST_F(EndpointTest, ManyClientsAtOnceEachGetTheirOwnAnswersAndLeaveNoMemoryBehind) {
   const McpConnectionInfo info = started();
+  const auto load = [&](int clients, int requests) {
+    std::atomic<int> answered{0};
+    std::atomic<int> mixed{0};
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client) {
+      threads.emplace_back([&, client] {
+        LoopbackSocket socket(info.port);
+        for (int n = 0; n < requests; ++n) {
+          const int id = client * requests + n;
+          if (!socket.send_all(post(info.port, info.token, call("ping", nullptr, id)))) return;
+          const auto reply = socket.read_reply();
+          if (!reply) return;
+          if (nlohmann::json::parse(reply->body)["id"] != id) ++mixed;
+          ++answered;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    return LoadOutcome{answered, mixed};
+  };
+  // A first round fills the pools a server keeps whatever its load.
+  load(200, 2);
+  const std::size_t before = heap_in_use();
   constexpr int kClients = 200;
   constexpr int kRequests = 50;
-  std::atomic<int> answered{0};
-  std::atomic<int> mixed{0};
-  std::vector<std::thread> clients;
-  for (int client = 0; client < kClients; ++client) {
-    clients.emplace_back([&, client] {
-      LoopbackSocket socket(info.port);
-      for (int n = 0; n < kRequests; ++n) {
-        const int id = client * kRequests + n;
-        if (!socket.send_all(post(info.port, info.token, call("ping", nullptr, id)))) return;
-        const auto reply = socket.read_reply();
-        if (!reply) return;
-        if (nlohmann::json::parse(reply->body)["id"] != id) ++mixed;
-        ++answered;
-      }
-    });
+  const LoadOutcome outcome = load(kClients, kRequests);
+  EXPECT_EQ(outcome.answered, kClients * kRequests);
+  EXPECT_EQ(outcome.mixed, 0);
+  // The server ends a session when it sees its client gone, a little after the client closed.
+  constexpr std::size_t kSlack = 1 << 20;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (heap_in_use() > before + kSlack && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  for (auto& thread : clients) thread.join();
-  EXPECT_EQ(answered, kClients * kRequests);
-  EXPECT_EQ(mixed, 0);
+  EXPECT_LE(heap_in_use(), before + kSlack) << "in use before the load: " << before;
 }
 
 TEST_F(EndpointTest, StopRemovesItsFileClosesThePortAndEndsOpenConnections) {
