@@ -9,24 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/test_folder.h"
+
 namespace tansel::updater::testing {
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+using TempFolder = ::tansel::testing::TestFolder;
+using ::tansel::testing::read_file;
+using ::tansel::testing::write_file;
+
 std::string base64(const std::string& bytes);
-
-// A fresh folder, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A key pair without password in its own folder.
 class SigningKey {

@@ -24,11 +24,7 @@ export interface Mounted {
 export async function mountEditor(shape: Shape, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
   const wyst = createWyst({ stableIds: true, ...options });
   await buildDocument(wyst, shape);
-  const host = document.createElement("div");
-  document.body.append(host);
-  const view = mount(WystEditor, { target: host, props: { engine: wyst } });
-  flushSync();
-  const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;
+  const { root, destroy } = mountView(wyst);
   const blocks = () => flatten(wyst.children);
   const mounted: Mounted = {
     wyst,
@@ -52,20 +48,34 @@ export async function mountEditor(shape: Shape, options: CreateWystOptions & { e
       };
       return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
     },
-    input(inputType, data) {
-      const event = new InputEvent("beforeinput", { inputType, data, bubbles: true, cancelable: true });
-      const focus = document.getSelection()?.focusNode?.parentElement;
-      const target = focus && root.contains(focus) ? focus : root;
-      target.dispatchEvent(event);
-      return event;
-    },
+    input: (inputType, data) => dispatchInput(root, inputType, data),
+    destroy,
+  };
+  return mounted;
+}
+
+/** The editor view mounted on the engine in a fresh element of the test document. */
+export function mountView(wyst: Wyst): { root: HTMLElement; destroy(): void } {
+  const host = document.createElement("div");
+  document.body.append(host);
+  const view = mount(WystEditor, { target: host, props: { engine: wyst } });
+  flushSync();
+  return {
+    root: host.querySelector<HTMLElement>("[data-wyst-root]")!,
     destroy() {
       unmount(view);
       wyst.destroy();
       host.remove();
     },
   };
-  return mounted;
+}
+
+/** Sends a `beforeinput` of the type where the browser would: the focused text, else the root. */
+export function dispatchInput(root: HTMLElement, inputType: string, data?: string): InputEvent {
+  const event = new InputEvent("beforeinput", { inputType, data, bubbles: true, cancelable: true });
+  const focus = document.getSelection()?.focusNode?.parentElement;
+  (focus && root.contains(focus) ? focus : root).dispatchEvent(event);
+  return event;
 }
 
 /** Lets commits settle, the view redraw and carets be placed. */

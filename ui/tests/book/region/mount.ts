@@ -1,12 +1,10 @@
 // A book editor (or a bare engine with regions) mounted in the test document, driven by the
 // key presses and input events the browser would send.
-import { flushSync, mount, unmount } from "svelte";
 import { ContainerBlock, type EditorBlock, type Wyst } from "../../../src/wyst";
-import WystEditor from "../../../src/wyst/view/WystEditor.svelte";
 import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { selectionIn } from "../../../src/book/region/moves";
 import { keydown } from "../../keys/events";
-import { settle } from "../../wyst2/fixtures";
+import { dispatchInput, mountView, settle } from "../../wyst2/fixtures";
 import { buildDocument, flatten, type Shape } from "../../wyst2/shapes";
 
 export { settle };
@@ -45,11 +43,7 @@ export interface Mounted {
 
 export async function mountEngine(wyst: Wyst, shape: Shape): Promise<Mounted> {
   await buildDocument(wyst, shape);
-  const host = document.createElement("div");
-  document.body.append(host);
-  const view = mount(WystEditor, { target: host, props: { engine: wyst } });
-  flushSync();
-  const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;
+  const { root, destroy } = mountView(wyst);
   const blocks = () => flatten(wyst.children);
   const mounted: Mounted = {
     wyst,
@@ -73,9 +67,7 @@ export async function mountEngine(wyst: Wyst, shape: Shape): Promise<Mounted> {
       document.dispatchEvent(new KeyboardEvent("keyup", { key, code: key, bubbles: true, ...init }));
     },
     input(inputType, data) {
-      const event = new InputEvent("beforeinput", { inputType, data, bubbles: true, cancelable: true });
-      const focus = document.getSelection()?.focusNode?.parentElement;
-      (focus && root.contains(focus) ? focus : root).dispatchEvent(event);
+      dispatchInput(root, inputType, data);
     },
     async type(text) {
       for (const character of text) {
@@ -83,11 +75,7 @@ export async function mountEngine(wyst: Wyst, shape: Shape): Promise<Mounted> {
         await settle();
       }
     },
-    destroy() {
-      unmount(view);
-      wyst.destroy();
-      host.remove();
-    },
+    destroy,
   };
   return mounted;
 }
