@@ -99,7 +99,10 @@ describe("keys the settings dialog must leave alone while it is not shown", () =
     const page = await startApp(browser(), library);
     await page.locator('.row.on[data-row="1"]').waitFor();
     await page.locator("[data-settings-button]").click();
-    // Back on the library's stage, as a click beside the rows puts the writer.
+    // The gear opens the settings; Escape closes them, then the writer clicks beside the rows.
+    await page.locator(".settings-sheet").waitFor();
+    await press(page, "Escape");
+    await page.locator(".settings-sheet").waitFor({ state: "detached" });
     await page.locator(".brand").click();
     await press(page, "F2");
     await page.keyboard.type("Thrown away");
