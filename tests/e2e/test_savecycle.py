@@ -103,9 +103,12 @@ class SaveCycleTest(unittest.TestCase):
             started(app)
             self.assertEqual(journal_count(app, book_id), 5)
             app.execute(SPY)
+            # The save waits two seconds from the replay, which comes after the call and may
+            # come before the opening answers (it still reads the writing journals then).
             opened = run(app, """
+                const at = performance.now();
                 const book = await T.app.library.openBook(arguments[0]);
-                return { status: book.status, journaled: book.journaled, at: performance.now(),
+                return { status: book.status, journaled: book.journaled, at,
                          texts: T.openTexts() };""", book_id)
             self.assertEqual([opened["status"], opened["journaled"]], ["pending", 5])
             self.assertIn("abcde", opened["texts"])
