@@ -1,9 +1,7 @@
 #include "library/records.h"
 
 #include <limits>
-#include <set>
 
-#include "core/json_depth.h"
 #include "core/json_parse.h"
 #include "core/utf8.h"
 
@@ -18,12 +16,6 @@ constexpr std::uint32_t kIndexVersion = 1;
 // Which record a JSON object or list stands for while a text is parsed, so that the record's
 // own keys can be refused when they come twice.
 enum class Shape { Other, Manifest, Entry, Index, Books };
-
-struct Frame {
-  Shape shape;
-  std::string last_key;
-  std::set<std::string, std::less<>> seen;
-};
 
 bool is_record_key(Shape shape, std::string_view key) {
   switch (shape) {
@@ -41,50 +33,25 @@ bool is_record_key(Shape shape, std::string_view key) {
   return false;
 }
 
-Shape child_shape(const Frame& parent) {
-  if (parent.shape == Shape::Books) return Shape::Entry;
-  if (parent.shape == Shape::Index && parent.last_key == "books") return Shape::Books;
-  if (parent.shape == Shape::Entry && parent.last_key == "manifest") return Shape::Manifest;
+// The record found one step below a value of `parent`.
+Shape child_shape(Shape parent, std::string_view step) {
+  if (parent == Shape::Books) return Shape::Entry;
+  if (parent == Shape::Index && step == "books") return Shape::Books;
+  if (parent == Shape::Entry && step == "manifest") return Shape::Manifest;
   return Shape::Other;
 }
 
-// Parses `text` whose top value is a record of `root`; a record key given twice is an error,
-// which the reader's "last one wins" would otherwise hide.
+// Parses `text` whose top value is a record of `root`; a record key given twice is an error.
 Result<json> parse_record_text(std::string_view text, Shape root) {
-  if (auto complaint = json_nesting_complaint(text)) return fail(AppError::json(*complaint));
-  std::vector<Frame> stack;
-  std::string duplicate;
-  const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        stack.push_back({stack.empty() ? root : child_shape(stack.back()), {}, {}});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        stack.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        Frame& frame = stack.back();
-        frame.last_key = parsed.get<std::string>();
-        if (is_record_key(frame.shape, frame.last_key) &&
-            !frame.seen.insert(frame.last_key).second && duplicate.empty()) {
-          duplicate = frame.last_key;
-        }
-        break;
-      }
-      case json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
-  try {
-    json value = json::parse(text.begin(), text.end(), watch);
-    if (!duplicate.empty()) return fail(AppError::json("duplicate field `" + duplicate + "`"));
-    return value;
-  } catch (const json::exception& error) {
-    return fail(AppError::json(json_error_message(error)));
-  }
+  return parse_refusing_duplicates(text,
+                                   [root](std::span<const std::string> path, std::string_view key) {
+                                     Shape shape = root;
+                                     for (const std::string& step : path) {
+                                       shape = child_shape(shape, step);
+                                       if (shape == Shape::Other) return false;
+                                     }
+                                     return is_record_key(shape, key);
+                                   });
 }
 
 AppError missing_field(std::string_view name) {

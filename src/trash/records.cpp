@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <system_error>
 
 #include "core/ids.h"
-#include "core/json_depth.h"
 #include "core/json_parse.h"
 #include "core/timestamps.h"
 #include "core/utf8.h"
@@ -28,67 +26,15 @@ bool is_one_of(const std::array<std::string_view, N>& keys, std::string_view key
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// One open object or list while a record is parsed: which keys must not come twice in it.
-struct Frame {
-  enum class Watch { None, Record, Manifest } watch;
-  bool is_array;
-  std::string last_key;
-  std::set<std::string, std::less<>> seen;
-};
-
-AppError json_error(const json::exception& error) {
-  return AppError::json(json_error_message(error));
-}
-
-// Parses the text, refusing a record key or a manifest key given twice, which the reader's
-// "last one wins" would otherwise hide.
+// Parses the text, refusing a record key or a manifest key given twice: the record's keys at
+// the top, a manifest's in its `manifest` or as an element of a list of manifests.
 Result<json> parse_checked(std::string_view text) {
-  if (auto complaint = json_nesting_complaint(text)) return fail(AppError::json(*complaint));
-  std::vector<Frame> stack;
-  std::string duplicate;
-  const auto opened = [&stack](bool is_array) {
-    Frame::Watch watch = Frame::Watch::None;
-    if (stack.empty()) {
-      watch = is_array ? Frame::Watch::None : Frame::Watch::Record;
-    } else if (stack.size() == 1 && !is_array &&
-               (stack.back().is_array || stack.back().last_key == "manifest")) {
-      watch = Frame::Watch::Manifest;
-    }
-    stack.push_back({watch, is_array, {}, {}});
-  };
-  const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        opened(event == json::parse_event_t::array_start);
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        stack.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        Frame& frame = stack.back();
-        frame.last_key = parsed.get<std::string>();
-        const bool watched =
-            (frame.watch == Frame::Watch::Record && is_one_of(kRecordKeys, frame.last_key)) ||
-            (frame.watch == Frame::Watch::Manifest && is_one_of(kManifestKeys, frame.last_key));
-        if (watched && !frame.seen.insert(frame.last_key).second && duplicate.empty()) {
-          duplicate = frame.last_key;
-        }
-        break;
-      }
-      case json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
-  try {
-    json value = json::parse(text.begin(), text.end(), watch);
-    if (!duplicate.empty()) return fail(AppError::json("duplicate field `" + duplicate + "`"));
-    return value;
-  } catch (const json::exception& error) {
-    return fail(json_error(error));
-  }
+  return parse_refusing_duplicates(
+      text, [](std::span<const std::string> path, std::string_view key) {
+        if (path.empty()) return is_one_of(kRecordKeys, key);
+        return path.size() == 1 && (path[0] == "manifest" || path[0] == kListElement) &&
+               is_one_of(kManifestKeys, key);
+      });
 }
 
 Result<std::string> string_member(const json& value, std::string_view name) {
