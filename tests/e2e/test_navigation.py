@@ -72,7 +72,8 @@ class NavigationTest(SessionTestCase):
             a.href = href;
             if (target) a.target = target;
             a.textContent = "a link";
-            a.style = "position:fixed;left:100px;top:100px;font-size:40px";
+            // Above whatever the library view shows at that moment (a notice, a veil).
+            a.style = "position:fixed;left:100px;top:100px;font-size:40px;z-index:2147483647";
             document.body.append(a);
             return a;
             """, href, target)
