@@ -11,6 +11,9 @@ type End = [number, number];
 type Helpers = { texts(): string[]; types(): string[]; select(a: End, f?: End): void };
 type TestWindow = Window & { wystTest: Record<"a" | "b", Helpers>; books: Record<"a" | "b", any>; __pasted?: number };
 
+// The page imports the whole book editor twice over: its first load in a run can take most of the default budget.
+const PAGE_BUDGET = { timeout: 60_000 };
+
 let page: Page;
 afterEach(async () => {
   await page?.close();
@@ -24,7 +27,7 @@ async function twoBooks(a: Shape, b: Shape): Promise<Page> {
   const context = browser();
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const query = `a=${encodeURIComponent(JSON.stringify(a))}&b=${encodeURIComponent(JSON.stringify(b))}`;
-  page = await openApp(context, { main: "tests/browser/pages/twoBooks.ts", query });
+  page = await openApp(context, { main: "tests/browser/pages/twoBooks.ts", query, prepare: async (opened) => opened.setDefaultNavigationTimeout(PAGE_BUDGET.timeout) });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   return page;
 }
@@ -56,7 +59,7 @@ const PARAGRAPHS: Shape = [
   ["paragraph", "Third one"],
 ];
 
-describe("copy and paste between books", () => {
+describe("copy and paste between books", PAGE_BUDGET, () => {
   it("carries three paragraphs with their marks into a place of another book, leaving its places as they were", async () => {
     await twoBooks([place("chapter", "Source", [place("scene", "", PARAGRAPHS)])], [place("chapter", "Target", [place("scene", "", [["paragraph", "Before after"]])])]);
     // Book A: chapter 0, scene 1, paragraphs 2..4; from "first" to "Third".
@@ -110,7 +113,7 @@ describe("copy and paste between books", () => {
   });
 });
 
-describe("pasting from other programs", () => {
+describe("pasting from other programs", PAGE_BUDGET, () => {
   it("reads pasted HTML without loading its images or running its handlers", async () => {
     await twoBooks([["paragraph", "Text"]], [["paragraph", ""]]);
     const requests: string[] = [];
