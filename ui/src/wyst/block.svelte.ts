@@ -1,5 +1,6 @@
 // Block objects: one per live node of the `blocks` tree, mirroring it for the user interface.
 import type { LoroText, LoroTreeNode } from "loro-crdt";
+import { containerItems, type ClipboardAnswer, type ClipboardRange } from "./clipboard-items";
 import type { FragmentItem, HookName } from "./extension";
 import type { BlockId } from "./ids";
 import { defaultForms } from "./forms";
@@ -37,7 +38,6 @@ export interface TextBehaviorLike {
 }
 
 export type BlockSerializer = (block: EditorBlock, options?: unknown) => unknown;
-
 
 /**
  * What a block holds: its own text, child blocks, or both (a title and a body). "block+" never
@@ -504,8 +504,14 @@ export class ContainerBlock extends EditorBlock {
     return defaultForms[format];
   }
 
+  /** The props of a wrapper item whose children start at the child of that index. */
   clipboardPropsFrom(_index: number): Props {
     return this.clipboardProps();
+  }
+
+  /** The items for the part of a copied range that lies in this container. */
+  serializeForClipboard(range: ClipboardRange): ClipboardAnswer {
+    return containerItems(this, range);
   }
 }
 

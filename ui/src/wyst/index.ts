@@ -97,6 +97,15 @@ export { Heading, headingExtension, headingLevel } from "./blocks/heading.svelte
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";
 export { createWyst, minimalPreset, prosePreset, documentPreset, fullPreset, type CreateWystOptions } from "./presets";
 export { deleteRange, type BlockRange } from "./input";
+export { clipboardHtml, clipboardText, writeClipboard, type ClipboardPayload, type ClipboardWrite } from "./clipboard";
+export { containerItems, rangeItems, type ClipboardAnswer, type ClipboardRange, type ItemRange } from "./clipboard-items";
+export { createPasteBlock, insertPasteBlock, type PasteTarget } from "./fragment";
+export { orderedInterpreters } from "./paste";
+export { fallbackType, normalizeUnregistered, sanitizeItems } from "./sanitize";
+export { jsonBlockToItem, jsonBlocksToItems } from "./documents";
+export { wystPasteExtension } from "./interpreters/wyst";
+export { plainTextPasteExtension } from "./interpreters/plainText";
+export { htmlPasteExtension, htmlPasteInterpreter, parseInertHtml, readHtmlText, type HtmlReader } from "./interpreters/html";
 export { chunks, contentVisibilitySupported, type Chunk } from "./caret";
 export { checkAddress, isExternalLink, type AddressKind } from "./links";
 export type { Run } from "./text-utils";

@@ -3,15 +3,19 @@ import { blockExtension } from "./blocks/block";
 import { headingExtension } from "./blocks/heading.svelte";
 import { paragraphExtension } from "./blocks/paragraph";
 import type { Extension } from "./extension";
+import { htmlPasteExtension } from "./interpreters/html";
+import { plainTextPasteExtension } from "./interpreters/plainText";
+import { wystPasteExtension } from "./interpreters/wyst";
 import { richTextExtension } from "./marks/richText";
 import { markdownShortcutsExtension, typographyExtension } from "./marks/shortcuts";
 import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 
-export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
+export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, plainTextPasteExtension, htmlPasteExtension, wystPasteExtension, blockExtension]);
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
-export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, blockExtension]);
-export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
-export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+const pasting = [plainTextPasteExtension, htmlPasteExtension, wystPasteExtension];
+export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
 
 const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
   [minimalPreset, "focus"],

@@ -5,7 +5,8 @@
 // input to through the command registry's base keymap.
 import { LoroText, type Delta, type LoroTreeNode } from "loro-crdt";
 import { EditorBlock, type BlockSerializer, type BlockSelection, type ContentRule, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
-import { CLIPBOARD_FORMAT, type SplitRecord } from "./extension";
+import type { ItemRange } from "./clipboard-items";
+import { CLIPBOARD_FORMAT, type FragmentItem, type SplitRecord } from "./extension";
 import { defaultForms } from "./forms";
 import type { BlockId } from "./ids";
 import { checkAddress } from "./links";
@@ -387,7 +388,7 @@ export class TextBlock extends EditorBlock {
 
   /** Every form from the text; the fragment item carries the type's own props. */
   override formSerializer(format: string): BlockSerializer | undefined {
-    if (format === CLIPBOARD_FORMAT) return () => this.toClipboardBlock({ props: this.ownProps() });
+    if (format === CLIPBOARD_FORMAT) return (_, range) => this.toClipboardBlock({ ...(range as ItemRange | undefined), props: this.ownProps() });
     return defaultForms[format];
   }
 
@@ -399,8 +400,10 @@ export class TextBlock extends EditorBlock {
   }
 
   /** The fragment item of the block (or of part of its text). */
-  toClipboardBlock(options: { from?: number; to?: number; partial?: boolean | string; props?: Props } = {}): Record<string, unknown> {
+  toClipboardBlock(options: Partial<ItemRange> & { props?: Props } = {}): FragmentItem {
     const { from = 0, to = this.text.length, partial = false, props = {} } = options;
-    return { type: this.type, partial, delta: this.behavior.runsBetween(from, to), props };
+    const item: FragmentItem = { type: this.type, partial, delta: this.behavior.runsBetween(from, to) };
+    if (Object.keys(props).length > 0) item.props = props;
+    return item;
   }
 }

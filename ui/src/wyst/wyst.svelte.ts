@@ -5,14 +5,17 @@ import { SvelteMap, SvelteSet } from "svelte/reactivity";
 import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type Props } from "./block.svelte";
 import type { Caret, SelectionBookmark } from "./bookmarks";
 import { cancelCaretScroll, revealBlock, scheduleCaretScroll, type ChangeSnapshot } from "./caret";
+import * as clipboard from "./clipboard";
 import { CommandRegistry } from "./commands";
 import { handleEditorKeydown } from "./keys/chain";
 import { CommandConfirm, type CommandConfirmOptions, type PendingCommand } from "./keys/confirm.svelte";
 import { BASE_EXTENSION, baseKeymap, INPUT_COMMANDS } from "./keys/base";
 import { CORE_EXTENSION, coreCommands } from "./keys/core";
+import * as documents from "./documents";
 import type {
   Action,
   Extension,
+  Fragment,
   Hook,
   HookArguments,
   HookName,
@@ -23,6 +26,7 @@ import type {
   SlashCommand,
   TextStyle,
 } from "./extension";
+import { insertFragment, type PasteTarget } from "./fragment";
 import { History, type CommitOptions, type TransactOptions } from "./history.svelte";
 import * as input from "./input";
 import type { BlockId } from "./ids";
@@ -30,6 +34,7 @@ import { BlockMirror } from "./mirror";
 import { wrapOrphan } from "./orphans";
 import type { PendingTreeChanges } from "./pending";
 import { placeholderSettings, type PlaceholderOption, type PlaceholderSettings } from "./placeholders";
+import * as paste from "./paste";
 import { Pulse, type PulseEvent } from "./pulse";
 import { EditorSelection } from "./selection.svelte";
 import { engineSerializers, type EngineSerializer } from "./serializers";
@@ -479,6 +484,50 @@ export class Wyst {
       this.errors(error, `serializer "${format}"`);
       return undefined;
     }
+  }
+
+  /** Replaces the content from the engine JSON (a document or its text); false when nothing was imported. */
+  importJSON(source: unknown): Promise<boolean> {
+    return documents.importJSON(this, source);
+  }
+
+  /** Replaces the content from Markdown, read by the Markdown reader. */
+  importMarkdown(text: string): Promise<boolean> {
+    return documents.importMarkdown(this, text);
+  }
+
+  /** Replaces the content with the fragment's items. */
+  importFragment(fragment: Fragment): Promise<boolean> {
+    return documents.importFragment(this, fragment);
+  }
+
+  // ---- clipboard and paste (clipboard.ts, paste.ts, fragment.ts)
+
+  handleCopy(event: ClipboardEvent): void {
+    clipboard.handleCopy(this, event);
+  }
+
+  handleCut(event: ClipboardEvent): Promise<void> {
+    return clipboard.handleCut(this, event);
+  }
+
+  handlePaste(event: ClipboardEvent): Promise<void> {
+    return paste.handlePaste(this, event);
+  }
+
+  /** Writes the selected range's forms onto the transfer; false when there is nothing to write. */
+  writeClipboard(transfer: DataTransfer): boolean {
+    return clipboard.writeClipboard(this, transfer).written;
+  }
+
+  /** Reads a data transfer (a paste or a drop) and inserts what it gives at the target, else at the selection. */
+  runPastePipeline(transfer: DataTransfer, target?: PasteTarget): Promise<void> {
+    return paste.runPastePipeline(this, transfer, target);
+  }
+
+  /** Inserts a fragment at the target, else at the selection; false when nothing was inserted. */
+  insertFragment(fragment: Fragment, options: { at?: PasteTarget } = {}): Promise<boolean> {
+    return insertFragment(this, fragment, options);
   }
 
   // ---- focus and the caret

@@ -1,0 +1,110 @@
+// The paste pipeline: a data transfer (a paste or a drop) is read by the registered paste
+// interpreters, highest priority first, or its files by the file handlers, and the fragment
+// they give is inserted (fragment.ts). A block that pastes as plain text takes the text only.
+import type { EditorBlock } from "./block.svelte";
+import { CLIPBOARD_FORMAT, type Fragment, type FragmentItem, type PasteInterpreter } from "./extension";
+import { insertFragment, type PasteTarget } from "./fragment";
+import type { Wyst } from "./wyst.svelte";
+
+/** The interpreters by priority, highest first; equal priorities keep their registration order. */
+export function orderedInterpreters(wyst: Wyst): PasteInterpreter[] {
+  return [...wyst.pasteInterpreters].sort((a, b) => (b.priority ?? 0) - (a.priority ?? 0));
+}
+
+function transferFiles(transfer: DataTransfer): File[] {
+  const files = [...(transfer.files ?? [])];
+  if (files.length > 0) return files;
+  return [...(transfer.items ?? [])]
+    .filter((item) => item.kind === "file")
+    .map((item) => item.getAsFile())
+    .filter((file): file is File => file !== null);
+}
+
+/** The items the file handlers make of the transfer's files, unless its text should win. */
+function collectFiles(wyst: Wyst, transfer: DataTransfer, interpreters: readonly PasteInterpreter[]): FragmentItem[] {
+  if (wyst.pasteFileHandlers.length === 0) return [];
+  const files = transferFiles(transfer);
+  if (files.length === 0) return [];
+  // A copy from an editor carries its media itself.
+  if ([...transfer.types].includes(CLIPBOARD_FORMAT)) return [];
+  const claimed = interpreters.some((interpreter) => {
+    if (!interpreter.outranksFiles) return false;
+    const data = transfer.getData(interpreter.format);
+    return data !== "" && interpreter.outranksFiles(data) === true;
+  });
+  if (claimed) return [];
+  const items: FragmentItem[] = [];
+  for (const file of files) {
+    for (const handler of wyst.pasteFileHandlers) {
+      try {
+        if (!handler.accepts(file, wyst)) continue;
+        const item = handler.block(file, wyst);
+        if (item) items.push({ ...item, partial: false });
+        break;
+      } catch (error) {
+        wyst.warn(`paste: a file handler failed: ${String(error)}`);
+      }
+    }
+  }
+  return items;
+}
+
+/** Replaces the block's selection (or inserts at the offset) with the text, line ends made line feeds. */
+export async function insertPlainText(wyst: Wyst, block: EditorBlock, text: string, offset?: number): Promise<void> {
+  const behavior = block.textBehavior;
+  if (!behavior) return;
+  const inserted = text.replace(/\r\n?/g, "\n");
+  const selection = block.selection;
+  const from = Math.min(offset ?? selection?.from ?? behavior.text.length, behavior.container.length);
+  const to = offset === undefined && selection ? Math.min(selection.to, behavior.container.length) : from;
+  wyst.isolateUndoStep();
+  await wyst.transact(() => {
+    if (to > from) behavior.container.delete(from, to - from);
+    behavior.container.insert(from, inserted);
+    return { block, offset: from + inserted.length };
+  });
+}
+
+/** Reads the transfer and inserts what it gives at the target (else at the selection). */
+export async function runPastePipeline(wyst: Wyst, transfer: DataTransfer, target?: PasteTarget): Promise<void> {
+  const interpreters = orderedInterpreters(wyst);
+  const files = collectFiles(wyst, transfer, interpreters);
+  const receiving = target ? (target.side === "inside" ? target.block : undefined) : wyst.selection.anchorBlock;
+  if (receiving?.pastesAsPlainText && (target !== undefined || wyst.selection.focusBlock === receiving)) {
+    const plain = transfer.getData("text/plain");
+    if (plain !== "") {
+      await insertPlainText(wyst, receiving, plain, target?.offset);
+      return;
+    }
+    if (files.length === 0) return;
+  }
+  if (files.length > 0) {
+    await insertFragment(wyst, { blocks: files }, { at: target });
+    return;
+  }
+  for (const interpreter of interpreters) {
+    const data = transfer.getData(interpreter.format);
+    if (data === "") continue;
+    let fragment: Fragment | undefined;
+    try {
+      fragment = interpreter.interpret(data, wyst);
+    } catch (error) {
+      wyst.errors(error, `paste interpreter for "${interpreter.format}"`);
+      continue;
+    }
+    if (fragment) {
+      await insertFragment(wyst, fragment, { at: target });
+      return;
+    }
+  }
+  wyst.warn("handlePaste: no interpreter matched");
+}
+
+/** A paste event: the engine inserts the clipboard's content itself, never the browser. */
+export async function handlePaste(wyst: Wyst, event: ClipboardEvent): Promise<void> {
+  event.preventDefault();
+  if (wyst.readonly || !event.clipboardData) return;
+  wyst.scheduleCaretScroll();
+  wyst.selection.sync();
+  await runPastePipeline(wyst, event.clipboardData);
+}

@@ -1,0 +1,37 @@
+// A data transfer as a paste, a copy or a drop hands it over: its formats and its files.
+
+export class FakeTransfer {
+  readonly #data = new Map<string, string>();
+  readonly files: File[];
+
+  constructor(data: Record<string, string> = {}, files: File[] = []) {
+    for (const [format, value] of Object.entries(data)) this.#data.set(format, value);
+    this.files = files;
+  }
+
+  get types(): string[] {
+    return [...this.#data.keys(), ...(this.files.length > 0 ? ["Files"] : [])];
+  }
+
+  get items(): never[] {
+    return [];
+  }
+
+  getData(format: string): string {
+    return this.#data.get(format) ?? "";
+  }
+
+  setData(format: string, value: string): void {
+    this.#data.set(format, value);
+  }
+}
+
+/** A cancelable, bubbling clipboard event carrying the transfer. */
+export function clipboardEvent(type: "copy" | "cut" | "paste", transfer: FakeTransfer): Event {
+  const event = new Event(type, { bubbles: true, cancelable: true });
+  Object.defineProperty(event, "clipboardData", { value: transfer });
+  return event;
+}
+
+/** The transfer as the engine's handlers take it. */
+export const asTransfer = (transfer: FakeTransfer) => transfer as unknown as DataTransfer;
