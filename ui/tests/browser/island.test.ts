@@ -68,7 +68,7 @@ describe("the island", () => {
     expect(await page.locator("[data-testid=island-today]").innerText()).toMatch(/^3\s+words today$/);
 
     // A goal makes the card taller; the rest view then shows the percent on hover.
-    const field = page.locator(".book-goal-field");
+    const field = page.locator(".book-goal .goal-field");
     await field.fill("10");
     await field.press("Enter");
     expect(await page.evaluate(() => document.activeElement?.classList.contains("island"))).toBe(true);

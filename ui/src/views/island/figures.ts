@@ -3,9 +3,10 @@
 import type { IslandCount } from "../../app/settings.svelte";
 import type { PeriodBalance } from "../../app/writing/session.svelte";
 import type { ResumeOffer } from "../../app/writing/statistics";
-import { GOAL_MAX, type ReachedRecord } from "../../book";
+import type { ReachedRecord } from "../../book";
 import { texts } from "../../i18n/texts";
 import { figure } from "../../i18n/wording";
+import { readGoalField } from "../goals/figures";
 
 /** The number the island shows: what the book gained, or what was written. */
 export const countText = (period: PeriodBalance, mode: IslandCount): string =>
@@ -92,13 +93,7 @@ export const writingTime = (ms: number): string => texts.island.duration(Math.ro
 
 // ---- the book-goal editor --------------------------------------------------------
 
-/** The field's value: all its digits as one number, capped; no digits is 0. */
-export function readBookGoalField(text: string): number {
-  const digits = text.replace(/[^0-9]/g, "");
-  return digits === "" ? 0 : Math.min(GOAL_MAX, Number(digits));
-}
-
-export const fieldDiffers = (text: string, goal: number | undefined): boolean => readBookGoalField(text) !== (goal ?? 0);
+export const fieldDiffers = (text: string, goal: number | undefined): boolean => readGoalField(text) !== (goal ?? 0);
 
 export const fieldTextOf = (goal: number | undefined): string => (goal === undefined ? "" : figure(goal));
 

@@ -13,7 +13,6 @@ import {
   isRingOnly,
   islandSize,
   percentOfBook,
-  readBookGoalField,
   resumeText,
   sinceText,
   writingTime,
@@ -153,16 +152,6 @@ describe("the card's figures", () => {
 });
 
 describe("the book goal's field and state", () => {
-  it.each([
-    ["80,000", 80000],
-    ["80 000 words", 80000],
-    ["0", 0],
-    ["", 0],
-    ["99999999", 2_000_000],
-  ])("the field %j holds %d", (text, value) => {
-    expect(readBookGoalField(text)).toBe(value);
-  });
-
   it.each([
     ["80,000", 80000, false],
     ["80,001", 80000, true],

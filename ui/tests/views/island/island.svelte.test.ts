@@ -166,7 +166,7 @@ describe("the book goal editor", () => {
   async function openEditor(goal?: number) {
     const shown = await island({ count: 1200, goal });
     click(shown.element);
-    const field = shown.host.querySelector<HTMLInputElement>(".book-goal-field")!;
+    const field = shown.host.querySelector<HTMLInputElement>(".book-goal .goal-field")!;
     const type = (text: string) => {
       field.value = text;
       field.dispatchEvent(new Event("input", { bubbles: true }));
@@ -220,7 +220,7 @@ describe("the book goal editor", () => {
     press(element, "Escape");
     expect(goals.bookGoal).toBe(4000);
     click(element);
-    const again = element.querySelector<HTMLInputElement>(".book-goal-field")!;
+    const again = element.querySelector<HTMLInputElement>(".book-goal .goal-field")!;
     again.value = "4500";
     again.dispatchEvent(new Event("input", { bubbles: true }));
     flushSync();
