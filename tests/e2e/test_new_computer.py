@@ -7,7 +7,7 @@ import json
 import shutil
 import unittest
 
-from tansel_e2e import CONTROL, ESCAPE, Profile, Session, open_new_book, press
+from tansel_e2e import CONTROL, ESCAPE, E2EError, Profile, Session, open_new_book, press
 from test_savecycle import run, started
 
 BACK = '.corner-button[aria-label="Library"]'
@@ -17,6 +17,15 @@ DIALOG = "document.querySelector('[data-testid=new-computer]')"
 
 def identity_of(profile: Profile) -> dict:
     return json.loads((profile.data_folder / "identity.json").read_text())
+
+
+def identity_when(app: Session, profile: Profile, expected: dict) -> dict:
+    """The identity record once it reads `expected`, or as it stands after the wait."""
+    try:
+        app.wait_until(lambda: identity_of(profile) == expected)
+    except E2EError:
+        pass
+    return identity_of(profile)
 
 
 def back_to_library(app: Session) -> None:
@@ -87,9 +96,8 @@ class NewComputerTest(unittest.TestCase):
             app.wait_for(f"!!{DIALOG}")
             app.click(app.find("[data-testid=new-computer] .claim"))
             app.wait_for(f"!{DIALOG}")
-            app.wait_until(lambda: len(identity_of(here)["mine"]) == 2)
-            self.assertEqual(identity_of(here), {"id": own, "mine": [own, mara], "refused": [],
-                                                 "names": {mara: "Mara Stone"}})
+            claimed = {"id": own, "mine": [own, mara], "refused": [], "names": {mara: "Mara Stone"}}
+            self.assertEqual(identity_when(app, here, claimed), claimed)
 
             # The claimed history joins this computer's: the island counts the words typed there,
             # a minute ago, and here, today.
@@ -111,9 +119,8 @@ class NewComputerTest(unittest.TestCase):
             self.assertEqual(app.execute(f"return {DIALOG}.querySelector('.name').textContent;"), "Ivo Bell")
             app.click(app.find("[data-testid=new-computer] .new-author"))
             app.wait_for(f"!{DIALOG}")
-            app.wait_until(lambda: identity_of(here)["refused"] == [other])
-            self.assertEqual(identity_of(here), {"id": own, "mine": [own, mara], "refused": [other],
-                                                 "names": {mara: "Mara Stone"}})
+            refused = {**claimed, "refused": [other]}
+            self.assertEqual(identity_when(app, here, refused), refused)
             back_to_library(app)
 
 
