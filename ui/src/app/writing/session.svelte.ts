@@ -243,8 +243,7 @@ export class WritingSession implements WritingSessionSeam {
       if (recognised.length > 0) {
         await this.syncJournals();
         const ids = recognised.map((summary) => summary.id);
-        // It stays until the writer dismisses it: an automatic decision must not pass unseen.
-        this.announcer.announce({ kind: "recognised", action: () => this.detachAll(ids), duration: Infinity });
+        this.announcer.announce({ kind: "recognised", action: () => this.detachAll(ids) });
       }
       const offered = newComputerCandidates({
         foreign: journals.foreign,

@@ -44,6 +44,8 @@ export const ICONS = {
     circles: [{ cx: 7, cy: 7, r: 2 }],
     paths: ["M7 1.5v1.7M7 10.8v1.7M1.5 7h1.7M10.8 7h1.7M3.1 3.1l1.2 1.2M9.7 9.7l1.2 1.2M3.1 10.9l1.2-1.2M9.7 4.3l1.2-1.2"],
   },
+  computer: { size: 14, paths: ["M2 2.8h10v6.7H2z", "M4.8 12h4.4", "M7 9.5V12"] },
+  sparkle: { size: 14, paths: ["M7 1.8l1.3 3.9 3.9 1.3-3.9 1.3L7 12.2 5.7 8.3 1.8 7l3.9-1.3z"] },
   minimize: { size: 12, paths: ["M2 6h8"] },
   maximize: { size: 12, paths: ["M2.5 2.5h7v7h-7z"] },
 } satisfies Record<string, IconDef>;

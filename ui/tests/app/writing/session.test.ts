@@ -241,7 +241,7 @@ describe("the writer's other computers", () => {
     expect(session.authors.people[0]).toMatchObject({ computers: 2, ids: ["aaaa", "bbbb"] });
     expect(session.announced).toBeUndefined();
     await vi.advanceTimersByTimeAsync(900);
-    expect(session.announced).toMatchObject({ kind: "recognised", duration: Infinity });
+    expect(session.announced).toMatchObject({ kind: "recognised", duration: 8000 });
     await session.announced!.action!();
     expect(a.record.record).toMatchObject({ mine: ["aaaa"], refused: ["bbbb"] });
     expect(session.journals!.foreign.map((summary) => summary.id)).toEqual(["bbbb"]);
