@@ -82,7 +82,7 @@ export class ImportsStore<Result = unknown> implements ImportsMember {
   }
 
   /** Unfinished reviews are taken up by the review, which is not part of this store yet. */
-  async resume(): Promise<void> {}
+  async resume(_id: string): Promise<void> {}
 
   private async reading(name: string, formatKey: string, read: () => Promise<PreparedImport<Result>>): Promise<void> {
     this.cancel();
