@@ -10,7 +10,7 @@ from pathlib import Path
 from tansel_e2e import CallFailed, SessionTestCase
 
 MANUSCRIPTS = Path(__file__).resolve().parents[1] / "fixtures" / "import"
-LAUNCHED = [str(MANUSCRIPTS / "novel.docx"), str(MANUSCRIPTS / "Roman.md")]
+LAUNCHED = [str(MANUSCRIPTS / "Roman.md"), str(MANUSCRIPTS / "novel.docx")]
 
 
 def prefixed(data: bytes) -> bytes:
@@ -26,12 +26,39 @@ class ImportCommandsTest(SessionTestCase):
             self.app.invoke(name, args, body)
         return failed.exception.text
 
-    def test_the_launch_manuscripts_are_answered_once(self):
-        self.assertEqual(self.app.invoke("import_take_opened"), LAUNCHED)
+    def test_the_launch_manuscript_and_a_paste_are_read_by_the_page(self):
+        imports = "window.__tanselTest.app.imports"
+        state = f"const s = {imports}; return [s.phase, s.fileName, s.formatKey, s.prepared && s.prepared.read]"
+        self.app.wait_for(f"{imports}.phase === 'ready'")
+        phase, name, key, read = self.app.execute(state)
+        self.assertEqual([phase, name, key], ["ready", "Roman.md", "markdown"])
+        self.assertEqual(read["paragraphs"],
+                         [{"runs": [{"text": "Un"}], "heading": 1}, {"runs": []}, {"runs": [{"text": "Été."}]}])
+        # The page took the list at its start: the other manuscripts are left.
         self.assertEqual(self.app.invoke("import_take_opened"), [])
 
+        # A word processor's clipboard, parsed by the window's own HTML parser.
+        html = (MANUSCRIPTS / "clipboard" / "word.html").read_text(encoding="utf-8")
+        self.app.execute(
+            "const data = new DataTransfer(); data.setData('text/html', arguments[0]);"
+            "data.setData('text/plain', 'plain');"
+            "document.querySelector('.library-stage').dispatchEvent("
+            "new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));",
+            html)
+        self.app.wait_for(f"{imports}.phase === 'ready' && {imports}.formatKey === 'paste'")
+        phase, name, key, read = self.app.execute(state)
+        self.assertEqual(read["source"], "word")
+        self.assertEqual(read["counts"], {"footnotes": 1, "comments": 1, "trackedChanges": True, "textBoxes": 0,
+                                          "tables": 0, "tocRemoved": False})
+        paragraphs = read["paragraphs"]
+        self.assertEqual(paragraphs[1]["runs"], [{"text": "The keeper counted the waves"},
+                                                 {"text": "", "note": "A lighthouse keeper's note."},
+                                                 {"text": " until dawn."}])
+        self.assertEqual([p.get("listText") for p in paragraphs[4:6]], ["–", "1."])
+        self.assertEqual(paragraphs[-1], {"runs": [{"text": "After the break"}], "pageBreakBefore": True})
+
     def test_a_manuscript_is_read_by_its_path_and_by_its_bytes(self):
-        by_path = self.app.invoke("import_read", {"path": LAUNCHED[0]})
+        by_path = self.app.invoke("import_read", {"path": LAUNCHED[1]})
         self.assertEqual(by_path["format"], "docx")
         self.assertEqual(by_path["name"], "novel")
         self.assertIn("The lighthouse keeper counted the waves", by_path["parts"]["word/document.xml"])

@@ -3,6 +3,8 @@
 // the stand-ins that are these members while their subsystems are not built: each behaves as
 // the feature's absence and calls nothing.
 
+import type { Clipboard } from "../import/pasted/pasted";
+
 /** The installation's identity. */
 export interface IdentityMember {
   /** This installation's id; the open book hands it to the author tag without waiting. */
@@ -20,6 +22,14 @@ export interface ImportReview {
 export interface ImportsMember {
   readonly phase: ImportPhase;
   readonly reviewing: ImportReview | null;
+  /** Starts the reading of a browser file (the picker, a drop on the page). */
+  fromFile(file: File): Promise<void>;
+  /** Starts the reading of a file by its path (a drop on the window). */
+  fromPath(path: string): Promise<void>;
+  /** Starts the reading of a paste. */
+  fromPaste(clipboard: Clipboard): Promise<void>;
+  /** Ends the import under way, whatever its phase. */
+  cancel(): void;
   /** Takes the manuscripts named at launch and starts the import of the first. */
   takeOpened(): Promise<void>;
   /** Takes up the unfinished review of a pending import. */
@@ -55,13 +65,8 @@ export interface McpMember {
   start(): Promise<void>;
 }
 
-/** No imports: nothing is read, nothing reviewed, no pending import to take up. */
-export class AbsentImports implements ImportsMember {
-  readonly phase = "idle";
-  readonly reviewing = null;
-  async takeOpened(): Promise<void> {}
-  async resume(): Promise<void> {}
-}
+/** No analysis yet: a read is kept as it is, undivided. */
+export const absentAnalysis = (): null => null;
 
 /** No feedback card: it never opens. */
 export class AbsentFeedback implements FeedbackMember {

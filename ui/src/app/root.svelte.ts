@@ -6,14 +6,8 @@ import { ErrorRecorder } from "./errors";
 import { FeaturesStore } from "./features.svelte";
 import { IdentityStore } from "./identity/store";
 import { LibraryStore } from "./library.svelte";
-import {
-  AbsentFeedback,
-  AbsentImports,
-  AbsentMcp,
-  type FeedbackMember,
-  type ImportsMember,
-  type McpMember,
-} from "./members";
+import { ImportsStore } from "./imports/store.svelte";
+import { AbsentFeedback, AbsentMcp, absentAnalysis, type FeedbackMember, type McpMember } from "./members";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
@@ -42,7 +36,7 @@ export class RootStore {
   readonly identity = new IdentityStore(this);
   readonly i18n = new I18n(this);
   readonly library = new LibraryStore(this);
-  imports: ImportsMember = new AbsentImports();
+  imports = new ImportsStore(this, absentAnalysis);
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);

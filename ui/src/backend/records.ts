@@ -22,6 +22,7 @@ export type McpConnectionInfo = { url: string; port: number; token: string; comm
 export type TrashItem = { id: string; title: string; manifest: Manifest; trashedAt: string; daysLeft: number };
 
 // Records of the features still to come, whose fields belong to the stores that will read them.
-export type ImportedDocument = { format: string; name: string; parts: unknown; text: string; [key: string]: unknown };
+/** The back end's answer for a manuscript: a package's XML parts (docx, odt) or the decoded text (text, markdown). */
+export type ImportedDocument = { format: string; name: string; parts?: Record<string, string>; text?: string };
 export type PendingImportMeta = JsonObject & { id: string };
 export type LoadedPendingImport = PendingImport & { raw: Uint8Array };

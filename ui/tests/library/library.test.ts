@@ -5,7 +5,6 @@ import { RootStore } from "../../src/app/root.svelte";
 import { DEFAULT_TYPOGRAPHY, LAST_CHOICE_KEY, readMeta, schemaOf } from "../../src/book";
 import type { LibraryEntry } from "../../src/backend/backend";
 import { FakeBackend, bookWithJournal, entryOf, schemaOneSnapshot, services } from "../openbook/fakeBackend";
-import { AbsentImports } from "../../src/app/members";
 
 let store: LibraryStore;
 let back: FakeBackend;
@@ -15,6 +14,8 @@ beforeEach(() => {
   back = new FakeBackend();
   app = new RootStore();
   store = new LibraryStore(app, back.backend, services);
+  // The library's own tests: the imports named at launch are the imports store's.
+  vi.spyOn(app.imports, "takeOpened").mockResolvedValue();
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(async () => {
@@ -118,8 +119,7 @@ describe("loading and following", () => {
     back.add(entryOf("old", "Old"), schemaOneSnapshot("Text"));
     back.failing.set("book_keep_before_format", "disk: full");
     back.opened = [back.books.get("old")!.entry];
-    const takeOpened = vi.fn(async () => {});
-    app.imports = Object.assign(new AbsentImports(), { takeOpened });
+    const takeOpened = vi.mocked(app.imports.takeOpened);
     await expect(store.follow()).resolves.toBeUndefined();
     expect(store.open).toBeNull();
     expect(store.lastFailed).toEqual({ id: "old" });

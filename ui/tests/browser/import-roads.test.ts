@@ -1,0 +1,131 @@
+// The roads by which a manuscript reaches the importer from the library: a paste, a file dropped
+// on the page, the file picker; and where a paste is left to the page.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { FakeLibrary } from "./fakeLibrary";
+import { useBrowser, type CommandCall } from "./harness";
+import { startApp } from "./screen";
+
+const browser = useBrowser();
+
+type ImportsState = { phase: string; fileName: string; formatKey: string; error: string; paragraphs: unknown[] };
+
+const imports = (page: Page): Promise<ImportsState> =>
+  page.evaluate(() => {
+    type Store = { phase: string; fileName: string; formatKey: string; error: string; prepared: { read: { paragraphs: unknown[] } } | null };
+    const store = (window as unknown as { __tanselTest: { app: { imports: Store } } }).__tanselTest.app.imports;
+    return { phase: store.phase, fileName: store.fileName, formatKey: store.formatKey, error: store.error, paragraphs: store.prepared?.read.paragraphs ?? [] };
+  });
+
+const settled = (page: Page) =>
+  page.waitForFunction(() => {
+    const phase = (window as unknown as { __tanselTest: { app: { imports: { phase: string } } } }).__tanselTest.app.imports.phase;
+    return phase === "ready" || phase === "refused";
+  });
+
+const trashed = { id: "t", title: "Gone", manifest: { format: 1, id: "t", title: "Gone" }, trashedAt: "2026-01-01T00:00:00Z", daysLeft: 20 };
+
+/** A stand-in library whose back end reads a file's bytes as the back end would a text file. */
+async function library(page?: { books?: number }): Promise<{ page: Page; reads: CommandCall[] }> {
+  const books = new FakeLibrary();
+  for (let n = 0; n < (page?.books ?? 1); n++) books.add({ id: `b${n}`, title: `Book ${n}` });
+  const reads: CommandCall[] = [];
+  const readBytes = (call: CommandCall) => {
+    reads.push(call);
+    const body = call.body!;
+    const nameLength = body.readUInt32LE(0);
+    const name = body.subarray(4, 4 + nameLength).toString("utf8");
+    const stem = name.replace(/\.[^.]*$/, "");
+    const format = name.endsWith(".docx") ? "docx" : name.endsWith(".md") ? "markdown" : "text";
+    const text = body.subarray(4 + nameLength).toString("utf8");
+    return { json: format === "docx" ? { format, name: stem, parts: {} } : { format, name: stem, text } };
+  };
+  const opened = await startApp(browser(), books, { backend: { import_read_bytes: readBytes, import_take_opened: () => ({ json: [] }), trash_list: () => ({ json: [trashed] }) } });
+  return { page: opened, reads };
+}
+
+async function paste(page: Page, selector: string, html: string, text: string): Promise<void> {
+  await page.evaluate(
+    ([selector, html, text]) => {
+      const data = new DataTransfer();
+      if (html) data.setData("text/html", html);
+      if (text) data.setData("text/plain", text);
+      const target = document.querySelector(selector)!;
+      target.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    },
+    [selector, html, text] as const,
+  );
+}
+
+async function dropFiles(page: Page, files: { name: string; text: string }[]): Promise<void> {
+  await page.evaluate((files) => {
+    const data = new DataTransfer();
+    for (const file of files) data.items.add(new File([file.text], file.name));
+    const stage = document.querySelector(".library-stage")!;
+    for (const type of ["dragenter", "dragover", "drop"])
+      stage.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+describe("the manuscript roads of the library", () => {
+  it("a paste on the library reads the clipboard's HTML; one in a field, a blank one or one under the settings does not", async () => {
+    const { page } = await library();
+    await paste(page, ".library-stage", "   ", " \n ");
+    await page.keyboard.press("n");
+    await paste(page, ".title-field", "<h1>Not this</h1>", "Not this");
+    await page.locator(".settings-button").click();
+    await paste(page, "body", "<p>Nor this</p>", "Nor this");
+    await page.keyboard.press("Escape");
+    expect((await imports(page)).phase).toBe("idle");
+
+    await paste(page, ".library-stage", "<h1>Chapitre un</h1><p>Il <i>pleuvait</i>.</p>", "Chapitre un\nIl pleuvait.");
+    expect((await imports(page)).phase).toBe("reading");
+    await settled(page);
+    expect(await imports(page)).toEqual({
+      phase: "ready",
+      fileName: "",
+      formatKey: "paste",
+      error: "",
+      paragraphs: [
+        { runs: [{ text: "Chapitre un" }], heading: 1 },
+        { runs: [{ text: "Il " }, { text: "pleuvait", italic: true }, { text: "." }] },
+      ],
+    });
+    await page.close();
+  });
+
+  it("a drop of files reads the first only, from the trash view too; a format without a reader is refused as not yet read", async () => {
+    const { page, reads } = await library();
+    await page.locator(".trash-link").click();
+    await dropFiles(page, [
+      { name: "Roman.md", text: "# Un\n\nTexte" },
+      { name: "Other.md", text: "no" },
+      { name: "Third.txt", text: "no" },
+    ]);
+    await settled(page);
+    expect(reads).toHaveLength(1);
+    expect(await imports(page)).toMatchObject({ phase: "ready", fileName: "Roman.md", formatKey: "markdown" });
+    expect(await page.locator(".library").getAttribute("data-view")).toBe("books");
+
+    await dropFiles(page, [{ name: "novel.docx", text: "PK" }]);
+    await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports.error !== "");
+    expect(await imports(page)).toMatchObject({ phase: "refused", error: "notYet", formatKey: "notYet" });
+    await page.keyboard.press("Escape");
+    expect((await imports(page)).phase).toBe("idle");
+    await page.close();
+  });
+
+  it("the picker (key I) reads the chosen file, and the same file again starts a new reading", async () => {
+    const { page, reads } = await library();
+    for (const round of [1, 2]) {
+      const chooser = page.waitForEvent("filechooser");
+      await page.keyboard.press("i");
+      await (await chooser).setFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from(`Round ${round}\nSecond line`) });
+      await expect.poll(() => reads.length).toBe(round);
+      await settled(page);
+      expect(await imports(page)).toMatchObject({ fileName: "notes.txt", formatKey: "text", paragraphs: [{ runs: [{ text: `Round ${round}` }] }, { runs: [{ text: "Second line" }] }] });
+    }
+    expect(await page.locator('input[type="file"]').getAttribute("accept")).toBe(".docx,.odt,.md,.markdown,.txt");
+    await page.close();
+  });
+});
