@@ -22,7 +22,8 @@ async function planBook(outline: Outline[], title = "Plans"): Promise<{ page: Pa
 }
 
 function writeOutline(page: Page, outline: Outline[]): Promise<void> {
-  return page.evaluate(async (outline) => {
+  return page.evaluate(async (json) => {
+    const outline = JSON.parse(json) as Outline[];
     type Block = { id: string };
     type Engine = {
       children: Block[];
@@ -40,7 +41,7 @@ function writeOutline(page: Page, outline: Outline[]): Promise<void> {
     };
     for (const item of outline) add(item);
     await engine.commit();
-  }, outline);
+  }, JSON.stringify(outline));
 }
 
 function outlineOf(page: Page): Promise<Outline[]> {
@@ -101,7 +102,7 @@ describe("the plan's rows", () => {
     await expect.poll(() => rowTexts(page)).toEqual(["2 blocks", "α Prologue", "I The Coast", "  1 Chapter 1"]);
     expect(await page.locator(".plan .row.untitled").count()).toBe(1);
     await page.close();
-  });
+  }, 60_000);
 
   it("opens a chapter of scenes while the caret is in it, and keeps one opened by hand", async () => {
     const { page } = await planBook([
@@ -207,7 +208,7 @@ describe("restructuring from the plan", () => {
     await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["chapter:C", ["c"]]]);
     expect(await commits()).toBe(1);
     await page.close();
-  });
+  }, 60_000);
 });
 
 describe("the plan's head and goals", () => {

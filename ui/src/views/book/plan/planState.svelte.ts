@@ -1,5 +1,6 @@
 // What the plan keeps while its book is open: the places and runs opened or closed by hand, and
 // the place that last held the caret (kept while the focus is elsewhere, in the plan for one).
+import { untrack } from "svelte";
 import { SvelteSet } from "svelte/reactivity";
 import type { RegionEntry, RegionsIndex } from "../../../book";
 import type { BlockId, Wyst } from "../../../wyst";
@@ -32,17 +33,26 @@ export class PlanState implements OpenState {
 
   /** Follows the caret's place while the editor has the focus; answers how to stop. */
   followCaret(editor: Wyst, regions: RegionsIndex): () => void {
+    let focused = $state(false);
     const read = () =>
       queueMicrotask(() => {
         const root = editor.selection.root;
-        if (root?.contains(root.ownerDocument.activeElement)) this.caretPlace = regions.at()?.block.id;
+        focused = !!root?.contains(root.ownerDocument.activeElement);
       });
-    document.addEventListener("selectionchange", read);
     document.addEventListener("focusin", read);
+    document.addEventListener("focusout", read);
     read();
+    const stop = $effect.root(() => {
+      $effect(() => {
+        const block = editor.selection.anchorBlock;
+        void regions.list;
+        if (focused) this.caretPlace = untrack(() => regions.at(block)?.block.id);
+      });
+    });
     return () => {
-      document.removeEventListener("selectionchange", read);
+      stop();
       document.removeEventListener("focusin", read);
+      document.removeEventListener("focusout", read);
     };
   }
 }
