@@ -10,9 +10,11 @@ WRITE = """
 const engine = window.__tanselTest.app.library.open.engine;
 for (const block of [...engine.children]) engine.delete(block);
 const part = engine.insertPending('region', { regionType: 'part', text: '' });
-for (const text of ['The first chapter opens.', 'The second chapter opens.']) {
+for (const [text, sceneText] of [['The first chapter opens.', 'A scene.'], ['The second chapter opens.', 'Another scene.']]) {
   const chapter = engine.insertPending('region', { regionType: 'chapter', text: '' }, part.id);
   engine.insertPending('paragraph', { text }, chapter.id);
+  const scene = engine.insertPending('region', { regionType: 'scene', text: '' }, chapter.id);
+  engine.insertPending('paragraph', { text: sceneText }, scene.id);
 }
 await engine.commit();
 """
@@ -32,7 +34,8 @@ engine.selection.root.focus();
 await engine.focus({ from: { block, offset: 0 } });
 """
 
-ROW_NAMES = "return [...document.querySelectorAll('.plan .row .row-text')].map((e) => e.textContent)"
+# The rows of the part and its chapters (the scenes are named by their first words).
+ROW_NAMES = "return [...document.querySelectorAll('.plan .row.place .row-text')].map((e) => e.textContent)"
 FOCUSED_ROW = "return document.activeElement?.closest('.plan .row')?.querySelector('.row-text')?.textContent ?? null"
 SECOND = "[...document.querySelectorAll('.manuscript [data-block-type=paragraph]')].find((e) => e.textContent === 'The second chapter opens.')"
 
@@ -63,8 +66,9 @@ class PlanTest(unittest.TestCase):
             app.key_chord(SHIFT, TAB)
             app.wait_until(lambda: app.execute(FOCUSED_ROW) == "Chapter 2", timeout=5)
             app.key_chord(ALT, UP)
-            moved = '[["part:",[["chapter:",["The second chapter opens."]],["chapter:",["The first chapter opens."]]]]]'
-            app.wait_until(lambda: app.execute(OUTLINE) == moved, timeout=5)
+            moved = ('[["part:",[["chapter:",["The second chapter opens.",["scene:",["Another scene."]]]],'
+                     '["chapter:",["The first chapter opens.",["scene:",["A scene."]]]]]]]')
+            app.wait_until(lambda: app.execute(OUTLINE) == moved, timeout=10)
             app.wait_until(lambda: app.execute(ROW_NAMES) == ["Part I", "Chapter 1", "Chapter 2"], timeout=5)
             app.wait_until(lambda: app.execute(FOCUSED_ROW) == "Chapter 1", timeout=5)
 
