@@ -150,10 +150,20 @@ describe("restructuring from the plan", () => {
     const { page } = await planBook([["chapter:One", ["a"]], ["chapter:Two", ["b"]]]);
     const before = await outlineOf(page);
     const commits = await countCommits(page);
+    // The shake lasts 160 ms: the rows it played on are recorded as it starts.
+    await page.evaluate(() => {
+      const scope = window as unknown as { shaken: string[] };
+      scope.shaken = [];
+      const animate = Element.prototype.animate;
+      Element.prototype.animate = function (this: Element, keyframes, options) {
+        if (typeof options === "object" && options.id === "shake") scope.shaken.push(this.querySelector(".row-text")?.textContent ?? "");
+        return animate.call(this, keyframes, options);
+      };
+    });
     const first = placeRow(page, "One");
     await first.focus();
     await page.keyboard.press("Alt+ArrowUp");
-    await expect.poll(() => first.evaluate((row) => row.getAnimations().some((a) => (a as Animation).id === "shake"))).toBe(true);
+    await expect.poll(() => page.evaluate(() => (window as unknown as { shaken: string[] }).shaken)).toEqual(["One"]);
     expect(await outlineOf(page)).toEqual(before);
     expect(await commits()).toBe(0);
     await page.keyboard.press("ArrowDown");
