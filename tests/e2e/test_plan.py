@@ -1,0 +1,80 @@
+"""The plan in the real window (WebKitGTK): in a book of one part with two chapters, Ctrl+J shows
+the plan beside the text (the column slides over), its rows read the places' labels, and from
+the plan's keys the second chapter moves above the first in one step that Ctrl+Z undoes."""
+
+import unittest
+
+from tansel_e2e import ALT, CONTROL, SHIFT, TAB, UP, Profile, Session, open_new_book
+
+WRITE = """
+const engine = window.__tanselTest.app.library.open.engine;
+for (const block of [...engine.children]) engine.delete(block);
+const part = engine.insertPending('region', { regionType: 'part', text: '' });
+for (const [text, sceneText] of [['The first chapter opens.', 'A scene.'], ['The second chapter opens.', 'Another scene.']]) {
+  const chapter = engine.insertPending('region', { regionType: 'chapter', text: '' }, part.id);
+  engine.insertPending('paragraph', { text }, chapter.id);
+  const scene = engine.insertPending('region', { regionType: 'scene', text: '' }, chapter.id);
+  engine.insertPending('paragraph', { text: sceneText }, scene.id);
+}
+await engine.commit();
+"""
+
+OUTLINE = """
+const engine = window.__tanselTest.app.library.open.engine;
+const shape = (blocks) => blocks.map((block) => block.type === 'region'
+  ? [block.regionType + ':' + block.title, shape(block.children)]
+  : (block.textBehavior?.text ?? '<' + block.type + '>'));
+return JSON.stringify(shape(engine.children));
+"""
+
+CARET_IN_SECOND = """
+const engine = window.__tanselTest.app.library.open.engine;
+const block = engine.children[0].children[1].children[0];
+engine.selection.root.focus();
+await engine.focus({ from: { block, offset: 0 } });
+"""
+
+# The rows of the part and its chapters (the scenes are named by their first words).
+ROW_NAMES = "return [...document.querySelectorAll('.plan .row.place .row-text')].map((e) => e.textContent)"
+FOCUSED_ROW = "return document.activeElement?.closest('.plan .row')?.querySelector('.row-text')?.textContent ?? null"
+SECOND = "[...document.querySelectorAll('.manuscript [data-block-type=paragraph]')].find((e) => e.textContent === 'The second chapter opens.')"
+
+
+class PlanTest(unittest.TestCase):
+    def test_a_chapter_moved_from_the_plan_keys_is_undone_in_one_step(self):
+        profile = Profile()
+        self.addCleanup(profile.cleanup)
+        with Session(profile=profile) as app:
+            open_new_book(app, "Plan Walk")
+            app.execute_async("const done = arguments[arguments.length - 1];"
+                              f"(async () => {{ {WRITE} }})().then(() => done(true), (e) => done(String(e)));")
+            app.wait_for(f"!!{SECOND}")
+            before = app.execute(OUTLINE)
+            app.execute_async("const done = arguments[arguments.length - 1];"
+                              f"(async () => {{ {CARET_IN_SECOND} }})().then(() => done(true), (e) => done(String(e)));")
+            app.wait_for("document.activeElement?.closest('.manuscript') !== null")
+            sheet_left = "return getComputedStyle(document.querySelector('.sheet')).left"
+            self.assertEqual(app.execute(sheet_left), "0px")
+
+            app.key_chord(CONTROL, "j")
+            app.wait_for("!!document.querySelector('.book-stage.plan-open .plan .row')")
+            app.wait_until(lambda: app.execute(sheet_left) == "288px", timeout=5)
+            app.wait_until(lambda: app.execute(ROW_NAMES) == ["Part I", "Chapter 1", "Chapter 2"], timeout=5)
+            app.wait_for("document.querySelector('.plan .row.here .row-text')?.textContent === 'Chapter 2'")
+
+            # Shift+Tab leaves the manuscript for the plan's row of the caret's place.
+            app.key_chord(SHIFT, TAB)
+            app.wait_until(lambda: app.execute(FOCUSED_ROW) == "Chapter 2", timeout=5)
+            app.key_chord(ALT, UP)
+            moved = ('[["part:",[["chapter:",["The second chapter opens.",["scene:",["Another scene."]]]],'
+                     '["chapter:",["The first chapter opens.",["scene:",["A scene."]]]]]]]')
+            app.wait_until(lambda: app.execute(OUTLINE) == moved, timeout=10)
+            app.wait_until(lambda: app.execute(ROW_NAMES) == ["Part I", "Chapter 1", "Chapter 2"], timeout=5)
+            app.wait_until(lambda: app.execute(FOCUSED_ROW) == "Chapter 1", timeout=5)
+
+            app.key_chord(CONTROL, "z")
+            app.wait_until(lambda: app.execute(OUTLINE) == before, timeout=5)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,263 @@
+// The plan panel on fixture books in a real browser: its rows and their open rules, choosing
+// blocks, the keys that move places, the type menu, renaming the book and settling goals.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { FakeLibrary } from "./fakeLibrary";
+import { useBrowser } from "./harness";
+import { openNewBook, startApp } from "./screen";
+
+const browser = useBrowser();
+
+/** Paragraphs as their text, places as ["type:title", children]. */
+type Outline = string | [string, Outline[]];
+
+async function planBook(outline: Outline[], title = "Plans"): Promise<{ page: Page; library: FakeLibrary }> {
+  const library = new FakeLibrary();
+  const page = await startApp(browser(), library);
+  await openNewBook(page, title);
+  await writeOutline(page, outline);
+  await page.keyboard.press("Control+j");
+  await page.locator(".plan-open .plan").waitFor();
+  return { page, library };
+}
+
+function writeOutline(page: Page, outline: Outline[]): Promise<void> {
+  return page.evaluate(async (json) => {
+    const outline = JSON.parse(json) as Outline[];
+    type Block = { id: string };
+    type Engine = {
+      children: Block[];
+      delete(block: Block): void;
+      insertPending(type: string, props: object, parent?: string): Block;
+      commit(): Promise<void>;
+    };
+    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
+    for (const block of [...engine.children]) engine.delete(block);
+    const add = (item: Outline, parent?: string) => {
+      if (typeof item === "string") return void engine.insertPending("paragraph", { text: item }, parent);
+      const [regionType, title] = item[0].split(":");
+      const place = engine.insertPending("region", { regionType, text: title }, parent);
+      for (const child of item[1]) add(child, place.id);
+    };
+    for (const item of outline) add(item);
+    await engine.commit();
+  }, JSON.stringify(outline));
+}
+
+function outlineOf(page: Page): Promise<Outline[]> {
+  return page.evaluate(() => {
+    type Block = { type: string; regionType?: string; title?: string; children?: Block[]; textBehavior?: { text: string } };
+    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }).__tanselTest.app.library.open.engine;
+    const shape = (blocks: Block[]): Outline[] =>
+      blocks.map((block) => (block.type === "region" ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])] : (block.textBehavior?.text ?? "")));
+    return shape(engine.children);
+  });
+}
+
+/** The caret in the paragraph that reads `text`, the editor focused. */
+async function caretIn(page: Page, text: string): Promise<void> {
+  await page.locator(".manuscript [data-block-type=paragraph]", { hasText: text }).first().click();
+}
+
+/** The rows as the writer reads them: name (and number) of each, indented by depth. */
+function rowTexts(page: Page): Promise<string[]> {
+  return page.locator(".plan .row").evaluateAll((rows) =>
+    rows.map((row) => `${"  ".repeat(Number((row as HTMLElement).style.getPropertyValue("--indent")))}${row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim()}`),
+  );
+}
+
+/** Counts the book's undoable commits from now on; answers how to read the count. */
+async function countCommits(page: Page): Promise<() => Promise<number>> {
+  await page.evaluate(() => {
+    type Doc = { subscribe(listener: (batch: { by: string; origin?: string }) => void): void };
+    const scope = window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } }; planCommits: number };
+    scope.planCommits = 0;
+    scope.__tanselTest.app.library.open.engine.doc.subscribe((batch) => {
+      if (batch.by === "local" && !(batch.origin ?? "").startsWith("wyst:silent")) scope.planCommits += 1;
+    });
+  });
+  return () => page.evaluate(() => (window as unknown as { planCommits: number }).planCommits);
+}
+
+const placeRow = (page: Page, name: string) => page.locator(".plan .row[data-place]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}$`) }) });
+
+describe("the plan's rows", () => {
+  it("shows the empty text without places, then the lead run, numbered places and untitled names", async () => {
+    const { page } = await planBook(["Just a note."]);
+    await expect.poll(() => page.locator(".plan-empty").textContent()).toBe("The plan will appear with your first scenes.");
+    expect(await page.locator(".plan .row").count()).toBe(0);
+
+    await writeOutline(page, [
+      "Before the story.",
+      "   ",
+      "A second line.",
+      ["prologue:", ["It began."]],
+      ["part:The Coast", [["chapter:", [["scene:", ["Mara waited on the far bank with the ledger."]], ["scene:Night", ["Dark."]]]]]],
+    ]);
+    await caretIn(page, "Before the story.");
+    await page.locator(".plan .row[data-row='run:book']").waitFor();
+    expect(await page.locator(".plan-empty").count()).toBe(0);
+    expect(await page.locator(".plan .row[data-row='run:book'] .row-name").textContent()).toBe("2 blocks");
+    // The chapter holds only scenes: it stays closed while the caret is elsewhere.
+    await expect.poll(() => rowTexts(page)).toEqual(["2 blocks", "α Prologue", "I The Coast", "  1 Chapter 1"]);
+    expect(await page.locator(".plan .row.untitled").count()).toBe(1);
+    await page.close();
+  }, 60_000);
+
+  it("opens a chapter of scenes while the caret is in it, and keeps one opened by hand", async () => {
+    const { page } = await planBook([
+      "Opening.",
+      ["chapter:One", [["scene:", ["First scene text goes on and on here."]], ["scene:B", ["Second."]]]],
+      ["chapter:Two", [["scene:C", ["Third."]]]],
+    ]);
+    await caretIn(page, "Opening.");
+    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "2 Two"]);
+    await caretIn(page, "Second.");
+    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "  1 First scene text goes on and…", "  2 B", "2 Two"]);
+    await expect.poll(() => page.locator(".plan .row.here .row-text").textContent()).toBe("B");
+    await caretIn(page, "Opening.");
+    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "2 Two"]);
+    await placeRow(page, "Two").locator(".chevron").click();
+    await caretIn(page, "Second.");
+    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "  1 First scene text goes on and…", "  2 B", "2 Two", "  1 C"]);
+    await caretIn(page, "Opening.");
+    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "2 Two", "  1 C"]);
+    // A click on a place row puts the caret in its first text.
+    await placeRow(page, "C").click();
+    await expect.poll(() => page.evaluate(() => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent)).toBe("Third.");
+    await page.close();
+  });
+
+  it("chooses a run of blocks with Shift-click, and only the clicked block in another place", async () => {
+    const { page } = await planBook([["chapter:One", ["a one", "b two", "c three", "d four"]], ["chapter:Two", ["e five"]]]);
+    await placeRow(page, "One").locator(".chevron").click();
+    await placeRow(page, "Two").locator(".chevron").click();
+    const block = (text: string) => page.locator(".plan .row.block", { hasText: text });
+    await block("b two").click();
+    await block("d four").click({ modifiers: ["Shift"] });
+    const chosen = () => page.locator(".plan .row.chosen .row-text").allTextContents();
+    expect(await chosen()).toEqual(["b two…", "c three…", "d four…"]);
+    await block("e five").click({ modifiers: ["Shift"] });
+    expect(await chosen()).toEqual(["e five…"]);
+    await placeRow(page, "One").click();
+    expect(await chosen()).toEqual([]);
+    await page.close();
+  });
+});
+
+describe("restructuring from the plan", () => {
+  it("shakes the first chapter on Alt+ArrowUp, moves the second up with it, and undoes from the plan", async () => {
+    const { page } = await planBook([["chapter:One", ["a"]], ["chapter:Two", ["b"]]]);
+    const before = await outlineOf(page);
+    const commits = await countCommits(page);
+    // The shake lasts 160 ms: the rows it played on are recorded as it starts.
+    await page.evaluate(() => {
+      const scope = window as unknown as { shaken: string[] };
+      scope.shaken = [];
+      const animate = Element.prototype.animate;
+      Element.prototype.animate = function (this: Element, keyframes, options) {
+        if (typeof options === "object" && options.id === "shake") scope.shaken.push(this.querySelector(".row-text")?.textContent ?? "");
+        return animate.call(this, keyframes, options);
+      };
+    });
+    const first = placeRow(page, "One");
+    await first.focus();
+    await page.keyboard.press("Alt+ArrowUp");
+    await expect.poll(() => page.evaluate(() => (window as unknown as { shaken: string[] }).shaken)).toEqual(["One"]);
+    expect(await outlineOf(page)).toEqual(before);
+    expect(await commits()).toBe(0);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Alt+ArrowUp");
+    await expect.poll(() => outlineOf(page)).toEqual([["chapter:Two", ["b"]], ["chapter:One", ["a"]]]);
+    expect(await commits()).toBe(1);
+    // The moved chapter's row keeps the focus.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.querySelector(".row-text")?.textContent)).toBe("Two");
+    await page.keyboard.press("Control+z");
+    await expect.poll(() => outlineOf(page)).toEqual(before);
+    await page.close();
+  });
+
+  it("offers the types, where a change leaves the parent, Enter and Leave, in the caret's type menu", async () => {
+    const { page } = await planBook([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["scene:C", ["c"]]]);
+    const menu = page.locator(".tag-menu");
+    const type = (id: string) => menu.locator(`[data-type=${id}]`);
+    const openMenu = async (text: string) => {
+      await caretIn(page, text);
+      await page.locator(".plan .row.here .tag").click();
+      await menu.waitFor();
+    };
+    const focusedType = () => page.evaluate(() => document.activeElement?.getAttribute("data-type"));
+
+    await openMenu("b");
+    expect(await focusedType()).toBe("scene");
+    expect(await type("scene").getAttribute("aria-checked")).toBe("true");
+    expect(await type("chapter").locator(".tag-leaves").textContent()).toBe("leaves “One”");
+    expect(await type("scene").locator(".tag-leaves").count()).toBe(0);
+    // A scene cannot enter the scene before it.
+    expect(await menu.locator("[data-action=enter]").count()).toBe(0);
+    expect(await menu.locator("[data-action=leave]").textContent()).toContain("Leave “One”");
+    await page.keyboard.press("ArrowUp");
+    expect(await focusedType()).toBe("chapter");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => menu.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains("here"))).toBe(true);
+
+    await page.locator(".plan .row.here .tag").click();
+    await menu.locator("[data-action=leave]").click();
+    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]]]], ["scene:B", ["b"]], ["scene:C", ["c"]]]);
+
+    await openMenu("b");
+    expect(await menu.locator("[data-action=enter]").textContent()).toContain("Enter “One”");
+    expect(await menu.locator("[data-action=leave]").count()).toBe(0);
+    await menu.locator("[data-action=enter]").click();
+    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["scene:C", ["c"]]]);
+
+    const commits = await countCommits(page);
+    await openMenu("c");
+    await type("chapter").click();
+    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["chapter:C", ["c"]]]);
+    expect(await commits()).toBe(1);
+    await page.close();
+  }, 60_000);
+});
+
+describe("the plan's head and goals", () => {
+  it("renames the book on a double-click and Enter, and leaves it on Escape", async () => {
+    const { page, library } = await planBook([["chapter:One", ["a"]]], "Old Title");
+    const head = page.locator(".plan-head");
+    await head.dblclick();
+    const field = page.locator(".plan-title-field");
+    expect(await field.evaluate((input: HTMLInputElement) => [input.value, input.selectionStart, input.selectionEnd])).toEqual(["Old Title", 0, 9]);
+    await page.keyboard.type("Kept Out");
+    await page.keyboard.press("Escape");
+    expect(await page.locator(".plan-title").textContent()).toBe("Old Title");
+    await head.dblclick();
+    await page.keyboard.type("  New Title ");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".plan-title").textContent()).toBe("New Title");
+    expect([...library.books.values()].map((book) => book.manifest.title)).toEqual(["New Title"]);
+    await page.close();
+  });
+
+  it("settles a place's reached goal once the words have rested", async () => {
+    const { page } = await planBook([["chapter:One", ["one two"]]]);
+    const reached = () =>
+      page.evaluate(() => {
+        type Place = { regionType?: string; rawFields: Record<string, unknown> };
+        const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Place[] } } } } } }).__tanselTest.app.library.open.engine;
+        return engine.children[0]!.rawFields.goalReached ?? null;
+      });
+    await page.evaluate(() => {
+      type Open = { engine: { children: unknown[] }; goals: { setPlaceGoal(place: unknown, value: number): boolean } };
+      const open = (window as unknown as { __tanselTest: { app: { library: { open: Open } } } }).__tanselTest.app.library.open;
+      open.goals.setPlaceGoal(open.engine.children[0], 3);
+    });
+    await caretIn(page, "one two");
+    await page.keyboard.press("End");
+    // One input: the words change once, and the wait starts from there.
+    await page.keyboard.insertText(" three");
+    expect(await reached()).toBe(null);
+    await expect.poll(reached, { timeout: 3000 }).toMatchObject({ words: 3 });
+    await page.close();
+  });
+});
