@@ -35,7 +35,7 @@ def calls(app: Session, name: str) -> int:
 
 
 def export_and_wait(app: Session, file_name: str) -> None:
-    app.click(app.find(".export-button"))
+    app.click(app.find(".export-toolbar .export-button"))
     app.wait_for(f"document.querySelector('.export-toolbar .done')?.textContent.trim() === {json.dumps(file_name)}",
                  timeout=60)
 

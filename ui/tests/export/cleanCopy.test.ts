@@ -106,15 +106,14 @@ describe("preparing the copy", () => {
   });
 
   it.each([
-    ["no words, no writer and an empty last sentence", { words: undefined, writtenBy: undefined, lastSentence: "" }, { words: 0 }],
-    ["its words", { words: 3 }, { words: 3 }],
-  ])("copies what the book has: %s", async (_, change, expected) => {
+    ["no words, no writer and an empty last sentence", { words: undefined, writtenBy: undefined, lastSentence: "" }, { words: 0 }, ["writtenBy", "lastSentence"]],
+    ["its words", { words: 3 }, { words: 3 }, []],
+  ])("copies what the book has: %s", async (_, change, expected, absent) => {
     const book = await fixtureBook("Plain", ["Just text."]);
     const manifest = { ...bookManifest, ...change } as Manifest;
     const copy = prepareCleanCopy(book.engine.doc.export({ mode: "snapshot" }), manifest, "(net)");
     expect(copy.manifest).toMatchObject({ title: "Salt (net)", ...expected });
-    if (change.writtenBy === undefined && "writtenBy" in change) expect(copy.manifest).not.toHaveProperty("writtenBy");
-    if (change.lastSentence === "") expect(copy.manifest).not.toHaveProperty("lastSentence");
+    for (const key of absent) expect(copy.manifest).not.toHaveProperty(key);
     expect(copy.manifest.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     book.engine.destroy();
   });
