@@ -49,6 +49,12 @@ class ExportViewTest(unittest.TestCase):
             open_new_book(app, "Salt Road")
             type_keys(app, "The tide turned before dawn.")
             app.execute(COUNT_CALLS)
+            # The export button stands in the right corner, inside the window's own buttons, "Aa" beside it.
+            edges = app.execute("""
+                const inset = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--window-right'));
+                return ['.export-corner', '.type-button'].map(
+                  (css) => innerWidth - inset - document.querySelector(css).getBoundingClientRect().right);""")
+            self.assertEqual(edges, [10, 46])
 
             app.key_chord(CONTROL, "e")
             app.wait_for("document.activeElement?.classList.contains('export-view')")
