@@ -1,9 +1,12 @@
-// The export command bodies: the layout and the file writing run on the blocking pool; the task
-// only waits for them, and the shared states are held just long enough to swap or copy.
+// The export command bodies: the layout and the file writing run on the blocking pool (the task
+// only waits for them), the small clean copy in its own task; the shared states are held just long
+// enough to swap or copy.
 #include "app/commands/export_commands.h"
 
 #include <mutex>
 
+#include "export/clean_copy.h"
+#include "library/framings.h"
 #include "platform/file_manager.h"
 
 namespace tansel::app {
@@ -40,6 +43,22 @@ core::asio::awaitable<Result<ex::ExportedFile>> ExportCommands::export_file(
         return ex::run_export_file(root, model, format, markdown, platform::reveal_in_file_manager);
       },
       [](std::string what) { return ex::export_stopped(what); });
+}
+
+Result<ex::ExportedFile> ExportCommands::export_net(CommandCall&,
+                                                    std::span<const std::uint8_t> body,
+                                                    library::LibraryState& library_state) {
+  auto message = library::parse_manifest_message(body);
+  if (!message) return fail(message.error());
+  std::filesystem::path root;
+  {
+    const std::lock_guard lock(library_state.lock);
+    root = library_state.library.root;
+  }
+  auto path = ex::export_book_copy(root, message->manifest, message->snapshot);
+  if (!path) return fail(path.error());
+  platform::reveal_in_file_manager(*path);
+  return ex::ExportedFile{*path};
 }
 
 }  // namespace tansel::app

@@ -18,29 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The title without Unicode white space at either end.
-std::string_view trim_title(std::string_view title) {
-  const auto* text = reinterpret_cast<const std::uint8_t*>(title.data());
-  const auto length = static_cast<std::int32_t>(title.size());
-  std::int32_t begin = 0;
-  while (begin < length) {
-    std::int32_t next = begin;
-    UChar32 c = 0;
-    U8_NEXT(text, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  std::int32_t end = length;
-  while (end > begin) {
-    std::int32_t previous = end;
-    UChar32 c = 0;
-    U8_PREV(text, begin, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return title.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
 Result<std::string_view> checked_title(std::string_view title) {
   const std::string_view trimmed = trim_title(title);
   if (trimmed.empty()) return fail(AppError::bad_request("a book's title cannot be empty"));
@@ -75,7 +52,36 @@ fs::path own_folder(const Library& library, const Entry& entry) {
   return folder.empty() ? library.root : folder;
 }
 
-// A move within the library that never replaces an existing file, durable once it answers.
+Result<Entry> write_index_and_answer(Library& library, const Entry& entry) {
+  if (auto written = write_library_index(library); !written) return fail(written.error());
+  return entry;
+}
+
+}  // namespace
+
+// The title without Unicode white space at either end.
+std::string_view trim_title(std::string_view title) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(title.data());
+  const auto length = static_cast<std::int32_t>(title.size());
+  std::int32_t begin = 0;
+  while (begin < length) {
+    std::int32_t next = begin;
+    UChar32 c = 0;
+    U8_NEXT(text, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    begin = next;
+  }
+  std::int32_t end = length;
+  while (end > begin) {
+    std::int32_t previous = end;
+    UChar32 c = 0;
+    U8_PREV(text, begin, previous, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = previous;
+  }
+  return title.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
 Result<void> move_no_replace(const fs::path& from, const fs::path& to) {
   if (auto moved = platform::rename_no_replace(from, to); !moved) return moved;
   const fs::path folder = platform::folder_of(to);
@@ -83,35 +89,6 @@ Result<void> move_no_replace(const fs::path& from, const fs::path& to) {
   if (platform::folder_of(from) == folder) return {};
   return platform::flush_folder(platform::folder_of(from));
 }
-
-// A hidden file that is removed unless it was moved away.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  Result<void> move_to(const fs::path& target) {
-    auto moved = move_no_replace(path_, target);
-    if (moved) path_.clear();
-    return moved;
-  }
-
- private:
-  fs::path path_;
-};
-
-Result<Entry> write_index_and_answer(Library& library, const Entry& entry) {
-  if (auto written = write_library_index(library); !written) return fail(written.error());
-  return entry;
-}
-
-}  // namespace
 
 Result<Entry> create_book(Library& library, const Manifest& manifest,
                           std::span<const std::uint8_t> snapshot) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/app_error.h"
@@ -16,6 +18,34 @@
 #include "library/records.h"
 
 namespace tansel::library {
+
+// The title without Unicode white space at either end.
+std::string_view trim_title(std::string_view title);
+
+// A move within a folder tree that never replaces an existing file, durable once it answers.
+Result<void> move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A hidden file that is removed unless it was moved away.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  Result<void> move_to(const std::filesystem::path& target) {
+    auto moved = move_no_replace(path_, target);
+    if (moved) path_.clear();
+    return moved;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // A new book file in the library folder, named after the title; BadRequest
 // "a book {id} already exists" when the id is listed.

@@ -1,8 +1,6 @@
 // The command table: every call of the program's own commands goes through here, by the names
-// and with the inputs that the generated table (commands.ts) declares; the calls of features not
-// built yet answer as their absence (absent.ts).
+// and with the inputs that the generated table (commands.ts) declares.
 
-import { absentCalls } from "./absent";
 import { events, subscribe } from "./events";
 import {
   decodeJournalEntries,
@@ -64,7 +62,7 @@ export const backend = {
   exportPreview: (model: ExportModel) => call("export_preview", { model }),
   exportPageSvg: (id: number, index: number) => call("export_page_svg", { id, index }),
   exportFile: (model: ExportModel, format: ExportFormat, markdown?: string) => call("export_file", { model, format, markdown }),
-  exportNet: absentCalls.exportNet,
+  exportNet: (manifest: Manifest, snapshot: Uint8Array) => call("export_net", encodeManifestMessage(manifest, snapshot)),
   identity: () => call("identity_get"),
   identityAddMine: (id: string) => call("identity_add_mine", { id }),
   identityRemoveMine: (id: string) => call("identity_remove_mine", { id }),

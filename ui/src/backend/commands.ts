@@ -11,6 +11,7 @@ export const commands = {
   export_preview: { body: "json", answer: "json" },
   export_page_svg: { body: "json", answer: "json" },
   export_file: { body: "json", answer: "json" },
+  export_net: { body: "raw", answer: "json" },
   identity_get: { body: "json", answer: "json" },
   identity_add_mine: { body: "json", answer: "json" },
   identity_remove_mine: { body: "json", answer: "json" },
@@ -57,6 +58,7 @@ export interface CommandInputs {
   export_preview: [args: { model: ExportModel }];
   export_page_svg: [args: { id: number; index: number }];
   export_file: [args: { model: ExportModel; format: ExportFormat; markdown?: string }];
+  export_net: [body: Uint8Array];
   identity_get: [];
   identity_add_mine: [args: { id: string }];
   identity_remove_mine: [args: { id: string }];
@@ -103,6 +105,7 @@ export interface CommandAnswers {
   export_preview: PreviewRecord;
   export_page_svg: string;
   export_file: ExportedFile;
+  export_net: ExportedFile;
   identity_get: IdentityRecord;
   identity_add_mine: IdentityRecord;
   identity_remove_mine: IdentityRecord;

@@ -8,7 +8,7 @@ export type Manifest = { format: number; id: string; title: string; [key: string
 export type LibraryEntry = { id: string; path: string; manifest: Manifest; missing: boolean; tooNew: boolean };
 
 /** The export model as the export view builds it; the back end reads it strictly. */
-export type ExportModel = JsonObject;
+export type { ExportModel } from "../export/model";
 export type ExportFormat = "pdf" | "docx" | "epub" | "md";
 export type PreviewRecord = { id: number; pages: number; [key: string]: unknown };
 export type ExportedFile = { path: string };

@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { backend, type Manifest } from "../../src/backend/backend";
+import { backend, type ExportModel, type Manifest } from "../../src/backend/backend";
 import { events, subscribe } from "../../src/backend/events";
 import { BackendError, onCloseRequested } from "../../src/backend/shell";
 import { readFixture } from "../fixtures";
@@ -8,6 +8,8 @@ import { LoopbackBackend } from "./loopback";
 const back = new LoopbackBackend();
 const manifest: Manifest = { format: 1, id: "b", title: "B" };
 const bytes = (...values: number[]) => new Uint8Array(values);
+// Only its passage through the call matters here, not its content.
+const model = { format: 1, title: "A" } as unknown as ExportModel;
 
 beforeAll(async () => {
   (window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL(await back.start());
@@ -32,8 +34,8 @@ describe("calls with named arguments", () => {
     ["identityRefuse", () => backend.identityRefuse("ab"), "identity_refuse", { id: "ab" }],
     ["identitySetName", () => backend.identitySetName("ab", "Lou"), "identity_set_name", { id: "ab", name: "Lou" }],
     ["exportPageSvg", () => backend.exportPageSvg(7, 0), "export_page_svg", { id: 7, index: 0 }],
-    ["exportFile without markdown", () => backend.exportFile({ a: 1 }, "pdf"), "export_file", { model: { a: 1 }, format: "pdf" }],
-    ["exportFile with markdown", () => backend.exportFile({ a: 1 }, "md", "# A"), "export_file", { model: { a: 1 }, format: "md", markdown: "# A" }],
+    ["exportFile without markdown", () => backend.exportFile(model, "pdf"), "export_file", { model, format: "pdf" }],
+    ["exportFile with markdown", () => backend.exportFile(model, "md", "# A"), "export_file", { model, format: "md", markdown: "# A" }],
     ["takeOpenedImports", () => backend.takeOpenedImports(), "import_take_opened", {}],
     ["importRead", () => backend.importRead("/m/Roman.docx"), "import_read", { path: "/m/Roman.docx" }],
     ["listPendingImports", () => backend.listPendingImports(), "import_pending_list", {}],
@@ -95,6 +97,7 @@ describe("calls with a raw body", () => {
       "import_pending_save",
       "pending-import.bin",
     ],
+    ["exportNet as layout P", () => backend.exportNet(manifest, bytes()), "export_net", "manifest-message-empty-snapshot.bin"],
     ["putBackPendingImport with the loaded bytes unchanged", () => backend.putBackPendingImport(readFixture("framings/pending-import.bin")), "import_pending_save", "pending-import.bin"],
   ])("%s", async (_, call, command, golden) => {
     await call();
@@ -149,16 +152,6 @@ describe("answers", () => {
     const failure = backend.renameBook("x", "T");
     await expect(failure).rejects.toBeInstanceOf(BackendError);
     await expect(failure).rejects.toMatchObject({ message: "no book x in the library", status, kind });
-  });
-});
-
-describe("the calls of features that are not built", () => {
-  it.each([
-    ["exportNet", () => backend.exportNet(manifest, bytes()), "export_net"],
-  ])("%s is refused as an unknown command without calling", async (_, run, command) => {
-    const before = back.received.length;
-    await expect(run()).rejects.toMatchObject({ message: `unknown command ${command}`, kind: "unknownCommand" });
-    expect(back.received.length).toBe(before);
   });
 });
 
