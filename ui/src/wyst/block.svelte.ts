@@ -77,6 +77,8 @@ export type ReaderAnswer = FragmentItem | FragmentItem[] | undefined | object;
 export interface ItemWriterOptions {
   before?: FragmentItem;
   after?: FragmentItem;
+  /** Every item before this one among its siblings (a list's markers depend on the lists before it). */
+  siblingsBefore?: readonly FragmentItem[];
   recurse?: (item: FragmentItem, options?: ItemWriterOptions) => string;
   recurseAll?: (items: readonly FragmentItem[], options?: ItemWriterOptions) => string;
 }

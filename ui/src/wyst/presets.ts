@@ -1,6 +1,7 @@
 // Extension presets and the engine factory. Later block types join the presets that name them.
 import { blockExtension } from "./blocks/block";
 import { headingExtension } from "./blocks/heading.svelte";
+import { listExtension, listItemExtension } from "./blocks/list/extension";
 import { paragraphExtension } from "./blocks/paragraph";
 import type { Extension } from "./extension";
 import { richTextExtension } from "./marks/richText";
@@ -11,7 +12,7 @@ export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExten
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
 export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, blockExtension]);
 export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
-export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, listExtension, listItemExtension, richTextExtension, ...typingShortcuts, blockExtension]);
 
 const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
   [minimalPreset, "focus"],
