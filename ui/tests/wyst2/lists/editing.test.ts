@@ -2,7 +2,7 @@
 // markers, kind changes, the to-do key, and the repairs the normaliser makes before a commit.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "../fixtures";
-import { list, outline } from "./outline";
+import { list, outline, textCaret } from "./outline";
 
 let editor: Mounted;
 afterEach(() => editor?.destroy());
@@ -32,7 +32,7 @@ describe("Tab and Shift+Tab", () => {
     key("Tab");
     await settle();
     expect(outline(editor.wyst)).toEqual(["list bullet", "  item one", "    list bullet", "      item two", "  item three"]);
-    expect(editor.caret()).toEqual({ anchor: [3, 1], focus: [3, 1] });
+    expect(textCaret(editor.wyst)).toEqual([3, 1]);
   });
 
   it("moves the middle item of a nested three out after its parent, keeping the third as its child", async () => {
@@ -108,7 +108,7 @@ describe("Enter and Backspace in items", () => {
     editor.input(inputType);
     await settle();
     expect(outline(editor.wyst)).toEqual(expected);
-    expect(editor.caret()?.focus).toEqual(after);
+    expect(textCaret(editor.wyst)).toEqual(after);
   });
 
   it("gives the new item the sub-lists of the item split at its end", async () => {
@@ -158,7 +158,7 @@ describe("typed markers", () => {
     editor.input("insertText", " ");
     await settle();
     expect(editor.blocks()[1]!.uid).toBe(uid);
-    expect(editor.caret()?.focus).toEqual([1, 0]);
+    expect(textCaret(editor.wyst)).toEqual([1, 0]);
     editor.wyst.undo();
     await settle();
     expect(outline(editor.wyst)).toEqual(["paragraph - Text"]);

@@ -1,7 +1,7 @@
 // A document as indented lines, one per block: "list ordered 3", "item [x] Text", "paragraph Text".
 import { ContainerBlock, type EditorBlock, type Wyst } from "../../../src/wyst";
 import { ListBlock, ListItem } from "../../../src/wyst/blocks/list/blocks.svelte";
-import type { Shape } from "../shapes";
+import { flatten, type Shape } from "../shapes";
 
 function line(block: EditorBlock): string {
   if (block instanceof ListBlock) return ["list", block.listType, block.start].filter((part) => part !== undefined).join(" ");
@@ -35,4 +35,13 @@ function item(node: Node): Shape[number] {
     const [kind, items] = sub as unknown as [string, Node[]];
     return list(kind, items);
   })];
+}
+
+/** The DOM selection's focus as [block index, offset in the block's own text]. */
+export function textCaret(wyst: Wyst): [number, number] | undefined {
+  const selection = document.getSelection();
+  if (!selection?.focusNode) return undefined;
+  const block = wyst.selection.blockAt(selection.focusNode);
+  if (!block?.textBehavior) return undefined;
+  return [flatten(wyst.children).indexOf(block), block.textBehavior.calculateOffset(selection.focusNode, selection.focusOffset)];
 }

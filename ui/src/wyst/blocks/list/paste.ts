@@ -103,7 +103,7 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
       for (const entry of entries) {
         if (foreign) {
           const placed = insertFragmentItem(wyst, entry.source, previous.node.parent()?.id, (previous.node.index() ?? 0) + 1);
-          if (placed) previous = placed;
+          if (placed) previous = wyst.wrapOrphan(placed) ?? placed;
           continue;
         }
         if (entry.kind === "foreign") {
