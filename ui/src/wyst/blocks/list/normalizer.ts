@@ -139,7 +139,7 @@ function repairItem(item: LoroTreeNode): boolean {
  * changed something it gives up with a warning, leaving the structure as the last pass left it.
  */
 export function normalizeLists(wyst: Wyst, maxPasses = MAX_PASSES): void {
-  if (wyst.blocksOfType(LIST).size === 0 && wyst.blocksOfType(LIST_ITEM).size === 0) return;
+  if (!wyst.blocksByType.get(LIST)?.size && !wyst.blocksByType.get(LIST_ITEM)?.size) return;
   let summary = summarize(wyst);
   if (isEmpty(summary)) return;
   const protectedLists = new Set([...summary.created].filter((id) => {
