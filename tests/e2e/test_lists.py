@@ -5,7 +5,7 @@ lists shown after the program is closed and started again."""
 import json
 import unittest
 
-from tansel_e2e import CONTROL, ENTER, SHIFT, TAB, Profile, Session, close_when_saved, open_chosen_row, open_new_book, type_keys
+from tansel_e2e import CONTROL, E2EError, ENTER, SHIFT, TAB, Profile, Session, close_when_saved, open_chosen_row, open_new_book, type_keys
 
 # The manuscript's lists as nested [tag, start, [[item text, checked, sub-lists], ...]].
 LISTS = """
@@ -34,7 +34,10 @@ EXPECTED = [
 class ListsTest(unittest.TestCase):
     def wait_lists(self, app: Session, lists: list) -> None:
         compact = json.dumps(lists, separators=(",", ":"))
-        app.wait_for(f"JSON.stringify((() => {{ {LISTS} }})()) === {json.dumps(compact)}", timeout=10)
+        try:
+            app.wait_for(f"JSON.stringify((() => {{ {LISTS} }})()) === {json.dumps(compact)}", timeout=10)
+        except E2EError:
+            self.fail(f"the lists are {json.dumps(app.execute(LISTS))}, not {compact}")
 
     def test_a_nested_list_is_typed_and_kept_across_a_restart(self):
         profile = Profile()

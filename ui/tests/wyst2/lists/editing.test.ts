@@ -35,9 +35,12 @@ describe("Tab and Shift+Tab", () => {
     expect(textCaret(editor.wyst)).toEqual([3, 1]);
   });
 
-  it("moves the middle item of a nested three out after its parent, keeping the third as its child", async () => {
+  it.each<[string, string, KeyboardEventInit]>([
+    ["Shift+Tab", "Tab", { shiftKey: true }],
+    ["Shift+Tab as WebKitGTK reports it", "Unidentified", { code: "Tab", shiftKey: true }],
+  ])("%s moves the middle item of a nested three out after its parent, keeping the third as its child", async (_, name, options) => {
     await at([list("bullet", [["top", [["ordered", ["a", "b", "c"]]]]])], [4, 0]);
-    key("Tab", { shiftKey: true });
+    key(name, options);
     await settle();
     expect(outline(editor.wyst)).toEqual([
       "list bullet",

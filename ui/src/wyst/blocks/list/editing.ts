@@ -36,7 +36,9 @@ export async function shiftItems(wyst: Wyst, direction: "in" | "out"): Promise<b
   return true;
 }
 
-const isPlainTab = (event: KeyboardEvent) => event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey;
+/** Tab, also as WebKitGTK reports Shift+Tab (the keyval ISO_Left_Tab): key "Unidentified", code "Tab". */
+const isTab = (event: KeyboardEvent) => event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+const isPlainTab = (event: KeyboardEvent) => isTab(event) && !event.ctrlKey && !event.altKey && !event.metaKey;
 
 /** Tab in an item: the selected items move in or out; the key stays with the item even when none moved. */
 export function itemKeydown(item: ListItem, event: KeyboardEvent): boolean {
