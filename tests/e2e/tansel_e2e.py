@@ -522,6 +522,21 @@ def press(app: Session, key: str) -> None:
                   "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}])
 
 
+def type_keys(app: Session, text: str) -> None:
+    """Real key presses, one per character, into whatever has the focus."""
+    keys = []
+    for char in text:
+        keys += [{"type": "keyDown", "value": char}, {"type": "keyUp", "value": char}]
+    app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
+
+
+def close_when_saved(app: Session) -> Optional[int]:
+    """Waits until the open book is saved, closes the window and answers the program's exit status."""
+    app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'", timeout=20)
+    app.click(app.find('.window-buttons button[aria-label="Close"]'))
+    return app.wait_exit(timeout=15)
+
+
 def open_chosen_row(app: Session) -> None:
     """Opens the library's chosen row with Enter and waits for the book's editor."""
     app.wait_for("!!document.querySelector('.row.on')")

@@ -77,6 +77,8 @@ export type ReaderAnswer = FragmentItem | FragmentItem[] | undefined | object;
 export interface ItemWriterOptions {
   before?: FragmentItem;
   after?: FragmentItem;
+  /** Every item before this one among its siblings (a list's markers depend on the lists before it). */
+  siblingsBefore?: readonly FragmentItem[];
   recurse?: (item: FragmentItem, options?: ItemWriterOptions) => string;
   recurseAll?: (items: readonly FragmentItem[], options?: ItemWriterOptions) => string;
 }
@@ -120,7 +122,7 @@ export interface BlockClass {
   readonly markdownRules: readonly MarkdownRule[];
   readonly fromMarkdown: ((lines: readonly string[], context: ReaderContext, rule: MarkdownRule) => ReaderAnswer) | undefined;
   readonly htmlRules: readonly HtmlRule[];
-  readonly fromHTML: ((element: Element, context?: ReaderContext, rule?: HtmlRule) => ReaderAnswer) | undefined;
+  readonly fromHTML: ((element: Element, context?: ReaderContext, rule?: HtmlRule, siblings?: readonly Element[]) => ReaderAnswer) | undefined;
   readonly htmlSiblings: ((element: Element) => Element[]) | undefined;
   readonly toMarkdown: ((item: FragmentItem, options: ItemWriterOptions) => string) | undefined;
   readonly toHtml: ((item: FragmentItem, options: ItemWriterOptions) => string) | undefined;

@@ -46,7 +46,7 @@ function writerOptions(wyst: Wyst, write: (wyst: Wyst, item: FragmentItem, optio
   const recurse = (item: FragmentItem, options: ItemWriterOptions = {}) => write(wyst, item, options);
   const recurseAll = (items: readonly FragmentItem[]) =>
     joinText(
-      items.map((item, i) => write(wyst, item, { before: items[i - 1], after: items[i + 1] })),
+      items.map((item, i) => write(wyst, item, { before: items[i - 1], after: items[i + 1], siblingsBefore: items.slice(0, i) })),
       separator,
     );
   return { recurse, recurseAll };

@@ -1,6 +1,7 @@
 // Extension presets and the engine factory. Later block types join the presets that name them.
 import { blockExtension } from "./blocks/block";
 import { headingExtension } from "./blocks/heading.svelte";
+import { listExtension, listItemExtension } from "./blocks/list/extension";
 import { paragraphExtension } from "./blocks/paragraph";
 import type { Extension } from "./extension";
 import { htmlPasteExtension } from "./interpreters/html";
@@ -15,7 +16,16 @@ const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
 const pasting = [plainTextPasteExtension, htmlPasteExtension, wystPasteExtension];
 export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
 export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
-export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([
+  paragraphExtension,
+  headingExtension,
+  listExtension,
+  listItemExtension,
+  richTextExtension,
+  ...typingShortcuts,
+  ...pasting,
+  blockExtension,
+]);
 
 const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
   [minimalPreset, "focus"],
