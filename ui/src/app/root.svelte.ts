@@ -9,11 +9,11 @@ import { LibraryStore } from "./library.svelte";
 import {
   AbsentFeedback,
   AbsentImports,
-  AbsentMcp,
   type FeedbackMember,
   type ImportsMember,
   type McpMember,
 } from "./members";
+import { McpStore } from "./assistant/store.svelte";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
@@ -47,7 +47,7 @@ export class RootStore {
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
   feedback: FeedbackMember = new AbsentFeedback();
-  mcp: McpMember = new AbsentMcp();
+  mcp: McpMember = new McpStore(this);
 
   /** Starts the members one after the other; a required member's failure ends the start. */
   async start(): Promise<void> {
