@@ -7,7 +7,9 @@ import { bookWords } from "../../ui/src/book";
 import { fixtureBook, type Shape } from "../../ui/tests/export/books";
 
 const VOCABULARY = "la mer était grise sous un ciel bas et les bateaux dormaient près du quai où l’été finissait lentement".split(" ");
-const PARAGRAPH_WORDS = 50;
+// 160 scenes of 8 paragraphs of 157 words: about 200,000 words.
+const PARAGRAPH_WORDS = 157;
+const SCENE_PARAGRAPHS = 8;
 
 function paragraph(seed: number): string {
   const words: string[] = [];
@@ -19,7 +21,7 @@ function novel(): Shape[] {
   let seed = 0;
   const scene = (part: number, chapter: number, index: number): Shape => ({
     place: "scene",
-    body: Array.from({ length: 25 }, (_, k) => {
+    body: Array.from({ length: SCENE_PARAGRAPHS }, (_, k) => {
       seed += 1;
       const text = paragraph(seed);
       // The rare word: once in the first paragraph of three scenes of the book.

@@ -33,8 +33,6 @@ export interface McpClientNotice {
   readonly at: string;
 }
 
-/** The book file's entry that holds its document, read without the backup an opening makes. */
-const SNAPSHOT_ENTRY = "book.loro";
 const NO_WRITING: BookWriting = { writingDays: 0, days: [], perDay: {} };
 
 const asText = (value: unknown, absent: string): string => (value === undefined || value === null ? absent : String(value));
@@ -193,7 +191,7 @@ export class McpStore implements McpMember {
           words: bookWords(open.engine),
         };
       },
-      readSnapshot: (id) => this.backend.readBookEntry(id, SNAPSHOT_ENTRY),
+      readSnapshot: (id) => this.backend.openBook(id),
       readJournal: async (id) => sortJournal(await this.backend.journalRead(id)).readable,
       writingOf: (id, engine) => this.#writingOf(id, engine),
       editor: { preset: fullPreset },

@@ -201,7 +201,7 @@ describe("answering the requests", () => {
     ]);
   });
 
-  it("reads a closed book from its file entry and journal, never through the opening that keeps a backup", async () => {
+  it("reads a closed book from its file and journal for each call", async () => {
     const book = await fixtureBook("Closed", [{ place: "chapter", title: "One", body: ["Saved text."] }]);
     const snapshot = book.engine.doc.export({ mode: "snapshot" });
     book.engine.destroy();
@@ -209,8 +209,7 @@ describe("answering the requests", () => {
     const { app, store, answers } = await started(
       { [SETTINGS]: '{"books":["c1"],"rights":{"text":true}}' },
       {
-        openBook: async () => Promise.reject(new Error("no opening for the assistant")),
-        readBookEntry: async (id: string, name: string) => (reads.push(`${id}:${name}`), snapshot),
+        openBook: async (id: string) => (reads.push(id), snapshot),
         journalRead: async () => [],
         bookEntryNames: async () => [],
       },
@@ -222,14 +221,14 @@ describe("answering the requests", () => {
     expect(place).toMatchObject({ type: "Chapter", title: "One", words: 2 });
     const read = await ask(store, answers, { kind: "call", name: "read_place", arguments: { book: "c1", place: place.id } });
     expect(read.content[0]!.text).toBe("### Chapter 1 · One\n\nSaved text.\n\n[Paragraphs 0 to 1 of 2. End of the place.]");
-    expect(reads).toEqual(["c1:book.loro", "c1:book.loro"]);
+    expect(reads).toEqual(["c1", "c1"]);
     expect(store.log.map((line) => line.text)).toEqual(["read the plan of « Closed »", "read « Chapter 1 · One »"]);
   });
 
   it("answers a failure that is no refusal with the generic text, and logs nothing", async () => {
     const { app, store, answers } = await started(
       { [SETTINGS]: '{"books":["c1"]}' },
-      { readBookEntry: async () => Promise.reject(new Error("archive: bad zip")), journalRead: async () => [] },
+      { openBook: async () => Promise.reject(new Error("archive: bad zip")), journalRead: async () => [] },
     );
     app.library.books = [entry("c1")];
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
