@@ -29,6 +29,9 @@ namespace {
 constexpr int kBacklog = 128;
 // After a failed accept (no free descriptor, say) the loop waits this long rather than spin.
 constexpr auto kAcceptPause = std::chrono::milliseconds(50);
+// Answers under way when the endpoint stops are short (the relay ends every wait at once); a
+// peer that keeps one from going out this long is cut off.
+constexpr auto kStopGrace = std::chrono::seconds(1);
 
 using Strand = asio::strand<asio::io_context::executor_type>;
 using Parser = http::request_parser<http::string_body>;
@@ -133,29 +136,6 @@ asio::awaitable<Response> handle_mcp_http_request(beast::tcp_stream& stream,
   co_return reply(version, 200, jsonrpc_response(call.id, answer).dump(), "application/json");
 }
 
-asio::awaitable<void> serve_mcp_connection(std::shared_ptr<beast::tcp_stream> stream,
-                                           std::shared_ptr<McpHttpShared> shared) {
-  beast::flat_buffer buffer;
-  for (;;) {
-    Parser parser;
-    // The body's limit is applied once the gate has judged the head (an empty optional would
-    // count as a limit of nothing in this Beast).
-    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    error_code error;
-    co_await http::async_read_header(*stream, buffer, parser,
-                                     asio::redirect_error(asio::use_awaitable, error));
-    if (error) co_return;
-    Response response = co_await handle_mcp_http_request(*stream, buffer, parser, *shared);
-    // A body left unread cannot be skipped safely: the connection ends with this answer.
-    response.keep_alive(parser.get().keep_alive() && parser.is_done());
-    co_await http::async_write(*stream, response, asio::redirect_error(asio::use_awaitable, error));
-    if (error || !response.keep_alive()) {
-      stream->socket().shutdown(tcp::socket::shutdown_send, error);
-      co_return;
-    }
-  }
-}
-
 }  // namespace
 
 struct AcceptLoop::Impl {
@@ -163,16 +143,21 @@ struct AcceptLoop::Impl {
       : context(runtime),
         strand(asio::make_strand(runtime)),
         acceptor(std::move(listener)),
+        grace(strand),
         shared(std::move(endpoint)) {}
 
   struct Connection {
     Strand strand;
     std::weak_ptr<beast::tcp_stream> stream;
+    // Between a request's head and the end of its answer: the stop lets the answer go out.
+    bool answering = false;
   };
 
   asio::io_context& context;
   Strand strand;
   tcp::acceptor acceptor;
+  // After the stop, how long an answer under way may take before its connection is closed.
+  asio::steady_timer grace;
   std::shared_ptr<McpHttpShared> shared;
 
   std::mutex mutex;
@@ -194,6 +179,46 @@ void close_stream(const Strand& strand, std::weak_ptr<beast::tcp_stream> stream)
   });
 }
 
+// Whether a request may be answered: not once the stop has come.
+bool begin_answer(AcceptLoop::Impl& impl, std::uint64_t connection) {
+  const std::lock_guard lock(impl.mutex);
+  if (impl.stopped) return false;
+  impl.connections.at(connection).answering = true;
+  return true;
+}
+
+// Whether the connection may wait for another request: not once the stop has come.
+bool end_answer(AcceptLoop::Impl& impl, std::uint64_t connection) {
+  const std::lock_guard lock(impl.mutex);
+  impl.connections.at(connection).answering = false;
+  return !impl.stopped;
+}
+
+// The accept loop's record outlives this task: the task's completion handler holds the loop.
+asio::awaitable<void> serve_mcp_connection(AcceptLoop::Impl& impl, std::uint64_t id,
+                                           std::shared_ptr<beast::tcp_stream> stream) {
+  const std::shared_ptr<McpHttpShared> shared = impl.shared;
+  beast::flat_buffer buffer;
+  error_code error;
+  for (;;) {
+    Parser parser;
+    // The body's limit is applied once the gate has judged the head (an empty optional would
+    // count as a limit of nothing in this Beast).
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    co_await http::async_read_header(*stream, buffer, parser,
+                                     asio::redirect_error(asio::use_awaitable, error));
+    // A request whose head came after the stop is not taken up: the connection was idle then.
+    if (error || !begin_answer(impl, id)) break;
+    Response response = co_await handle_mcp_http_request(*stream, buffer, parser, *shared);
+    // A body left unread cannot be skipped safely: the connection ends with this answer.
+    response.keep_alive(parser.get().keep_alive() && parser.is_done());
+    co_await http::async_write(*stream, response, asio::redirect_error(asio::use_awaitable, error));
+    if (!end_answer(impl, id) || error || !response.keep_alive()) break;
+  }
+  stream->socket().shutdown(tcp::socket::shutdown_send, error);
+  stream->socket().close(error);
+}
+
 }  // namespace
 
 AcceptLoop::AcceptLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -205,17 +230,27 @@ bool AcceptLoop::has_ended() const {
 }
 
 void AcceptLoop::stop() {
-  std::map<std::uint64_t, Impl::Connection> open;
   {
     const std::lock_guard lock(impl_->mutex);
+    if (impl_->stopped) return;
     impl_->stopped = true;
-    open = impl_->connections;
+    for (auto& [id, connection] : impl_->connections) {
+      if (!connection.answering) close_stream(connection.strand, connection.stream);
+    }
   }
   asio::post(impl_->strand, [self = shared_from_this()] {
+    Impl& impl = *self->impl_;
     error_code ignored;
-    self->impl_->acceptor.close(ignored);
+    impl.acceptor.close(ignored);
+    impl.grace.expires_after(kStopGrace);
+    impl.grace.async_wait([self](error_code error) {
+      if (error) return;
+      const std::lock_guard lock(self->impl_->mutex);
+      for (auto& [id, connection] : self->impl_->connections) {
+        close_stream(connection.strand, connection.stream);
+      }
+    });
   });
-  for (auto& [id, connection] : open) close_stream(connection.strand, connection.stream);
 }
 
 void AcceptLoop::task_ended(std::optional<std::uint64_t> connection) {
@@ -225,7 +260,9 @@ void AcceptLoop::task_ended(std::optional<std::uint64_t> connection) {
     if (connection) impl_->connections.erase(*connection);
     last = --impl_->tasks == 0;
   }
-  if (last) ended_.set();
+  if (!last) return;
+  asio::post(impl_->strand, [self = shared_from_this()] { self->impl_->grace.cancel(); });
+  ended_.set();
 }
 
 asio::awaitable<void> AcceptLoop::accept_connections(std::shared_ptr<AcceptLoop> self) {
@@ -250,22 +287,15 @@ asio::awaitable<void> AcceptLoop::accept_connections(std::shared_ptr<AcceptLoop>
       impl.connections.emplace(id, Impl::Connection{connection_strand, stream});
       ++impl.tasks;
       lock.unlock();
-      asio::co_spawn(connection_strand, serve_mcp_connection(std::move(stream), impl.shared),
+      asio::co_spawn(connection_strand, serve_mcp_connection(impl, id, std::move(stream)),
                      [self, id](std::exception_ptr) { self->task_ended(id); });
     }
   } catch (...) {
     // Whatever went wrong, the loop winds down like a stopped one.
   }
-  std::map<std::uint64_t, Impl::Connection> open;
-  {
-    const std::lock_guard lock(impl.mutex);
-    impl.stopped = true;
-    impl.loop_ended = true;
-    open = impl.connections;
-  }
-  error_code ignored;
-  impl.acceptor.close(ignored);
-  for (auto& [id, connection] : open) close_stream(connection.strand, connection.stream);
+  self->stop();
+  const std::lock_guard lock(impl.mutex);
+  impl.loop_ended = true;
 }
 
 std::shared_ptr<AcceptLoop> AcceptLoop::start(asio::io_context& context, tcp::acceptor listener,

@@ -44,7 +44,8 @@ class AcceptLoop : public std::enable_shared_from_this<AcceptLoop> {
                                            std::shared_ptr<McpHttpShared> shared);
   ~AcceptLoop();
 
-  // The stop signal: no connection is accepted after it, and every open one is closed.
+  // The stop signal: no connection is accepted after it; an idle connection is closed at once,
+  // one that is answering a request once its answer is out (or after a short grace).
   void stop();
   // Ends when the loop and every connection task have ended.
   asio::awaitable<void> ended() { return ended_.wait(); }

@@ -1,5 +1,6 @@
-"""The assistant's endpoint with the real window: an AI client built on the official MCP SDK
-talks to it over HTTP and through `tansel --mcp`, and the page answers the relayed requests."""
+"""The assistant with the real window: an AI client built on the official MCP SDK talks to the
+endpoint over HTTP and through `tansel --mcp`, and the page's assistant store answers from the
+books the writer granted."""
 
 import http.client
 import json
@@ -12,38 +13,75 @@ import time
 import unittest
 from pathlib import Path
 
-from tansel_e2e import BINARY, ROOT, Session
+from tansel_e2e import BINARY, MOUNTED, Session
 
 CLIENT = Path(__file__).with_name("mcp_sdk_client.mjs")
-OUTLINE = {"content": [{"type": "text", "text": "Part One\n  Chapter 1: The Harbour\n    Scene: Dawn"}]}
-BOOKS = {"content": [{"type": "text", "text": "[{\"id\":\"b1\",\"title\":\"The Harbour\"}]"}]}
-TOOLS = {"tools": [
-    {"name": "list_books", "description": "The visible books.", "inputSchema": {"type": "object"}},
-    {"name": "get_outline", "description": "A book's outline.", "inputSchema": {"type": "object"}},
-]}
 INSTRUCTIONS = (
     "Tansel is a writing app for novelists. The writer chose which books and which rights are "
     "visible to you: only what you are shown exists for you, and nothing here changes their "
     "books. Use the tools to read what they allow, and say so plainly when something is not "
     "available.")
+STOPPED = {"content": [{"type": "text", "text": "Tansel stopped the assistant connection"}], "isError": True}
 
-# Stands in for the page's assistant store: records each mcp://request as it arrived and
-# answers it with mcp_respond, except the tool "hold", which is left waiting.
+# Records each mcp://request as it arrived and leaves the tool "hold" waiting; every other
+# request goes on to the page's own assistant store.
 HOOK = """
-const answers = arguments[0];
 window.__mcpSeen = [];
 const deliver = window.__tanselEvent;
 window.__tanselEvent = (name, payload) => {
   if (name === "mcp://request") {
     window.__mcpSeen.push(JSON.stringify(payload));
-    const result = payload.kind === "list" ? answers.list : answers[payload.name];
-    if (result !== undefined) window.__tanselShell.invoke("mcp_respond", { id: payload.id, result });
-    return true;
+    if (payload.name === "hold") return true;
   }
   return deliver ? deliver(name, payload) : false;
 };
 """
 
+# Runs an async script body with `T` bound to the automation hook.
+def run(app: Session, body: str, *args):
+    outcome = app.execute_async(
+        "const done = arguments[arguments.length - 1];"
+        "const T = window.__tanselTest;"
+        f"(async () => {{ {body} }})().then(done, (e) => done({{ error: String(e) }}));", *args)
+    if isinstance(outcome, dict) and "error" in outcome:
+        raise AssertionError(outcome["error"])
+    return outcome
+
+
+# Makes a book whose text is a chapter of the given title holding the paragraphs; it stays open.
+MAKE_BOOK = """
+const [title, chapter, paragraphs] = arguments;
+const entry = await T.app.library.create(title);
+const open = await T.app.library.openBook(entry.id);
+const engine = open.engine;
+for (const block of [...engine.children]) engine.delete(block);
+const place = engine.insertPending("region", { regionType: "chapter", text: chapter });
+for (const text of paragraphs) engine.insertPending("paragraph", { delta: [{ insert: text }] }, place.id);
+await engine.commit();
+return { id: entry.id, place: place.uid ?? place.id };
+"""
+
+# Ticks the books for the assistant, grants reading and searching, and turns it on.
+GRANT = """
+const mcp = T.app.mcp;
+for (const id of arguments[0]) mcp.setBookVisible(id, true);
+mcp.setRight("text", true);
+mcp.setRight("search", true);
+await mcp.setEnabled(true);
+return mcp.info;
+"""
+
+CLOSE = "await T.app.library.closeBook(); return null;"
+
+
+def tree_bytes(*folders: Path) -> dict:
+    """Every file below the folders, with its bytes."""
+    return {str(path): path.read_bytes() for folder in folders if folder.exists()
+            for path in sorted(folder.rglob("*")) if path.is_file()}
+
+
+def text_of(result: dict) -> str:
+    return result["content"][0]["text"]
 
 def sdk_client(*args: str, calls: list, env: dict | None = None, timeout: float = 90) -> dict:
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as file:
@@ -66,11 +104,15 @@ def post(port: int, token: str, body: dict, connection: http.client.HTTPConnecti
 
 
 class AssistantEndpointTest(unittest.TestCase):
-    def test_an_sdk_client_reaches_the_window_over_http(self):
+    def test_an_sdk_client_reads_the_granted_books_and_a_closed_book_stays_untouched(self):
         with Session() as app:
-            app.wait_loaded()
-            app.execute(HOOK, {"list": TOOLS, "list_books": BOOKS, "get_outline": OUTLINE})
-            info = app.invoke("mcp_start")
+            app.wait_for(MOUNTED, timeout=20)
+            app.execute(HOOK)
+            harbour = run(app, MAKE_BOOK, "The Harbour", "The Storm", ["Rain came sideways."])
+            run(app, CLOSE)
+            closed = run(app, MAKE_BOOK, "Closed book", "The Mill", ["Flour in the air.", "The second paragraph."])
+            run(app, CLOSE)
+            info = run(app, GRANT, [harbour["id"], closed["id"]])
             self.assertEqual(info["url"], f"http://127.0.0.1:{info['port']}/mcp")
             self.assertEqual(info["command"], [str(BINARY.resolve()), "--mcp"])
             stored = json.loads((app.profile.data_folder / "mcp.json").read_text())
@@ -78,28 +120,72 @@ class AssistantEndpointTest(unittest.TestCase):
             self.assertEqual((app.profile.data_folder / "mcp.json").stat().st_mode & 0o777, 0o600)
             self.assertEqual((app.profile.data_folder / "mcp-token").stat().st_mode & 0o777, 0o600)
 
-            out = sdk_client("http", info["url"], info["token"],
-                             calls=[{"name": "get_outline", "arguments": {"book": "b1"}},
-                                    {"name": "list_books"}])
+            # No book is open: every answer comes from reading the closed books' files. (The
+            # opening still keeps a backup copy for each read: the backups are not looked at.)
+            untouched = (app.profile.library, app.profile.data_folder / "journal")
+            before = tree_bytes(*untouched)
+            read = {"name": "read_place", "arguments": {"book": closed["id"], "place": closed["place"]}}
+            out = sdk_client("http", info["url"], info["token"], calls=[
+                {"name": "list_books"},
+                {"name": "get_outline", "arguments": {"book": closed["id"]}},
+                {"name": "get_stats", "arguments": {"book": closed["id"]}},
+                {"name": "get_outline", "arguments": {"book": "no-such-book"}},
+                {"name": "read_place", "arguments": {"book": closed["id"], "place": closed["place"], "from": -1}},
+                {"name": "search", "arguments": {"book": closed["id"], "query": "FLOUR"}},
+                *[read] * 20,
+            ])
             self.assertNotIn("error", out)
             self.assertEqual(out["server"], {"name": "Tansel", "version": "0.3.3"})
             self.assertEqual(out["instructions"], INSTRUCTIONS)
-            self.assertEqual(out["tools"], TOOLS["tools"])
-            self.assertEqual(out["calls"], [OUTLINE, BOOKS])
+            self.assertEqual([tool["name"] for tool in out["tools"]], ["list_books", "get_outline", "read_place", "search"])
+            self.assertTrue(out["tools"][0]["description"].startswith("Tansel is a novel-writing app."))
+            listed, outline, stats, no_book, bad_from, found, *reads = out["calls"]
+            self.assertEqual([(book["id"], book["title"], book["words"]) for book in json.loads(text_of(listed))],
+                             [(harbour["id"], "The Harbour", 3), (closed["id"], "Closed book", 7)])
+            self.assertEqual(json.loads(text_of(outline))["places"][0]["id"], closed["place"])
+            self.assertEqual(stats, {"content": [{"type": "text", "text": "Unknown tool: get_stats"}], "isError": True})
+            self.assertEqual(no_book, {"content": [{"type": "text", "text": "No such book."}], "isError": True})
+            self.assertEqual(text_of(bad_from), 'Invalid argument "from": must be at least 0.')
+            self.assertEqual(json.loads(text_of(found))["passages"][0]["snippet"], "Flour in the air.")
+            self.assertEqual({text_of(result) for result in reads}, {
+                "### Chapter 1 · The Mill\n\nFlour in the air.\n\nThe second paragraph.\n\n"
+                "[Paragraphs 0 to 2 of 3. End of the place.]"})
+            self.assertEqual(tree_bytes(*untouched), before, "the closed book's files changed")
+            log = run(app, "return T.app.mcp.log.map((entry) => [entry.client, entry.tool, entry.text]);")
+            self.assertEqual(log[:6], [
+                ["sdk e2e client", "list_books", "listed the visible books"],
+                ["sdk e2e client", "get_outline", "read the plan of « Closed book »"],
+                ["sdk e2e client", "get_stats", "asked for an unknown tool (get_stats)"],
+                ["sdk e2e client", "get_outline", "asked for a book that is not available"],
+                ["sdk e2e client", "read_place", "asked for something that could not be done"],
+                ["sdk e2e client", "search", "searched « FLOUR » in « Closed book »"]])
+            self.assertEqual(log[6:], [["sdk e2e client", "read_place", "read « Chapter 1 · The Mill »"]] * 20)
 
-            seen = [json.loads(text) for text in app.execute("return window.__mcpSeen")]
-            texts = app.execute("return window.__mcpSeen")
-            self.assertEqual(texts[0], json.dumps({"id": seen[0]["id"], "kind": "list",
-                                                   "client": "sdk e2e client"}, separators=(",", ":")))
-            self.assertEqual(texts[1], json.dumps({"id": seen[1]["id"], "kind": "call", "name": "get_outline",
-                                                   "arguments": {"book": "b1"}, "client": "sdk e2e client"},
-                                                  separators=(",", ":")))
-            self.assertEqual(list(seen[2]), ["id", "kind", "name", "client"])
+            seen = app.execute("return window.__mcpSeen")
+            self.assertEqual(seen[0], json.dumps({"id": json.loads(seen[0])["id"], "kind": "list",
+                                                  "client": "sdk e2e client"}, separators=(",", ":")))
+            self.assertEqual(list(json.loads(seen[2])), ["id", "kind", "name", "arguments", "client"])
+
+            # The open book is read live, its text typed a moment ago included; so through the bridge.
+            run(app, """
+                const open = await T.app.library.openBook(arguments[0]);
+                const place = open.engine.children.find((block) => block.type === "region");
+                open.engine.insertPending("paragraph", { delta: [{ insert: "Words typed just now." }] }, place.id);
+                await open.engine.commit();
+                return null;""", harbour["id"])
+            out = sdk_client("stdio", str(BINARY), env=app.profile.env(), calls=[
+                {"name": "list_books"},
+                {"name": "read_place", "arguments": {"book": harbour["id"], "place": harbour["place"]}}])
+            self.assertNotIn("error", out)
+            listed, live = out["calls"]
+            self.assertEqual(json.loads(text_of(listed))[0]["words"], 7)
+            self.assertEqual(text_of(live), "### Chapter 1 · The Storm\n\nRain came sideways.\n\nWords typed just now.\n\n"
+                                            "[Paragraphs 0 to 2 of 3. End of the place.]")
 
     def test_stop_ends_every_waiter_and_a_late_answer_reaches_nothing(self):
         with Session() as app:
-            app.wait_loaded()
-            app.execute(HOOK, {"list": TOOLS})
+            app.wait_for(MOUNTED, timeout=20)
+            app.execute(HOOK)
             info = app.invoke("mcp_start")
             waiting = {}
             thread = threading.Thread(target=lambda: waiting.update(
@@ -110,9 +196,7 @@ class AssistantEndpointTest(unittest.TestCase):
             self.assertIsNone(app.invoke("mcp_stop"))
             self.assertFalse((app.profile.data_folder / "mcp.json").exists())
             thread.join(60)
-            stopped = {"content": [{"type": "text", "text": "Tansel stopped the assistant connection"}],
-                       "isError": True}
-            self.assertEqual(waiting["calls"][0], stopped)
+            self.assertEqual(waiting["calls"][0], STOPPED)
 
             again = app.invoke("mcp_start")
             self.assertEqual(again["token"], info["token"])
@@ -125,10 +209,11 @@ class AssistantEndpointTest(unittest.TestCase):
             fresh = json.loads(app.execute("return window.__mcpSeen")[-1])
             self.assertGreater(fresh["id"], held["id"])
             # The answer meant for the stopped endpoint's request reaches nothing.
-            self.assertIsNone(app.invoke("mcp_respond", {"id": held["id"], "result": BOOKS}))
-            self.assertIsNone(app.invoke("mcp_respond", {"id": fresh["id"], "result": OUTLINE}))
+            by_hand = {"content": [{"type": "text", "text": "answered by hand"}]}
+            self.assertIsNone(app.invoke("mcp_respond", {"id": held["id"], "result": STOPPED}))
+            self.assertIsNone(app.invoke("mcp_respond", {"id": fresh["id"], "result": by_hand}))
             thread.join(60)
-            self.assertEqual(answered["calls"], [OUTLINE])
+            self.assertEqual(answered["calls"], [by_hand])
 
     def test_a_new_token_refuses_the_old_one_on_an_open_connection(self):
         with Session() as app:
@@ -150,8 +235,8 @@ class AssistantEndpointTest(unittest.TestCase):
 
     def test_quitting_with_a_connected_client_ends_promptly(self):
         with Session() as app:
-            app.wait_loaded()
-            app.execute(HOOK, {"list": TOOLS})
+            app.wait_for(MOUNTED, timeout=20)
+            app.execute(HOOK)
             info = app.invoke("mcp_start")
             idle = socket.create_connection(("127.0.0.1", info["port"]))
             waiting = threading.Thread(target=lambda: sdk_client(
@@ -164,18 +249,6 @@ class AssistantEndpointTest(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 10)
             self.assertFalse((app.profile.data_folder / "mcp.json").exists())
             idle.close()
-
-    def test_an_sdk_client_through_the_bridge(self):
-        with Session() as app:
-            app.wait_loaded()
-            app.execute(HOOK, {"list": TOOLS, "list_books": BOOKS, "get_outline": OUTLINE})
-            app.invoke("mcp_start")
-            out = sdk_client("stdio", str(BINARY), calls=[{"name": "list_books"},
-                                                           {"name": "get_outline", "arguments": {"book": "b1"}}],
-                             env=app.profile.env())
-            self.assertNotIn("error", out)
-            self.assertEqual(out["tools"], TOOLS["tools"])
-            self.assertEqual(out["calls"], [BOOKS, OUTLINE])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ using testing::LoopbackSocket;
 const nlohmann::json kTools = {
     {"tools", {{{"name", "list_books"}, {"inputSchema", {{"type", "object"}}}}}}};
 const nlohmann::json kToolResult = {{"content", {{{"type", "text"}, {"text", "two books"}}}}};
+const std::string kStopped = "Tansel stopped the assistant connection";
 
 class RelayTest : public EndpointTest {
  protected:
@@ -186,9 +187,8 @@ TEST_F(RelayTest, StopEndsEveryWaiterAndALateAnswerReachesNothingAfterARestart) 
   std::vector<std::uint64_t> ids;
   for (int i = 0; i < 3; ++i) ids.push_back(next_request()["id"]);
   run(stop_mcp_server(state_));
-  const std::string stopped = "Tansel stopped the assistant connection";
-  EXPECT_EQ(first.get()["result"]["content"][0]["text"], stopped);
-  EXPECT_EQ(second.get()["error"]["message"], stopped);
+  EXPECT_EQ(first.get()["result"]["content"][0]["text"], kStopped);
+  EXPECT_EQ(second.get()["error"]["message"], kStopped);
   EXPECT_EQ(third.get()["result"]["isError"], true);
 
   const McpConnectionInfo again = started();
@@ -198,6 +198,60 @@ TEST_F(RelayTest, StopEndsEveryWaiterAndALateAnswerReachesNothingAfterARestart) 
   for (const auto id : ids) respond(id, {{"tools", nlohmann::json::array()}});
   respond(event["id"], kTools);
   EXPECT_EQ(fresh.get()["result"], kTools) << "the old numbers reached nothing";
+}
+
+// Many waiters at once, on new connections and on kept-alive ones, round after round: the
+// stop must let every one of their answers out before it ends the connections.
+TEST_F(RelayTest, EveryWaiterHearsOfTheStopEvenWhenManyWait) {
+  constexpr int kRounds = 12;
+  constexpr int kWaiters = 16;
+  for (int round = 0; round < kRounds; ++round) {
+    const McpConnectionInfo info = started();
+    std::vector<std::future<std::optional<nlohmann::json>>> answers;
+    for (int i = 0; i < kWaiters; ++i) {
+      const bool kept_alive = i % 2 == 1;
+      const std::string body = call(i % 4 < 2 ? "tools/list" : "tools/call", {{"name", "x"}});
+      answers.push_back(std::async(std::launch::async, [info, body, kept_alive] {
+        LoopbackSocket socket(info.port);
+        if (kept_alive) {
+          socket.send_all(post(info.port, info.token, call("ping")));
+          if (!socket.read_reply()) return std::optional<nlohmann::json>();
+        }
+        socket.send_all(post(info.port, info.token, body));
+        const auto reply = socket.read_reply();
+        if (!reply) return std::optional<nlohmann::json>();
+        return std::optional(nlohmann::json::parse(reply->body));
+      }));
+    }
+    for (int i = 0; i < kWaiters; ++i) next_request();
+    run(stop_mcp_server(state_));
+    for (int i = 0; i < kWaiters; ++i) {
+      const auto answer = answers[i].get();
+      ASSERT_TRUE(answer) << "round " << round << ", waiter " << i << ": no reply";
+      const auto& text =
+          i % 4 < 2 ? (*answer)["error"]["message"] : (*answer)["result"]["content"][0]["text"];
+      EXPECT_EQ(text, kStopped) << *answer;
+    }
+  }
+}
+
+TEST_F(RelayTest, StopClosesIdleConnectionsAndCutsOffAnUnfinishedRequest) {
+  const McpConnectionInfo info = started();
+  LoopbackSocket idle(info.port);
+  ASSERT_TRUE(idle.send_all(post(info.port, info.token, call("ping"))));
+  ASSERT_TRUE(idle.read_reply());
+  LoopbackSocket unfinished(info.port);
+  const std::string request = post(info.port, info.token, call("tools/list"));
+  // The head and half the body: the request is under way and never completes.
+  ASSERT_TRUE(unfinished.send_all(request.substr(0, request.size() - 10)));
+  // Time for the endpoint to take the head; had it not, the connection is idle and the outcome
+  // is the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run(stop_mcp_server(state_));
+  EXPECT_FALSE(idle.read_reply());
+  EXPECT_FALSE(unfinished.read_reply());
+  std::lock_guard guard(ui_->lock);
+  EXPECT_TRUE(ui_->requests.empty());
 }
 
 TEST_F(RelayTest, ChangingTheTokenRewritesBothFilesAndRefusesTheOldOneOnAnOpenConnection) {

@@ -74,8 +74,3 @@ export class AbsentFeedback implements FeedbackMember {
   async toggle(): Promise<void> {}
   async reportProblem(): Promise<void> {}
 }
-
-/** No assistant: nothing starts. */
-export class AbsentMcp implements McpMember {
-  async start(): Promise<void> {}
-}

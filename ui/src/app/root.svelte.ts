@@ -6,8 +6,9 @@ import { ErrorRecorder } from "./errors";
 import { FeaturesStore } from "./features.svelte";
 import { IdentityStore } from "./identity/store";
 import { LibraryStore } from "./library.svelte";
+import { McpStore } from "./assistant/store.svelte";
 import { ImportsStore } from "./imports/store.svelte";
-import { AbsentFeedback, AbsentMcp, absentAnalysis, type FeedbackMember, type McpMember } from "./members";
+import { AbsentFeedback, absentAnalysis, type FeedbackMember, type McpMember } from "./members";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
@@ -41,7 +42,7 @@ export class RootStore {
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
   feedback: FeedbackMember = new AbsentFeedback();
-  mcp: McpMember = new AbsentMcp();
+  mcp: McpMember = new McpStore(this);
 
   /** Starts the members one after the other; a required member's failure ends the start. */
   async start(): Promise<void> {

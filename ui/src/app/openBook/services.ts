@@ -28,6 +28,8 @@ export interface WritingSession {
   readonly sessions: number;
   readonly firstSessionAt: string | undefined;
   readonly writingDays: number;
+  /** The writing summary, with the stretch being written. */
+  readonly summary?: { readonly writingDays: number; readonly days: readonly string[]; readonly perDay: Readonly<Record<string, number>> };
 }
 
 /** The owner that the writing statistics and the goals are made for. */
