@@ -1,7 +1,9 @@
 // Extension presets and the engine factory. Later block types join the presets that name them.
 import { blockExtension } from "./blocks/block";
+import { defaultDialogueExtension } from "./blocks/dialogue";
 import { headingExtension } from "./blocks/heading.svelte";
 import { paragraphExtension } from "./blocks/paragraph";
+import { quoteExtension } from "./blocks/quote";
 import type { Extension } from "./extension";
 import { richTextExtension } from "./marks/richText";
 import { markdownShortcutsExtension, typographyExtension } from "./marks/shortcuts";
@@ -10,8 +12,16 @@ import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
 export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, blockExtension]);
-export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
-export const fullPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, quoteExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+export const fullPreset: readonly Extension[] = Object.freeze([
+  paragraphExtension,
+  headingExtension,
+  quoteExtension,
+  defaultDialogueExtension,
+  richTextExtension,
+  ...typingShortcuts,
+  blockExtension,
+]);
 
 const TAB_DEFAULTS = new Map<readonly Extension[], TabMode>([
   [minimalPreset, "focus"],
