@@ -9,6 +9,7 @@ export {
   type ContentRule,
   type HtmlRule,
   type MarkdownRule,
+  type ReaderContext,
   type BlockPredicate,
   type BlockSelection,
   type DOMPoint,

@@ -141,7 +141,7 @@ describe("dialogue lines and quotes in Markdown", () => {
   });
 
   it("reads a quote alone as inline text when the reader has no block parser", () => {
-    expect(Quote.fromMarkdown!(["> One", "> Two"], { parseInline: (text: string) => [{ insert: text }] }, Quote.markdownRules[0]!)).toEqual({
+    expect(Quote.fromMarkdown!(["> One", "> Two"], { parseInline: (text: string) => [{ insert: text }] })).toEqual({
       type: BLOCKQUOTE,
       delta: [{ insert: "One\nTwo" }],
     });
