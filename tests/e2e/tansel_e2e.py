@@ -522,6 +522,15 @@ def press(app: Session, key: str) -> None:
                   "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}])
 
 
+def type_keys(app: Session, text: str) -> None:
+    """Real key presses of each character into whatever has the focus ("\\n" is Enter)."""
+    keys = []
+    for char in text:
+        key = ENTER if char == "\n" else char
+        keys += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+    app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
+
+
 def open_chosen_row(app: Session) -> None:
     """Opens the library's chosen row with Enter and waits for the book's editor."""
     app.wait_for("!!document.querySelector('.row.on')")

@@ -5,7 +5,7 @@ still dialogue lines after the program is closed and started again."""
 import json
 import unittest
 
-from tansel_e2e import ENTER, Profile, Session, open_chosen_row, open_new_book
+from tansel_e2e import Profile, Session, open_chosen_row, open_new_book, type_keys
 
 FRENCH = {"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr"}
 # The manuscript's text blocks as [type, text], in order.
@@ -28,13 +28,6 @@ EXPECTED = [
 ]
 
 
-def type_keys(app: Session, text: str) -> None:
-    """Real key presses into whatever has the focus; "\\n" is Enter."""
-    keys = []
-    for char in text:
-        key = ENTER if char == "\n" else char
-        keys += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
-    app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
 
 
 class DialogueTest(unittest.TestCase):

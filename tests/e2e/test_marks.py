@@ -5,7 +5,7 @@ writer types, and the marks still there after the program is closed and started 
 import json
 import unittest
 
-from tansel_e2e import CONTROL, LEFT, SHIFT, Profile, Session, open_chosen_row, open_new_book
+from tansel_e2e import CONTROL, LEFT, SHIFT, Profile, Session, open_chosen_row, open_new_book, type_keys
 
 # The manuscript's first paragraph with text, as runs of [text, sorted mark classes].
 RUNS = """
@@ -37,14 +37,6 @@ EXPECTED = [
     [" ", ""],
     ["three", "wyst-strikethrough"],
 ]
-
-
-def type_keys(app: Session, text: str) -> None:
-    """Real key presses into whatever has the focus."""
-    keys = []
-    for char in text:
-        keys += [{"type": "keyDown", "value": char}, {"type": "keyUp", "value": char}]
-    app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
 
 
 def select_back(app: Session, count: int) -> None:

@@ -1,11 +1,9 @@
 // The book's dialogue rules in the book editor: typed dashes, pasted paragraphs that open with
 // a dash, and the whole-book conversion.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { bindRegionTypes, createBookEditor } from "../../src/book/editor";
-import { RegionTypes } from "../../src/book/placeTypes.svelte";
-import { fullPreset, TextBlock, type EditorBlock } from "../../src/wyst";
+import { TextBlock, type EditorBlock } from "../../src/wyst";
 import { flatten } from "../wyst2/shapes";
-import { mountEngine, para, place, settle, type Mounted, type Shape } from "./region/mount";
+import { mountBook, para, place, settle, type Mounted, type Shape } from "./region/mount";
 
 let editor: Mounted | undefined;
 afterEach(() => {
@@ -15,10 +13,7 @@ afterEach(() => {
 });
 
 async function book(shape: Shape): Promise<Mounted> {
-  const types = RegionTypes.fromTemplate("novel");
-  const wyst = createBookEditor(undefined, types, { preset: fullPreset });
-  bindRegionTypes(wyst, types);
-  editor = await mountEngine(wyst, shape);
+  editor = await mountBook(shape);
   return editor;
 }
 
@@ -80,10 +75,10 @@ async function paste(into: EditorBlock, pasted: [type: string, text: string][], 
     const now = Date.now();
     vi.spyOn(Date, "now").mockReturnValue(now + 1001);
   }
-  const [[, first], ...rest] = pasted;
+  const [[, first] = [, ], ...rest] = pasted;
   await wyst.transact(() => {
     const text = into.textBehavior as unknown as { insert(offset: number, text: string): void };
-    text.insert(0, first!);
+    text.insert(0, first ?? "");
     rest.forEach(([type, line], i) => wyst.insertPending(type, { text: line }, into.parent?.id, into.index + 1 + i));
   });
   await settle();
