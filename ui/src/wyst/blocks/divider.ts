@@ -1,5 +1,5 @@
 // The divider: a horizontal rule between blocks, with one caret position and no text.
-import { EditorBlock, type BlockSerializer, type DOMPoint, type HtmlRule, type MarkdownRule } from "../block.svelte";
+import { EditorBlock, type BlockClass, type BlockSerializer, type DOMPoint, type HtmlRule, type MarkdownRule } from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
 import { defaultForms } from "../forms";
 import type { Wyst } from "../wyst.svelte";
@@ -14,9 +14,9 @@ const LIST_TYPES = new Set(["list", "list-item"]);
 
 export class Divider extends EditorBlock {
   static override markdownRules: readonly MarkdownRule[] = [{ priority: 20, detect: THEMATIC_BREAK, consume: () => 1, interruptsParagraph: true }];
-  static override fromMarkdown = (): FragmentItem => ({ type: DIVIDER, partial: false });
+  static override fromMarkdown: BlockClass["fromMarkdown"] = (): FragmentItem => ({ type: DIVIDER, partial: false });
   static override htmlRules: readonly HtmlRule[] = [{ selector: "hr" }];
-  static override fromHTML = (): FragmentItem => ({ type: DIVIDER, partial: false });
+  static override fromHTML: BlockClass["fromHTML"] = (): FragmentItem => ({ type: DIVIDER, partial: false });
   static override toMarkdown = () => "---";
   static override toHtml = () => "<hr>";
 
