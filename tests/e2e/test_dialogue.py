@@ -17,7 +17,9 @@ DRAWN = """
 return [...document.querySelectorAll('.manuscript [data-block-type=dialogue]')].map((line) => {
   const dash = getComputedStyle(line, '::before');
   const style = getComputedStyle(line);
-  return [dash.content, dash.display, style.textIndent, style.paddingLeft, parseFloat(style.fontSize)];
+  // The dash's content as the text it shows, however the engine writes the CSS strings.
+  const shown = (dash.content.match(/"(?:[^"\\\\]|\\\\.)*"/g) ?? []).map((part) => JSON.parse(part)).join('');
+  return [shown, dash.display, style.textIndent, style.paddingLeft, parseFloat(style.fontSize)];
 });"""
 EXPECTED = [
     ["paragraph", "Il pleuvait depuis l\u2019aube."],
@@ -40,7 +42,7 @@ class DialogueTest(unittest.TestCase):
         self.assertEqual(len(drawn), 3)
         for content, display, indent, space, size in drawn:
             # The em dash and a space, set inline, not hanging; indented by 1.6em of the text.
-            self.assertEqual((content, display, space), ('"\u2014" " "', "inline", "0px"))
+            self.assertEqual((content, display, space), ("\u2014 ", "inline", "0px"))
             self.assertAlmostEqual(float(indent.removesuffix("px")), 1.6 * size, places=1)
 
     def test_dialogue_typed_in_french_is_kept_and_drawn_across_a_restart(self):

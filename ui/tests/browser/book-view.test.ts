@@ -96,7 +96,7 @@ describe("the manuscript's look", () => {
     );
     expect(types).toEqual(["dialogue", "dialogue", "paragraph"]);
     // The dash is drawn, not typed: the line's text is the words alone.
-    expect(await styleOf(page, "Yes.", ["content"], "::before")).toEqual(['"\u2014" " "']);
+    expect(await styleOf(page, "Yes.", ["content"], "::before")).toEqual(['"\u2014 "']);
     expect(await styleOf(page, "Yes.", ["display", "margin-left"], "::before")).toEqual(["inline", "0px"]);
     // Indented by 1.6em of the 17-pixel text, not hanging; spaced by the paragraph spacing.
     expect(await styleOf(page, "Yes.", ["text-indent", "padding-left", "margin-top", "margin-bottom"])).toEqual(["27.2px", "0px", "8.5px", "0px"]);
