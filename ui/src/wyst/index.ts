@@ -97,6 +97,7 @@ export { Paragraph, paragraphExtension } from "./blocks/paragraph";
 export { Heading, headingExtension, headingLevel } from "./blocks/heading.svelte";
 export { DEFAULT_DASH, DIALOGUE, Dialogue, defaultDialogueExtension, dialogueExtension } from "./blocks/dialogue";
 export { BLOCKQUOTE, Quote, quoteContent, quoteExtension } from "./blocks/quote";
+export { CALLOUT, CALLOUT_VARIANTS, Callout, calloutExtension, calloutIcon, calloutVariant, type CalloutVariant } from "./blocks/callout.svelte";
 export { CODE, CODE_LANGUAGES, Code, codeExtension, codeFence } from "./blocks/code.svelte";
 export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
 export { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./blocks/typed";

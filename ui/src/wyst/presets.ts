@@ -1,5 +1,6 @@
 // Extension presets and the engine factory. Later block types join the presets that name them.
 import { blockExtension } from "./blocks/block";
+import { calloutExtension } from "./blocks/callout.svelte";
 import { codeExtension } from "./blocks/code.svelte";
 import { defaultDialogueExtension } from "./blocks/dialogue";
 import { dividerExtension } from "./blocks/divider";
@@ -14,13 +15,14 @@ import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, blockExtension]);
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
 export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, blockExtension]);
-export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, quoteExtension, dividerExtension, codeExtension, richTextExtension, ...typingShortcuts, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, quoteExtension, dividerExtension, codeExtension, calloutExtension, richTextExtension, ...typingShortcuts, blockExtension]);
 export const fullPreset: readonly Extension[] = Object.freeze([
   paragraphExtension,
   headingExtension,
   quoteExtension,
   dividerExtension,
   codeExtension,
+  calloutExtension,
   defaultDialogueExtension,
   richTextExtension,
   ...typingShortcuts,
