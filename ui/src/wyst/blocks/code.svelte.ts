@@ -8,7 +8,7 @@ import { escapeHtml } from "../html";
 import { TextBlock } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import CodeView from "./Code.svelte";
-import { collapsedCaret, retypeHere, typesSpace } from "./typed";
+import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
 
 export const CODE = "code";
 /** The languages the language picker always offers, in its order. */
@@ -237,16 +237,7 @@ function codeInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
     return wyst.BREAK;
   }
   if (!typesSpace(event) || caret.offset !== caret.text.text.length) return undefined;
-  void wyst
-    .shortcut(block, " ", (behavior) => {
-      behavior.container.delete(0, behavior.container.length);
-      block.retype(CODE, props);
-    })
-    .then(() => {
-      const live = wyst.blocks.get(block.id);
-      if (live) wyst.selection.setCursor(live, 0);
-    });
-  return wyst.BREAK;
+  return retypeTyped(wyst, block, " ", caret.offset + 1, CODE, props);
 }
 
 export const codeExtension = extension(CODE, {
