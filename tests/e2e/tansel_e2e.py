@@ -523,10 +523,11 @@ def press(app: Session, key: str) -> None:
 
 
 def type_keys(app: Session, text: str) -> None:
-    """Real key presses, one per character, into whatever has the focus."""
+    """Real key presses of each character into whatever has the focus ("\\n" is Enter)."""
     keys = []
     for char in text:
-        keys += [{"type": "keyDown", "value": char}, {"type": "keyUp", "value": char}]
+        key = ENTER if char == "\n" else char
+        keys += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
     app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
 
 

@@ -2,6 +2,7 @@
 // and the ways the rest of the front end builds, reads and creates books with it.
 import { LoroDoc } from "loro-crdt";
 import { Wyst, type EditorBlock, type ErrorSink, type Extension } from "../wyst";
+import { dialogueRulesExtension } from "./dialogue";
 import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
 import { titlePlaceholderFor } from "./placeLabels";
@@ -51,7 +52,7 @@ const UNBOUND_COMMANDS = ["region:split", "region:merge-previous", "region:merge
 export interface BookEditorOptions {
   /** The editor's block types and behaviours, apart from regions, which the book configures. */
   readonly preset?: readonly Extension[];
-  /** Extensions that come after the regions (the novel gestures, the dialogue rules). */
+  /** Extensions that come after the book's own (regions, novel gestures, dialogue rules). */
   readonly bookExtensions?: readonly Extension[];
   /** Where the editor reports a failing hook, action, command or serializer. */
   readonly errors?: ErrorSink;
@@ -80,6 +81,7 @@ export function createBookEditor(
       ...(options.preset ?? []),
       regionExtension({ types: types.forWyst() }),
       gesturesExtension,
+      dialogueRulesExtension,
       ...(options.bookExtensions ?? []),
     ],
     tab: "focus",

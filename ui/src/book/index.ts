@@ -48,6 +48,7 @@ export {
   type PlaceInfo,
 } from "./placeLabels";
 export { bookWords, countWords, lastSentence } from "./words";
+export { convertDialogueLines, convertToDialogue, dialogueRulesExtension } from "./dialogue";
 export {
   BookGoals,
   GOAL_MAX,

@@ -9,6 +9,7 @@ export {
   type ContentRule,
   type HtmlRule,
   type MarkdownRule,
+  type ReaderContext,
   type BlockPredicate,
   type BlockSelection,
   type DOMPoint,
@@ -99,6 +100,12 @@ export { listExtension, listItemExtension } from "./blocks/list/extension";
 export { LIST, LIST_ITEM, listKind, validStart, type ListKind } from "./blocks/list/kinds";
 export type { MarkdownListContext } from "./blocks/list/markdown";
 export type { HtmlListContext } from "./blocks/list/html";
+export { DEFAULT_DASH, DIALOGUE, Dialogue, defaultDialogueExtension, dialogueExtension } from "./blocks/dialogue";
+export { BLOCKQUOTE, Quote, quoteContent, quoteExtension } from "./blocks/quote";
+export { CALLOUT, CALLOUT_VARIANTS, Callout, calloutExtension, calloutIcon, calloutVariant, type CalloutVariant } from "./blocks/callout.svelte";
+export { CODE, CODE_LANGUAGES, Code, codeExtension, codeFence } from "./blocks/code.svelte";
+export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
+export { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./blocks/typed";
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";
 export { createWyst, minimalPreset, prosePreset, documentPreset, fullPreset, type CreateWystOptions } from "./presets";
 export { deleteRange, type BlockRange } from "./input";

@@ -1,8 +1,13 @@
 // Extension presets and the engine factory. Later block types join the presets that name them.
 import { blockExtension } from "./blocks/block";
+import { calloutExtension } from "./blocks/callout.svelte";
+import { codeExtension } from "./blocks/code.svelte";
+import { defaultDialogueExtension } from "./blocks/dialogue";
+import { dividerExtension } from "./blocks/divider";
 import { headingExtension } from "./blocks/heading.svelte";
 import { listExtension, listItemExtension } from "./blocks/list/extension";
 import { paragraphExtension } from "./blocks/paragraph";
+import { quoteExtension } from "./blocks/quote";
 import type { Extension } from "./extension";
 import { htmlPasteExtension } from "./interpreters/html";
 import { plainTextPasteExtension } from "./interpreters/plainText";
@@ -15,12 +20,28 @@ export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExten
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
 const pasting = [plainTextPasteExtension, htmlPasteExtension, wystPasteExtension];
 export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
-export const documentPreset: readonly Extension[] = Object.freeze([paragraphExtension, headingExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
+export const documentPreset: readonly Extension[] = Object.freeze([
+  paragraphExtension,
+  headingExtension,
+  quoteExtension,
+  dividerExtension,
+  codeExtension,
+  calloutExtension,
+  richTextExtension,
+  ...typingShortcuts,
+  ...pasting,
+  blockExtension,
+]);
 export const fullPreset: readonly Extension[] = Object.freeze([
   paragraphExtension,
   headingExtension,
   listExtension,
   listItemExtension,
+  quoteExtension,
+  dividerExtension,
+  codeExtension,
+  calloutExtension,
+  defaultDialogueExtension,
   richTextExtension,
   ...typingShortcuts,
   ...pasting,

@@ -79,6 +79,33 @@ describe("the manuscript's look", () => {
     await page.close();
   });
 
+  it("makes dialogue lines of typed dashes and sets them with the book's dash, indented and spaced like paragraphs", async () => {
+    const { page } = await structuredBook();
+    await page.locator(".column").evaluate((e) => e.style.setProperty("--paragraph-spacing", "0.5em"));
+    await page.getByText("The third paragraph.").click();
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("\u2014 Yes.");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("No.");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("After.");
+    const types = await page.evaluate(() =>
+      ["Yes.", "No.", "After."].map((text) => [...document.querySelectorAll(".manuscript [data-block-type]")].find((e) => e.textContent === text)?.getAttribute("data-block-type")),
+    );
+    expect(types).toEqual(["dialogue", "dialogue", "paragraph"]);
+    // The dash is drawn, not typed: the line's text is the words alone.
+    expect(await styleOf(page, "Yes.", ["content"], "::before")).toEqual(['"\u2014 "']);
+    expect(await styleOf(page, "Yes.", ["display", "margin-left"], "::before")).toEqual(["inline", "0px"]);
+    // Indented by 1.6em of the 17-pixel text, not hanging; spaced by the paragraph spacing.
+    expect(await styleOf(page, "Yes.", ["text-indent", "padding-left", "margin-top", "margin-bottom"])).toEqual(["27.2px", "0px", "8.5px", "0px"]);
+    expect(await styleOf(page, "After.", ["margin-top"])).toEqual(["8.5px"]);
+    await page.locator(".manuscript").evaluate((e) => e.setAttribute("class", "manuscript indent-block"));
+    expect(await styleOf(page, "No.", ["text-indent"])).toEqual(["0px"]);
+    await page.close();
+  });
+
   it("sets parts larger and wider apart than chapters, both in Geist Serif, with the engine's rules hidden", async () => {
     const { page } = await structuredBook();
     // Places in order: part, chapter, first scene, second scene, second part.

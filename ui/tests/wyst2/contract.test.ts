@@ -25,6 +25,8 @@ const BODY: Shape = [
 const KINDS: [kind: string, shape: Shape, texts: string[], tree: unknown][] = [
   ["paragraph", [["paragraph", "Alpha <one> & two"]], ["Alpha <one> & two"], ["paragraph"]],
   ["heading", [["heading", "Alpha title", { level: 3 }]], ["Alpha title"], ["heading"]],
+  ["dialogue line", [["dialogue", "-- Alpha <said> & done"]], ["-- Alpha <said> & done"], ["dialogue"]],
+  ["quote", [["blockquote", "> Alpha quoted & two"]], ["> Alpha quoted & two"], ["blockquote"]],
   ["region", [["region", "Alpha part", { regionType: "section-1" }, BODY]], ["Alpha part", "Beta words", "Gamma"], ["region", ["paragraph", "heading"]]],
   ["a container defined outside the engine", [["quote", "", {}, BODY]], ["Beta words", "Gamma"], ["quote", ["paragraph", "heading"]]],
 ];

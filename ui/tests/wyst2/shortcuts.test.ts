@@ -23,7 +23,7 @@ describe("typing shortcuts", () => {
   it.each<[string, string, Runs["delta"]]>([
     ["an em dash for two hyphens and a space", "a -- b", [{ insert: "a \u2014 b" }]],
     ["the dash right after a letter", "x-- ", [{ insert: "x\u2014 " }]],
-    ["three hyphens stay", "--- ", [{ insert: "--- " }]],
+    ["three hyphens stay (at a line's start they make a divider)", "x--- ", [{ insert: "x--- " }]],
     ["two hyphens and a letter stay", "--b", [{ insert: "--b" }]],
     ["bold", "It was **dark**", [{ insert: "It was " }, { insert: "dark", attributes: B }]],
     ["italic", "*dark*", [{ insert: "dark", attributes: { italic: true } }]],

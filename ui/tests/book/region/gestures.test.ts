@@ -1,12 +1,9 @@
 // The novel gestures in the book editor: Mod-Enter, Enter in a title, Backspace at the start of a
 // place and the scene break line, each undone by one undo.
 import { afterEach, describe, expect, it } from "vitest";
-import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
-import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { onGesture } from "../../../src/book/region/gestures";
-import { fullPreset } from "../../../src/wyst";
-import { mountEngine, para, place, settle, type Mounted, type Outline, type Shape } from "./mount";
+import { mountBook, para, place, settle, type Mounted, type Outline, type Shape } from "./mount";
 
 let editor: Mounted | undefined;
 afterEach(() => {
@@ -15,10 +12,7 @@ afterEach(() => {
 });
 
 async function book(shape: Shape): Promise<Mounted> {
-  const types = RegionTypes.fromTemplate("novel");
-  const wyst = createBookEditor(undefined, types, { preset: fullPreset });
-  bindRegionTypes(wyst, types);
-  editor = await mountEngine(wyst, shape);
+  editor = await mountBook(shape);
   return editor;
 }
 

@@ -1,6 +1,8 @@
 // A book editor (or a bare engine with regions) mounted in the test document, driven by the
 // key presses and input events the browser would send.
-import { ContainerBlock, type EditorBlock, type Wyst } from "../../../src/wyst";
+import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
+import { RegionTypes } from "../../../src/book/placeTypes.svelte";
+import { ContainerBlock, fullPreset, type EditorBlock, type Wyst } from "../../../src/wyst";
 import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { selectionIn } from "../../../src/book/region/moves";
 import { keydown } from "../../keys/events";
@@ -78,4 +80,12 @@ export async function mountEngine(wyst: Wyst, shape: Shape): Promise<Mounted> {
     destroy,
   };
   return mounted;
+}
+
+/** The book editor of a novel (the full preset and the book's own extensions) on the shape. */
+export function mountBook(shape: Shape): Promise<Mounted> {
+  const types = RegionTypes.fromTemplate("novel");
+  const wyst = createBookEditor(undefined, types, { preset: fullPreset });
+  bindRegionTypes(wyst, types);
+  return mountEngine(wyst, shape);
 }

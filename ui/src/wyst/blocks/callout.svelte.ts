@@ -1,0 +1,126 @@
+// The callout: a highlighted note of one of five kinds, one text in which Enter makes a new line.
+import type { LoroTreeNode } from "loro-crdt";
+import type { BlockClass, EditorBlock, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import { extension, type FragmentItem } from "../extension";
+import { escapeHtml, runsToHtml } from "../html";
+import { runsToMarkdown } from "../markdown";
+import { TextBlock } from "../text.svelte";
+import type { Wyst } from "../wyst.svelte";
+import CalloutView from "./Callout.svelte";
+import { inlineHtml, inlineMarkdown } from "./readers";
+import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
+
+export const CALLOUT = "callout";
+export const CALLOUT_VARIANTS = ["note", "tip", "important", "warning", "caution"] as const;
+export type CalloutVariant = (typeof CALLOUT_VARIANTS)[number];
+
+const ICONS: Record<CalloutVariant, string> = { note: "\u2139\ufe0f", tip: "\u{1f4a1}", important: "\u2757", warning: "\u26a0\ufe0f", caution: "\u{1f6d1}" };
+const MARKER = new RegExp(`^> \\[!(${CALLOUT_VARIANTS.join("|")})\\]`, "i");
+
+/** A stored or read variant: one of the five, else `note`. */
+export function calloutVariant(value: unknown): CalloutVariant {
+  const lower = typeof value === "string" ? value.toLowerCase() : "";
+  return (CALLOUT_VARIANTS as readonly string[]).includes(lower) ? (lower as CalloutVariant) : "note";
+}
+
+export const calloutIcon = (variant: unknown) => ICONS[calloutVariant(variant)];
+
+function consumeCallout(lines: readonly string[], index: number): number {
+  let at = index + 1;
+  while (at < lines.length && lines[at]!.startsWith(">")) at++;
+  return at - index;
+}
+
+function calloutFromMarkdown(lines: readonly string[], context: ReaderContext): FragmentItem {
+  const variant = calloutVariant(/^> \[!([^\]]*)\]/.exec(lines[0] ?? "")?.[1]);
+  const text = lines
+    .slice(1)
+    .map((line) => line.slice(1).replace(/^\s/, ""))
+    .join("\n");
+  return { type: CALLOUT, props: { variant }, delta: inlineMarkdown(context, text) };
+}
+
+function calloutFromHtml(element: Element, context?: ReaderContext): FragmentItem {
+  const named = element.getAttribute("data-callout") ?? /(?:^|\s)callout-(\S+)/.exec(element.getAttribute("class") ?? "")?.[1];
+  return { type: CALLOUT, props: { variant: calloutVariant(named) }, delta: inlineHtml(context, element) };
+}
+
+export class Callout extends TextBlock {
+  static override placeholder = "Callout\u2026";
+  static override markdownRules: readonly MarkdownRule[] = [{ priority: 20, detect: MARKER, consume: consumeCallout, interruptsParagraph: true }];
+  static override fromMarkdown: BlockClass["fromMarkdown"] = calloutFromMarkdown;
+  static override htmlRules: readonly HtmlRule[] = [
+    { selector: "[data-callout]", priority: 20 },
+    { selector: "aside.callout", priority: 20 },
+  ];
+  static override fromHTML: BlockClass["fromHTML"] = calloutFromHtml;
+  static override toMarkdown = (item: FragmentItem) => {
+    const marker = `> [!${calloutVariant(item.props?.variant).toUpperCase()}]`;
+    const text = runsToMarkdown(item.delta, { rawBreaks: true });
+    return text === "" ? marker : [marker, ...text.split("\n").map((line) => `> ${line}`)].join("\n");
+  };
+  static override toHtml = (item: FragmentItem) => {
+    const variant = escapeHtml(calloutVariant(item.props?.variant));
+    return `<aside class="callout callout-${variant}" data-callout="${variant}">${runsToHtml(item.delta)}</aside>`;
+  };
+
+  override splitsOnEnter = false;
+  override transformsEnabled = false;
+
+  variant = $state<CalloutVariant>("note");
+
+  constructor(wyst: Wyst, node: LoroTreeNode) {
+    super(wyst, node);
+    this.variant = calloutVariant(node.data.get("variant"));
+    wyst.track(node.data.subscribe(() => (this.variant = calloutVariant(node.data.get("variant")))));
+  }
+
+  override ownProps(): Props {
+    return { variant: this.variant };
+  }
+
+  setVariant(value: string): Promise<void> | undefined {
+    if (!(CALLOUT_VARIANTS as readonly string[]).includes(value)) return undefined;
+    this.variant = value as CalloutVariant;
+    this.node.data.set("variant", value);
+    return this.commit();
+  }
+
+  cycleVariant(): Promise<void> | undefined {
+    if (this.wyst.readonly) return undefined;
+    return this.setVariant(CALLOUT_VARIANTS[(CALLOUT_VARIANTS.indexOf(this.variant) + 1) % CALLOUT_VARIANTS.length]!);
+  }
+
+  /** ArrowDown on the last line opens a paragraph below when no text block follows. */
+  override keydown(event: KeyboardEvent): unknown {
+    if (event.key !== "ArrowDown" || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return undefined;
+    const selection = this.selection;
+    if (!selection || selection.from !== selection.to || this.text.indexOf("\n", selection.from) !== -1) return undefined;
+    if (this.findForward((block) => block.textBehavior !== undefined)) return undefined;
+    const paragraph = this.wyst.insertPending("paragraph", {}, this.parent?.id, this.index + 1);
+    void this.wyst.transact(() => undefined, { caret: { block: paragraph, offset: 0 } });
+    return true;
+  }
+}
+
+/** Backspace at an empty callout's start makes a paragraph; "!" and a space make a callout. */
+function calloutInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
+  const caret = collapsedCaret(block);
+  if (!caret) return undefined;
+  if (block instanceof Callout) {
+    if (event.inputType !== "deleteContentBackward" || caret.offset !== 0) return undefined;
+    return block.text === "" ? retypeHere(wyst, block, "paragraph") : wyst.BREAK;
+  }
+  if (!typesSpace(event) || caret.text.text.slice(0, caret.offset) !== "!") return undefined;
+  return retypeTyped(wyst, block, " ", 2, CALLOUT, { variant: "note" });
+}
+
+export const calloutExtension = extension(CALLOUT, {
+  block: Callout,
+  component: CalloutView,
+  slashCommands: [
+    { title: "Callout", icon: "!", aliases: ["callout", "note", "info", "warning"], group: "blocks", order: 10, run: (wyst: Wyst) => wyst.exec(CALLOUT) },
+  ],
+  actions: { [CALLOUT]: (wyst) => wyst.exec("block:transform", { type: CALLOUT }) },
+  hooks: { onBeforeInput: calloutInput },
+});

@@ -1,0 +1,249 @@
+// The code block: preformatted plain text with an optional language, edited without marks or
+// typing shortcuts; Enter inserts a line break and Tab indents.
+import type { LoroTreeNode } from "loro-crdt";
+import type { BlockClass, BlockSerializer, EditorBlock, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import { CLIPBOARD_FORMAT, extension, type FragmentItem } from "../extension";
+import { defaultForms, plainText } from "../forms";
+import { escapeHtml } from "../html";
+import { TextBlock } from "../text.svelte";
+import type { Wyst } from "../wyst.svelte";
+import CodeView from "./Code.svelte";
+import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
+
+export const CODE = "code";
+/** The languages the language picker always offers, in its order. */
+export const CODE_LANGUAGES = ["plaintext", "javascript", "typescript", "html", "css", "json", "python", "rust", "bash", "markdown", "sql", "go"] as const;
+
+const LANGUAGE = /^[A-Za-z0-9_#+.-]+$/;
+const OPENING_FENCE = /^( {0,3})(`{3,}(?=[^`]*$)|~{3,})(.*)$/;
+const TYPED_FENCE = /^```([A-Za-z0-9_#+.-]*)$/;
+const INDENT = "  ";
+
+/** A language as stored: none when empty. */
+const languageOf = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
+
+/** The closing fence of an opening one: the same character, at least as many, then only blanks. */
+function closesFence(line: string, fence: string): boolean {
+  const match = /^ {0,3}(`+|~+)[ \t]*$/.exec(line);
+  return match !== null && match[1]![0] === fence[0] && match[1]!.length >= fence.length;
+}
+
+function consumeFence(lines: readonly string[], index: number): number {
+  const fence = OPENING_FENCE.exec(lines[index] ?? "")![2]!;
+  for (let at = index + 1; at < lines.length; at++) if (closesFence(lines[at]!, fence)) return at - index + 1;
+  return lines.length - index;
+}
+
+function codeFromMarkdown(lines: readonly string[]): FragmentItem | undefined {
+  const opening = OPENING_FENCE.exec(lines[0] ?? "");
+  if (!opening || lines.length === 1) return undefined;
+  const [, indent, fence, info] = opening;
+  const closed = lines.length > 1 && closesFence(lines[lines.length - 1]!, fence!);
+  const body = lines.slice(1, closed ? -1 : undefined);
+  const outdent = new RegExp(`^ {0,${indent!.length}}`);
+  return codeItem(body.map((line) => line.replace(outdent, "")).join("\n"), languageOf(info!.trim().split(/\s+/)[0]));
+}
+
+function codeItem(text: string, language: string | undefined): FragmentItem {
+  return { type: CODE, props: { language }, delta: text === "" ? [] : [{ insert: text }] };
+}
+
+/** The language named by an element's class (with one of the prefixes) or data attribute. */
+function namedLanguage(element: Element | null, prefixes: readonly string[], attributes: readonly string[] = []): string | undefined {
+  if (!element) return undefined;
+  for (const name of element.classList) {
+    const prefix = prefixes.find((candidate) => name.startsWith(candidate));
+    const language = prefix && name.slice(prefix.length);
+    if (language && LANGUAGE.test(language)) return language;
+  }
+  for (const attribute of attributes) {
+    const value = element.getAttribute(attribute);
+    if (value && LANGUAGE.test(value)) return value;
+  }
+  return undefined;
+}
+
+function codeFromHtml(element: Element): FragmentItem {
+  const copy = element.cloneNode(true) as Element;
+  for (const br of copy.querySelectorAll("br")) br.replaceWith("\n");
+  const code = element.querySelector("code");
+  const own = ["language-", "lang-"];
+  const data = ["data-language", "data-lang"];
+  const language =
+    namedLanguage(code, own) ??
+    namedLanguage(element, own) ??
+    namedLanguage(code, [], data) ??
+    namedLanguage(element, [], data) ??
+    namedLanguage(element.parentElement, ["language-", "highlight-source-"]);
+  return codeItem(copy.textContent ?? "", language);
+}
+
+/** The fence of a text: one backquote longer than its longest run of them, at least three. */
+export function codeFence(text: string): string {
+  const longest = Math.max(0, ...(text.match(/`+/g) ?? []).map((run) => run.length));
+  return "`".repeat(Math.max(3, longest + 1));
+}
+
+export class Code extends TextBlock {
+  static override placeholder = "Code\u2026";
+  static override markdownRules: readonly MarkdownRule[] = [{ priority: 30, detect: OPENING_FENCE, consume: consumeFence, interruptsParagraph: true }];
+  static override fromMarkdown: BlockClass["fromMarkdown"] = codeFromMarkdown;
+  static override htmlRules: readonly HtmlRule[] = [{ selector: "pre", priority: 10 }];
+  static override fromHTML: BlockClass["fromHTML"] = codeFromHtml;
+  static override toMarkdown = (item: FragmentItem) => {
+    const text = plainText(item.delta);
+    const fence = codeFence(text);
+    const info = String(item.props?.language ?? "").replace(/[\s`]/g, "");
+    return `${fence}${info}\n${text}\n${fence}`;
+  };
+  static override toHtml = (item: FragmentItem) => {
+    const language = languageOf(item.props?.language);
+    const named = language && LANGUAGE.test(language) ? ` class="language-${language}"` : "";
+    return `<pre><code${named}>${escapeHtml(plainText(item.delta))}</code></pre>`;
+  };
+
+  override splitsOnEnter = false;
+  override transformsEnabled = false;
+  override marksEnabled = false;
+  override pastesAsPlainText = true;
+
+  language = $state<string | undefined>(undefined);
+
+  constructor(wyst: Wyst, node: LoroTreeNode) {
+    super(wyst, node);
+    this.language = languageOf(node.data.get("language"));
+    wyst.track(node.data.subscribe(() => (this.language = languageOf(node.data.get("language")))));
+  }
+
+  override ownProps(): Props {
+    return { language: this.language };
+  }
+
+  setLanguage(value: string | undefined): Promise<void> {
+    const language = languageOf(value);
+    this.language = language;
+    if (language === undefined) this.node.data.delete("language");
+    else this.node.data.set("language", language);
+    return this.commit();
+  }
+
+  /** The engine JSON holds the plain text; the fragment item its runs and the language. */
+  override formSerializer(format: string): BlockSerializer | undefined {
+    if (format === "json") return () => ({ id: this.id, type: CODE, props: { language: this.language }, content: this.text });
+    if (format === CLIPBOARD_FORMAT) return () => this.toClipboardBlock({ props: this.ownProps() });
+    return defaultForms[format];
+  }
+
+  /** Enter keeps the indentation of the caret's line; anything else is the text behaviour's. */
+  override beforeinput(event: InputEvent): unknown {
+    const selection = this.selection;
+    if ((event.inputType === "insertParagraph" || event.inputType === "insertLineBreak") && selection) {
+      const lineStart = this.text.lastIndexOf("\n", selection.from - 1) + 1;
+      const indent = /^[ \t]*/.exec(this.text.slice(lineStart, selection.from))![0];
+      if (indent !== "") {
+        const at = this.behavior.deleteSelected(selection);
+        this.behavior.insert(at, `\n${indent}`);
+        void this.wyst.transact(() => undefined, { caret: { block: this, offset: at + 1 + indent.length } });
+        return true;
+      }
+    }
+    return super.beforeinput(event);
+  }
+
+  override keydown(event: KeyboardEvent): unknown {
+    if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return undefined;
+    if (this.wyst.tabWayOut) {
+      const picker = this.element?.parentElement?.querySelector<HTMLSelectElement>("select.wyst-code-lang");
+      if (!event.shiftKey || !picker || picker.disabled) return undefined;
+      picker.focus();
+      return true;
+    }
+    const selection = this.selection;
+    if (!selection) return undefined;
+    const edit = event.shiftKey ? outdentLines(this.text, selection) : indentLines(this.text, selection);
+    if (!edit) return true;
+    this.behavior.delete({ from: 0, to: this.text.length });
+    this.behavior.insert(0, edit.text);
+    const backward = selection.direction === "backward";
+    void this.wyst.transact(() => undefined).then(() => {
+      const [anchor, focus] = backward ? [edit.to, edit.from] : [edit.from, edit.to];
+      const start = this.getDOMPoint(anchor);
+      const end = this.getDOMPoint(focus);
+      if (start && end) this.wyst.selection.setBaseAndExtent(start.node, start.offset, end.node, end.offset);
+    });
+    return true;
+  }
+}
+
+interface LineEdit {
+  text: string;
+  from: number;
+  to: number;
+}
+
+/** The starts of the lines a selection touches; a line that starts at the selection's end after a line feed is not touched. */
+function touchedLineStarts(text: string, from: number, to: number): number[] {
+  const starts = [text.lastIndexOf("\n", from - 1) + 1];
+  for (let at = text.indexOf("\n", from); at !== -1 && at + 1 < to; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+  return starts;
+}
+
+function indentLines(text: string, selection: { from: number; to: number }): LineEdit {
+  const { from, to } = selection;
+  if (!text.slice(from, to).includes("\n")) {
+    return { text: text.slice(0, from) + INDENT + text.slice(to), from: from + INDENT.length, to: from + INDENT.length };
+  }
+  const starts = touchedLineStarts(text, from, to).filter((start) => text[start] !== undefined && text[start] !== "\n");
+  return rewriteLines(text, selection, starts.map((start) => ({ start, remove: 0, insert: INDENT })));
+}
+
+function outdentLines(text: string, selection: { from: number; to: number }): LineEdit | undefined {
+  const edits = touchedLineStarts(text, selection.from, selection.to).flatMap((start) => {
+    const remove = text[start] === "\t" ? 1 : (/^ {1,2}/.exec(text.slice(start))?.[0].length ?? 0);
+    return remove > 0 ? [{ start, remove, insert: "" }] : [];
+  });
+  return edits.length > 0 ? rewriteLines(text, selection, edits) : undefined;
+}
+
+/** Applies edits at line starts; each end of the selection moves by the edits before it, so the selection grows over new indentation. */
+function rewriteLines(text: string, selection: { from: number; to: number }, edits: { start: number; remove: number; insert: string }[]): LineEdit {
+  const shift = (offset: number) =>
+    edits.reduce((moved, edit) => (edit.start < offset ? moved + edit.insert.length - Math.min(edit.remove, offset - edit.start) : moved), offset);
+  let out = text;
+  for (const edit of [...edits].reverse()) out = out.slice(0, edit.start) + edit.insert + out.slice(edit.start + edit.remove);
+  return { text: out, from: shift(selection.from), to: shift(selection.to) };
+}
+
+/** Backspace at a code block's start makes it a paragraph; "```lang" and Enter or a space make one. */
+function codeInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
+  const caret = collapsedCaret(block);
+  if (!caret) return undefined;
+  if (block instanceof Code) {
+    if (event.inputType !== "deleteContentBackward" || caret.offset !== 0) return undefined;
+    block.node.data.delete("language");
+    return retypeHere(wyst, block, "paragraph");
+  }
+  const typed = TYPED_FENCE.exec(caret.text.text);
+  if (!typed) return undefined;
+  const props = typed[1] ? { language: typed[1] } : {};
+  if (event.inputType === "insertParagraph") {
+    void wyst.transact(
+      () => {
+        caret.text.container.delete(0, caret.text.length);
+        block.retype(CODE, props);
+      },
+      { caret: { block, offset: 0 } },
+    );
+    return wyst.BREAK;
+  }
+  if (!typesSpace(event) || caret.offset !== caret.text.text.length) return undefined;
+  return retypeTyped(wyst, block, " ", caret.offset + 1, CODE, props);
+}
+
+export const codeExtension = extension(CODE, {
+  block: Code,
+  component: CodeView,
+  slashCommands: [{ title: "Code", icon: "<>", aliases: ["code", "snippet"], group: "blocks", order: 0, run: (wyst: Wyst) => wyst.exec("code:block") }],
+  actions: { "code:block": (wyst) => wyst.exec("block:transform", { type: CODE }) },
+  hooks: { onBeforeInput: codeInput },
+});

@@ -1,0 +1,38 @@
+// Typed access to what the Markdown and HTML readers put in a reader context, for the block
+// types' `fromMarkdown` and `fromHTML`.
+import type { ReaderContext } from "../block.svelte";
+import type { FragmentItem } from "../extension";
+import type { Run } from "../text-utils";
+
+/** A line's inline Markdown as runs; its plain text when the reader gives no inline parser. */
+export function inlineMarkdown(context: ReaderContext, text: string): Run[] {
+  const parse = context.parseInline;
+  if (typeof parse === "function") return (parse as (text: string) => Run[])(text);
+  return text === "" ? [] : [{ insert: text }];
+}
+
+/** An element's inline runs; its text content when the reader gives no inline parser. */
+export function inlineHtml(context: ReaderContext | undefined, element: Element): Run[] {
+  const parse = context?.parseInline;
+  if (typeof parse === "function") return (parse as (element: Element) => Run[])(element);
+  const text = element.textContent ?? "";
+  return text === "" ? [] : [{ insert: text }];
+}
+
+/** The lines read as blocks by the reader's block parser; none when the reader has no block parser. */
+export function markdownBlocks(context: ReaderContext, lines: readonly string[], options: ReaderContext): FragmentItem[] | undefined {
+  const parse = context.parseBlocks;
+  if (typeof parse !== "function") return undefined;
+  return (parse as (lines: readonly string[], options: ReaderContext) => FragmentItem[])(lines, options);
+}
+
+/** Whether the line at the index interrupts a paragraph, as the reader's rules say. */
+export function interruptsParagraph(context: ReaderContext, lines: readonly string[], index: number): boolean {
+  const interrupts = context.interrupts;
+  return typeof interrupts === "function" && Boolean((interrupts as (lines: readonly string[], index: number) => boolean)(lines, index));
+}
+
+/** Whether runs hold any text. */
+export function hasText(runs: readonly Run[]): boolean {
+  return runs.some((run) => typeof run.insert !== "string" || run.insert !== "");
+}
