@@ -63,13 +63,6 @@ export class AbsentImports implements ImportsMember {
   async resume(): Promise<void> {}
 }
 
-/** No feedback card: it never opens. */
-export class AbsentFeedback implements FeedbackMember {
-  readonly open = false;
-  async toggle(): Promise<void> {}
-  async reportProblem(): Promise<void> {}
-}
-
 /** No assistant: nothing starts. */
 export class AbsentMcp implements McpMember {
   async start(): Promise<void> {}

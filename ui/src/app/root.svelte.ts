@@ -6,14 +6,8 @@ import { ErrorRecorder } from "./errors";
 import { FeaturesStore } from "./features.svelte";
 import { IdentityStore } from "./identity/store";
 import { LibraryStore } from "./library.svelte";
-import {
-  AbsentFeedback,
-  AbsentImports,
-  AbsentMcp,
-  type FeedbackMember,
-  type ImportsMember,
-  type McpMember,
-} from "./members";
+import { FeedbackStore } from "./feedback/feedback.svelte";
+import { AbsentImports, AbsentMcp, type ImportsMember, type McpMember } from "./members";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
@@ -46,7 +40,7 @@ export class RootStore {
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
-  feedback: FeedbackMember = new AbsentFeedback();
+  readonly feedback = new FeedbackStore(this);
   mcp: McpMember = new AbsentMcp();
 
   /** Starts the members one after the other; a required member's failure ends the start. */
