@@ -27,7 +27,8 @@ core::asio::awaitable<Result<Bytes>> CaptureCommands::capture_window(CommandCall
       [app = call.app()]() -> Result<Bytes> {
         capture::X11Screen screen;
         auto png = capture::capture_window_image(window_rect(app), screen);
-        if (!png) std::fprintf(stderr, "capture_window failed: %s\n", png.error().display().c_str());
+        if (!png)
+          std::fprintf(stderr, "capture_window failed: %s\n", png.error().display().c_str());
         return png;
       },
       [](std::string what) { return capture::capture_stopped(what); });

@@ -30,8 +30,7 @@ struct PngImage {
 
 Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& picture) {
   const std::size_t row = std::size_t{picture.width} * 4;
-  if (picture.width == 0 || picture.height == 0 ||
-      picture.pixels.size() != row * picture.height ||
+  if (picture.width == 0 || picture.height == 0 || picture.pixels.size() != row * picture.height ||
       row > std::size_t{std::numeric_limits<png_int_32>::max()}) {
     return fail(AppError::capture("the picture has no pixels to encode"));
   }

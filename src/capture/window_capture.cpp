@@ -11,7 +11,8 @@ namespace {
 
 std::int32_t add_stopping_at_max(std::int32_t start, std::uint32_t half) {
   const std::int64_t sum = std::int64_t{start} + std::int64_t{half};
-  return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
 bool fits_in_32_bits(std::int64_t value) {
@@ -27,16 +28,16 @@ ScreenPoint window_centre(const ScreenRect& window) {
 
 std::optional<Crop> window_crop_in_monitor(const ScreenRect& window, const ScreenRect& monitor) {
   const std::int64_t left = std::max<std::int64_t>(window.x, monitor.x);
-  const std::int64_t right = std::min(std::int64_t{window.x} + window.width,
-                                      std::int64_t{monitor.x} + monitor.width);
+  const std::int64_t right =
+      std::min(std::int64_t{window.x} + window.width, std::int64_t{monitor.x} + monitor.width);
   const std::int64_t top = std::max<std::int64_t>(window.y, monitor.y);
-  const std::int64_t bottom = std::min(std::int64_t{window.y} + window.height,
-                                       std::int64_t{monitor.y} + monitor.height);
+  const std::int64_t bottom =
+      std::min(std::int64_t{window.y} + window.height, std::int64_t{monitor.y} + monitor.height);
   if (right <= left || bottom <= top) return std::nullopt;
   if (!fits_in_32_bits(right - left) || !fits_in_32_bits(bottom - top)) return std::nullopt;
   return Crop{static_cast<std::uint32_t>(left - monitor.x),
-              static_cast<std::uint32_t>(top - monitor.y),
-              static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
+              static_cast<std::uint32_t>(top - monitor.y), static_cast<std::uint32_t>(right - left),
+              static_cast<std::uint32_t>(bottom - top)};
 }
 
 Result<std::vector<std::uint8_t>> capture_window_image(const std::optional<ScreenRect>& window,

@@ -85,8 +85,8 @@ Result<ScreenRect> X11Screen::monitor_containing(ScreenPoint point) {
                         static_cast<std::uint32_t>(monitor.height)};
     }
   }
-  return fail(AppError::capture("no monitor contains the point (" + std::to_string(point.x) +
-                                ", " + std::to_string(point.y) + ")"));
+  return fail(AppError::capture("no monitor contains the point (" + std::to_string(point.x) + ", " +
+                                std::to_string(point.y) + ")"));
 }
 
 Result<RgbaImage> X11Screen::capture_region(const ScreenRect& monitor, const Crop& crop) {
@@ -102,8 +102,8 @@ Result<RgbaImage> X11Screen::capture_region(const ScreenRect& monitor, const Cro
     return fail(AppError::capture("the region lies beyond the screen"));
   }
   std::unique_ptr<XImage, ImageDestroy> image(
-      XGetImage(display, DefaultRootWindow(display), static_cast<int>(left),
-                static_cast<int>(top), crop.width, crop.height, AllPlanes, ZPixmap));
+      XGetImage(display, DefaultRootWindow(display), static_cast<int>(left), static_cast<int>(top),
+                crop.width, crop.height, AllPlanes, ZPixmap));
   if (!image) return fail(AppError::capture("the screen cannot be read"));
   return rgba_of(*image, crop.width, crop.height);
 }

@@ -89,8 +89,7 @@ void finish_request(WebKitURISchemeRequest* request, guint code, const char* rea
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
-  soup_message_headers_replace(headers, "Content-Security-Policy",
-                               std::string(policy).c_str());
+  soup_message_headers_replace(headers, "Content-Security-Policy", std::string(policy).c_str());
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   if (!error_kind.empty()) {

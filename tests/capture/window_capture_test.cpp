@@ -22,7 +22,8 @@ TEST(WindowCapture, CentreStopsAtTheLargestCoordinate) {
       {{0, 0, 800, 600}, {400, 300}},
       {{-100, 50, 801, 601}, {300, 350}},
       {{kMax - 10, kMax, 100, 3}, {kMax, kMax}},
-      {{kMin, kMin, kHuge, kHuge}, {kMin + static_cast<std::int32_t>(kHuge / 2), kMin + static_cast<std::int32_t>(kHuge / 2)}},
+      {{kMin, kMin, kHuge, kHuge},
+       {kMin + static_cast<std::int32_t>(kHuge / 2), kMin + static_cast<std::int32_t>(kHuge / 2)}},
   };
   for (const auto& c : cases) EXPECT_EQ(window_centre(c.window), c.centre);
 }
@@ -41,10 +42,13 @@ TEST(WindowCapture, CropIsTheWindowsPartOnTheMonitor) {
       {"below the monitor", {0, 2000, 100, 100}, {0, 0, 1920, 1080}, std::nullopt},
       {"touching edges only", {1920, 0, 10, 10}, {0, 0, 1920, 1080}, std::nullopt},
       {"zero width", {10, 10, 0, 100}, {0, 0, 1920, 1080}, std::nullopt},
-      {"far corner, no overflow", {kMax - 5, kMax - 5, kHuge, kHuge}, {kMax - 10, kMax - 10, 20, 20},
+      {"far corner, no overflow",
+       {kMax - 5, kMax - 5, kHuge, kHuge},
+       {kMax - 10, kMax - 10, 20, 20},
        Crop{5, 5, 15, 15}},
   };
-  for (const auto& c : cases) EXPECT_EQ(window_crop_in_monitor(c.window, c.monitor), c.crop) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(window_crop_in_monitor(c.window, c.monitor), c.crop) << c.name;
 }
 
 // Monitors by rectangle; the picture of a region is filled with the monitor's index.

@@ -103,7 +103,8 @@ TEST_F(X11ScreenTest, CapturesTheWindowsPartOnTheMonitorHoldingItsCentre) {
     EXPECT_EQ(picture.width, c.width) << c.name;
     EXPECT_EQ(picture.height, 600u) << c.name;
     ASSERT_FALSE(picture.pixels.empty()) << c.name;
-    const std::size_t middle = (std::size_t{picture.height / 2} * picture.width + picture.width / 2) * 4;
+    const std::size_t middle =
+        (std::size_t{picture.height / 2} * picture.width + picture.width / 2) * 4;
     EXPECT_EQ(picture.pixels[middle], c.red) << c.name;
     EXPECT_EQ(picture.pixels[middle + 2], c.blue) << c.name;
     EXPECT_EQ(picture.pixels[middle + 3], 255) << c.name;

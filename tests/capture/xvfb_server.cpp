@@ -28,8 +28,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
   if (pid_ == 0) {
     ::close(pipe_ends[0]);
     const std::string fd = std::to_string(pipe_ends[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
