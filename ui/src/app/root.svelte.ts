@@ -40,7 +40,7 @@ export class RootStore {
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
-  readonly feedback = new FeedbackStore(this);
+  feedback = new FeedbackStore(this);
   mcp: McpMember = new AbsentMcp();
 
   /** Starts the members one after the other; a required member's failure ends the start. */
