@@ -19,7 +19,7 @@ void ShellCommands::app_identifier(Call& call, Shell& shell) {
   call.resolver.json(shell.config().identifier);
 }
 
-void ShellCommands::feedback_address(Call& call, Shell& shell) {
+void ShellCommands::app_feedback_address(Call& call, Shell& shell) {
   call.resolver.json(shell.config().feedback_address);
 }
 

@@ -1,9 +1,11 @@
 #include "capture/x11_screen.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 #include <gtest/gtest.h>
 #include <png.h>
+
+// After GoogleTest: Xlib's macros (None, Bool) would rename its identifiers.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <memory>
 #include <string>

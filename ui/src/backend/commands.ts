@@ -153,7 +153,7 @@ export const shellCommands = {
   app_version: { body: "json", answer: "json" },
   app_name: { body: "json", answer: "json" },
   app_identifier: { body: "json", answer: "json" },
-  feedback_address: { body: "json", answer: "json" },
+  app_feedback_address: { body: "json", answer: "json" },
   window_minimize: { body: "json", answer: "json" },
   window_toggle_maximize: { body: "json", answer: "json" },
   window_close: { body: "json", answer: "json" },
@@ -169,7 +169,7 @@ export interface ShellCommandInputs {
   app_version: [];
   app_name: [];
   app_identifier: [];
-  feedback_address: [];
+  app_feedback_address: [];
   window_minimize: [];
   window_toggle_maximize: [];
   window_close: [];
@@ -185,7 +185,7 @@ export interface ShellCommandAnswers {
   app_version: string;
   app_name: string;
   app_identifier: string;
-  feedback_address: string;
+  app_feedback_address: string;
   window_minimize: null;
   window_toggle_maximize: null;
   window_close: null;
