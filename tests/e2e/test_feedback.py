@@ -71,6 +71,7 @@ class FeedbackTest(SessionTestCase):
     def test_a_problem_with_the_capture_reaches_the_endpoint(self):
         app = self.app
         rect = app.window_rect()
+        app.wait_for("!!document.querySelector('[data-feedback-button]')")
         app.click(app.find("[data-feedback-button]"))
         app.wait_for("!document.querySelector('[data-feedback-card]').classList.contains('closed')")
         self.assertTrue(app.execute(
@@ -102,8 +103,8 @@ class FeedbackTest(SessionTestCase):
         app = self.app
         before = app.window_rect()
         try:
-            app.set_window_rect(x=-20000, y=-20000)
-            app.wait_until(lambda: app.window_rect()["x"] < -10000 or None)
+            app.set_window_rect(x=20000, y=20000)
+            app.wait_until(lambda: app.window_rect()["x"] > 10000 or None)
             with self.assertRaises(CallFailed) as failure:
                 app.invoke("capture_window")
             self.assertTrue(failure.exception.text.startswith("capture: no monitor contains the point"),
