@@ -7,6 +7,7 @@ namespace {
 // The update endpoint of the alpha channel, and the public half of the key that signs the
 // release packages (the base64 of its minisign key file).
 constexpr std::string_view kUpdateEndpoint = "https://updates.tansel.app/alpha/latest.json";
+constexpr std::string_view kFeedbackAddress = "https://feedback.tansel.app/feedback";
 constexpr std::string_view kUpdatePublicKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNkE0N0IwMEIwNzA0NTk3ClJXU1hSWEN3QUh1a0Jq"
     "Tlo5VjlReS9ueEFTNS9zcUErbnlCK2tkenVoa3hoOGtHZ2cxdzZFVUhPCg==";
@@ -35,6 +36,7 @@ shell::ShellConfig shell_config() {
               .endpoints = {std::string(kUpdateEndpoint)},
               .pubkey = std::string(kUpdatePublicKey),
           },
+      .feedback_address = std::string(kFeedbackAddress),
   };
 }
 

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -71,7 +74,8 @@ Status status_of(Reply::Kind kind) {
 
 void finish_request(WebKitURISchemeRequest* request, guint code, const char* reason,
                     std::string_view content_type, std::string body,
-                    std::string_view error_kind = {}) {
+                    std::string_view error_kind = {},
+                    std::string_view policy = kContentSecurityPolicy) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
@@ -85,8 +89,7 @@ void finish_request(WebKitURISchemeRequest* request, guint code, const char* rea
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
-  soup_message_headers_replace(headers, "Content-Security-Policy",
-                               std::string(kContentSecurityPolicy).c_str());
+  soup_message_headers_replace(headers, "Content-Security-Policy", std::string(policy).c_str());
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   if (!error_kind.empty()) {
@@ -414,7 +417,8 @@ void Shell::serve_asset(void* scheme_request, const std::string& path) {
     finish_reply(request, Reply{Reply::Kind::Failure, bytes.error().display()});
     return;
   }
-  finish_request(request, 200, "OK", content_type_for(path), std::move(*bytes));
+  finish_request(request, 200, "OK", content_type_for(path), std::move(*bytes), {},
+                 content_security_policy(context_.config.feedback_address));
 }
 
 void Shell::serve_call(void* scheme_request, const std::string& name) {
@@ -508,6 +512,31 @@ void Shell::emit_json_text(const std::string& event, const std::string& payload)
     webkit_web_view_evaluate_javascript(gtk_->view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   });
+}
+
+std::optional<WindowPlace> Shell::window_place() {
+  auto answer = std::make_shared<std::promise<std::optional<WindowPlace>>>();
+  auto future = answer->get_future();
+  post_to_main_loop([this, answer] {
+    GdkWindow* window = gtk_->window == nullptr ? nullptr : gtk_widget_get_window(gtk_->window);
+    if (window == nullptr) {
+      answer->set_value(std::nullopt);
+      return;
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(window, &frame);
+    const int scale = gdk_window_get_scale_factor(window);
+    if (frame.width <= 0 || frame.height <= 0 || scale <= 0) {
+      answer->set_value(std::nullopt);
+      return;
+    }
+    answer->set_value(WindowPlace{frame.x * scale, frame.y * scale,
+                                  static_cast<std::uint32_t>(frame.width * scale),
+                                  static_cast<std::uint32_t>(frame.height * scale)});
+  });
+  // A main loop that has ended answers nothing: the place is then unknown.
+  if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+  return future.get();
 }
 
 void Shell::minimize(Call& call) {

@@ -35,6 +35,8 @@ struct ShellConfig {
   std::string identifier;
   WindowConfig window;
   updater::UpdaterConfig updater;
+  // Where the page posts the writer's feedback; its origin is the page's only foreign connection.
+  std::string feedback_address;
 };
 
 // Everything built before the shell: the configuration and the embedded front end.
@@ -88,6 +90,7 @@ class Shell final : public AppHandle {
   StateRegistry& states() override { return states_; }
   void emit(const std::string& event, nlohmann::json payload) override;
   void emit_json_text(const std::string& event, const std::string& payload) override;
+  std::optional<WindowPlace> window_place() override;
 
   const ShellConfig& config() const { return context_.config; }
   updater::Updater& updater() { return *updater_; }

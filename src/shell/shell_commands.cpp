@@ -19,6 +19,10 @@ void ShellCommands::app_identifier(Call& call, Shell& shell) {
   call.resolver.json(shell.config().identifier);
 }
 
+void ShellCommands::app_feedback_address(Call& call, Shell& shell) {
+  call.resolver.json(shell.config().feedback_address);
+}
+
 void ShellCommands::window_minimize(Call& call, Shell& shell) {
   shell.minimize(call);
 }

@@ -20,7 +20,24 @@ bool is_web_address(std::string_view uri) {
   return starts_with_ignoring_case(uri, "https://") || starts_with_ignoring_case(uri, "http://");
 }
 
+// "scheme://authority" of a web address, without its path, query or fragment.
+std::string_view origin_of(std::string_view address) {
+  const auto authority = address.find("://") + 3;
+  const auto end = address.find_first_of("/?#", authority);
+  return address.substr(0, end);
+}
+
 }  // namespace
+
+std::string content_security_policy(std::string_view connect_address) {
+  std::string policy(kContentSecurityPolicy);
+  if (!is_web_address(connect_address)) return policy;
+  const std::string_view origin = origin_of(connect_address);
+  if (origin.find_first_of(" ;,'\"") != std::string_view::npos) return policy;
+  constexpr std::string_view kConnect = "connect-src 'self'";
+  policy.insert(policy.find(kConnect) + kConnect.size(), " " + std::string(origin));
+  return policy;
+}
 
 bool is_app_address(std::string_view uri) {
   if (!uri.starts_with(kAppOrigin)) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tansel::shell {
@@ -16,6 +17,10 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' blob:; "
     "connect-src 'self'; worker-src 'self'; object-src 'none'; frame-src 'none'; "
     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+
+// The page's policy when it may also post to one web address (the feedback endpoint): only that
+// address's origin joins connect-src; anything but an http(s) address adds nothing.
+std::string content_security_policy(std::string_view connect_address);
 
 // True for "app://localhost" itself and any address below "app://localhost/".
 bool is_app_address(std::string_view uri);

@@ -1,5 +1,6 @@
 // The program with a few test-only commands before the dispatcher, for the end-to-end tests of
 // the command channel. Each answers from a thread of its own, as a command's task does.
+#include <cstdlib>
 #include <thread>
 
 #include "app/entry.h"
@@ -61,5 +62,10 @@ bool test_commands(Call& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tansel::app::bin_main(argc, argv, test_commands);
+  // The feedback goes to a loopback stub of the test's when it names one.
+  return tansel::app::bin_main(argc, argv, test_commands, [](tansel::shell::ShellConfig& config) {
+    if (const char* address = std::getenv("TANSEL_FEEDBACK_ADDRESS")) {
+      config.feedback_address = address;
+    }
+  });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace tansel::shell {
 namespace {
@@ -69,6 +70,27 @@ TEST(WebPolicy, WindowStaysOnItsPagesAndSendsFollowedWebLinksToTheBrowser) {
     EXPECT_EQ(decide_navigation(c.uri, c.new_window, c.gesture), c.expected)
         << c.uri << " new_window=" << c.new_window << " gesture=" << c.gesture;
   }
+}
+
+TEST(WebPolicy, OnlyTheFeedbackAddressOriginJoinsTheConnections) {
+  const std::string base(kContentSecurityPolicy);
+  const struct {
+    const char* address;
+    const char* connect;
+  } cases[] = {
+      {"https://feedback.tansel.app/feedback", "connect-src 'self' https://feedback.tansel.app;"},
+      {"http://127.0.0.1:4567/feedback?x=1", "connect-src 'self' http://127.0.0.1:4567;"},
+      {"HTTPS://example.org", "connect-src 'self' HTTPS://example.org;"},
+      {"", "connect-src 'self';"},
+      {"file:///etc/passwd", "connect-src 'self';"},
+      {"https://a.example; script-src *", "connect-src 'self';"},
+  };
+  for (const auto& c : cases) {
+    const std::string policy = content_security_policy(c.address);
+    EXPECT_NE(policy.find(c.connect), std::string::npos) << c.address << " -> " << policy;
+    EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos) << policy;
+  }
+  EXPECT_EQ(content_security_policy(""), base);
 }
 
 }  // namespace

@@ -67,10 +67,3 @@ export interface McpMember {
 
 /** No analysis yet: a read is kept as it is, undivided. */
 export const absentAnalysis = (): null => null;
-
-/** No feedback card: it never opens. */
-export class AbsentFeedback implements FeedbackMember {
-  readonly open = false;
-  async toggle(): Promise<void> {}
-  async reportProblem(): Promise<void> {}
-}

@@ -7,8 +7,9 @@ import { FeaturesStore } from "./features.svelte";
 import { IdentityStore } from "./identity/store";
 import { LibraryStore } from "./library.svelte";
 import { McpStore } from "./assistant/store.svelte";
+import { FeedbackStore } from "./feedback/feedback.svelte";
 import { ImportsStore } from "./imports/store.svelte";
-import { AbsentFeedback, absentAnalysis, type FeedbackMember, type McpMember } from "./members";
+import { absentAnalysis, type McpMember } from "./members";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
@@ -41,7 +42,7 @@ export class RootStore {
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
-  feedback: FeedbackMember = new AbsentFeedback();
+  feedback = new FeedbackStore(this);
   mcp: McpMember = new McpStore(this);
 
   /** Starts the members one after the other; a required member's failure ends the start. */

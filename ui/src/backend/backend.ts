@@ -69,6 +69,7 @@ export const backend = {
   identityRefuse: (id: string) => call("identity_refuse", { id }),
   identityUnrefuse: (id: string) => call("identity_unrefuse", { id }),
   identitySetName: (id: string, name: string) => call("identity_set_name", { id, name }),
+  captureWindow: () => call("capture_window"),
   mcpStart: () => call("mcp_start"),
   mcpStop: () => done(call("mcp_stop")),
   mcpInfo: () => call("mcp_info"),

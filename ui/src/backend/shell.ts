@@ -143,6 +143,8 @@ export const minimizeWindow = () => shellCall("window_minimize");
 export const toggleMaximizeWindow = () => shellCall("window_toggle_maximize");
 /** Asks to close: the shell first offers the close to the page (`window://close-requested`). */
 export const closeWindow = () => shellCall("window_close");
+/** Where the feedback card posts its messages. */
+export const feedbackAddress = () => shellCall("app_feedback_address");
 /** The updater: a newer release or null; then its package fetched and verified; then installed. */
 export const updaterCheck = () => shellCall("updater_check");
 export const updaterDownload = () => shellCall("updater_download");

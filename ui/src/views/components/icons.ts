@@ -46,6 +46,13 @@ export const ICONS = {
   },
   computer: { size: 14, paths: ["M2 2.8h10v6.7H2z", "M4.8 12h4.4", "M7 9.5V12"] },
   sparkle: { size: 14, paths: ["M7 1.8l1.3 3.9 3.9 1.3-3.9 1.3L7 12.2 5.7 8.3 1.8 7l3.9-1.3z"] },
+  "word-bubble": {
+    size: 16,
+    paths: ["M2 3h12v8H7.5L4.5 13.6V11H2z", "M8 9.2L6.2 7.5a1 1 0 0 1 1.8-1.1 1 1 0 0 1 1.8 1.1z"],
+  },
+  bulb: { size: 14, paths: ["M5.2 10.2h3.6", "M5.6 12.2h2.8", "M4.8 8.6a3.4 3.4 0 1 1 4.4 0c-.5.4-.6.9-.6 1.6H5.4c0-.7-.1-1.2-.6-1.6z"] },
+  alert: { size: 14, circles: [{ cx: 7, cy: 7, r: 5.5 }], paths: ["M7 4v3.6", "M7 9.8h.01"] },
+  heart: { size: 14, paths: ["M7 11.8L2.6 7.4a2.6 2.6 0 0 1 4.4-3 2.6 2.6 0 0 1 4.4 3z"] },
   minimize: { size: 12, paths: ["M2 6h8"] },
   maximize: { size: 12, paths: ["M2.5 2.5h7v7h-7z"] },
 } satisfies Record<string, IconDef>;
