@@ -131,7 +131,7 @@ describe("sending to the endpoint", () => {
     await feedback.send();
     expect(feedback.status).toBe("sent");
     expect(received).toHaveLength(1);
-    const [request] = received;
+    const request = received[0]!;
     expect([request.method, request.url]).toEqual(["POST", "/feedback"]);
     expect(request.headers["content-type"]).toBe("application/json");
     expect(request.headers["x-tansel-client"]).toBe("0.3.3");
@@ -197,13 +197,13 @@ describe("the card's life", () => {
     const { feedback } = await opened({ prepare: () => new Promise((resolve) => pending.push(resolve)) });
     const first = feedback.attach(new Blob(["x"]), "big.png", "file");
     feedback.removeImage();
-    pending[0](prepared("big.png"));
+    pending[0]!(prepared("big.png"));
     await first;
     expect(feedback.image).toBeNull();
     const older = feedback.attach(new Blob(["x"]), "older.png", "file");
     const newer = feedback.attach(new Blob(["y"]), "newer.png", "file");
-    pending[2](prepared("newer.png"));
-    pending[1](prepared("older.png"));
+    pending[2]!(prepared("newer.png"));
+    pending[1]!(prepared("older.png"));
     await Promise.all([older, newer]);
     expect(feedback.image?.name).toBe("newer.png");
   });

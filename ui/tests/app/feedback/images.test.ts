@@ -58,7 +58,7 @@ describe("shrinkImage", () => {
   ])("%s", async (_, width, height, size) => {
     const { tried, encode } = fakeEncoder(() => 10);
     await shrinkImage({ width, height }, encode);
-    expect(tried[0].slice(0, 2)).toEqual(size);
+    expect(tried[0]!.slice(0, 2)).toEqual(size);
   });
 });
 
