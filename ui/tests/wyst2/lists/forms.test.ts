@@ -118,6 +118,7 @@ function shape(items: readonly FragmentItem[], depth = 0): string[] {
       const start = item.props?.start === undefined ? "" : ` ${String(item.props.start)}`;
       return [`${pad}${String(item.props?.listType)}${start}`, ...shape(item.children ?? [], depth + 1)];
     }
+    if (item.type === "divider") return [`${pad}divider`];
     const box = typeof item.props?.checked === "boolean" ? (item.props.checked ? "[x] " : "[ ] ") : "";
     const text = (item.delta ?? []).map((run) => run.insert).join("");
     return [`${pad}${box}${JSON.stringify(text)}`, ...shape(item.children ?? [], depth + 1)];
@@ -135,7 +136,7 @@ describe("the Markdown reader", () => {
     ["a lazy line stays out of the list on paste", "- one\ntwo", ["bullet", '  "one"']],
     ["a line after a hard break stays in the item", "- one\\\ntwo", ["bullet", '  "one\\ntwo"']],
     ["a soft break is a space on import", "- one\ntwo", ["bullet", '  "one two"'], true],
-    ["a thematic break ends the list", "- a\n- - -\n- b", ["bullet", '  "a"', "bullet", '  "b"']],
+    ["a thematic break ends the list and is a divider", "- a\n- - -\n- b", ["bullet", '  "a"', "divider", "bullet", '  "b"']],
     ["a line indented less than the list after a blank ends it", "- a\n\nplain", ["bullet", '  "a"']],
   ])("%s", (_, text, expected, joinLines) => {
     expect(shape(readMarkdown(engine(), text, joinLines))).toEqual(expected);
