@@ -13,10 +13,7 @@ namespace tansel::app {
 namespace {
 
 std::optional<capture::ScreenRect> window_rect(shell::AppHandle* app) {
-  if (app == nullptr) return std::nullopt;
-  const auto place = app->window_place();
-  if (!place) return std::nullopt;
-  return capture::ScreenRect{place->x, place->y, place->width, place->height};
+  return app == nullptr ? std::nullopt : app->window_place();
 }
 
 }  // namespace

@@ -1,19 +1,13 @@
-// Rectangles of the virtual desktop, in physical pixels: every monitor has a position there.
+// Places on the virtual desktop, in physical pixels.
 #pragma once
 
 #include <cstdint>
 
+#include "core/screen_rect.h"
+
 namespace tansel::capture {
 
-// A window's outer frame or a monitor's screen mode.
-struct ScreenRect {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  bool operator==(const ScreenRect&) const = default;
-};
+using core::ScreenRect;
 
 // The part of a window that lies on a monitor, relative to the monitor's top-left corner.
 struct Crop {

@@ -1,23 +1,14 @@
 // What commands, the library watcher and the exit handler may ask of the running application.
 #pragma once
 
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "core/screen_rect.h"
 #include "shell/state_registry.h"
 
 namespace tansel::shell {
-
-// A window's outer position (its frame's top-left corner) and outer size, in physical pixels of
-// the virtual desktop.
-struct WindowPlace {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
 
 class AppHandle {
  public:
@@ -31,9 +22,10 @@ class AppHandle {
   virtual void emit_json_text(const std::string& event, const std::string& payload) {
     emit(event, nlohmann::json::parse(payload));
   }
-  // The window's place, asked of the main loop and waited for: none when there is no window or
-  // it cannot say. Never call it on the main loop.
-  virtual std::optional<WindowPlace> window_place() { return std::nullopt; }
+  // The window's outer position (its frame's top-left corner) and outer size, asked of the main
+  // loop and waited for: none when there is no window or it cannot say. Never call it on the
+  // main loop.
+  virtual std::optional<core::ScreenRect> window_place() { return std::nullopt; }
 };
 
 }  // namespace tansel::shell

@@ -514,8 +514,8 @@ void Shell::emit_json_text(const std::string& event, const std::string& payload)
   });
 }
 
-std::optional<WindowPlace> Shell::window_place() {
-  auto answer = std::make_shared<std::promise<std::optional<WindowPlace>>>();
+std::optional<core::ScreenRect> Shell::window_place() {
+  auto answer = std::make_shared<std::promise<std::optional<core::ScreenRect>>>();
   auto future = answer->get_future();
   post_to_main_loop([this, answer] {
     GdkWindow* window = gtk_->window == nullptr ? nullptr : gtk_widget_get_window(gtk_->window);
@@ -530,9 +530,9 @@ std::optional<WindowPlace> Shell::window_place() {
       answer->set_value(std::nullopt);
       return;
     }
-    answer->set_value(WindowPlace{frame.x * scale, frame.y * scale,
-                                  static_cast<std::uint32_t>(frame.width * scale),
-                                  static_cast<std::uint32_t>(frame.height * scale)});
+    answer->set_value(core::ScreenRect{frame.x * scale, frame.y * scale,
+                                       static_cast<std::uint32_t>(frame.width * scale),
+                                       static_cast<std::uint32_t>(frame.height * scale)});
   });
   // A main loop that has ended answers nothing: the place is then unknown.
   if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;

@@ -90,7 +90,7 @@ class Shell final : public AppHandle {
   StateRegistry& states() override { return states_; }
   void emit(const std::string& event, nlohmann::json payload) override;
   void emit_json_text(const std::string& event, const std::string& payload) override;
-  std::optional<WindowPlace> window_place() override;
+  std::optional<core::ScreenRect> window_place() override;
 
   const ShellConfig& config() const { return context_.config; }
   updater::Updater& updater() { return *updater_; }
