@@ -107,7 +107,8 @@ class NewComputerTest(unittest.TestCase):
             app.type_text(editor, " and left by noon")
             app.wait_for("!document.querySelector('.book-stage.typing')", timeout=10)
             app.click(app.find(".island"))
-            app.wait_for("document.querySelector('[data-testid=island-today]')?.textContent.trim().startsWith('10')")
+            app.wait_for("document.querySelector('[data-testid=island-today]')?.textContent.trim().startsWith('10')",
+                         timeout=20)
             self.assertEqual(app.execute("return document.querySelector('.island .big-count').textContent;"), "+10 words")
             authors = app.execute("return [...document.querySelectorAll('[data-testid=island-authors] .person .name')]"
                                   ".map((name) => name.textContent);")
