@@ -96,7 +96,7 @@ export class ExportSession {
   #laying = false;
   #waiting = false;
 
-  readonly spec: FormatRow = $derived(FORMATS[this.format]);
+  readonly formatRow: FormatRow = $derived(FORMATS[this.format]);
   readonly style: Style = $derived(this.format === "epub" ? "book" : this.chosenStyle);
   readonly net: boolean = $derived(this.format === "net");
   readonly nothing: boolean = $derived(this.format !== "net" && this.checked !== null && this.checked.length === 0);
@@ -188,7 +188,7 @@ export class ExportSession {
     }
     const model = this.buildModel();
     this.model = model;
-    if (!this.spec.paged) {
+    if (!this.formatRow.paged) {
       this.compiling = false;
       return;
     }
@@ -259,7 +259,7 @@ export class ExportSession {
 
   summary(): { words: number; pages: number } {
     const words = this.net ? this.context.book.words() : (this.model?.words ?? 0);
-    if (this.spec.paged && !this.compiling && this.shown) return { words, pages: this.shown.count };
+    if (this.formatRow.paged && !this.compiling && this.shown) return { words, pages: this.shown.count };
     return { words, pages: Math.ceil(words / WORDS_PER_PAGE[this.style]) + (this.titlePage ? 1 : 0) };
   }
 
