@@ -14,7 +14,20 @@ export const isBody = (unit: AnalysisUnit | undefined): boolean => unit !== unde
 export const isFree = (unit: AnalysisUnit | undefined): boolean => isBody(unit) && !unit!.forced;
 
 export const firstLine = (unit: AnalysisUnit): string => unit.lines[0] ?? unit.text;
-export const wordCount = (text: string): number => text.match(/\S+/gu)?.length ?? 0;
+const SPACE = /\s/u;
+
+/** The runs of non-space characters, counted without cutting the text into words. */
+export function wordCount(text: string): number {
+  let words = 0;
+  let inWord = false;
+  for (let at = 0; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    const space = code < 128 ? code === 32 || (code >= 9 && code <= 13) : SPACE.test(text[at]!);
+    if (!space && !inWord) words += 1;
+    inWord = !space;
+  }
+  return words;
+}
 export const endsLikeSentence = (text: string): boolean => /[.…,;]$/u.test(text);
 const BEGINS_WITH_DASH = /^(?:--|[—–-])/u;
 

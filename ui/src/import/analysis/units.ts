@@ -40,23 +40,27 @@ interface Line {
   beginsPage: boolean;
 }
 
-const INVISIBLE = /[\u200B\uFEFF\u00AD\uFFFC]/gu;
+const INVISIBLE = /[\u200B\uFEFF\u00AD\uFFFC]/g;
+// Most lines hold nothing to clean: they are tested once and left as they are.
+const TO_CLEAN = /[\u200B\uFEFF\u00AD\uFFFC\t]| {2}/;
+
+const cleanText = (text: string) => (TO_CLEAN.test(text) ? text.replace(INVISIBLE, "").replace(/\t/g, " ").replace(/ {2,}/g, " ") : text);
 
 function cleanLine(runs: UnitRun[]): UnitRun[] {
   const cleaned: UnitRun[] = [];
   for (const run of runs) {
-    let text = run.text.replace(INVISIBLE, "").replace(/\t/gu, " ").replace(/ {2,}/gu, " ");
-    if (cleaned.at(-1)?.text.endsWith(" ")) text = text.replace(/^ +/u, "");
+    let text = cleanText(run.text);
+    if (cleaned.at(-1)?.text.endsWith(" ")) text = text.replace(/^ +/, "");
     if (text !== "") cleaned.push({ ...run, text });
   }
   while (cleaned.length > 0) {
-    cleaned[0]!.text = cleaned[0]!.text.replace(/^[ \u00A0]+/u, "");
+    cleaned[0]!.text = cleaned[0]!.text.replace(/^[ \u00A0]+/, "");
     if (cleaned[0]!.text !== "") break;
     cleaned.shift();
   }
   while (cleaned.length > 0) {
     const last = cleaned.at(-1)!;
-    last.text = last.text.replace(/[ \u00A0]+$/u, "");
+    last.text = last.text.replace(/[ \u00A0]+$/, "");
     if (last.text !== "") break;
     cleaned.pop();
   }
@@ -67,7 +71,11 @@ function cleanLine(runs: UnitRun[]): UnitRun[] {
 function splitIntoLines(runs: readonly UnitRun[]): Line[] {
   const lines: Line[] = [{ runs: [], beginsPage: false }];
   for (const run of mergeRuns(runs)) {
-    const pieces = run.text.replace(/\r\n?/gu, "\n").split(/([\n\f])/u);
+    if (!/[\r\n\f]/.test(run.text)) {
+      lines.at(-1)!.runs.push(run);
+      continue;
+    }
+    const pieces = run.text.replace(/\r\n?/g, "\n").split(/([\n\f])/);
     pieces.forEach((piece, at) => {
       if (at % 2 === 1) lines.push({ runs: [], beginsPage: piece === "\f" });
       else if (piece !== "") lines.at(-1)!.runs.push({ ...run, text: piece });

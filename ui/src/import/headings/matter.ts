@@ -130,12 +130,16 @@ const DEDICATION = new RegExp(`^${words.dedicationStart}\\s`, "u");
 
 const folded = (text: string) => foldLower(text.trim());
 
+// No whole line of these vocabularies is longer: prose is turned away before it is folded.
+const LONGEST_MATTER_LINE = 80;
+const wholeMatterLine = (pattern: RegExp) => (text: string) => text.length <= LONGEST_MATTER_LINE && pattern.test(folded(text));
+
 /** "Preface", "Annexe B", "Acknowledgements:" and the other sections of a book. */
-export const isSectionHeading = (text: string): boolean => SECTION.test(folded(text));
-export const isTocTitle = (text: string): boolean => TOC_TITLE.test(folded(text));
-export const isAlsoByTitle = (text: string): boolean => ALSO_BY_TITLE.test(folded(text));
-export const isGenreLine = (text: string): boolean => GENRE.test(folded(text));
-export const isWordCountLine = (text: string): boolean => WORD_COUNT.test(folded(text));
+export const isSectionHeading = wholeMatterLine(SECTION);
+export const isTocTitle = wholeMatterLine(TOC_TITLE);
+export const isAlsoByTitle = wholeMatterLine(ALSO_BY_TITLE);
+export const isGenreLine = wholeMatterLine(GENRE);
+export const isWordCountLine = wholeMatterLine(WORD_COUNT);
 export const isContactLine = (text: string): boolean => CONTACT.some((pattern) => pattern.test(folded(text)));
 export const hasCopyrightMark = (text: string): boolean => COPYRIGHT.test(foldLower(text));
 export const beginsLikeDedication = (text: string): boolean => DEDICATION.test(folded(text));
