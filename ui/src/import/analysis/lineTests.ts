@@ -104,7 +104,7 @@ const isQuoted = (text: string) => /^["“«‘']/u.test(text) && /["”»’']$
 /** "— Victor Hugo" under an epigraph: a short dash line, right-aligned or under an italic or quoted line. */
 export function isAttribution(state: AnalysisState, at: number): boolean {
   const unit = state.units[at]!;
-  if (!/^(?:--|[—–-])\S/u.test(unit.text) || unit.text.length > ANALYSIS.maxAttributionLength) return false;
+  if (!/^(?:--|[—–-])\s*\S/u.test(unit.text) || unit.text.length > ANALYSIS.maxAttributionLength) return false;
   if (unit.align === "right") return true;
   const before = state.units[at - 1];
   return !endsLikeSentence(unit.text) && isBody(before) && (isAllItalic(before!) || isQuoted(before!.text));
@@ -115,7 +115,8 @@ export const isOrnamentLine = (unit: AnalysisUnit): boolean =>
 
 /** A single dash character: the hyphen, U+2010 to U+2015 and the minus sign. */
 export const isSingleDash = (text: string): boolean => /^[-\u2010-\u2015\u2212]$/u.test(text);
-const DIALOGUE_DASH = /^(?:--|[—–―−-])\S/u;
+// A dash that opens something: "— Oui." and "—Oui." alike; a dash alone is no dialogue.
+const DIALOGUE_DASH = /^(?:--|[—–―−-])\s*\S/u;
 
 export const isDialogueLike = (unit: AnalysisUnit | undefined): boolean =>
   unit !== undefined &&
