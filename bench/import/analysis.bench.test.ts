@@ -5,17 +5,12 @@
 import { analyzeManuscript } from "../../ui/src/import/analysis/analyze";
 import { readPlainText } from "../../ui/src/import/plainText";
 import { noCounts, type ManuscriptRead, type ReadParagraph } from "../../ui/src/import/record";
+import { prose } from "../../ui/tests/import/analysis/fixtures";
+import { fastest } from "../timing";
 
-const VOCABULARY = "the keeper walked along the shore and she was not afraid of the night that came in from the grey sea".split(" ");
 // 160 scenes of 10 paragraphs of 125 words: 200,000 words.
 const PARAGRAPH_WORDS = 125;
 const SCENE_PARAGRAPHS = 10;
-
-function paragraph(seed: number): string {
-  const words: string[] = [];
-  for (let i = 0; i < PARAGRAPH_WORDS; i += 1) words.push(VOCABULARY[(seed * 7 + i * 13) % VOCABULARY.length]!);
-  return `${words.join(" ")}.`;
-}
 
 /** The book as lines with their outline levels: parts, chapters, then scenes split by ornaments. */
 function novel(): { text: string; level?: number }[] {
@@ -30,22 +25,12 @@ function novel(): { text: string; level?: number }[] {
         for (let k = 0; k < SCENE_PARAGRAPHS; k += 1) {
           seed += 1;
           // Every fifth paragraph is a line of dialogue.
-          lines.push({ text: k % 5 === 4 ? `— ${paragraph(seed)}` : paragraph(seed) });
+          lines.push({ text: k % 5 === 4 ? `— ${prose(PARAGRAPH_WORDS, "en", seed)}` : prose(PARAGRAPH_WORDS, "en", seed) });
         }
       }
     }
   }
   return lines;
-}
-
-function fastest(runs: number, work: () => unknown): number {
-  let best = Infinity;
-  for (let i = 0; i < runs; i += 1) {
-    const start = performance.now();
-    work();
-    best = Math.min(best, performance.now() - start);
-  }
-  return best;
 }
 
 /** The baseline: every paragraph visited and every character of every run read once (its spaces counted). */
@@ -66,8 +51,8 @@ it("analysis of a 200,000-word novel against one pass over its texts", () => {
   };
   const words = analyzeManuscript(plain).stats.words;
   const baseline = fastest(20, () => readEveryText(plain));
-  const plainTime = fastest(5, () => analyzeManuscript(plain));
-  const outlinedTime = fastest(5, () => analyzeManuscript(outlined));
+  const plainTime = fastest(10, () => analyzeManuscript(plain));
+  const outlinedTime = fastest(10, () => analyzeManuscript(outlined));
   const summary = analyzeManuscript(plain).content.reduce<Record<string, number>>((counts, item) => {
     const key = item.type === "heading" ? item.placeType : item.type;
     counts[key] = (counts[key] ?? 0) + 1;
