@@ -12,7 +12,7 @@ import {
   looksLikeAuthorName,
 } from "../headings/matter";
 import { ANALYSIS } from "./constants";
-import { isAttribution, isFree, isPlace, isTitleLike, wordCount } from "./lineTests";
+import { isAllItalic, isAttribution, isFree, isPlace, isTitleLike, wordCount } from "./lineTests";
 import type { AnalysisState } from "./state";
 import type { AnalysisUnit } from "./types";
 import { emptyUnit } from "./units";
@@ -83,8 +83,6 @@ function readTitlePage(state: AnalysisState, front: readonly AnalysisUnit[]): vo
   }
   state.leaveAside(aside, "titlePage");
 }
-
-const isAllItalic = (unit: AnalysisUnit) => unit.runs.length > 0 && unit.runs.every((run) => run.italic);
 
 function keepEpigraphsAndDedications(state: AnalysisState, end: number): void {
   const units = state.units;

@@ -98,7 +98,7 @@ export function headingScore(state: AnalysisState, at: number, base: number, run
 export const confidenceOf = (score: number): Confidence =>
   score >= WEIGHTS.sure ? "sure" : score >= WEIGHTS.likely ? "likely" : "possible";
 
-const isAllItalic = (unit: AnalysisUnit) => unit.runs.length > 0 && unit.runs.every((run) => run.italic);
+export const isAllItalic = (unit: AnalysisUnit): boolean => unit.runs.length > 0 && unit.runs.every((run) => run.italic);
 const isQuoted = (text: string) => /^["“«‘']/u.test(text) && /["”»’']$/u.test(text);
 
 /** "— Victor Hugo" under an epigraph: a short dash line, right-aligned or under an italic or quoted line. */
