@@ -64,6 +64,3 @@ export interface FeedbackMember {
 export interface McpMember {
   start(): Promise<void>;
 }
-
-/** No analysis yet: a read is kept as it is, undivided. */
-export const absentAnalysis = (): null => null;

@@ -9,7 +9,8 @@ import { LibraryStore } from "./library.svelte";
 import { McpStore } from "./assistant/store.svelte";
 import { FeedbackStore } from "./feedback/feedback.svelte";
 import { ImportsStore } from "./imports/store.svelte";
-import { absentAnalysis, type McpMember } from "./members";
+import type { McpMember } from "./members";
+import { analyzeManuscript } from "../import/analysis/analyze";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
@@ -38,7 +39,7 @@ export class RootStore {
   readonly identity = new IdentityStore(this);
   readonly i18n = new I18n(this);
   readonly library = new LibraryStore(this);
-  imports = new ImportsStore(this, absentAnalysis);
+  imports = new ImportsStore(this, (read) => analyzeManuscript(read));
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
