@@ -204,3 +204,120 @@ describe("the connection block", () => {
     expect(text("[data-action=copy-address]")).toBe("Copié");
   });
 });
+
+describe("the journal", () => {
+  const at = (date: Date) => date.toISOString();
+  const PRESENT = new Date(2026, 11, 16, 15, 30);
+
+  it("lists the entries newest first with their time, and Clear empties it at once", async () => {
+    vi.useFakeTimers({ now: PRESENT, toFake: ["Date", "setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+    localStorage.setItem(
+      "tansel.mcp.log",
+      JSON.stringify([
+        { at: at(new Date(2026, 11, 13, 9, 5)), client: "c", tool: "search", text: "searched « x »" },
+        { at: at(new Date(2026, 11, 15, 23, 59)), client: "c", tool: "get_outline", text: "read the plan" },
+        { at: at(new Date(2026, 11, 16, 14, 7)), client: "c", tool: "list_books", text: "listed the visible books" },
+      ]),
+    );
+    const { app } = await shown({ stored: { enabled: true } });
+    const lines = () => [...document.querySelectorAll("[data-log] li")].map((line) => line.textContent);
+    expect(lines()).toEqual([
+      expect.stringMatching(/^today 02:07\sPM · listed the visible books$/),
+      expect.stringMatching(/^yesterday 11:59\sPM · read the plan$/),
+      expect.stringMatching(/^Dec 13 09:05\sAM · searched « x »$/),
+    ]);
+    app.i18n.setLocale("fr");
+    flushSync();
+    expect(lines()).toEqual(["aujourd’hui 14:07 · listed the visible books", "hier 23:59 · read the plan", "13 déc. 09:05 · searched « x »"]);
+    await click("[data-action=clear-log]");
+    expect([lines(), document.querySelector("[data-action=clear-log]"), localStorage.getItem("tansel.mcp.log")]).toEqual([
+      ["Aucune lecture pour l’instant"],
+      null,
+      "[]",
+    ]);
+  });
+
+  it("shows the connected client until the first refresh five minutes after it announced itself", async () => {
+    vi.useFakeTimers({ now: PRESENT, toFake: ["Date", "setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+    const { announce } = await shown({ stored: { enabled: true } });
+    expect(document.querySelector("[data-client]")).toBeNull();
+    vi.advanceTimersByTime(10_000);
+    announce("Claude");
+    expect(text("[data-client]")).toBe("Claude is connected");
+    // Announced 10 s into a 15 s refresh period: the refresh at 5 min 5 s still shows it.
+    vi.advanceTimersByTime(295_000);
+    flushSync();
+    expect(document.querySelector("[data-client]")).not.toBeNull();
+    vi.advanceTimersByTime(15_000);
+    flushSync();
+    expect(document.querySelector("[data-client]")).toBeNull();
+    announce("LM Studio");
+    expect(text("[data-client]")).toBe("LM Studio is connected");
+  });
+
+  it("shows no notice in a section opened more than five minutes after the announcement", async () => {
+    vi.useFakeTimers({ now: PRESENT, toFake: ["Date", "setInterval", "clearInterval"] });
+    const { app } = await shown({ stored: { enabled: true } });
+    app.mcp.client = { name: "Claude", at: new Date(PRESENT.getTime() - 300_001).toISOString() };
+    unmount(mounted!);
+    mounted = mount(AssistantPage, { target: document.querySelector(".settings-page")!, props: { app } });
+    flushSync();
+    expect(document.querySelector("[data-client]")).toBeNull();
+  });
+});
+
+describe("the explanation panel", () => {
+  const nodes = () => [...document.querySelectorAll<HTMLElement>("[data-node]")].map((node) => node.dataset.node);
+
+  it("starts at the big provider; the local voice swaps the outside node for the model node", async () => {
+    const { app } = await shown();
+    expect(el(".voice-card[aria-pressed=true]").dataset.voice).toBe("online");
+    expect(nodes()).toEqual(["book", "tansel", "assistant", "outside"]);
+    expect(text("[data-node=outside] .path-name")).toBe("The provider");
+    expect(text("[data-legend]")).toMatch(/^What your assistant reads goes to its provider/);
+
+    await click(".voice-card[data-voice=local]");
+    expect(nodes()).toEqual(["book", "tansel", "assistant", "model"]);
+    expect(document.querySelector(".path-arrow.far")).toBeNull();
+    expect(text("[data-legend]")).toMatch(/^Everything stays on your computer/);
+
+    await click(".voice-card[data-voice=server]");
+    expect(text("[data-node=outside] .path-name")).toBe("The server");
+    app.i18n.setLocale("fr");
+    flushSync();
+    expect([el(".voice-card[aria-pressed=true]").dataset.voice, text("[data-node=outside] .path-name"), text("[data-action=turn-on]")]).toEqual([
+      "server",
+      "Le serveur",
+      "J’ai compris, allumer",
+    ]);
+    expect([...document.querySelectorAll(".promises li")].map((line) => line.textContent)[0]).toBe("Tansel n’envoie jamais rien lui-même.");
+  });
+
+  it("is shown anew at the big provider", async () => {
+    const { app } = await shown();
+    await click(".voice-card[data-voice=local]");
+    unmount(mounted!);
+    mounted = mount(AssistantPage, { target: document.querySelector(".settings-page")!, props: { app } });
+    flushSync();
+    expect(el(".voice-card[aria-pressed=true]").dataset.voice).toBe("online");
+  });
+
+  it("turns on at once, or after a smooth scroll to the top when the page was scrolled down", async () => {
+    const { app, page } = await shown();
+    const scrolls: ScrollToOptions[] = [];
+    page.scrollTo = ((options: ScrollToOptions) => void scrolls.push(options)) as typeof page.scrollTo;
+    page.scrollTop = 40;
+    await click("[data-action=turn-on]");
+    expect([app.mcp.enabled, scrolls]).toEqual([true, []]);
+
+    await click("[data-switch=mcp]");
+    vi.useFakeTimers();
+    page.scrollTop = 41;
+    await click("[data-action=turn-on]");
+    expect([app.mcp.enabled, scrolls]).toEqual([false, [{ top: 0, behavior: "smooth" }]]);
+    vi.advanceTimersByTime(379);
+    expect(app.mcp.enabled).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(app.mcp.enabled).toBe(true);
+  });
+});
