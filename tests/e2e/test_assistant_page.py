@@ -19,7 +19,13 @@ box.id = 'pasted';
 document.body.append(box);
 box.focus();
 """
+# The folds' transitions have run: what they show can be clicked.
+SETTLED = "document.getAnimations().length === 0"
 PASTED = "return document.getElementById('pasted')?.value || null"
+
+
+def text(app: Session, css: str) -> str:
+    return app.execute("return document.querySelector(arguments[0]).textContent.trim()", css)
 
 
 def pasted(app: Session) -> str:
@@ -43,15 +49,22 @@ class AssistantPageTest(unittest.TestCase):
             app.wait_for("!!document.querySelector('.settings-sheet')")
             app.click(app.find(".settings-section[data-section=assistant]"))
             app.wait_for("document.querySelector('[data-fold=turn-on]')?.inert === false")
+            app.wait_for(SETTLED)
             self.assertTrue(app.execute(f"return {folded('settings')}"))
 
+            # The writer reads down to the button: turning on then scrolls back up first.
+            app.execute("document.querySelector('[data-action=turn-on]').scrollIntoView({ block: 'end' })")
+            self.assertGreater(app.execute("return document.querySelector('.settings-page').scrollTop"), 40)
             app.click(app.find("[data-action=turn-on]"))
+            # Under Xvfb the window draws about one frame a second, so the smooth scroll is slow.
+            app.wait_for("document.querySelector('.settings-page').scrollTop === 0", timeout=30)
             app.wait_for("document.querySelector('[data-address]')?.textContent.includes(' · token ')", timeout=20)
-            info = app.invoke("mcp_info")
-            self.assertEqual(app.text(app.find("[data-address]")),
-                             f"{info['url']} · token {info['token'][:4]}…{info['token'][-4:]}")
             app.wait_for(folded("explanation"), timeout=5)
-            self.assertEqual(app.text(app.find(".assistant-state-on")), "On · 0 books visible")
+            app.wait_for(SETTLED)
+            info = app.invoke("mcp_info")
+            self.assertEqual(text(app, "[data-address]"),
+                             f"{info['url']} · token {info['token'][:4]}…{info['token'][-4:]}")
+            self.assertEqual(text(app, ".assistant-state-on"), "On · 0 books visible")
 
             app.click(app.find(f"[data-book='{book}']"))
             app.wait_for("document.querySelector('.assistant-state-on').textContent === 'On · 1 book visible'")
@@ -64,7 +77,7 @@ class AssistantPageTest(unittest.TestCase):
 
             app.click(app.find("[data-action=copy-config]"))
             app.wait_for("document.querySelector('[data-action=copy-config]').textContent.trim() === 'Copied'")
-            self.assertEqual(app.text(app.find("[data-action=copy-address]")), "Copy the address and the token")
+            self.assertEqual(text(app, "[data-action=copy-address]"), "Copy the address and the token")
             config = pasted(app)
             self.assertEqual(json.loads(config), {"mcpServers": {"tansel": {"command": str(BINARY.resolve()), "args": ["--mcp"]}}})
 
@@ -79,8 +92,8 @@ class AssistantPageTest(unittest.TestCase):
                              [(book, "The Harbour")])
 
             app.wait_for("document.querySelector('[data-log] li')?.textContent.endsWith(' · listed the visible books')", timeout=10)
-            self.assertRegex(app.text(app.find("[data-log] li")), r"^today \d\d:\d\d\s[AP]M · listed the visible books$")
-            self.assertEqual(app.text(app.find("[data-client]")), "sdk e2e client is connected")
+            self.assertRegex(text(app, "[data-log] li"), r"^today \d\d:\d\d\s[AP]M · listed the visible books$")
+            self.assertEqual(text(app, "[data-client]"), "sdk e2e client is connected")
 
 
 if __name__ == "__main__":
