@@ -17,6 +17,8 @@ async function openSection(stored: Record<string, string> = {}, reducedMotion = 
       await p.addInitScript((entries) => {
         if (sessionStorage.getItem("seeded")) return;
         sessionStorage.setItem("seeded", "1");
+        // The tabs share one browser context: each test starts from its own storage.
+        localStorage.clear();
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
       }, stored);
     },
