@@ -1,6 +1,7 @@
 // An AI client built on the official MCP SDK (ui's test dependency), for the end-to-end tests.
 //   node mcp_sdk_client.mjs http <url> <token> <calls.json>
 //   node mcp_sdk_client.mjs stdio <executable> <calls.json>      (HOME and XDG_* passed on)
+//   node mcp_sdk_client.mjs config <config.json> <calls.json>    (starts mcpServers.tansel's command)
 // calls.json: [{"name": ..., "arguments": {...}}]. Prints one JSON object: the server's
 // version and instructions, the tool list, and each call's result (or its error text).
 import { createRequire } from "node:module";
@@ -25,7 +26,9 @@ if (mode === "http") {
   const { StdioClientTransport } = require("@modelcontextprotocol/sdk/client/stdio.js");
   const env = {};
   for (const key of ["HOME", "XDG_DATA_HOME", "LANG", "PATH"]) if (process.env[key]) env[key] = process.env[key];
-  transport = new StdioClientTransport({ command: target, args: ["--mcp"], env, stderr: "pipe" });
+  // A client configured the way the settings page hands it over starts what it names.
+  const server = mode === "config" ? JSON.parse(readFileSync(target, "utf8")).mcpServers.tansel : { command: target, args: ["--mcp"] };
+  transport = new StdioClientTransport({ command: server.command, args: server.args, env, stderr: "pipe" });
   callsFile = third;
 }
 

@@ -9,7 +9,6 @@ import { LibraryStore } from "./library.svelte";
 import { McpStore } from "./assistant/store.svelte";
 import { FeedbackStore } from "./feedback/feedback.svelte";
 import { ImportsStore } from "./imports/store.svelte";
-import type { McpMember } from "./members";
 import { analyzeManuscript } from "../import/analysis/analyze";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
@@ -44,7 +43,7 @@ export class RootStore {
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);
   feedback = new FeedbackStore(this);
-  mcp: McpMember = new McpStore(this);
+  mcp = new McpStore(this);
 
   /** Starts the members one after the other; a required member's failure ends the start. */
   async start(): Promise<void> {

@@ -17,7 +17,7 @@ function withMembers(fail: { step?: string } = {}) {
   };
   Object.assign(app.library, { load: step("library.load"), follow: step("library.follow") });
   Object.assign(app.updater, { start: step("updater.start") });
-  app.mcp = { start: step("mcp.start") };
+  Object.assign(app.mcp, { start: step("mcp.start") });
   return { app, order };
 }
 

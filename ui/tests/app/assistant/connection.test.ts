@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bridgeConfigText, httpConfigText, maskToken } from "../../../src/app/assistant/connection";
+import { bridgeConfigText, httpConfigText, shortToken } from "../../../src/app/assistant/connection";
 
 const TOKEN = "0123456789abcdef".repeat(4);
 const INFO = { url: "http://127.0.0.1:47210/mcp", port: 47210, token: TOKEN, command: ["C:\\Program Files\\Tansel\\tansel.exe", "--mcp"] as [string, string] };
@@ -11,7 +11,7 @@ describe("the connection block's texts", () => {
     ["12345678", "…"],
     ["", "…"],
   ])("masks %j as %j", (token, masked) => {
-    expect(maskToken(token)).toBe(masked);
+    expect(shortToken(token)).toBe(masked);
   });
 
   it("writes the bridge configuration with the executable's path escaped", () => {

@@ -17,6 +17,6 @@ app.library.load =
     never: () => never,
   }[how] ?? fine;
 app.library.follow = fine;
-app.mcp = { start: how === "assistant-fails" ? () => Promise.reject(new Error("mcp: port taken")) : fine };
+Object.assign(app.mcp, { start: how === "assistant-fails" ? () => Promise.reject(new Error("mcp: port taken")) : fine });
 
 void mountApp(app);
