@@ -1,0 +1,70 @@
+// The XML parts of word-processor packages: parsed by the web view's parser, walked by namespace
+// and local name, never by prefix.
+
+/** Parses a part; a part that is not well-formed throws with the parser's first line. */
+export function parsePart(text: string, part: string): Document {
+  const doc = new DOMParser().parseFromString(text, "application/xml");
+  const error = doc.getElementsByTagName("parsererror")[0];
+  if (error) throw new Error(`The part "${part}" is not valid XML: ${parserMessage(error)}`);
+  return doc;
+}
+
+/** The parser's own message: browsers wrap it in headings of their own, in a div after the first. */
+function parserMessage(error: Element): string {
+  const text = error.querySelector("div")?.textContent ?? error.textContent ?? "";
+  return (text.split("\n").find((line) => line.trim() !== "") ?? "").trim();
+}
+
+export const isElement = (node: Node): node is Element => node.nodeType === 1;
+
+export const is = (element: Element, ns: string, local: string): boolean =>
+  element.localName === local && element.namespaceURI === ns;
+
+export function child(element: Element | undefined, ns: string, local: string): Element | undefined {
+  if (!element) return undefined;
+  for (const found of element.children) if (is(found, ns, local)) return found;
+  return undefined;
+}
+
+export function* childrenNamed(element: Element, ns: string, local: string): Generator<Element> {
+  for (const found of element.children) if (is(found, ns, local)) yield found;
+}
+
+/** Descendants in document order; the live collection is walked once. */
+export const descendants = (element: Element | Document, ns: string, local: string): Element[] =>
+  Array.from(element.getElementsByTagNameNS(ns, local));
+
+export function attr(element: Element | undefined, ns: string, local: string): string | null {
+  if (!element) return null;
+  return namespacedAttributes ? element.getAttributeNS(ns, local) : attrByPrefix(element, ns, local);
+}
+
+/**
+ * Some DOM implementations (the unit tests' among them) keep a namespaced attribute as its
+ * qualified name with no namespace. There the prefix is resolved through the declarations in
+ * scope, which is what a conforming parser does on its own.
+ */
+const namespacedAttributes = (() => {
+  const probe = new DOMParser().parseFromString('<a xmlns:p="urn:probe" p:b="1"/>', "application/xml");
+  return probe.documentElement.getAttributeNS("urn:probe", "b") === "1";
+})();
+
+function attrByPrefix(element: Element, ns: string, local: string): string | null {
+  for (const attribute of element.attributes) {
+    const colon = attribute.name.indexOf(":");
+    if (colon < 0 || attribute.name.slice(colon + 1) !== local) continue;
+    if (namespaceOfPrefix(element, attribute.name.slice(0, colon)) === ns) return attribute.value;
+  }
+  return null;
+}
+
+const XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
+
+function namespaceOfPrefix(element: Element, prefix: string): string | null {
+  if (prefix === "xml") return XML_NAMESPACE;
+  for (let at: Element | null = element; at; at = at.parentElement) {
+    const declared = at.getAttribute(`xmlns:${prefix}`);
+    if (declared !== null) return declared;
+  }
+  return null;
+}
