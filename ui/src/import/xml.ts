@@ -34,37 +34,5 @@ export function* childrenNamed(element: Element, ns: string, local: string): Gen
 export const descendants = (element: Element | Document, ns: string, local: string): Element[] =>
   Array.from(element.getElementsByTagNameNS(ns, local));
 
-export function attr(element: Element | undefined, ns: string, local: string): string | null {
-  if (!element) return null;
-  return namespacedAttributes ? element.getAttributeNS(ns, local) : attrByPrefix(element, ns, local);
-}
-
-/**
- * Some DOM implementations (the unit tests' among them) keep a namespaced attribute as its
- * qualified name with no namespace. There the prefix is resolved through the declarations in
- * scope, which is what a conforming parser does on its own.
- */
-const namespacedAttributes = (() => {
-  const probe = new DOMParser().parseFromString('<a xmlns:p="urn:probe" p:b="1"/>', "application/xml");
-  return probe.documentElement.getAttributeNS("urn:probe", "b") === "1";
-})();
-
-function attrByPrefix(element: Element, ns: string, local: string): string | null {
-  for (const attribute of element.attributes) {
-    const colon = attribute.name.indexOf(":");
-    if (colon < 0 || attribute.name.slice(colon + 1) !== local) continue;
-    if (namespaceOfPrefix(element, attribute.name.slice(0, colon)) === ns) return attribute.value;
-  }
-  return null;
-}
-
-const XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
-
-function namespaceOfPrefix(element: Element, prefix: string): string | null {
-  if (prefix === "xml") return XML_NAMESPACE;
-  for (let at: Element | null = element; at; at = at.parentElement) {
-    const declared = at.getAttribute(`xmlns:${prefix}`);
-    if (declared !== null) return declared;
-  }
-  return null;
-}
+export const attr = (element: Element | undefined, ns: string, local: string): string | null =>
+  element ? element.getAttributeNS(ns, local) : null;
