@@ -392,3 +392,222 @@ describe("the DOCX reader", () => {
     if (error.endsWith(": ")) expect(message!.length).toBeGreaterThan(error.length);
   });
 });
+
+const para = (content: string, styleName?: string) => `<text:p${styleName ? ` text:style-name="${styleName}"` : ""}>${content}</text:p>`;
+const odtStyle = (name: string, inner = "", attributes = "", family = "paragraph") =>
+  `<style:style style:name="${name}" style:family="${family}"${attributes}>${inner}</style:style>`;
+const textProps = (attributes: string) => `<style:text-properties ${attributes}/>`;
+const paragraphProps = (attributes: string) => `<style:paragraph-properties ${attributes}/>`;
+
+describe("the ODT reader", () => {
+  it.each<[string, OdtCase, Partial<ReadParagraph>[]]>([
+    [
+      "heading levels: 2, 12 as 9, none as 1, and a style's outline level",
+      {
+        styles: odtStyle("Heading_20_3", "", ' style:default-outline-level="3"'),
+        body:
+          '<text:h text:outline-level="2">Two</text:h><text:h text:outline-level="12">Twelve</text:h><text:h>Bare</text:h>' +
+          para("Styled", "Heading_20_3") + para("Plain"),
+      },
+      [{ heading: 2 }, { heading: 9 }, { heading: 1 }, { heading: 3, styleName: "Heading 3" }, {}],
+    ],
+    [
+      "style names: decoded names, Standard and the automatic styles based on it, a display name",
+      {
+        styles: odtStyle("Standard") + odtStyle("Heading_20_1") + odtStyle("Text_20_body", "", ' style:display-name="Text body" style:parent-style-name="Standard"'),
+        automatic: odtStyle("P1", "", ' style:parent-style-name="Standard"') + odtStyle("P2", paragraphProps('fo:text-align="center"'), ' style:parent-style-name="Text_20_body"'),
+        body: para("a", "Heading_20_1") + para("b", "Standard") + para("c", "P1") + para("d", "P2"),
+      },
+      [{ styleName: "Heading 1" }, {}, {}, { styleName: "Text body", align: "center" }],
+    ],
+    [
+      "a span of 150 % in a paragraph of 12 pt",
+      {
+        styles: '<style:default-style style:family="paragraph">' + textProps('fo:font-size="12pt"') + "</style:default-style>",
+        automatic: odtStyle("T1", textProps('fo:font-size="150%" fo:font-weight="bold"'), "", "text"),
+        body: para('<text:span text:style-name="T1">Chapter one</text:span> ends') + para("Body text of the chapter, long enough to weigh.") + para("More body text."),
+      },
+      [
+        { runs: [{ text: "Chapter one", bold: true }, { text: " ends" }], sizeRatio: 1.5 },
+        { sizeRatio: 1 },
+        { sizeRatio: 1 },
+      ],
+    ],
+    [
+      "white space: runs collapsed, text:s counted, the leading space dropped, tabs and line breaks",
+      {
+        body: para("  Two   words<text:s text:c=\"3\"/>then<text:tab/>tab<text:line-break/>line") + para('So\u00adft <text:span> spaced</text:span>'),
+      },
+      [{ runs: [{ text: "Two words   then\ttab\nline" }] }, { runs: [{ text: "Soft spaced" }] }],
+    ],
+    [
+      "page breaks: a master page, except before the first text; break before and after",
+      {
+        styles: odtStyle("Chapter", "", ' style:master-page-name="Standard"') + odtStyle("Ends", paragraphProps('fo:break-after="page"')) + odtStyle("Starts", paragraphProps('fo:break-before="page"')),
+        body: para("", "Chapter") + para("First", "Chapter") + para("Second", "Chapter") + para("Closing", "Ends") + para("") + para("Next") + para("Own", "Starts"),
+      },
+      [
+        { styleName: "Chapter" },
+        { runs: [{ text: "First" }], styleName: "Chapter" },
+        { pageBreakBefore: true, styleName: "Chapter" },
+        { styleName: "Ends" },
+        { runs: [] },
+        { pageBreakBefore: true },
+        { pageBreakBefore: true, styleName: "Starts" },
+      ],
+    ],
+    [
+      "formats through span chains: italic, oblique, weights, underline, capitals and hidden text",
+      {
+        automatic:
+          odtStyle("I", textProps('fo:font-style="italic"'), "", "text") +
+          odtStyle("B", textProps('fo:font-weight="700"'), ' style:parent-style-name="I"', "text") +
+          odtStyle("N", textProps('fo:font-weight="normal" style:text-underline-style="solid"'), "", "text") +
+          odtStyle("C", textProps('fo:text-transform="uppercase"'), "", "text") +
+          odtStyle("H", textProps('text:display="none"'), "", "text"),
+        body:
+          para('<text:span text:style-name="I">a</text:span><text:span text:style-name="B">b<text:span text:style-name="N">c</text:span></text:span>') +
+          para('<text:span text:style-name="C">loud</text:span> <text:span text:style-name="C">words</text:span><text:span text:style-name="H"> gone</text:span>'),
+      },
+      [
+        { runs: [{ text: "a", italic: true }, { text: "b", italic: true, bold: true }, { text: "c", italic: true, underline: true }] },
+        { runs: [{ text: "loud words" }], caps: true },
+      ],
+    ],
+  ])("reads %s", async (_case, given, expected) => {
+    const paragraphs = (await read("odt", odtParts(given))).paragraphs;
+    expect(paragraphs).toHaveLength(expected.length);
+    paragraphs.forEach((paragraph, index) => expect(paragraph).toMatchObject(expected[index]!));
+    paragraphs.forEach((paragraph, index) => {
+      for (const key of ["heading", "pageBreakBefore", "styleName"] as const) {
+        if (!(key in expected[index]!)) expect(paragraph[key], `${key} of ${index}`).toBeUndefined();
+      }
+    });
+  });
+
+  const listStyle = (name: string, levels: string) => `<text:list-style style:name="${name}">${levels}</text:list-style>`;
+  const bulletLevel = (level: number, char: string) => `<text:list-level-style-bullet text:level="${level}" text:bullet-char="${char}"/>`;
+  const numberLevel = (level: number, attributes: string) => `<text:list-level-style-number text:level="${level}" ${attributes}/>`;
+  const list = (styleName: string | undefined, items: string[], attributes = "") =>
+    `<text:list${styleName ? ` text:style-name="${styleName}"` : ""}${attributes}>${items.map((item) => `<text:list-item>${item}</text:list-item>`).join("")}</text:list>`;
+
+  it.each<[string, OdtCase, (string | undefined)[]]>([
+    [
+      "chapters numbered with a prefix and a suffix",
+      {
+        styles: listStyle("L1", numberLevel(1, 'style:num-format="1" style:num-prefix="Chapter " style:num-suffix="."')),
+        body: list("L1", [para("Opening"), para("Second") + para("its second paragraph")]),
+      },
+      ["Chapter 1.", "Chapter 2.", undefined],
+    ],
+    [
+      "dash bullets and round bullets",
+      { styles: listStyle("D", bulletLevel(1, "–")) + listStyle("R", bulletLevel(1, "•")), body: list("D", [para("dash")]) + list("R", [para("round")]) },
+      ["–", undefined],
+    ],
+    [
+      "nested levels shown together, a restart by a new list and a continued list",
+      {
+        styles: listStyle("N", numberLevel(1, 'style:num-format="I" style:num-suffix="."') + numberLevel(2, 'style:num-format="a" text:display-levels="2" style:num-suffix=")"')),
+        body:
+          list("N", [para("one") + list(undefined, [para("one a"), para("one b")]), para("two")]) +
+          list("N", [para("restarted")]) +
+          list("N", [para("continued")], ' text:continue-numbering="true"') +
+          `<text:list text:style-name="N"><text:list-item text:start-value="7">${para("seventh")}</text:list-item><text:list-header>${para("header")}</text:list-header></text:list>`,
+      },
+      ["I.", "I.a)", "I.b)", "II.", "I.", "II.", "VII.", undefined],
+    ],
+    [
+      "a paragraph style's list style, and numbered headings of the outline",
+      {
+        styles:
+          listStyle("S", numberLevel(1, 'style:num-format="A"')) +
+          odtStyle("Item", "", ' style:list-style-name="S"') +
+          '<text:outline-style style:name="Outline"><text:outline-level-style text:level="1" style:num-format="1" style:num-prefix="Part "/></text:outline-style>',
+        body:
+          list(undefined, [para("a", "Item"), para("b", "Item")]) +
+          '<text:h text:outline-level="1">First part</text:h><text:h text:outline-level="1" text:is-list-header="true">Unnumbered</text:h>' +
+          '<text:h text:outline-level="1" text:restart-numbering="true" text:start-value="5">Fifth</text:h><text:h text:outline-level="2">No level</text:h>',
+      },
+      ["A", "B", "Part 1", undefined, "Part 5", undefined],
+    ],
+  ])("labels %s", async (_case, given, labels) => {
+    const paragraphs = (await read("odt", odtParts(given))).paragraphs;
+    expect(paragraphs.map((paragraph) => paragraph.listText)).toEqual(labels);
+  });
+
+  it("flags a round bullet", async () => {
+    const paragraphs = (await read("odt", odtParts({ styles: listStyle("R", bulletLevel(1, "•")), body: list("R", [para("round")]) }))).paragraphs;
+    expect(paragraphs[0]).toMatchObject({ flags: ["bullet"] });
+  });
+
+  it("places notes, counts comments and drops indexes and deleted text", async () => {
+    const read_ = await read(
+      "odt",
+      odtParts({
+        styles: odtStyle("Contents_20_1", "", ' style:display-name="Contents 1"'),
+        body:
+          '<text:tracked-changes><text:changed-region text:id="ct1"><text:deletion><text:p>struck words</text:p></text:deletion></text:changed-region>' +
+          '<text:changed-region xml:id="ct2"><text:deletion/></text:changed-region><text:changed-region text:id="ct3"><text:insertion/></text:changed-region></text:tracked-changes>' +
+          '<text:table-of-content><text:index-body><text:p>Chapter 1 .... 3</text:p></text:index-body></text:table-of-content>' +
+          para("In a contents style", "Contents_20_1") +
+          para(
+            'Said<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>A  note<text:tab/>here.</text:p><text:p/><text:p>More.</text:p></text:note-body></text:note> aloud' +
+              '<office:annotation><dc:creator>Ed</dc:creator><text:p>Cut this?</text:p></office:annotation>.',
+          ) +
+          para('Kept<text:change text:change-id="ct1"/> and <text:change-start text:change-id="ct3"/>added<text:change-end text:change-id="ct3"/>') +
+          para('Half <text:change-start text:change-id="ct2"/>') +
+          para('<text:change-end text:change-id="ct2"/>whole') +
+          para("After"),
+        meta: "<meta:initial-creator> Anne Martin </meta:initial-creator><dc:creator>Someone Else</dc:creator><dc:title>Le Phare</dc:title>",
+      }),
+    );
+    expect(read_.paragraphs.map((paragraph) => [paragraph.runs, paragraph.flags])).toEqual([
+      [[{ text: "Said" }, { text: "", note: "A note here. More." }, { text: " aloud." }], undefined],
+      [[{ text: "Kept and added" }], ["trackedChanges"]],
+      [[{ text: "Half whole" }], ["trackedChanges"]],
+      [[{ text: "After" }], undefined],
+    ]);
+    expect(read_.counts).toEqual({ footnotes: 1, comments: 1, trackedChanges: true, textBoxes: 0, tables: 0, tocRemoved: true });
+    expect(read_.meta).toEqual({ title: "Le Phare", creator: "Anne Martin" });
+  });
+
+  it("weighs pictures by their width, takes tables and text boxes after their paragraph", async () => {
+    const picture = (width: string) => `<draw:frame svg:width="${width}"><draw:image xlink:href="Pictures/a.png"/></draw:frame>`;
+    const read_ = await read(
+      "odt",
+      odtParts({
+        body:
+          para(picture("3cm")) +
+          para(picture("10cm")) +
+          para(picture("4cm")) +
+          para('<draw:frame svg:width="1cm"><draw:object/><draw:image/></draw:frame>') +
+          para(`Anchor<draw:frame svg:width="5cm"><draw:text-box>${para("Boxed")}</draw:text-box></draw:frame> text`) +
+          `<table:table><table:table-row><table:table-cell>${para("Cell")}</table:table-cell></table:table-row></table:table>` +
+          `<draw:frame><draw:text-box>${para("Block box")}</draw:text-box></draw:frame>`,
+      }),
+    );
+    expect(read_.paragraphs.map((paragraph) => [textOf(paragraph), paragraph.ornament, paragraph.flags])).toEqual([
+      ["", true, undefined],
+      ["", undefined, undefined],
+      ["", true, undefined],
+      ["", undefined, undefined],
+      ["Anchor text", undefined, undefined],
+      ["Boxed", undefined, ["textBox"]],
+      ["Cell", undefined, ["table"]],
+      ["Block box", undefined, ["textBox"]],
+    ]);
+    expect(read_.counts).toMatchObject({ textBoxes: 2, tables: 1 });
+  });
+
+  it.each<[string, Parts, string]>([
+    ["a spreadsheet", odtParts({ body: "", mimetype: "application/vnd.oasis.opendocument.spreadsheet\n" }), "Not an .odt text document (application/vnd.oasis.opendocument.spreadsheet)"],
+    ["a package without content.xml", { mimetype: "application/vnd.oasis.opendocument.text" }, "Not an .odt: content.xml is missing"],
+    ["content without a text body", { "content.xml": '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"/>' }, "Not an .odt: content.xml has no text body"],
+    ["broken styles", { ...odtParts({ body: "" }), "styles.xml": "<office:document-styles>" }, 'The part "styles.xml" is not valid XML: '],
+    ["broken meta", { ...odtParts({ body: "" }), "meta.xml": "<a></b>" }, 'The part "meta.xml" is not valid XML: '],
+  ])("refuses %s", async (_case, parts, error) => {
+    const message = await failure("odt", parts);
+    expect(message?.startsWith(error), message).toBe(true);
+  });
+});
