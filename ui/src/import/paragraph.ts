@@ -31,11 +31,8 @@ export interface ListLabel {
 /** "-", the hyphens and dashes U+2010 to U+2015, and the minus sign. */
 const SINGLE_DASH = /^[-\u2010-\u2015\u2212]$/u;
 
-const visibleCount = (text: string): number => {
-  let count = 0;
-  for (const character of text) if (!/\s/u.test(character)) count++;
-  return count;
-};
+/** Characters other than white space, in UTF-16 units: the counts are only weighed against each other. */
+const visibleCount = (text: string): number => text.replace(/\s+/g, "").length;
 
 export class ParagraphBuilder<Properties extends ParagraphProperties = ParagraphProperties> {
   readonly runs: ReadRun[] = [];

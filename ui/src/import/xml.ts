@@ -20,15 +20,20 @@ export const isElement = (node: Node): node is Element => node.nodeType === 1;
 export const is = (element: Element, ns: string, local: string): boolean =>
   element.localName === local && element.namespaceURI === ns;
 
+/** The child elements, walked by siblings: faster in the web views than their live collection. */
+export function elementsOf(element: Element): Element[] {
+  const found: Element[] = [];
+  for (let at = element.firstElementChild; at; at = at.nextElementSibling) found.push(at);
+  return found;
+}
+
 export function child(element: Element | undefined, ns: string, local: string): Element | undefined {
-  if (!element) return undefined;
-  for (const found of element.children) if (is(found, ns, local)) return found;
+  for (let at = element?.firstElementChild; at; at = at.nextElementSibling) if (is(at, ns, local)) return at;
   return undefined;
 }
 
-export function* childrenNamed(element: Element, ns: string, local: string): Generator<Element> {
-  for (const found of element.children) if (is(found, ns, local)) yield found;
-}
+export const childrenNamed = (element: Element, ns: string, local: string): Element[] =>
+  elementsOf(element).filter((found) => is(found, ns, local));
 
 /** Descendants in document order; the live collection is walked once. */
 export const descendants = (element: Element | Document, ns: string, local: string): Element[] =>

@@ -4,7 +4,7 @@
 
 import { ParagraphBuilder, SizeRatios, type ParagraphProperties, type TextFormat } from "../paragraph";
 import { noCounts, type ParagraphFlag, type ReadCounts, type ReadParagraph } from "../record";
-import { attr, child, descendants, is } from "../xml";
+import { attr, child, descendants, elementsOf, is } from "../xml";
 import { FieldStack } from "./fields";
 import { M, MC, W } from "./names";
 import type { DocxNumbering } from "./numbering";
@@ -45,7 +45,7 @@ function pageStartingSections(body: Element): Set<Element> {
 
 /** The text boxes inside a drawing, through the chosen branch of each compatibility block. */
 function textBoxesIn(element: Element, found: Element[] = []): Element[] {
-  for (const inner of element.children) {
+  for (const inner of elementsOf(element)) {
     if (is(inner, MC, "AlternateContent")) {
       const branch = chosenBranch(inner);
       if (branch) textBoxesIn(branch, found);
@@ -96,7 +96,7 @@ export class DocxBodyReader {
   }
 
   private blocks(container: Element, flags: readonly ParagraphFlag[]): void {
-    for (const element of container.children) this.block(element, flags);
+    for (const element of elementsOf(container)) this.block(element, flags);
   }
 
   private block(element: Element, flags: readonly ParagraphFlag[]): void {
@@ -175,7 +175,7 @@ export class DocxBodyReader {
   }
 
   private inline(container: Element): void {
-    for (const element of container.children) this.inlineElement(element);
+    for (const element of elementsOf(container)) this.inlineElement(element);
   }
 
   private inlineElement(element: Element): void {
@@ -233,7 +233,7 @@ export class DocxBodyReader {
   }
 
   private runChildren(container: Element, format: TextFormat, hidden: boolean): void {
-    for (const element of container.children) {
+    for (const element of elementsOf(container)) {
       if (is(element, MC, "AlternateContent")) {
         const branch = chosenBranch(element);
         if (branch) this.runChildren(branch, format, hidden);

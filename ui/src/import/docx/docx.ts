@@ -14,7 +14,7 @@ const SEPARATORS = new Set(["separator", "continuationSeparator", "continuationN
 function realNotes(doc: Document | undefined, name: "footnote" | "endnote"): Element[] {
   const root = doc?.documentElement;
   if (!root) return [];
-  return [...childrenNamed(root, W, name)].filter((note) => !SEPARATORS.has(attr(note, W, "type") ?? ""));
+  return childrenNamed(root, W, name).filter((note) => !SEPARATORS.has(attr(note, W, "type") ?? ""));
 }
 
 const collapse = (text: string): string => text.replace(/\s+/g, " ").trim();
@@ -63,7 +63,7 @@ export function readDocx(parts: Parts): ManuscriptRead {
     counts: {
       ...reader.counts,
       footnotes: footnotes.length + endnotes.length,
-      comments: comments ? [...childrenNamed(comments.documentElement, W, "comment")].length : 0,
+      comments: comments ? childrenNamed(comments.documentElement, W, "comment").length : 0,
     },
   };
 }

@@ -1,6 +1,6 @@
 // The package of a .docx: its parts by name and the relationships that lead from one to another.
 
-import { attr, childrenNamed, parsePart } from "../xml";
+import { childrenNamed, parsePart } from "../xml";
 import { REL } from "./names";
 
 export type Parts = Readonly<Record<string, string>>;
@@ -19,6 +19,9 @@ function resolveTarget(folder: string, target: string): string {
 }
 
 export class DocxPackage {
+  /** Relationships parts parsed once, as several related parts are looked up from one source. */
+  private readonly relationships = new Map<string, Element>();
+
   constructor(private readonly parts: Parts) {}
 
   text(part: string): string | undefined {
@@ -33,10 +36,8 @@ export class DocxPackage {
 
   /** The part that the source's first internal relationship of this type leads to. */
   target(source: string, typeSuffix: string): string | undefined {
-    const name = DocxPackage.relationshipsOf(source);
-    const text = this.text(name);
-    if (text === undefined) return undefined;
-    const root = parsePart(text, name).documentElement;
+    const root = this.relationshipsRoot(DocxPackage.relationshipsOf(source));
+    if (!root) return undefined;
     for (const relationship of childrenNamed(root, REL, "Relationship")) {
       if (relationship.getAttribute("TargetMode") === "External") continue;
       if (!(relationship.getAttribute("Type") ?? "").endsWith(typeSuffix)) continue;
@@ -44,6 +45,16 @@ export class DocxPackage {
       if (target !== null) return resolveTarget(folderOf(source), target);
     }
     return undefined;
+  }
+
+  private relationshipsRoot(name: string): Element | undefined {
+    const known = this.relationships.get(name);
+    if (known) return known;
+    const text = this.text(name);
+    if (text === undefined) return undefined;
+    const root = parsePart(text, name).documentElement;
+    this.relationships.set(name, root);
+    return root;
   }
 
   /** The related part of the source, parsed, with the name its errors carry; nothing when absent. */

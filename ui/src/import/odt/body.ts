@@ -3,7 +3,7 @@
 
 import { ParagraphBuilder, SizeRatios, type ListLabel, type TextFormat } from "../paragraph";
 import { noCounts, type ParagraphFlag, type ReadCounts, type ReadParagraph } from "../record";
-import { attr, child, descendants, is } from "../xml";
+import { attr, child, descendants, elementsOf, is } from "../xml";
 import { DRAW, OFFICE, SVG, TABLE, TEXT } from "./names";
 import type { OdtNumbering } from "./numbering";
 import { halfPoints, type OdtChain, type OdtParagraphProperties, type OdtStyles } from "./styles";
@@ -85,7 +85,7 @@ function noteText(note: Element): string {
     if (element.namespaceURI === TEXT && ["s", "tab", "line-break"].includes(element.localName)) return " ";
     return Array.from(element.childNodes, textOf).join("");
   };
-  return Array.from(body.children, (part) => collapse(textOf(part)))
+  return elementsOf(body).map((part) => collapse(textOf(part)))
     .filter((text) => text !== "")
     .join(" ");
 }
@@ -120,7 +120,7 @@ export class OdtBodyReader {
   }
 
   private blocks(container: Element, context: Context): void {
-    for (const element of container.children) this.block(element, context);
+    for (const element of elementsOf(container)) this.block(element, context);
   }
 
   private block(element: Element, context: Context): void {
@@ -154,7 +154,7 @@ export class OdtBodyReader {
     };
     const continues = attr(element, TEXT, "continue-numbering") === "true" || attr(element, TEXT, "continue-list") !== null;
     if (list.level === 1 && list.style !== undefined && !continues) this.numbering.restart(list.style);
-    for (const item of element.children) {
+    for (const item of elementsOf(element)) {
       if (!is(item, TEXT, "list-item") && !is(item, TEXT, "list-header")) continue;
       const itemContext: ItemContext = {
         labelGiven: false,

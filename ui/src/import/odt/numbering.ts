@@ -3,7 +3,7 @@
 
 import type { ListLabel } from "../paragraph";
 import { numeral } from "../numerals";
-import { attr, descendants } from "../xml";
+import { attr, descendants, elementsOf } from "../xml";
 import { STYLE, TEXT } from "./names";
 
 interface Level {
@@ -42,7 +42,7 @@ function count(element: Element, ns: string, local: string): number {
 
 function readLevels(style: Element): Levels {
   const levels: Levels = new Map();
-  for (const element of style.children) {
+  for (const element of elementsOf(style)) {
     const kind = element.namespaceURI === TEXT ? KINDS[element.localName] : undefined;
     if (!kind) continue;
     levels.set(count(element, TEXT, "level"), {

@@ -3,7 +3,7 @@
 
 import type { ParagraphProperties, TextFormat } from "../paragraph";
 import type { Alignment } from "../record";
-import { attr, child } from "../xml";
+import { attr, child, elementsOf } from "../xml";
 import { FO, OFFICE, STYLE, TEXT } from "./names";
 
 export interface OdtStyle {
@@ -74,7 +74,7 @@ export class OdtStyles {
   }
 
   private take(container: Element, automatic: boolean): void {
-    for (const element of container.children) {
+    for (const element of elementsOf(container)) {
       if (element.namespaceURI !== STYLE) continue;
       const isDefault = element.localName === "default-style";
       if (!isDefault && element.localName !== "style") continue;
