@@ -55,7 +55,7 @@ const freePort = () =>
 /**
  * WebKitGTK, the web view's engine: MiniBrowser under WebKitWebDriver (needs a display). `open`
  * starts a session at a page; its `script` runs an async script whose first argument is the
- * callback that answers.
+ * callback that answers, its `call` sends any other command of the session.
  */
 export async function webkitDriver() {
   const port = await freePort();
@@ -77,17 +77,19 @@ export async function webkitDriver() {
     }
   }
   return {
-    async open(page) {
+    async open(page, scriptTimeout = 600_000) {
       const { sessionId } = await call("POST", "/session", {
         capabilities: {
           alwaysMatch: {
-            timeouts: { script: 600_000 },
+            timeouts: { script: scriptTimeout },
             "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] },
           },
         },
       });
+      await call("POST", `/session/${sessionId}/window/rect`, { width: 1280, height: 800 }).catch(() => {});
       await call("POST", `/session/${sessionId}/url`, { url: page });
       return {
+        call: (method, path, body) => call(method, `/session/${sessionId}${path}`, body),
         script: (source) => call("POST", `/session/${sessionId}/execute/async`, { script: source, args: [] }),
         close: () => call("DELETE", `/session/${sessionId}`).catch(() => {}),
       };

@@ -600,6 +600,13 @@ describe("the ODT reader", () => {
     expect(read_.counts).toMatchObject({ textBoxes: 2, tables: 1 });
   });
 
+  it.each<[string, string, ManuscriptRead["meta"]]>([
+    ["the first creator without an initial one", "<dc:creator> Ed </dc:creator><dc:creator>Other</dc:creator>", { creator: "Ed" }],
+    ["a blank title and creator as none", "<dc:title>  </dc:title><meta:initial-creator> </meta:initial-creator>", {}],
+  ])("takes %s from the meta", async (_case, meta, expected) => {
+    expect((await read("odt", odtParts({ body: para("x"), meta }))).meta).toEqual(expected);
+  });
+
   it.each<[string, Parts, string]>([
     ["a spreadsheet", odtParts({ body: "", mimetype: "application/vnd.oasis.opendocument.spreadsheet\n" }), "Not an .odt text document (application/vnd.oasis.opendocument.spreadsheet)"],
     ["a package without content.xml", { mimetype: "application/vnd.oasis.opendocument.text" }, "Not an .odt: content.xml is missing"],

@@ -26,9 +26,10 @@ function deletionIds(body: Element): Set<string> {
 function readMeta(doc: Document | undefined): ReadMeta {
   const meta: ReadMeta = {};
   if (!doc) return meta;
-  const first = (ns: string, local: string) => (descendants(doc, ns, local)[0]?.textContent ?? "").trim();
-  const title = first(DC, "title");
-  const creator = first(META, "initial-creator") || first(DC, "creator");
+  const first = (ns: string, local: string) => descendants(doc, ns, local)[0];
+  const trimmed = (element: Element | undefined) => (element?.textContent ?? "").trim();
+  const title = trimmed(first(DC, "title"));
+  const creator = trimmed(first(META, "initial-creator") ?? first(DC, "creator"));
   if (title !== "") meta.title = title;
   if (creator !== "") meta.creator = creator;
   return meta;
