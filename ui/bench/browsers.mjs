@@ -1,6 +1,8 @@
 // What the browser benchmarks share: the front end's pages served by Vite on loopback, and
-// Debian's Chromium with a fresh profile.
+// Debian's Chromium with a fresh profile, and WebKitGTK through its WebDriver.
+import { spawn } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
+import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium } from "playwright-core";
@@ -36,5 +38,62 @@ export async function chromiumContext(viewport) {
       await context.close();
       await rm(profile, { recursive: true, force: true });
     },
+  };
+}
+
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+/** A free loopback port. */
+const freePort = () =>
+  new Promise((done) => {
+    const probe = createNetServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => done(port));
+    });
+  });
+
+/**
+ * WebKitGTK, the web view's engine: MiniBrowser under WebKitWebDriver (needs a display). `open`
+ * starts a session at a page; its `script` runs an async script whose first argument is the
+ * callback that answers, its `call` sends any other command of the session.
+ */
+export async function webkitDriver() {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+  const url = `http://127.0.0.1:${port}`;
+  const call = async (method, path, body) => {
+    const response = await fetch(url + path, { method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  for (let tries = 0; ; tries++) {
+    try {
+      await call("GET", "/status");
+      break;
+    } catch (error) {
+      if (tries > 100) throw error;
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  }
+  return {
+    async open(page, scriptTimeout = 600_000) {
+      const { sessionId } = await call("POST", "/session", {
+        capabilities: {
+          alwaysMatch: {
+            timeouts: { script: scriptTimeout },
+            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] },
+          },
+        },
+      });
+      await call("POST", `/session/${sessionId}/window/rect`, { width: 1280, height: 800 }).catch(() => {});
+      await call("POST", `/session/${sessionId}/url`, { url: page });
+      return {
+        call: (method, path, body) => call(method, `/session/${sessionId}${path}`, body),
+        script: (source) => call("POST", `/session/${sessionId}/execute/async`, { script: source, args: [] }),
+        close: () => call("DELETE", `/session/${sessionId}`).catch(() => {}),
+      };
+    },
+    close: () => driver.kill(),
   };
 }

@@ -4,16 +4,13 @@
 // contenteditable of the same text styled the same way, in the same browser and the same run,
 // in Chromium and in WebKitGTK (MiniBrowser driven through WebKitWebDriver; needs a display).
 // Run from ui/: node bench/novel/keystroke.mjs [keys] [rounds] [chromium|webkit|both]
-import { spawn } from "node:child_process";
-import { createServer as netServer } from "node:net";
-import { chromiumContext, pageServer } from "../browsers.mjs";
+import { chromiumContext, pageServer, webkitDriver } from "../browsers.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
 const ROUNDS = Number(process.argv[3] ?? 2);
 const ENGINES = (process.argv[4] ?? "both") === "both" ? ["chromium", "webkit"] : [process.argv[4]];
 const WARM_UP = 20;
 const FRAME_60HZ = 1000 / 60;
-const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
 const letterAt = (i) => LETTERS[i % LETTERS.length];
 
@@ -41,68 +38,28 @@ async function chromiumSide() {
   };
 }
 
-const freePort = () =>
-  new Promise((done) => {
-    const probe = netServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => done(port));
-    });
-  });
-
 /** WebKitGTK: MiniBrowser under WebKitWebDriver, spoken to in the W3C protocol. */
 async function webkitSide() {
-  const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
-  const url = `http://127.0.0.1:${port}`;
-  const call = async (method, path, body) => {
-    const response = await fetch(url + path, { method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
-    const answer = await response.json();
-    if (!response.ok) throw new Error(`${path}: ${JSON.stringify(answer.value)}`);
-    return answer.value;
-  };
-  for (let tries = 0; ; tries++) {
-    try {
-      await call("GET", "/status");
-      break;
-    } catch (error) {
-      if (tries > 100) throw error;
-      await new Promise((done) => setTimeout(done, 50));
-    }
-  }
-  const script = (session, source) => call("POST", `/session/${session}/execute/async`, { script: source, args: [] });
+  const driver = await webkitDriver();
   return {
     async samples(side) {
-      const { sessionId } = await call("POST", "/session", {
-        capabilities: {
-          alwaysMatch: {
-            // Building the page's modules on first load takes longer than the default 30 s.
-            timeouts: { script: 180_000 },
-            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] },
-          },
-        },
-      });
+      // Building the page's modules on first load takes longer than the default 30 s.
+      const session = await driver.open(`${base}?${side}`, 180_000);
       try {
-        await call("POST", `/session/${sessionId}/window/rect`, { width: 1280, height: 800 }).catch(() => {});
-        await call("POST", `/session/${sessionId}/url`, { url: `${base}?${side}` });
-        await script(
-          sessionId,
-          "const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();",
-        );
+        await session.script("const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();");
         for (let i = 0; i < WARM_UP + KEYS; i++) {
           const value = letterAt(i);
-          await call("POST", `/session/${sessionId}/actions`, {
+          await session.call("POST", "/actions", {
             actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value }, { type: "keyUp", value }] }],
           });
-          await script(sessionId, "const done = arguments[0]; window.benchSettled().then(() => done());");
+          await session.script("const done = arguments[0]; window.benchSettled().then(() => done());");
         }
-        return kept(await script(sessionId, "arguments[0]([window.benchSamples, window.benchScripted]);"));
+        return kept(await session.script("arguments[0]([window.benchSamples, window.benchScripted]);"));
       } finally {
-        await call("DELETE", `/session/${sessionId}`).catch(() => {});
+        await session.close();
       }
     },
-    async close() {
-      driver.kill();
-    },
+    close: () => driver.close(),
   };
 }
 

@@ -1,13 +1,17 @@
 // From the back end's answer to the reader of its format.
 
 import type { ImportedDocument } from "../backend/backend";
+import { readDocx } from "./docx/docx";
 import { readMarkdown } from "./markdown/markdown";
+import { readOdt } from "./odt/odt";
 import { readPlainText } from "./plainText";
 import type { ManuscriptRead } from "./record";
 
 type Reader = (document: ImportedDocument) => ManuscriptRead;
 
 const READERS: Record<string, Reader> = {
+  docx: (document) => readDocx(document.parts ?? {}),
+  odt: (document) => readOdt(document.parts ?? {}),
   text: (document) => readPlainText(document.text ?? ""),
   markdown: (document) => readMarkdown(document.text ?? ""),
 };

@@ -76,7 +76,7 @@ export function splitLines(text: string): string[] {
 export const hasVisible = (text: string): boolean => /\S/u.test(text);
 
 /** Formatting of a run, compared to merge neighbours with the same look. */
-type RunLook = Pick<ReadRun, "italic" | "bold" | "underline">;
+type RunLook = { italic?: boolean; bold?: boolean; underline?: boolean };
 
 const sameLook = (run: ReadRun, look: RunLook): boolean =>
   run.note === undefined && !!run.italic === !!look.italic && !!run.bold === !!look.bold && !!run.underline === !!look.underline;

@@ -109,7 +109,8 @@ describe("the manuscript roads of the library", () => {
 
     await dropFiles(page, [{ name: "novel.docx", text: "PK" }]);
     await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports.error !== "");
-    expect(await imports(page)).toMatchObject({ phase: "refused", error: "notYet", formatKey: "notYet" });
+    // The stand-in answers a package without parts: the reader's error is shown as unsupported.
+    expect(await imports(page)).toMatchObject({ phase: "refused", error: "unsupported", formatKey: "unsupported" });
     await page.keyboard.press("Escape");
     expect((await imports(page)).phase).toBe("idle");
     await page.close();

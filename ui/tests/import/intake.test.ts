@@ -40,7 +40,14 @@ describe("readManuscript", () => {
     expect(readManuscript(document).paragraphs).toEqual(paragraphs);
   });
 
-  it.each(["docx", "odt", "epub", "toString"])("refuses %s as not read yet", (format) => {
+  it.each([
+    ["docx", "Not a .docx: the package has no _rels/.rels"],
+    ["odt", "Not an .odt: content.xml is missing"],
+  ])("hands the parts of a %s package to its reader", (format, error) => {
+    expect(() => readManuscript({ format, name: "a", parts: {} })).toThrow(new Error(error));
+  });
+
+  it.each(["epub", "toString"])("refuses %s as not read yet", (format) => {
     expect(() => readManuscript({ format, name: "a", parts: {} })).toThrow(
       new Error(`import:notYet (${format} files cannot be imported yet)`),
     );

@@ -51,7 +51,8 @@ describe("a reading", () => {
 
   it.each([
     ["a refusal of the back end", () => refuse("import_read", "import:pages"), "pages"],
-    ["a format without a reader", () => answerRead({ format: "docx", name: "n", parts: {} }), "notYet"],
+    ["a format without a reader", () => answerRead({ format: "epub", name: "n", parts: {} }), "notYet"],
+    ["a package its reader cannot make sense of", () => answerRead({ format: "docx", name: "n", parts: {} }), "unsupported"],
     ["a disk error", () => refuse("import_read", "disk: No such file or directory"), "unsupported"],
   ])("ends refused on %s", async (_name, arrange, kind) => {
     arrange();
