@@ -1,10 +1,10 @@
-// The open book's save snapshots exported by a worker in a real Chromium.
+// The open book's saves, exported and framed by a worker in a real Chromium.
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { openApp, useBrowser } from "./harness";
 
 const browser = useBrowser();
-type Take = { held: string; asked: string; inWorker: boolean };
+type Take = { held: string; asked: string; inWorker: boolean; round: number; framed: number };
 type SnapshotsWindow = Window & { snapshotsTest: { typed(start: "good" | "broken"): Promise<Take[]> } };
 
 let page: Page;
@@ -22,13 +22,13 @@ describe("the snapshots of the saves", () => {
   it("come from the worker once it holds the book, each with exactly the text of the moment it was asked for", async () => {
     const takes = await typed("good");
     expect(takes.at(-1)!.inWorker).toBe(true);
-    for (const take of takes) expect(take.held).toBe(take.asked);
+    for (const take of takes) expect([take.held, take.framed]).toEqual([take.asked, take.round]);
   }, 60_000);
 
   it("are exported by the page when the worker cannot read the book, still whole", async () => {
     const takes = await typed("broken");
     expect(takes).toHaveLength(5);
     expect(takes.some((take) => take.inWorker)).toBe(false);
-    for (const take of takes) expect(take.held).toBe(take.asked);
+    for (const take of takes) expect([take.held, take.framed]).toEqual([take.asked, take.round]);
   }, 60_000);
 });

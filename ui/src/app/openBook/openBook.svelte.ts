@@ -259,12 +259,11 @@ export class OpenBook {
     this.dirtySince = null;
     this.status = "saving";
     try {
-      // Taken now, exported maybe elsewhere: the count is of the changes it holds.
-      const snapshot = (this.snapshots ?? snapshotsHere(editor.doc)).take();
-      const count = this.journaled;
+      // Taken now, exported and framed maybe elsewhere: the count is of the changes it holds.
       const writing = this.session?.takeEntries();
-      const manifest = this.manifest();
-      this.entry = await this.backend.saveBook(manifest, await snapshot, writing?.entries);
+      const save = (this.snapshots ?? snapshotsHere(editor.doc)).take(this.manifest(), writing?.entries);
+      const count = this.journaled;
+      this.entry = await this.backend.sendSave(await save);
       writing?.saved();
       this.trimJournal(count);
       if (this.dirtySince === null) this.status = "saved";

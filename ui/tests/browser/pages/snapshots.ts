@@ -2,6 +2,8 @@
 // exports are counted.
 import { LoroDoc } from "loro-crdt";
 import { snapshotsFor } from "../../../src/app/openBook/snapshots";
+import type { FramedSave } from "../../../src/backend/framing";
+import { unframe } from "../../backend/unframe";
 
 function countedDoc(): { doc: LoroDoc; exportedHere: () => number } {
   const doc = new LoroDoc();
@@ -14,10 +16,12 @@ function countedDoc(): { doc: LoroDoc; exportedHere: () => number } {
   return { doc, exportedHere: () => here };
 }
 
-const textOf = (snapshot: Uint8Array) => {
+/** The text of the save's snapshot and the round its manifest names. */
+const readSave = (save: FramedSave) => {
+  const { manifest, snapshot } = unframe(save);
   const read = new LoroDoc();
   read.import(snapshot);
-  return read.getText("text").toString();
+  return { held: read.getText("text").toString(), framed: manifest.round as number };
 };
 
 const type = (doc: LoroDoc, words: string) => {
@@ -46,17 +50,17 @@ const snapshotsTest = {
     type(doc, "Once");
     const snapshots = snapshotsFor(doc, start === "good" ? doc.export({ mode: "snapshot" }) : new Uint8Array([1, 2, 3]));
     if (start === "broken") await workerFailure;
-    const takes: { held: string; asked: string; inWorker: boolean }[] = [];
+    const takes: { held: string; asked: string; inWorker: boolean; round: number; framed: number }[] = [];
     const until = performance.now() + 20_000;
     const more = () => (start === "good" ? !takes.some((take) => take.inWorker) && performance.now() < until : takes.length < 5);
     for (let round = 0; more(); round++) {
       type(doc, ` ${round}`);
       const asked = doc.getText("text").toString();
       const before = exportedHere();
-      const taking = snapshots.take();
+      const taking = snapshots.take({ id: "book", round });
       // Typed while the snapshot is on its way: not in it.
       type(doc, " later");
-      takes.push({ held: textOf(await taking), asked, inWorker: exportedHere() === before });
+      takes.push({ ...readSave(await taking), asked, inWorker: exportedHere() === before, round });
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     snapshots.stop();
