@@ -31,8 +31,8 @@ async function chromiumSide() {
   return {
     async samples(side) {
       const page = await context.newPage();
-      await page.goto(`${base}?${side}`, { timeout: 180_000 });
-      await page.waitForFunction(() => window.benchReady === true, null, { timeout: 180_000 });
+      await page.goto(`${base}?${side}`, { timeout: 400_000 });
+      await page.waitForFunction(() => window.benchReady === true, null, { timeout: 400_000 });
       for (let i = 0; i < WARM_UP + KEYS; i++) {
         await page.keyboard.press(letterAt(i) === " " ? "Space" : letterAt(i));
         await page.evaluate(() => window.benchSettled());

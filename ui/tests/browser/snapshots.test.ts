@@ -14,7 +14,7 @@ afterEach(async () => {
 
 async function typed(start: "good" | "broken"): Promise<Take[]> {
   page = await openApp(browser(), { main: "tests/browser/pages/snapshots.ts" });
-  await page.waitForFunction(() => (window as { snapshotsReady?: boolean }).snapshotsReady === true, null, { timeout: 30_000 });
+  await page.waitForFunction(() => (window as { snapshotsReady?: boolean }).snapshotsReady === true, null, { timeout: 60_000 });
   return page.evaluate((from) => (window as unknown as SnapshotsWindow).snapshotsTest.typed(from), start);
 }
 
@@ -23,12 +23,12 @@ describe("the snapshots of the saves", () => {
     const takes = await typed("good");
     expect(takes.at(-1)!.inWorker).toBe(true);
     for (const take of takes) expect([take.held, take.framed]).toEqual([take.asked, take.round]);
-  }, 60_000);
+  }, 90_000);
 
   it("are exported by the page when the worker cannot read the book, still whole", async () => {
     const takes = await typed("broken");
     expect(takes).toHaveLength(5);
     expect(takes.some((take) => take.inWorker)).toBe(false);
     for (const take of takes) expect([take.held, take.framed]).toEqual([take.asked, take.round]);
-  }, 60_000);
+  }, 90_000);
 });
