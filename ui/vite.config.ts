@@ -20,6 +20,8 @@ export default defineConfig(({ mode }) => ({
     emptyOutDir: true,
     assetsInlineLimit: 0,
   },
+  // The open book's snapshot worker loads the CRDT engine as a module, as the page does.
+  worker: { format: "es" },
   test: {
     environment: "happy-dom",
     include: ["tests/**/*.test.ts"],

@@ -121,6 +121,8 @@ class SaveCycleTest(unittest.TestCase):
                              [{"id": book_id, "count": 5 + appended}])
             app.wait_until(lambda: not self.journal_file(book_id).exists())
             self.assertIn("abcde", run(app, SAVED_TEXTS, book_id))
+            # The snapshot came from the worker's copy: it loaded in the window and never failed.
+            self.assertNotIn("snapshot worker", app.log_text())
 
     def test_every_key_typed_before_kill_9_is_there_after_a_restart(self):
         text = "Once upon a time"

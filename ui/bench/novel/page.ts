@@ -1,5 +1,6 @@
-// One page for both sides of the keystroke benchmark: "?book" the book view's editor, else the
-// bare baseline; the caret goes to the middle of the middle paragraph.
+// One page for every side of the keystroke benchmark: "?book" the book view's editor, "?saving"
+// the same as the open book makes it, saving as the keys come (saving.ts), else the bare
+// baseline; the caret goes to the middle of the middle paragraph.
 import { caretInMiddle, measure } from "../wyst2/document";
 import { mountBare } from "./bare";
 import { mountBook } from "./book";
@@ -10,8 +11,12 @@ const parts = novel();
 const host = manuscriptHost();
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
-if (location.search.includes("book")) {
-  const { editor, root, middle } = mountBook(host, novelSnapshot(parts));
+const flags = new URLSearchParams(location.search);
+if (flags.has("book") || flags.has("saving")) {
+  const snapshot = novelSnapshot(parts);
+  const { editor, root, middle } = flags.has("saving")
+    ? await (await import("./saving")).mountSaving(host, snapshot, flags.has("here"))
+    : mountBook(host, snapshot);
   await nextFrame();
   root.focus({ preventScroll: true });
   await editor.focus({ from: { block: middle, offset: Math.floor((middle.textBehavior?.text.length ?? 0) / 2) } });

@@ -14,8 +14,9 @@ import { it } from "vitest";
 import { OpenBook } from "../../src/app/openBook/openBook.svelte";
 import { defaultServices } from "../../src/app/openBook/services";
 import { RootStore } from "../../src/app/root.svelte";
-import type { Backend, LibraryEntry, Manifest } from "../../src/backend/backend";
-import { encodeManifestMessage } from "../../src/backend/framing";
+import type { Backend, LibraryEntry } from "../../src/backend/backend";
+import type { FramedSave } from "../../src/backend/framing";
+import { unframe } from "../../tests/backend/unframe";
 import { paragraphExtension } from "../../tests/book/engine";
 import { buildBook } from "../book/book";
 
@@ -41,9 +42,9 @@ const fakeBackend = {
   journalAppend: async () => {},
   journalTrim: async () => {},
   keepBeforeFormat: async () => {},
-  saveBook: async (manifest: Manifest, snapshot: Uint8Array) => {
-    writeDurably(encodeManifestMessage(manifest, snapshot));
-    return { ...entry, manifest };
+  sendSave: async (save: FramedSave) => {
+    writeDurably(save.body);
+    return { ...entry, manifest: unframe(save).manifest };
   },
 } as unknown as Backend;
 const services = { ...defaultServices, editor: { preset: [paragraphExtension] }, appVersion: async () => "bench" };

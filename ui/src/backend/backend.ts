@@ -8,7 +8,7 @@ import {
   encodeManifestMessage,
   encodeNameMessage,
   encodePendingImport,
-  encodeSaveMessage,
+  type FramedSave,
 } from "./framing";
 import type { ExportFormat, ExportModel, LoadedPendingImport, Manifest, PendingImportMeta } from "./records";
 import { call } from "./shell";
@@ -34,10 +34,8 @@ export const backend = {
   revealBackups: (id: string) => done(call("book_reveal_backups", { id })),
   openBook: (id: string) => call("book_open", { id }),
   keepBeforeFormat: (id: string, schema: number) => done(call("book_keep_before_format", { id, schema })),
-  saveBook: (manifest: Manifest, snapshot: Uint8Array, entries?: Record<string, Uint8Array>) =>
-    entries && Object.keys(entries).length > 0
-      ? call("book_save_with_entries", encodeSaveMessage(manifest, snapshot, entries))
-      : call("book_save", encodeManifestMessage(manifest, snapshot)),
+  /** A save framed already (`frameSave`; the open book frames it away from the page's thread). */
+  sendSave: ({ command, body }: FramedSave) => (command === "book_save" ? call("book_save", body) : call("book_save_with_entries", body)),
   bookEntryNames: (id: string) => call("book_entry_names", { id }),
   readBookEntry: (id: string, name: string) => call("book_entry_read", { id, name }),
   journalAppend: (id: string, update: Uint8Array) => done(call("journal_append", update, { "book-id": id })),

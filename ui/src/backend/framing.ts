@@ -51,6 +51,15 @@ export function encodeSaveMessage(
   return concat(parts);
 }
 
+/** A save as sent: layout F to book_save_with_entries when it carries entries, else layout P to book_save. */
+export type FramedSave = { readonly command: "book_save" | "book_save_with_entries"; readonly body: Uint8Array };
+
+export function frameSave(manifest: JsonObject, snapshot: Uint8Array, entries?: Record<string, Uint8Array>): FramedSave {
+  return entries && Object.keys(entries).length > 0
+    ? { command: "book_save_with_entries", body: encodeSaveMessage(manifest, snapshot, entries) }
+    : { command: "book_save", body: encodeManifestMessage(manifest, snapshot) };
+}
+
 /** Layout L: name length, name, file bytes to the end. */
 export function encodeNameMessage(name: string, bytes: Uint8Array): Uint8Array {
   return concat([prefixed(utf8.encode(name)), tail(bytes)]);

@@ -1,7 +1,7 @@
 // The book editor: the engine configured with the book's place types and counting rule,
 // and the ways the rest of the front end builds, reads and creates books with it.
 import { LoroDoc } from "loro-crdt";
-import { Wyst, type EditorBlock, type ErrorSink, type Extension } from "../wyst";
+import { Wyst, lastTextLine, type EditorBlock, type ErrorSink, type Extension } from "../wyst";
 import { dialogueRulesExtension } from "./dialogue";
 import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
@@ -112,12 +112,11 @@ export interface BookManifestFields {
 
 /** What the book model contributes to every saved manifest. */
 export function bookManifestFields(editor: Wyst, writtenBy: WrittenBy): BookManifestFields {
-  const plain = editor.serialize("text");
   return {
     format: readerFloorOf(editor.doc),
     schema: schemaOf(editor.doc),
     words: bookWords(editor),
-    lastSentence: lastSentence(typeof plain === "string" ? plain : ""),
+    lastSentence: lastSentence(lastTextLine(editor) ?? ""),
     writtenBy,
   };
 }

@@ -89,6 +89,7 @@ export { UID_ORIGIN, UidIndex, swapUids, uidToKeep, writeUid } from "./uids";
 export { compareTreeIds, type BlockId } from "./ids";
 export { countWords } from "./words";
 export type { JsonDocument, JsonBlock, EngineSerializer } from "./serializers";
+export { lastTextLine } from "./serializers";
 export { readPendingTreeChanges, type PendingTreeChanges } from "./pending";
 export { placeholderSettings, type PlaceholderSettings, type PlaceholderOption } from "./placeholders";
 export type { History } from "./history.svelte";

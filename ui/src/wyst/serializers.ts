@@ -1,5 +1,5 @@
 // The engine's document-level forms: engine JSON, Markdown and plain text.
-import type { EditorBlock } from "./block.svelte";
+import { ContainerBlock, type EditorBlock } from "./block.svelte";
 import type { Wyst } from "./wyst.svelte";
 
 export type EngineSerializer = (wyst: Wyst) => unknown;
@@ -51,3 +51,39 @@ export const engineSerializers: Record<string, EngineSerializer> = {
       .filter((text) => text !== "")
       .join("\n\n"),
 };
+
+const isBlank = (line: string) => line.trim() === "";
+
+function lastLineOf(text: string): string | undefined {
+  const lines = text.split("\n");
+  for (let i = lines.length - 1; i >= 0; i -= 1) if (!isBlank(lines[i]!)) return lines[i];
+  return undefined;
+}
+
+/** Every block type joins its parts on a line break, so no line of the text form spans two blocks. */
+function partsEndLines(wyst: Wyst): boolean {
+  return [...wyst.registry.values()].every((type) => (type.textSeparator || "\n\n").includes("\n"));
+}
+
+/**
+ * The last non-blank line of the plain-text form, read from the end of the document: only the
+ * blocks after the one holding that line are written out, not the whole book.
+ */
+export function lastTextLine(wyst: Wyst): string | undefined {
+  if (!partsEndLines(wyst)) return lastLineOf(String(engineSerializers.text!(wyst)));
+  const lineOf = (block: EditorBlock, read: (json: JsonBlock) => string) => {
+    const json = block.serialize("json");
+    return isJsonBlock(json) ? lastLineOf(read(json)) : undefined;
+  };
+  const fromEnd = (blocks: readonly EditorBlock[]): string | undefined => {
+    for (let i = blocks.length - 1; i >= 0; i -= 1) {
+      const block = blocks[i]!;
+      const children = block instanceof ContainerBlock ? block.children : [];
+      const line =
+        children.length === 0 ? lineOf(block, (json) => blockText(wyst, json)) : (fromEnd(children) ?? lineOf(block, ownText));
+      if (line !== undefined) return line;
+    }
+    return undefined;
+  };
+  return fromEnd(wyst.children);
+}

@@ -1,6 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { backend, type ExportModel, type Manifest } from "../../src/backend/backend";
 import { events, subscribe } from "../../src/backend/events";
+import { frameSave } from "../../src/backend/framing";
 import { BackendError, onCloseRequested } from "../../src/backend/shell";
 import { readFixture } from "../fixtures";
 import { LoopbackBackend } from "./loopback";
@@ -66,14 +67,14 @@ describe("calls with a raw body", () => {
     ["no entries", undefined, "book_save", "manifest-message-empty-snapshot.bin"],
     ["an empty entries object", {}, "book_save", "manifest-message-empty-snapshot.bin"],
   ])("a save with %s goes to book_save as layout P", async (_, entries, command, golden) => {
-    await backend.saveBook(manifest, bytes(), entries);
+    await backend.sendSave(frameSave(manifest, bytes(), entries));
     expect(back.last().command).toBe(command);
     expect(back.last().headers["content-type"]).toBe("application/octet-stream");
     expect(back.last().body).toEqual(readFixture(`framings/${golden}`));
   });
 
   it("a save with one entry goes to book_save_with_entries as layout F", async () => {
-    await backend.saveBook(manifest, bytes(), { "journals/e0.loro": bytes(5) });
+    await backend.sendSave(frameSave(manifest, bytes(), { "journals/e0.loro": bytes(5) }));
     expect(back.last().command).toBe("book_save_with_entries");
     expect(back.last().body.subarray(-5)).toEqual(bytes(1, 0, 0, 0, 5));
   });

@@ -14,6 +14,7 @@ import {
   titlePlaceholder,
   withReadableBook,
 } from "../../src/book/editor";
+import { lastSentence } from "../../src/book/words";
 import { readMeta, readStoredCaret, writeMeta, writeMetaKeys } from "../../src/book/meta";
 import { RegionTypes } from "../../src/book/placeTypes.svelte";
 import { roleOfLevel } from "../../src/book/placeLabels";
@@ -21,7 +22,7 @@ import { REGION, type RegionBlock } from "../../src/book/region/block.svelte";
 import { regionsOf } from "../../src/book/region/regions.svelte";
 import { bookDoc, snapshotOf } from "./fixtures";
 import { changeMessages } from "./commits";
-import { add, paragraphExtension } from "./engine";
+import { add, paragraphExtension, type Outline } from "./engine";
 
 const preset = { preset: [paragraphExtension] };
 const WRITTEN = { tansel: "1.0.0", wyst: "0.1.9", loro: "1.17.1" };
@@ -83,6 +84,22 @@ describe("the book editor", () => {
     add(editor, "Later. The very end.");
     await editor.commit();
     expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe("The very end.");
+  });
+
+  // Read from the end of the book, the last sentence must still be that of the whole plain text.
+  it.each([
+    ["blank paragraphs after the text", [["chapter:Title", ["Early. Later on."]], "", "   "], "Later on."],
+    ["an empty place last: its title", [["chapter:Title", ["Body text."]], ["chapter:Closing title", []]], "Closing title"],
+    ["a line break inside the last paragraph", ["First line.\nSecond. Last one."], "Last one."],
+    ["the last scene ends with a blank paragraph", [["part:P", [["chapter:C", [["scene:S", ["Deep. Inside.", ""]]]]]]], "Inside."],
+    ["an empty book", [], ""],
+  ] as const)("finds the last sentence with %s", async (_case, blocks, expected) => {
+    const editor = novelEditor();
+    for (const block of blocks as readonly Outline[]) add(editor, block);
+    await editor.commit();
+    const whole = editor.serialize("text");
+    expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe(expected);
+    expect(expected).toBe(lastSentence(typeof whole === "string" ? whole : ""));
   });
 });
 

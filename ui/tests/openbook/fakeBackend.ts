@@ -2,11 +2,14 @@
 // the real commands' semantics, every call noted, and gates that hold chosen commands.
 import { LoroDoc, LoroText } from "loro-crdt";
 import type { Backend, LibraryEntry, Manifest } from "../../src/backend/backend";
+import type { FramedSave } from "../../src/backend/framing";
+import { unframe } from "../backend/unframe";
 import { newBook, writeMeta } from "../../src/book";
 import { defaultServices, type BookServices } from "../../src/app/openBook/services";
 import { paragraphExtension } from "../book/engine";
 
 export type Call = { name: string; args: unknown[] };
+
 
 /** A held command: it waits until `release` is called. */
 class Gate {
@@ -105,8 +108,10 @@ export class FakeBackend {
     journalTrim: (id: string, count: number) =>
       this.call("journal_trim", [id, count], () => void this.journals.set(id, (this.journals.get(id) ?? []).slice(count))),
     keepBeforeFormat: (id: string, schema: number) => this.call("book_keep_before_format", [id, schema], () => {}),
-    saveBook: (manifest: Manifest, snapshot: Uint8Array, entries?: Record<string, Uint8Array>) =>
-      this.call(entries ? "book_save_with_entries" : "book_save", [manifest, entries], () => this.saved(manifest, snapshot, entries)),
+    sendSave: (save: FramedSave) => {
+      const { manifest, snapshot, entries } = unframe(save);
+      return this.call(save.command, [manifest, entries], () => this.saved(manifest, snapshot, entries));
+    },
     bookEntryNames: (id: string) =>
       this.call("book_entry_names", [id], () => ["mimetype", "manifest.json", "book.loro", ...(this.entries.get(this.book(id).entry.id)?.keys() ?? [])]),
     readBookEntry: (id: string, name: string) =>

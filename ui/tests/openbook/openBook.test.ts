@@ -190,8 +190,8 @@ describe("the save cycle", () => {
     const { back, book } = await opened();
     const at: number[] = [];
     const start = Date.now();
-    const save = back.backend.saveBook;
-    back.backend.saveBook = (...args) => (at.push(Date.now() - start), save(...args));
+    const send = back.backend.sendSave;
+    back.backend.sendSave = (save) => (at.push(Date.now() - start), send(save));
     for (let second = 0; second < 70; second += 1) {
       await type(book, "w");
       await vi.advanceTimersByTimeAsync(1000);

@@ -30,6 +30,7 @@ import type { RootStore } from "../root.svelte";
 import { placeCaret, selectionStart } from "./caret";
 import { JournalUpdatesSkipped, sortJournal } from "./journalEntries";
 import type { BookServices, WritingSession } from "./services";
+import { snapshotsHere, type Snapshots } from "./snapshots";
 
 export type SaveStatus = "saved" | "pending" | "saving" | "error";
 
@@ -58,6 +59,7 @@ export class OpenBook {
   journaled = 0;
   caret: StoredCaret | null = null;
   writtenBy: WrittenBy | null = null;
+  snapshots: Snapshots | null = null;
   readonly session: WritingSession | null;
   readonly goals: BookGoals | null;
 
@@ -114,6 +116,7 @@ export class OpenBook {
     const errors = recordingErrorSink((error) => this.app.errors.record(error));
     const editor = createBookEditor(loaded.snapshot, types, { ...this.services.editor, errors });
     this.engine = editor;
+    this.snapshots = (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot);
     const identity = this.app.identity;
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());
     bindRegionTypes(editor, types);
@@ -189,6 +192,8 @@ export class OpenBook {
     this.goals?.stop();
     for (const stop of [this.stopTrackingCaret, this.stopListening, this.stopTagging]) stop?.();
     this.stopTrackingCaret = this.stopListening = this.stopTagging = null;
+    this.snapshots?.stop();
+    this.snapshots = null;
     this.engine?.destroy();
     this.engine = null;
   }
@@ -254,10 +259,11 @@ export class OpenBook {
     this.dirtySince = null;
     this.status = "saving";
     try {
-      const snapshot = editor.doc.export({ mode: "snapshot" });
-      const count = this.journaled;
+      // Taken now, exported and framed maybe elsewhere: the count is of the changes it holds.
       const writing = this.session?.takeEntries();
-      this.entry = await this.backend.saveBook(this.manifest(), snapshot, writing?.entries);
+      const save = (this.snapshots ?? snapshotsHere(editor.doc)).take(this.manifest(), writing?.entries);
+      const count = this.journaled;
+      this.entry = await this.backend.sendSave(await save);
       writing?.saved();
       this.trimJournal(count);
       if (this.dirtySince === null) this.status = "saved";

@@ -10,6 +10,7 @@ import { tagCommits } from "../identity/authorTag";
 import type { Backend } from "../../backend/backend";
 import type { RootStore } from "../root.svelte";
 import { WritingSession as BookWritingSession } from "../writing/session.svelte";
+import { snapshotsFor, type Snapshots } from "./snapshots";
 
 /** This computer's writing journal as a save carries it, with the mark that it was saved. */
 export interface WritingEntries {
@@ -54,6 +55,8 @@ export interface BookServices {
   readonly authorTag?: (doc: LoroDoc, installId: Promise<string>) => () => void;
   readonly session?: (owner: SessionOwner) => WritingSession;
   readonly goals?: (owner: BookOwner) => BookGoals;
+  /** Where the saves' full snapshots come from, given the document and the snapshot it was built on. */
+  readonly snapshots?: (doc: LoroDoc, start: Uint8Array) => Snapshots;
 }
 
 /** The services as this build has them. */
@@ -62,6 +65,7 @@ export const defaultServices: BookServices = {
   appVersion,
   authorTag: tagCommits,
   goals: () => new BookGoals(),
+  snapshots: snapshotsFor,
   session: (owner) =>
     new BookWritingSession(owner, { calls: owner.backend, identity: owner.app.identity, writerName: () => owner.app.settings.author }),
 };
