@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { CLIPBOARD_FORMAT, ContainerBlock, createWyst, Divider, extension, placeDivider, TextBehavior } from "../../src/wyst";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "./reader";
+import { readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;

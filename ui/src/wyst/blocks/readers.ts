@@ -26,6 +26,12 @@ export function markdownBlocks(context: ReaderContext, lines: readonly string[],
   return (parse as (lines: readonly string[], options: ReaderContext) => FragmentItem[])(lines, options);
 }
 
+/** An element read as blocks by the HTML reader; none when the reader has no block parser. */
+export function htmlBlocks(context: ReaderContext | undefined, element: Element): FragmentItem[] {
+  const parse = context?.parseBlocks;
+  return typeof parse === "function" ? (parse as (element: Element) => FragmentItem[])(element) : [];
+}
+
 /** Whether the line at the index interrupts a paragraph, as the reader's rules say. */
 export function interruptsParagraph(context: ReaderContext, lines: readonly string[], index: number): boolean {
   const interrupts = context.interrupts;
