@@ -164,7 +164,7 @@ class HtmlReader {
   /** A block element, cut around the media embedded in it. */
   private readBlock(element: Element, siblings: readonly Element[]): FragmentItem[] {
     const entry = this.entry(element)!;
-    const media = entry.rule.embed || siblings.length > 0 ? [] : this.embeddedMedia(element);
+    const media = entry.rule.embed || siblings.length > 0 || !cuttable(element) ? [] : this.embeddedMedia(element);
     if (media.length === 0) return this.readWith(element, entry, siblings);
     const items: FragmentItem[] = [];
     let from: Element | undefined;
@@ -193,12 +193,15 @@ class HtmlReader {
   /** Whether nothing between the element and the block holds it apart: a list, a table, code or another block. */
   private standsFree(candidate: Element, block: Element): boolean {
     for (let parent = candidate.parentElement; parent && parent !== block; parent = parent.parentElement) {
-      const tag = tagOf(parent);
-      if (STRUCTURE_TAGS.has(tag) || tag === "pre" || tag === "code" || this.entry(parent)) return false;
+      if (holdsMediaApart(tagOf(parent)) || this.entry(parent)) return false;
     }
     return true;
   }
 }
+
+/** Whether media inside the element may stand apart from it: not inside list or table structure, nor code. */
+const holdsMediaApart = (tag: string) => STRUCTURE_TAGS.has(tag) || tag === "pre" || tag === "code";
+const cuttable = (element: Element) => !holdsMediaApart(tagOf(element));
 
 /** Whether a piece of a cut element holds any text or element. */
 function hasContent(element: Element): boolean {
