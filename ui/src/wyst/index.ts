@@ -8,6 +8,7 @@ export {
   type BlockClass,
   type ContentRule,
   type HtmlRule,
+  type ItemWriterOptions,
   type MarkdownRule,
   type ReaderContext,
   type BlockPredicate,

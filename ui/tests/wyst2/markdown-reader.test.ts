@@ -2,7 +2,7 @@
 // rules in priority order, link references, and the inline parser's marks, links and images.
 import { afterAll, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
-import { EditorBlock, extension, readMarkdown, type FragmentItem, type Run, type Wyst } from "../../src/wyst";
+import { clipboardHtml, clipboardText, EditorBlock, extension, jsonBlocksToItems, parseInertHtml, readHtml, readMarkdown, type FragmentItem, type Run, type Wyst } from "../../src/wyst";
 import { createWyst, minimalPreset } from "../../src/wyst/presets";
 
 /** A stand-in image type, so that stand-alone images have a block to go to. */
@@ -95,6 +95,20 @@ describe("the block level", () => {
       ["paragraph", undefined, [text("Outside.")], []],
     ]);
     expect(items[0]!.children![0]!.props?.fields).toEqual({ note: "kept", summary: [text("big", { italic: true })] });
+  });
+
+  it("reads the clipboard's plain text and HTML of places back as the same places", () => {
+    const place = (regionType: string, title: string, children: unknown[]) => ({ type: "region", props: { regionType, fields: {} }, content: title, children });
+    const copied = jsonBlocksToItems([
+      place("part", "One", [place("chapter", "First", [{ type: "paragraph", content: "Text." }]), place("chapter", "", [{ type: "heading", props: { level: 2 }, content: "Not a title" }])]),
+      { type: "paragraph", content: "Outside." },
+      place("part", "Two", []),
+    ]);
+    const shape = (items: readonly FragmentItem[] = []): unknown[] =>
+      items.map((item) => [item.type, item.props?.regionType ?? item.props?.level, (item.delta ?? []).map((run) => run.insert).join(""), shape(item.children)]);
+    const expected = shape(copied);
+    expect(shape(read(clipboardText(full, copied, false), true))).toEqual(expected);
+    expect(shape(readHtml(parseInertHtml(clipboardHtml(full, copied)).body, full)!.blocks)).toEqual(expected);
   });
 
   it("reads nothing when no block type has rules, and the interpreter gives none then", () => {

@@ -89,6 +89,8 @@ export class RegionBlock extends ContainerBlock {
   static override markdownRules = RegionBlock.readers.markdownRules;
   static override fromMarkdown: BlockClass["fromMarkdown"] = RegionBlock.readers.fromMarkdown;
   static override fromHTML: BlockClass["fromHTML"] = RegionBlock.readers.fromHTML;
+  static override toMarkdown: BlockClass["toMarkdown"] = RegionBlock.readers.toMarkdown;
+  static override toHtml: BlockClass["toHtml"] = RegionBlock.readers.toHtml;
 
   override transformsEnabled = false;
   override isolatesSelection = true;

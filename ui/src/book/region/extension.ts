@@ -45,6 +45,8 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
     static override markdownRules = ConfiguredRegion.readers.markdownRules;
     static override fromMarkdown: BlockClass["fromMarkdown"] = ConfiguredRegion.readers.fromMarkdown;
     static override fromHTML: BlockClass["fromHTML"] = ConfiguredRegion.readers.fromHTML;
+    static override toMarkdown: BlockClass["toMarkdown"] = ConfiguredRegion.readers.toMarkdown;
+    static override toHtml: BlockClass["toHtml"] = ConfiguredRegion.readers.toHtml;
   }
   return extension(REGION, {
     block: ConfiguredRegion,

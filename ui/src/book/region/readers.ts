@@ -1,5 +1,6 @@
-// Reading regions back: the Markdown rule of the marker lines and the readers of the Markdown
-// and HTML forms, which give a region item with its title, fields and child blocks.
+// A region type's item forms: the Markdown rule of the marker lines and the readers of the
+// Markdown and HTML forms, which give a region item with its title, fields and child blocks, and
+// the writers of an item (items.ts).
 import {
   htmlBlocks,
   inlineHtml,
@@ -13,12 +14,15 @@ import {
 } from "../../wyst";
 import type { RegionConfig } from "./config";
 import { readRegionSection } from "./html";
+import { regionItemHtml, regionItemMarkdown } from "./items";
 import { parseMarkerLine, readRegion } from "./markdown";
 
 export interface RegionReaders {
   readonly markdownRules: readonly MarkdownRule[];
   readonly fromMarkdown: BlockClass["fromMarkdown"];
   readonly fromHTML: BlockClass["fromHTML"];
+  readonly toMarkdown: BlockClass["toMarkdown"];
+  readonly toHtml: BlockClass["toHtml"];
 }
 
 /** Rich-text fields are written as inline Markdown: read back as runs, kept only when they give some. */
@@ -59,5 +63,7 @@ export function regionReaders(config: RegionConfig): RegionReaders {
       const title = section.heading ? inlineHtml(context, section.heading) : [];
       return regionItem(config, section.regionType, section.fields ?? {}, title, section.body.flatMap((child) => htmlBlocks(context, child)));
     },
+    toMarkdown: (item, options) => regionItemMarkdown(config, item, options),
+    toHtml: (item, options) => regionItemHtml(config, item, options),
   };
 }
