@@ -9,6 +9,7 @@ import { foldRuns, type Run } from "./runs";
 type RegionMarkdownItem = Extract<MarkdownItem, { kind: "region" }>;
 
 const typeOf = (item: FragmentItem) => String(item.props?.regionType ?? "");
+const textRuns = (delta: FragmentItem["delta"]): Run[] => (delta ?? []).filter((run): run is Run => typeof run.insert === "string");
 
 /** The fields as the markers carry them: rich-text fields as inline Markdown, left out when empty. */
 function markerFields(config: RegionConfig, item: FragmentItem): Record<string, unknown> {
@@ -30,7 +31,7 @@ function markdownItemOf(config: RegionConfig, item: FragmentItem, options: ItemW
     kind: "region",
     type: typeOf(item),
     fields: markerFields(config, item),
-    title: runsToMarkdown(foldRuns(item.delta ?? [])),
+    title: runsToMarkdown(foldRuns(textRuns(item.delta))),
     children: (item.children ?? []).map((child) => markdownItemOf(config, child, options)),
   };
 }
