@@ -6,7 +6,7 @@ the text inside them."""
 import json
 import unittest
 
-from tansel_e2e import CONTROL, Profile, Session, open_new_book
+from tansel_e2e import CONTROL, Profile, Session, create_and_open_book, open_new_book
 
 ENGINE = "const engine = window.__tanselTest.app.library.open.engine;"
 
@@ -96,13 +96,7 @@ class PlainTextPasteTest(unittest.TestCase):
             app.key_chord(CONTROL, "a")
             app.key_chord(CONTROL, "c")
 
-            app.execute_async("""
-                const [done] = arguments;
-                const library = window.__tanselTest.app.library;
-                library.create('Target').then((entry) => library.openBook(entry.id)).then(() => done(true), (e) => done(String(e)));
-            """)
-            app.wait_for("window.__tanselTest.app.library.open?.entry.manifest.title === 'Target'", timeout=20)
-            app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
+            create_and_open_book(app, "Target")
             self.assertTrue(app.execute_async(IMPORT, TARGET))
             app.execute(PUT_CARET)
             app.key_chord(CONTROL, "v")

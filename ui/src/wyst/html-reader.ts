@@ -2,21 +2,16 @@
 // registered block types. Elements a rule matches are read by their type; containers are walked;
 // inline content between them becomes a scratch paragraph. Every scratch element is made in the
 // parsed document, never in the live page.
-import type { BlockClass, HtmlRule, ReaderContext } from "./block.svelte";
+import type { HtmlRule, ReaderContext } from "./block.svelte";
+import { ruleTable, type RuleEntry } from "./blocks/readers";
 import type { Fragment, FragmentItem } from "./extension";
 import { isHidden, MEDIA_TAGS, parseHtmlInline, REDIRECT_HOSTS, STRUCTURE_TAGS, tagOf } from "./html-inline";
 import type { Wyst } from "./wyst.svelte";
 
-export interface HtmlRuleEntry {
-  rule: HtmlRule;
-  Class: BlockClass;
-}
+export type HtmlRuleEntry = RuleEntry<HtmlRule>;
 
-/** Every HTML rule of every registered block type, highest priority first (ties keep registration order). */
-export function htmlRuleTable(wyst: Wyst): HtmlRuleEntry[] {
-  const entries = [...wyst.registry.values()].flatMap((Class) => (Class.htmlRules ?? []).map((rule) => ({ rule, Class })));
-  return entries.sort((a, b) => (b.rule.priority ?? 0) - (a.rule.priority ?? 0));
-}
+/** Every HTML rule of every registered block type, highest priority first. */
+export const htmlRuleTable = (wyst: Wyst): HtmlRuleEntry[] => ruleTable(wyst, (Class) => Class.htmlRules);
 
 const CONTAINER_TAGS = new Set([
   "div", "section", "article", "main", "header", "footer", "aside", "nav", "form", "figure", "figcaption", "details", "summary",

@@ -1,21 +1,16 @@
 // The Markdown block reader: the text is cut into lines, its link reference definitions taken
 // out, and every line handed to the `markdownRules` of the registered block types, highest
 // priority first; each type reads the lines its rule takes. The inline level is markdown-inline.ts.
-import type { BlockClass, MarkdownRule, ReaderContext } from "./block.svelte";
+import type { MarkdownRule, ReaderContext } from "./block.svelte";
+import { ruleTable, type RuleEntry } from "./blocks/readers";
 import type { FragmentItem } from "./extension";
 import { normalizeLabel, parseInlineMarkdown, parseInlineMarkdownSegments, unescapePunctuation, type LinkReferences } from "./markdown-inline";
 import type { Wyst } from "./wyst.svelte";
 
-export interface MarkdownRuleEntry {
-  rule: MarkdownRule;
-  Class: BlockClass;
-}
+export type MarkdownRuleEntry = RuleEntry<MarkdownRule>;
 
-/** Every Markdown rule of every registered block type, highest priority first (ties keep registration order). */
-export function markdownRuleTable(wyst: Wyst): MarkdownRuleEntry[] {
-  const entries = [...wyst.registry.values()].flatMap((Class) => (Class.markdownRules ?? []).map((rule) => ({ rule, Class })));
-  return entries.sort((a, b) => (b.rule.priority ?? 0) - (a.rule.priority ?? 0));
-}
+/** Every Markdown rule of every registered block type, highest priority first. */
+export const markdownRuleTable = (wyst: Wyst): MarkdownRuleEntry[] => ruleTable(wyst, (Class) => Class.markdownRules);
 
 const OPENING_FENCE = /^ {0,3}(`{3,}(?=[^`]*$)|~{3,})/;
 const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
