@@ -555,6 +555,17 @@ def open_new_book(app: Session, title: str) -> None:
     open_chosen_row(app)
 
 
+def create_and_open_book(app: Session, title: str) -> None:
+    """Makes a book through the library store and opens it, whatever the library view shows."""
+    app.execute_async("""
+        const [title, done] = arguments;
+        const library = window.__tanselTest.app.library;
+        library.create(title).then((entry) => library.openBook(entry.id)).then(() => done(true), (e) => done(String(e)));
+    """, title)
+    app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
+    app.wait_for(f"window.__tanselTest.app.library.open?.entry.manifest.title === {json.dumps(title)}", timeout=20)
+
+
 class SessionTestCase(unittest.TestCase):
     """Tests that share one session, started once for the class with `session_options` (the
     keyword arguments of Session) and loaded before the first test."""

@@ -6,7 +6,7 @@ a block the clipboard cannot carry deletes nothing, and its copy pastes."""
 import json
 import unittest
 
-from tansel_e2e import CONTROL, Profile, Session, open_new_book
+from tansel_e2e import CONTROL, Profile, Session, create_and_open_book, open_new_book
 
 ENGINE = "const engine = window.__tanselTest.app.library.open.engine;"
 
@@ -78,13 +78,7 @@ class ClipboardTest(unittest.TestCase):
             app.execute(SELECT, [2, 4], [4, 5])
             app.key_chord(CONTROL, "c")
 
-            app.execute_async("""
-                const [done] = arguments;
-                const library = window.__tanselTest.app.library;
-                library.create('Target').then((entry) => library.openBook(entry.id)).then(() => done(true), (e) => done(String(e)));
-            """)
-            app.wait_for("!!document.querySelector('.manuscript .wyst-editor')", timeout=20)
-            app.wait_for("window.__tanselTest.app.library.open?.entry.manifest.title === 'Target'", timeout=20)
+            create_and_open_book(app, "Target")
             self.fill(app, TARGET)
             app.execute(SELECT, [2, 7], [2, 7])
             app.key_chord(CONTROL, "v")

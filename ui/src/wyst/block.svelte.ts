@@ -62,6 +62,8 @@ export interface HtmlRule {
   props?: Props;
   priority?: number;
   filter?: (element: Element) => boolean;
+  /** Media read out of the blocks they sit in (the paragraph around an image is cut around it). */
+  embed?: boolean;
 }
 
 /** What a reader is given beside its input (the readers fill it in). */

@@ -8,6 +8,7 @@ export {
   type BlockClass,
   type ContentRule,
   type HtmlRule,
+  type ItemWriterOptions,
   type MarkdownRule,
   type ReaderContext,
   type BlockPredicate,
@@ -106,6 +107,7 @@ export { BLOCKQUOTE, Quote, quoteContent, quoteExtension } from "./blocks/quote"
 export { CALLOUT, CALLOUT_VARIANTS, Callout, calloutExtension, calloutIcon, calloutVariant, type CalloutVariant } from "./blocks/callout.svelte";
 export { CODE, CODE_LANGUAGES, Code, codeExtension, codeFence } from "./blocks/code.svelte";
 export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
+export { hasText, htmlBlocks, inlineHtml, inlineMarkdown, interruptsParagraph, markdownBlocks } from "./blocks/readers";
 export { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./blocks/typed";
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";
 export { createWyst, minimalPreset, prosePreset, documentPreset, fullPreset, type CreateWystOptions } from "./presets";
@@ -118,7 +120,12 @@ export { fallbackType, normalizeUnregistered, sanitizeItems } from "./sanitize";
 export { jsonBlockToItem, jsonBlocksToItems } from "./documents";
 export { wystPasteExtension } from "./interpreters/wyst";
 export { plainTextPasteExtension } from "./interpreters/plainText";
-export { htmlPasteExtension, htmlPasteInterpreter, parseInertHtml, readHtmlText, type HtmlReader } from "./interpreters/html";
+export { htmlPasteExtension, htmlPasteInterpreter, parseInertHtml, type HtmlReader } from "./interpreters/html";
+export { markdownPasteExtension, markdownPasteInterpreter } from "./interpreters/markdown";
+export { htmlRuleTable, readHtml, type HtmlReaderOptions } from "./html-reader";
+export { parseHtmlInline, REDIRECT_HOSTS, usableLink } from "./html-inline";
+export { markdownRuleTable, readMarkdown } from "./markdown-reader";
+export { parseInlineMarkdown, parseInlineMarkdownSegments, type InlineSegment } from "./markdown-inline";
 export { chunks, contentVisibilitySupported, type Chunk } from "./caret";
 export { checkAddress, isExternalLink, type AddressKind } from "./links";
 export type { Run } from "./text-utils";

@@ -10,6 +10,7 @@ import { paragraphExtension } from "./blocks/paragraph";
 import { quoteExtension } from "./blocks/quote";
 import type { Extension } from "./extension";
 import { htmlPasteExtension } from "./interpreters/html";
+import { markdownPasteExtension } from "./interpreters/markdown";
 import { plainTextPasteExtension } from "./interpreters/plainText";
 import { wystPasteExtension } from "./interpreters/wyst";
 import { richTextExtension } from "./marks/richText";
@@ -18,8 +19,17 @@ import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 
 export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, plainTextPasteExtension, htmlPasteExtension, wystPasteExtension, blockExtension]);
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
-const pasting = [plainTextPasteExtension, htmlPasteExtension, wystPasteExtension];
-export const prosePreset: readonly Extension[] = Object.freeze([paragraphExtension, richTextExtension, ...typingShortcuts, ...pasting, blockExtension]);
+const pasting = [plainTextPasteExtension, htmlPasteExtension, markdownPasteExtension, wystPasteExtension];
+export const prosePreset: readonly Extension[] = Object.freeze([
+  paragraphExtension,
+  richTextExtension,
+  ...typingShortcuts,
+  plainTextPasteExtension,
+  htmlPasteExtension,
+  wystPasteExtension,
+  markdownPasteExtension,
+  blockExtension,
+]);
 export const documentPreset: readonly Extension[] = Object.freeze([
   paragraphExtension,
   headingExtension,

@@ -15,7 +15,7 @@ import {
   type Wyst,
 } from "../../src/wyst";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "./reader";
+import { readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;
@@ -116,16 +116,16 @@ describe("dialogue lines and quotes in Markdown", () => {
   it.each<[string, string, FragmentItem[], { joinLines?: boolean }?]>([
     ["a dialogue line", "-- Oui, dit-il.", [{ type: "dialogue", delta: [{ insert: "Oui, dit-il." }] }]],
     ["a dialogue line after several spaces", "--   Oui.", [{ type: "dialogue", delta: [{ insert: "Oui." }] }]],
-    ["a marker alone as no dialogue line", "-- ", [{ type: "paragraph", delta: [{ insert: "--" }] }]],
-    ["a dialogue line interrupting a paragraph", "Il dit:\n-- Oui.", [{ type: "paragraph", delta: [{ insert: "Il dit:" }] }, { type: "dialogue", delta: [{ insert: "Oui." }] }]],
+    ["a marker alone as no dialogue line", "-- ", [{ type: "paragraph", partial: "both", delta: [{ insert: "-- " }] }]],
+    ["a dialogue line interrupting a paragraph", "Il dit:\n-- Oui.", [{ type: "paragraph", partial: "both", delta: [{ insert: "Il dit:" }] }, { type: "dialogue", delta: [{ insert: "Oui." }] }]],
     ["nested quote markers as one quote", "> > Deep", [{ type: BLOCKQUOTE, delta: [{ insert: "Deep" }] }]],
     ["each quoted paragraph as a quote", "> One\n>\n> Two", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: BLOCKQUOTE, delta: [{ insert: "Two" }] }]],
     ["a quoted list as a list", "> - item", [{ type: "list", delta: [{ insert: "item" }] }]],
     ["a line after a hard break as part of the quote", "> One  \nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One\nTwo" }] }]],
-    ["a following line without a break as a paragraph", "> One\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "paragraph", delta: [{ insert: "Two" }] }]],
+    ["a following line without a break as a paragraph", "> One\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "paragraph", partial: "both", delta: [{ insert: "Two" }] }]],
     ["a lazy line when the reader joins lines", "> One\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One Two" }] }], { joinLines: true }],
     ["no lazy line that would interrupt a paragraph", "> One\n-- Two", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "dialogue", delta: [{ insert: "Two" }] }], { joinLines: true }],
-    ["no lazy line after a blank quote line", "> One\n>\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "paragraph", delta: [{ insert: "Two" }] }], { joinLines: true }],
+    ["no lazy line after a blank quote line", "> One\n>\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "paragraph", partial: false, delta: [{ insert: "Two" }] }], { joinLines: true }],
   ])("reads %s", (_, markdown, items, options = {}) => {
     const wyst = engine([listExtension]);
     expect(readMarkdown(wyst, markdown, options)).toEqual(items);
@@ -136,7 +136,7 @@ describe("dialogue lines and quotes in Markdown", () => {
     await buildDocument(wyst, [["dialogue", "Non, pas ici."], ["paragraph", "Il sort."]]);
     expect(readMarkdown(wyst, wyst.serialize("markdown") as string)).toEqual([
       { type: "dialogue", delta: [{ insert: "Non, pas ici." }] },
-      { type: "paragraph", delta: [{ insert: "Il sort." }] },
+      { type: "paragraph", partial: "both", delta: [{ insert: "Il sort." }] },
     ]);
   });
 

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { Callout, createWyst, type FragmentItem } from "../../src/wyst";
 import { mountEditor, settle, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "./reader";
+import { readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;

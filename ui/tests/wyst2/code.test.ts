@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { CLIPBOARD_FORMAT, Code, codeFence, createWyst, type FragmentItem } from "../../src/wyst";
 import { keydown } from "../keys/events";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "./reader";
+import { readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;
@@ -89,9 +89,9 @@ describe("the forms of a code block", () => {
     ["an indented fence, its body outdented", "  ```\n  a\n   b\nc\n  ```", [{ type: "code", props: { language: undefined }, delta: [{ insert: "a\n b\nc" }] }]],
     ["an unclosed fence to the end", "```\na\n\nb", [{ type: "code", props: { language: undefined }, delta: [{ insert: "a\n\nb" }] }]],
     ["a shorter run inside the block", "````\n```\n````", [{ type: "code", props: { language: undefined }, delta: [{ insert: "```" }] }]],
-    ["a fence interrupting a paragraph", "Text\n```\nx\n```", [{ type: "paragraph", delta: [{ insert: "Text" }] }, { type: "code", props: { language: undefined }, delta: [{ insert: "x" }] }]],
-    ["no fence with a backquote in its info string", "```a`b", [{ type: "paragraph", delta: [{ insert: "```a`b" }] }]],
-    ["no code block from an opening fence alone at the end", "```js", [{ type: "paragraph", delta: [{ insert: "```js" }] }]],
+    ["a fence interrupting a paragraph", "Text\n```\nx\n```", [{ type: "paragraph", partial: "both", delta: [{ insert: "Text" }] }, { type: "code", props: { language: undefined }, delta: [{ insert: "x" }] }]],
+    ["no fence with a backquote in its info string", "```a`b", [{ type: "paragraph", partial: "both", delta: [{ insert: "```a`b" }] }]],
+    ["no code block from an opening fence alone at the end", "```js", [{ type: "paragraph", partial: "both", delta: [{ insert: "```js" }] }]],
   ])("reads %s", (_, markdown, items) => {
     expect(readMarkdown(createWyst(), markdown)).toEqual(items);
   });

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { CLIPBOARD_FORMAT, ContainerBlock, createWyst, Divider, extension, placeDivider, TextBehavior } from "../../src/wyst";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "./reader";
+import { readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;
@@ -109,14 +109,14 @@ describe("the divider in a document", () => {
     ["-- Oui", false],
   ])("reads %j as a divider: %s", (line, divider) => {
     const wyst = createWyst();
-    const [item] = readMarkdown(wyst, line);
+    const [item] = readMarkdown(wyst, line) ?? [];
     expect(item?.type === "divider").toBe(divider);
     if (divider) expect(item).toEqual({ type: "divider", partial: false });
   });
 
   it("reads an hr element and interrupts a paragraph", () => {
     const wyst = createWyst();
-    expect(readMarkdown(wyst, "Above\n***\nBelow").map((item) => item.type)).toEqual(["paragraph", "divider", "paragraph"]);
+    expect(readMarkdown(wyst, "Above\n***\nBelow")!.map((item) => item.type)).toEqual(["paragraph", "divider", "paragraph"]);
     const element = new DOMParser().parseFromString("<hr>", "text/html").body.firstElementChild!;
     expect(Divider.htmlRules.some((rule) => element.matches(rule.selector))).toBe(true);
     expect(Divider.fromHTML!(element)).toEqual({ type: "divider", partial: false });

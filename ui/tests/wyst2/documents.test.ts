@@ -102,7 +102,7 @@ describe("importing a fragment or Markdown", () => {
   });
 
   it("changes nothing without the Markdown reader", async () => {
-    const wyst = await engineWith([["paragraph", "Old"]]);
+    const wyst = await engineWith([["paragraph", "Old"]], { preset: minimalPreset });
     expect(await wyst.importMarkdown("# New")).toBe(false);
     expect(outline(wyst)).toEqual([["paragraph", [{ insert: "Old" }], {}]]);
   });

@@ -19,8 +19,9 @@ import {
 } from "../../wyst";
 import { buildRegionConfig, TITLE_FIELD, type FieldDefinition, type RegionConfig, type RegionTypeDefinition } from "./config";
 import { checkFieldValue } from "./fields";
-import { readRegionSection, REGION_HTML_RULE, regionToHtml } from "./html";
+import { REGION_HTML_RULE, regionToHtml } from "./html";
 import { canonicalJson, writeItems, type MarkdownItem } from "./markdown";
+import { regionReaders } from "./readers";
 import { foldRuns, plainOf, replaceText, runsOf, toDelta, withoutUnsafeLinks, type Run } from "./runs";
 
 export const REGION = "region";
@@ -84,7 +85,12 @@ export class RegionBlock extends ContainerBlock {
   static override placeholder: string = DEFAULT_REGION_MESSAGES.untitled;
   static override content: ContentRule = "text block*";
   static override htmlRules: readonly HtmlRule[] = [REGION_HTML_RULE];
-  static override fromHTML: BlockClass["fromHTML"] = (element: Element) => readRegionSection(element, RegionBlock.config);
+  static readers = regionReaders(RegionBlock.config);
+  static override markdownRules = RegionBlock.readers.markdownRules;
+  static override fromMarkdown: BlockClass["fromMarkdown"] = RegionBlock.readers.fromMarkdown;
+  static override fromHTML: BlockClass["fromHTML"] = RegionBlock.readers.fromHTML;
+  static override toMarkdown: BlockClass["toMarkdown"] = RegionBlock.readers.toMarkdown;
+  static override toHtml: BlockClass["toHtml"] = RegionBlock.readers.toHtml;
 
   override transformsEnabled = false;
   override isolatesSelection = true;

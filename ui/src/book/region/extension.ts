@@ -2,7 +2,7 @@
 import { extension, type BlockClass, type EditorBlock, type Extension, type Wyst } from "../../wyst";
 import { buildRegionConfig, type RegionTypesOptions } from "./config";
 import { DEFAULT_REGION_MESSAGES, REGION, RegionBlock, type RegionMessages } from "./block.svelte";
-import { readRegionSection } from "./html";
+import { regionReaders } from "./readers";
 import { writeItems, type MarkdownItem } from "./markdown";
 import { regionCommands } from "./commands";
 import { RegionsIndex } from "./regions.svelte";
@@ -41,7 +41,12 @@ export function regionExtension(options: RegionExtensionOptions = {}): Extension
     static override config = config;
     static override messages = messages;
     static override placeholder = messages.untitled;
-    static override fromHTML: BlockClass["fromHTML"] = (element: Element) => readRegionSection(element, config);
+    static override readers = regionReaders(config);
+    static override markdownRules = ConfiguredRegion.readers.markdownRules;
+    static override fromMarkdown: BlockClass["fromMarkdown"] = ConfiguredRegion.readers.fromMarkdown;
+    static override fromHTML: BlockClass["fromHTML"] = ConfiguredRegion.readers.fromHTML;
+    static override toMarkdown: BlockClass["toMarkdown"] = ConfiguredRegion.readers.toMarkdown;
+    static override toHtml: BlockClass["toHtml"] = ConfiguredRegion.readers.toHtml;
   }
   return extension(REGION, {
     block: ConfiguredRegion,

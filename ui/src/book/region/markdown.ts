@@ -211,6 +211,15 @@ function writeRegion(
   return parts.join("\n\n");
 }
 
+/** Writes one region among siblings, of which only the one that follows it is known. */
+export function writeRegionBefore(
+  config: RegionConfig,
+  region: Extract<MarkdownItem, { kind: "region" }>,
+  following: MarkdownItem | undefined,
+): string {
+  return writeRegion(config, region, needsClosing(config, region, following, false));
+}
+
 /** Writes sibling items; `enclosingCloses` tells whether their region closes explicitly. */
 export function writeItems(config: RegionConfig, items: readonly MarkdownItem[], enclosingCloses = false): string {
   const shown = items.filter((item) => !isEmptyItem(item));

@@ -1,12 +1,13 @@
 // The heading: one text with a level, drawn as h1 to h6.
 import type { LoroTreeNode } from "loro-crdt";
-import type { EditorBlock, Props } from "../block.svelte";
+import type { EditorBlock, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
 import { runsToMarkdown } from "../markdown";
 import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import HeadingView from "./Heading.svelte";
 import { paragraphHtml, splitInto } from "./paragraph";
+import { hasText, inlineHtml, inlineMarkdown, interruptsParagraph } from "./readers";
 
 const MARKS = /^#{1,6}$/;
 
@@ -16,7 +17,50 @@ export function headingLevel(value: unknown): number {
   return level >= 1 && level <= 6 ? level : 1;
 }
 
+const ATX = /^ {0,3}(#{1,6})[ \t]/;
+const UNDERLINE = /^ {0,3}(?:=+|-+)[ \t]*$/;
+
+/** The line of the setext underline that ends the text lines from the index; none when there is none. */
+function setextUnderline(lines: readonly string[], index: number, context: ReaderContext): number | undefined {
+  const last = context.joinLines ? lines.length - 1 : Math.min(lines.length - 1, index + 1);
+  for (let at = index + 1; at <= last; at++) {
+    const line = lines[at]!;
+    if (UNDERLINE.test(line)) return at;
+    if (line.trim() === "" || interruptsParagraph(context, lines, at)) return undefined;
+  }
+  return undefined;
+}
+
+const headingItem = (level: number, delta: FragmentItem["delta"] = []): FragmentItem | undefined =>
+  hasText(delta) ? { type: "heading", partial: false, props: { level }, delta } : undefined;
+
+function headingFromMarkdown(lines: readonly string[], context: ReaderContext, rule: MarkdownRule): FragmentItem | undefined {
+  if (!rule.setext) {
+    const marks = ATX.exec(lines[0] ?? "");
+    return marks ? headingItem(marks[1]!.length, inlineMarkdown(context, lines[0]!.slice(marks[0].length))) : undefined;
+  }
+  const underline = lines.at(-1)!;
+  const text = lines
+    .slice(0, -1)
+    .map((line) => line.trim().replace(/\\$/, ""))
+    .join(" ");
+  return headingItem(underline.trim().startsWith("=") ? 1 : 2, inlineMarkdown(context, text));
+}
+
 export class Heading extends TextBlock {
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 10, detect: ATX, consume: () => 1, interruptsParagraph: true },
+    {
+      priority: 5,
+      setext: true,
+      detect: (line, lines, index, context) => line.trim() !== "" && setextUnderline(lines, index, context) !== undefined,
+      consume: (lines, index, context) => setextUnderline(lines, index, context)! - index + 1,
+    },
+  ];
+  static override fromMarkdown = headingFromMarkdown;
+  static override htmlRules: readonly HtmlRule[] = [1, 2, 3, 4, 5, 6].map((level) => ({ selector: `h${level}`, props: { level } }));
+  static override fromHTML = (element: Element, context?: ReaderContext, rule?: HtmlRule) =>
+    headingItem(headingLevel(rule?.props?.level ?? 1), inlineHtml(context, element));
   static override placeholder = (block: EditorBlock) => `Heading ${(block as Heading).level}`;
   static override toMarkdown = (item: FragmentItem) => {
     const text = runsToMarkdown(item.delta);

@@ -9,9 +9,14 @@ import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import { swapUids } from "../uids";
 import type { Wyst } from "../wyst.svelte";
 import ParagraphView from "./Paragraph.svelte";
+import { PARAGRAPH_HTML_RULES, PARAGRAPH_MARKDOWN_RULES, paragraphFromHtml, paragraphFromMarkdown } from "./paragraph-readers";
 
 export class Paragraph extends TextBlock {
   static override placeholder = "Start writing...";
+  static override markdownRules = PARAGRAPH_MARKDOWN_RULES;
+  static override fromMarkdown = paragraphFromMarkdown;
+  static override htmlRules = PARAGRAPH_HTML_RULES;
+  static override fromHTML = paragraphFromHtml;
   static override toMarkdown = (item: FragmentItem) => runsToMarkdown(item.delta);
   static override toHtml = (item: FragmentItem) => paragraphHtml("p", item);
 }

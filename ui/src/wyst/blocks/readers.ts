@@ -1,8 +1,21 @@
 // Typed access to what the Markdown and HTML readers put in a reader context, for the block
 // types' `fromMarkdown` and `fromHTML`.
-import type { ReaderContext } from "../block.svelte";
+import type { BlockClass, ReaderContext } from "../block.svelte";
 import type { FragmentItem } from "../extension";
 import type { Run } from "../text-utils";
+import type { Wyst } from "../wyst.svelte";
+
+/** A reading rule with the block type it belongs to. */
+export interface RuleEntry<R> {
+  rule: R;
+  Class: BlockClass;
+}
+
+/** One kind of reading rule of every registered block type, highest priority first (ties keep registration order). */
+export function ruleTable<R extends { priority?: number }>(wyst: Wyst, rulesOf: (Class: BlockClass) => readonly R[] | undefined): RuleEntry<R>[] {
+  const entries = [...wyst.registry.values()].flatMap((Class) => (rulesOf(Class) ?? []).map((rule) => ({ rule, Class })));
+  return entries.sort((a, b) => (b.rule.priority ?? 0) - (a.rule.priority ?? 0));
+}
 
 /** A line's inline Markdown as runs; its plain text when the reader gives no inline parser. */
 export function inlineMarkdown(context: ReaderContext, text: string): Run[] {
@@ -24,6 +37,12 @@ export function markdownBlocks(context: ReaderContext, lines: readonly string[],
   const parse = context.parseBlocks;
   if (typeof parse !== "function") return undefined;
   return (parse as (lines: readonly string[], options: ReaderContext) => FragmentItem[])(lines, options);
+}
+
+/** An element read as blocks by the HTML reader; none when the reader has no block parser. */
+export function htmlBlocks(context: ReaderContext | undefined, element: Element): FragmentItem[] {
+  const parse = context?.parseBlocks;
+  return typeof parse === "function" ? (parse as (element: Element) => FragmentItem[])(element) : [];
 }
 
 /** Whether the line at the index interrupts a paragraph, as the reader's rules say. */

@@ -1,12 +1,14 @@
 // Lists in their written forms and read back: Markdown markers and indentation, HTML, the engine
 // JSON, and the readers of Markdown lines, HTML lists, flat lists and word-processor paragraphs,
-// run through the least reader that the list rules need.
+// run through the engine's Markdown and HTML readers.
 import { afterEach, describe, expect, it } from "vitest";
-import { itemHtml, itemMarkdown, type FragmentItem, type Wyst } from "../../../src/wyst";
+import { itemHtml, itemMarkdown, parseInertHtml, readHtml as readHtmlBody, readMarkdown as readMarkdownText, type FragmentItem, type Wyst } from "../../../src/wyst";
 import { createWyst } from "../../../src/wyst/presets";
 import { buildDocument } from "../shapes";
 import { list } from "./outline";
-import { readHtml, readMarkdown } from "./readers";
+
+const readMarkdown = (wyst: Wyst, text: string, joinLines = false): FragmentItem[] => readMarkdownText(wyst, text, { joinLines }) ?? [];
+const readHtml = (wyst: Wyst, html: string): FragmentItem[] => readHtmlBody(parseInertHtml(html).body, wyst)?.blocks ?? [];
 
 let wyst: Wyst;
 afterEach(() => wyst?.destroy());
@@ -133,11 +135,11 @@ describe("the Markdown reader", () => {
     ["a list from 1 stores no start", "1) one", ["ordered", '  "one"']],
     ["a capital X is a checked task", "- [X] upper\n- [ ] open\n- [] empty", ["todo", '  [x] "upper"', '  [ ] "open"', '  [ ] "empty"']],
     ["a blank line then an indented line stays in the item, by a hard break", "- one\n\n  more\n- two", ["bullet", '  "one\\nmore"', '  "two"']],
-    ["a lazy line stays out of the list on paste", "- one\ntwo", ["bullet", '  "one"']],
+    ["a lazy line stays out of the list on paste", "- one\ntwo", ["bullet", '  "one"', '"two"']],
     ["a line after a hard break stays in the item", "- one\\\ntwo", ["bullet", '  "one\\ntwo"']],
     ["a soft break is a space on import", "- one\ntwo", ["bullet", '  "one two"'], true],
     ["a thematic break ends the list and is a divider", "- a\n- - -\n- b", ["bullet", '  "a"', "divider", "bullet", '  "b"']],
-    ["a line indented less than the list after a blank ends it", "- a\n\nplain", ["bullet", '  "a"']],
+    ["a line indented less than the list after a blank ends it", "- a\n\nplain", ["bullet", '  "a"', '"plain"']],
   ])("%s", (_, text, expected, joinLines) => {
     expect(shape(readMarkdown(engine(), text, joinLines))).toEqual(expected);
   });
