@@ -115,9 +115,7 @@ describe("the manuscript roads of the library", () => {
     await page.close();
   });
 
-  // Open fault: the I key clicks the picker, but Chromium opens no file chooser for that click
-  // (a direct click does): skipped until the key's click carries the press's activation.
-  it.skip("the picker (key I) reads the chosen file, and the same file again starts a new reading", async () => {
+  it("the picker (key I) reads the chosen file, and the same file again starts a new reading", async () => {
     const { page, reads } = await library();
     for (const round of [1, 2]) {
       const chooser = page.waitForEvent("filechooser");
