@@ -1,7 +1,7 @@
 // The toggle: a foldable section whose own text is its title and whose children are its body.
 // A reader of a read-only document may fold and unfold it without writing to the document.
 import { LoroText, type LoroTreeNode } from "loro-crdt";
-import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type BlockSerializer, type BlockSelection, type ContentRule, type DOMPoint, type HtmlRule, type ItemWriterOptions, type MarkdownRule, type Props, type ReaderContext } from "../block.svelte";
+import { EditorBlock, resolveAmong, type BlockClass, type BlockSerializer, type BlockSelection, type ContentRule, type HtmlRule, type ItemWriterOptions, type MarkdownRule, type Props, type ReaderContext } from "../block.svelte";
 import type { Caret } from "../bookmarks";
 import type { ClipboardAnswer, ClipboardRange } from "../clipboard-items";
 import { CLIPBOARD_FORMAT, extension, type FragmentItem, type SplitRecord } from "../extension";
@@ -9,13 +9,14 @@ import { plainText, wholeItem } from "../forms";
 import { runsToHtml } from "../html";
 import type { BlockId } from "../ids";
 import { runsToMarkdown } from "../markdown";
-import { TextBehavior, type DeleteRange, type SplitOptions, type TextProps } from "../text.svelte";
+import { TextBehavior, type TextProps } from "../text.svelte";
 import type { Run } from "../text-utils";
 import type { Wyst } from "../wyst.svelte";
 import { fenceEnd } from "./code.svelte";
 import { deepestEnd, insertFragmentItem } from "./list/paste";
 import { childrenOf } from "./list/structure";
 import { hasText, htmlChildren, inlineHtml, inlineMarkdown, markdownBlocks } from "./readers";
+import { TitledContainer } from "./titled";
 import ToggleView from "./Toggle.svelte";
 
 export const TOGGLE = "toggle";
@@ -111,7 +112,7 @@ class ToggleTitle extends TextBehavior {
   }
 }
 
-export class Toggle extends ContainerBlock {
+export class Toggle extends TitledContainer {
   static override content: ContentRule = "text block*";
   static override placeholder = "Toggle\u2026";
   static override markdownRules: readonly MarkdownRule[] = [
@@ -161,28 +162,12 @@ export class Toggle extends ContainerBlock {
     return this.wyst.readonly && this.#local !== undefined ? this.#local : this.#stored;
   }
 
-  get text(): string {
-    return this.behavior.text;
-  }
-
-  get delta(): readonly Run[] {
-    return this.behavior.delta;
-  }
-
   override get visibleChildren(): readonly EditorBlock[] {
     return this.collapsed ? [] : this.children;
   }
 
-  override get selection(): BlockSelection | undefined {
-    return this.behavior.selection;
-  }
-
   override get positions(): number {
     return this.behavior.positions + (this.collapsed ? 0 : super.positions);
-  }
-
-  override get wordCount(): number {
-    return this.behavior.wordCount + super.wordCount;
   }
 
   override resolveOffset(offset: number): { block: EditorBlock; offset: number } | undefined {
@@ -272,26 +257,6 @@ export class Toggle extends ContainerBlock {
     return pasteIntoTitle(this, items as FragmentItem[], options.offset ?? this.selection?.from ?? this.text.length);
   }
 
-  override getDOMPoint(offset: number): DOMPoint | undefined {
-    return this.behavior.getDOMPoint(offset);
-  }
-
-  override absorbs(other: EditorBlock): boolean {
-    return this.behavior.absorbs(other);
-  }
-
-  override insert(offset: number, text: string): void {
-    this.behavior.insert(offset, text);
-  }
-
-  override delete(range?: DeleteRange): void {
-    this.behavior.delete(range);
-  }
-
-  override split(options?: SplitOptions): unknown {
-    return this.behavior.split(options);
-  }
-
   // ---- forms
 
   /** A copy that touches the toggle takes it whole. */
@@ -310,7 +275,7 @@ export class Toggle extends ContainerBlock {
       id: this.id,
       type: TOGGLE,
       props: this.ownProps(),
-      content: this.delta.filter((run) => typeof run.insert === "string").map((run) => ({ text: run.insert, ...(run.attributes ?? {}) })),
+      content: this.titleJson(),
       children: this.children.map((child) => child.serialize("json")).filter((value) => value !== undefined),
     };
   }
