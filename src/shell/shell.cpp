@@ -19,6 +19,7 @@
 #include "platform/external_browser.h"
 #include "shell/capability.h"
 #include "shell/commands/shell_commands.h"
+#include "shell/file_drops.h"
 #include "shell/main_loop.h"
 #include "shell/page_bridge.h"
 #include "shell/resize_edges.h"
@@ -343,6 +344,10 @@ void Shell::create_main_window() {
                      return nullptr;
                    }),
                    nullptr);
+  watch_file_drags(GTK_WIDGET(gtk.view),
+                   [this](std::string_view kind, const std::vector<std::string>& paths) {
+                     emit("window://drag", {{"kind", std::string(kind)}, {"paths", paths}});
+                   });
   // A page (or the WebDriver ending its session) closing the view closes the window.
   g_signal_connect(gtk.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      Gtk& g = *static_cast<Shell*>(self)->gtk_;

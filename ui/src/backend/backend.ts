@@ -46,6 +46,8 @@ export const backend = {
   onOpenedElsewhere: (handler: (payload: unknown) => void) => subscribe(events.libraryOpened, handler),
   takeOpenedImports: () => call("import_take_opened"),
   onImportOpenedElsewhere: (handler: (payload: unknown) => void) => subscribe(events.importOpened, handler),
+  /** The window shell's drags of files over the web view: "enter", "over", "leave", "drop" with the dropped paths. */
+  onWindowDrag: (handler: (payload: unknown) => void) => subscribe(events.windowDrag, handler),
   importRead: (path: string) => call("import_read", { path }),
   importReadBytes: (name: string, bytes: Uint8Array) => call("import_read_bytes", encodeNameMessage(name, bytes)),
   savePendingImport: (meta: PendingImportMeta, read: unknown, snapshot: Uint8Array) =>

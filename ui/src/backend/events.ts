@@ -5,6 +5,7 @@ export const events = {
   libraryChanged: "library://changed",
   libraryOpened: "library://opened",
   importOpened: "import://opened",
+  windowDrag: "window://drag",
   mcpRequest: "mcp://request",
   mcpClient: "mcp://client",
 } as const;

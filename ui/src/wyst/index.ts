@@ -106,6 +106,7 @@ export { DEFAULT_DASH, DIALOGUE, Dialogue, defaultDialogueExtension, dialogueExt
 export { BLOCKQUOTE, Quote, quoteContent, quoteExtension } from "./blocks/quote";
 export { CALLOUT, CALLOUT_VARIANTS, Callout, calloutExtension, calloutIcon, calloutVariant, type CalloutVariant } from "./blocks/callout.svelte";
 export { CODE, CODE_LANGUAGES, Code, codeExtension, codeFence } from "./blocks/code.svelte";
+export { TOGGLE, Toggle, toggleExtension, toggleExtent } from "./blocks/toggle.svelte";
 export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
 export { hasText, htmlBlocks, inlineHtml, inlineMarkdown, interruptsParagraph, markdownBlocks } from "./blocks/readers";
 export { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./blocks/typed";

@@ -8,6 +8,7 @@ import { headingExtension } from "./blocks/heading.svelte";
 import { listExtension, listItemExtension } from "./blocks/list/extension";
 import { paragraphExtension } from "./blocks/paragraph";
 import { quoteExtension } from "./blocks/quote";
+import { toggleExtension } from "./blocks/toggle.svelte";
 import type { Extension } from "./extension";
 import { htmlPasteExtension } from "./interpreters/html";
 import { markdownPasteExtension } from "./interpreters/markdown";
@@ -37,6 +38,7 @@ export const documentPreset: readonly Extension[] = Object.freeze([
   dividerExtension,
   codeExtension,
   calloutExtension,
+  toggleExtension,
   richTextExtension,
   ...typingShortcuts,
   ...pasting,
@@ -51,6 +53,7 @@ export const fullPreset: readonly Extension[] = Object.freeze([
   dividerExtension,
   codeExtension,
   calloutExtension,
+  toggleExtension,
   defaultDialogueExtension,
   richTextExtension,
   ...typingShortcuts,

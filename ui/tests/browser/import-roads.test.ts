@@ -26,10 +26,16 @@ const settled = (page: Page) =>
 const trashed = { id: "t", title: "Gone", manifest: { format: 1, id: "t", title: "Gone" }, trashedAt: "2026-01-01T00:00:00Z", daysLeft: 20 };
 
 /** A stand-in library whose back end reads a file's bytes as the back end would a text file. */
-async function library(page?: { books?: number }): Promise<{ page: Page; reads: CommandCall[] }> {
+async function library(page?: { books?: number; inShell?: boolean }): Promise<{ page: Page; reads: CommandCall[]; paths: string[] }> {
   const books = new FakeLibrary();
   for (let n = 0; n < (page?.books ?? 1); n++) books.add({ id: `b${n}`, title: `Book ${n}` });
   const reads: CommandCall[] = [];
+  const paths: string[] = [];
+  const readPath = (call: CommandCall) => {
+    const { path } = call.json() as { path: string };
+    paths.push(path);
+    return { json: { format: "markdown", name: path.replace(/^.*\//, "").replace(/\.[^.]*$/, ""), text: "# Titre\n\nTexte" } };
+  };
   const readBytes = (call: CommandCall) => {
     reads.push(call);
     const body = call.body!;
@@ -40,8 +46,11 @@ async function library(page?: { books?: number }): Promise<{ page: Page; reads: 
     const text = body.subarray(4 + nameLength).toString("utf8");
     return { json: format === "docx" ? { format, name: stem, parts: {} } : { format, name: stem, text } };
   };
-  const opened = await startApp(browser(), books, { backend: { import_read_bytes: readBytes, import_take_opened: () => ({ json: [] }), trash_list: () => ({ json: [trashed] }) } });
-  return { page: opened, reads };
+  const opened = await startApp(browser(), books, {
+    inShell: page?.inShell ?? false,
+    backend: { import_read: readPath, import_read_bytes: readBytes, import_take_opened: () => ({ json: [] }), trash_list: () => ({ json: [trashed] }) },
+  });
+  return { page: opened, reads, paths };
 }
 
 async function paste(page: Page, selector: string, html: string, text: string): Promise<void> {
@@ -116,9 +125,47 @@ describe("the manuscript roads of the library", () => {
     await page.close();
   });
 
-  // Open fault: the I key clicks the picker, but Chromium opens no file chooser for that click
-  // (a direct click does): skipped until the key's click carries the press's activation.
-  it.skip("the picker (key I) reads the chosen file, and the same file again starts a new reading", async () => {
+  it("the window shell's drags show the veil, and its drop reads the first path; a drop without a path does nothing", async () => {
+    const { page, paths } = await library({ inShell: true });
+    const shellDrag = (payload: unknown) =>
+      page.evaluate((payload) => (window as { __tanselEvent?: (name: string, payload: unknown) => boolean }).__tanselEvent?.("window://drag", payload), payload);
+    const veil = page.locator(".drop-veil");
+    await shellDrag({ kind: "enter" });
+    await shellDrag({ kind: "over" });
+    expect(await veil.textContent()).toContain("Drop your manuscript");
+    await shellDrag({ kind: "leave" });
+    await expect.poll(() => veil.count()).toBe(0);
+    await shellDrag({ kind: "over" });
+    await shellDrag({ kind: "drop", paths: [] });
+    await shellDrag({ kind: "drop", paths: [7, ""] });
+    await shellDrag({ kind: "drop" });
+    await expect.poll(() => veil.count()).toBe(0);
+    expect((await imports(page)).phase).toBe("idle");
+    await page.locator(".trash-link").click();
+    await shellDrag({ kind: "drop", paths: ["/home/writer/Roman.md", "/home/writer/Other.md"] });
+    await settled(page);
+    expect(paths).toEqual(["/home/writer/Roman.md"]);
+    expect(await imports(page)).toMatchObject({ phase: "ready", fileName: "Roman.md", formatKey: "markdown" });
+    expect(await page.locator(".library").getAttribute("data-view")).toBe("books");
+    await page.close();
+  });
+
+  it("a page drag of files shows the veil until it leaves the window or drops", async () => {
+    const { page } = await library();
+    const drag = (type: string) =>
+      page.evaluate((type) => {
+        const data = new DataTransfer();
+        data.items.add(new File(["x"], "x.txt"));
+        document.querySelector(".library-stage")!.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, relatedTarget: null }));
+      }, type);
+    await drag("dragenter");
+    await expect.poll(() => page.locator(".drop-veil").count()).toBe(1);
+    await drag("dragleave");
+    await expect.poll(() => page.locator(".drop-veil").count()).toBe(0);
+    await page.close();
+  });
+
+  it("the picker (key I) reads the chosen file, and the same file again starts a new reading", async () => {
     const { page, reads } = await library();
     for (const round of [1, 2]) {
       const chooser = page.waitForEvent("filechooser");

@@ -101,6 +101,7 @@ export class FakeBackend {
     onLibraryChanged: () => () => {},
     onOpenedElsewhere: () => () => {},
     onImportOpenedElsewhere: () => () => {},
+    onWindowDrag: () => () => {},
     openBook: (id: string) => this.call("book_open", [id], () => this.book(id).snapshot),
     journalRead: (id: string) => this.call("journal_read", [id], () => [...(this.journals.get(id) ?? [])]),
     journalAppend: (id: string, update: Uint8Array) =>

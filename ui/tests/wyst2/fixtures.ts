@@ -44,7 +44,7 @@ export async function mountEditor(shape: Shape, options: CreateWystOptions & { e
       const list = blocks();
       const at = (node: Node, offset: number): End => {
         const block = wyst.selection.blockAt(node)!;
-        return [list.indexOf(block), block.textBehavior!.calculateOffset(node, offset, block.element)];
+        return [list.indexOf(block), block.textBehavior!.calculateOffset(node, offset)];
       };
       return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
     },

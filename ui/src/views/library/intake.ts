@@ -23,3 +23,17 @@ export function isField(target: EventTarget | null): boolean {
     (target instanceof HTMLElement && target.isContentEditable)
   );
 }
+
+/** A drag of files the window shell saw over the web view; a drop carries the dropped paths. */
+export type ShellDrag = { kind: "enter" | "over" | "leave" | "drop"; paths: string[] };
+
+const DRAG_KINDS: readonly string[] = ["enter", "over", "leave", "drop"];
+
+/** The shell's drag event as sent, or null for a payload of another shape. */
+export function shellDrag(payload: unknown): ShellDrag | null {
+  if (typeof payload !== "object" || payload === null) return null;
+  const { kind, paths } = payload as { kind?: unknown; paths?: unknown };
+  if (typeof kind !== "string" || !DRAG_KINDS.includes(kind)) return null;
+  const given = Array.isArray(paths) ? paths.filter((path): path is string => typeof path === "string" && path !== "") : [];
+  return { kind: kind as ShellDrag["kind"], paths: given };
+}

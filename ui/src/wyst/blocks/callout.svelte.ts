@@ -6,6 +6,7 @@ import { escapeHtml, runsToHtml } from "../html";
 import { runsToMarkdown } from "../markdown";
 import { TextBlock } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
+import { leaveByArrow, plainArrow } from "./arrows";
 import CalloutView from "./Callout.svelte";
 import { inlineHtml, inlineMarkdown } from "./readers";
 import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
@@ -93,13 +94,7 @@ export class Callout extends TextBlock {
 
   /** ArrowDown on the last line opens a paragraph below when no text block follows. */
   override keydown(event: KeyboardEvent): unknown {
-    if (event.key !== "ArrowDown" || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return undefined;
-    const selection = this.selection;
-    if (!selection || selection.from !== selection.to || this.text.indexOf("\n", selection.from) !== -1) return undefined;
-    if (this.findForward((block) => block.textBehavior !== undefined)) return undefined;
-    const paragraph = this.wyst.insertPending("paragraph", {}, this.parent?.id, this.index + 1);
-    void this.wyst.transact(() => undefined, { caret: { block: paragraph, offset: 0 } });
-    return true;
+    return plainArrow(event) === "down" && leaveByArrow(this.wyst, this, this.text, "down") ? true : undefined;
   }
 }
 

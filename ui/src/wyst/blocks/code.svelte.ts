@@ -7,6 +7,7 @@ import { defaultForms, plainText } from "../forms";
 import { escapeHtml } from "../html";
 import { TextBlock } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
+import { leaveByArrow, plainArrow } from "./arrows";
 import CodeView from "./Code.svelte";
 import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
 
@@ -28,11 +29,15 @@ function closesFence(line: string, fence: string): boolean {
   return match !== null && match[1]![0] === fence[0] && match[1]!.length >= fence.length;
 }
 
-function consumeFence(lines: readonly string[], index: number): number {
-  const fence = OPENING_FENCE.exec(lines[index] ?? "")![2]!;
+/** The number of lines of the fenced block that opens at the line, through its closing fence or the end; none when no fence opens there. */
+export function fenceEnd(lines: readonly string[], index: number): number | undefined {
+  const fence = OPENING_FENCE.exec(lines[index] ?? "")?.[2];
+  if (fence === undefined) return undefined;
   for (let at = index + 1; at < lines.length; at++) if (closesFence(lines[at]!, fence)) return at - index + 1;
   return lines.length - index;
 }
+
+const consumeFence = (lines: readonly string[], index: number) => fenceEnd(lines, index) ?? 1;
 
 function codeFromMarkdown(lines: readonly string[]): FragmentItem | undefined {
   const opening = OPENING_FENCE.exec(lines[0] ?? "");
@@ -151,6 +156,9 @@ export class Code extends TextBlock {
   }
 
   override keydown(event: KeyboardEvent): unknown {
+    const arrow = plainArrow(event);
+    if (arrow) return leaveByArrow(this.wyst, this, this.text, arrow) ? true : undefined;
+    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "a") return this.#selectAll();
     if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return undefined;
     if (this.wyst.tabWayOut) {
       const picker = this.element?.parentElement?.querySelector<HTMLSelectElement>("select.wyst-code-lang");
@@ -165,13 +173,22 @@ export class Code extends TextBlock {
     this.behavior.delete({ from: 0, to: this.text.length });
     this.behavior.insert(0, edit.text);
     const backward = selection.direction === "backward";
-    void this.wyst.transact(() => undefined).then(() => {
-      const [anchor, focus] = backward ? [edit.to, edit.from] : [edit.from, edit.to];
-      const start = this.getDOMPoint(anchor);
-      const end = this.getDOMPoint(focus);
-      if (start && end) this.wyst.selection.setBaseAndExtent(start.node, start.offset, end.node, end.offset);
-    });
+    void this.wyst.transact(() => undefined).then(() => this.#select(backward ? edit.to : edit.from, backward ? edit.from : edit.to));
     return true;
+  }
+
+  /** Mod+A selects the block's text first; once it is all selected (or empty) the engine's select-all goes on. */
+  #selectAll(): true | undefined {
+    const selection = this.selection;
+    if (this.text === "" || (selection && selection.from === 0 && selection.to === this.text.length)) return undefined;
+    this.#select(0, this.text.length);
+    return true;
+  }
+
+  #select(anchor: number, focus: number): void {
+    const start = this.getDOMPoint(anchor);
+    const end = this.getDOMPoint(focus);
+    if (start && end) this.wyst.selection.setBaseAndExtent(start.node, start.offset, end.node, end.offset);
   }
 }
 

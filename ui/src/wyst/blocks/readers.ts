@@ -45,6 +45,15 @@ export function htmlBlocks(context: ReaderContext | undefined, element: Element)
   return typeof parse === "function" ? (parse as (element: Element) => FragmentItem[])(element) : [];
 }
 
+/** Elements read as blocks by the reader, copied into a scratch container first; none when the reader reads no children. */
+export function htmlChildren(context: ReaderContext | undefined, document: Document, elements: readonly Element[]): FragmentItem[] {
+  const parse = context?.parseChildren;
+  if (typeof parse !== "function" || elements.length === 0) return [];
+  const scratch = document.createElement("div");
+  for (const element of elements) scratch.append(element.cloneNode(true));
+  return (parse as (element: Element) => FragmentItem[])(scratch);
+}
+
 /** Whether the line at the index interrupts a paragraph, as the reader's rules say. */
 export function interruptsParagraph(context: ReaderContext, lines: readonly string[], index: number): boolean {
   const interrupts = context.interrupts;

@@ -30,4 +30,5 @@ const wystTest = {
   undo: () => wyst.undo(),
 };
 
-Object.assign(window, { wyst, wystTest, wystReady: true });
+// Mounted: the start-up guard must not cover the editor of a slow test.
+Object.assign(window, { wyst, wystTest, wystReady: true, __tanselMounted: true });

@@ -5,21 +5,19 @@ import {
   ContainerBlock,
   EditorBlock,
   resolveAmong,
-  type BlockSelection,
   type ContentRule,
-  type DOMPoint,
   type ItemWriterOptions,
   type Props,
   type RequiredParent,
 } from "../../block.svelte";
 import { CLIPBOARD_FORMAT, type FragmentItem, type SplitRecord } from "../../extension";
 import type { BlockId } from "../../ids";
-import { TextBehavior, type DeleteRange, type SplitOptions, type TextProps } from "../../text.svelte";
-import type { Run } from "../../text-utils";
+import { TextBehavior, type TextProps } from "../../text.svelte";
 import type { Wyst } from "../../wyst.svelte";
 import { itemFromHtml, listFromHtml, listHtmlSiblings, LIST_HTML_RULES, ITEM_HTML_RULES, itemHtml, listHtml } from "./html";
 import { itemKeydown, splitItem } from "./editing";
 import { pasteIntoItem } from "./paste";
+import { TitledContainer } from "../titled";
 import { retypeItem } from "./structure";
 import { LIST, LIST_ITEM, listKind, listProps, validStart, type ListKind } from "./kinds";
 import { itemAloneMarkdown, listFromMarkdown, listMarkdown, LIST_MARKDOWN_RULE, runBefore, type SiblingShape } from "./markdown";
@@ -134,7 +132,7 @@ class ItemText extends TextBehavior {
   }
 }
 
-export class ListItem extends ContainerBlock {
+export class ListItem extends TitledContainer {
   static override content: ContentRule = "text block*";
   static override htmlRules = ITEM_HTML_RULES;
   static override fromHTML = itemFromHtml;
@@ -173,14 +171,6 @@ export class ListItem extends ContainerBlock {
     return EditorBlock.load(wyst, node);
   }
 
-  get text(): string {
-    return this.behavior.text;
-  }
-
-  get delta(): readonly Run[] {
-    return this.behavior.delta;
-  }
-
   get list(): ListBlock | undefined {
     return this.parent instanceof ListBlock ? this.parent : undefined;
   }
@@ -189,16 +179,8 @@ export class ListItem extends ContainerBlock {
     return this.list?.listType === "todo";
   }
 
-  override get selection(): BlockSelection | undefined {
-    return this.behavior.selection;
-  }
-
   override get positions(): number {
     return this.behavior.positions + super.positions;
-  }
-
-  override get wordCount(): number {
-    return this.behavior.wordCount + super.wordCount;
   }
 
   get sublists(): ListBlock[] {
@@ -250,26 +232,6 @@ export class ListItem extends ContainerBlock {
     return super.beforeinput(event);
   }
 
-  override getDOMPoint(offset: number): DOMPoint | undefined {
-    return this.behavior.getDOMPoint(offset);
-  }
-
-  override absorbs(other: EditorBlock): boolean {
-    return this.behavior.absorbs(other);
-  }
-
-  override insert(offset: number, text: string): void {
-    this.behavior.insert(offset, text);
-  }
-
-  override delete(range?: DeleteRange): void {
-    this.behavior.delete(range);
-  }
-
-  override split(options?: SplitOptions): unknown {
-    return this.behavior.split(options);
-  }
-
   override keydown(event: KeyboardEvent): unknown {
     return itemKeydown(this, event);
   }
@@ -290,9 +252,7 @@ export class ListItem extends ContainerBlock {
     const record: Record<string, unknown> = {
       id: this.id,
       type: this.type,
-      content: this.delta
-        .filter((run) => typeof run.insert === "string")
-        .map((run) => ({ text: run.insert, ...(run.attributes ?? {}) })),
+      content: this.titleJson(),
     };
     if (this.isTodo) record.props = this.ownProps();
     const children = this.children.map((child) => child.serialize("json")).filter((value) => value !== undefined);

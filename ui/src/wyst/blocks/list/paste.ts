@@ -40,7 +40,7 @@ export function insertFragmentItem(wyst: Wyst, item: FragmentItem, parentId: Edi
 }
 
 /** The end of the deepest last descendant that holds text. */
-function deepestEnd(wyst: Wyst, block: EditorBlock): Caret {
+export function deepestEnd(wyst: Wyst, block: EditorBlock): Caret {
   let at = block;
   for (let children = childrenOf(at.node); children.length > 0; children = childrenOf(at.node)) {
     const last = wyst.blocks.get(children[children.length - 1]!.id);
