@@ -55,8 +55,13 @@ function listBlock(random: Random, depth: number): Json {
   return { type: "list", props: { listType, ...(listType === "ordered" && random.chance(0.3) ? { start: 3 } : {}) }, children };
 }
 
-function leafBlock(random: Random): Json {
-  switch (random.int(9)) {
+function toggleBlock(random: Random, depth: number): Json {
+  const children = Array.from({ length: random.int(3) }, () => (depth < 1 && random.chance(0.3) ? toggleBlock(random, depth + 1) : leafBlock(random, depth + 1)));
+  return { type: "toggle", props: { collapsed: random.chance(0.5) }, content: content(random, false), ...(children.length > 0 ? { children } : {}) };
+}
+
+function leafBlock(random: Random, depth = 0): Json {
+  switch (random.int(10)) {
     case 0:
       return { type: "heading", props: { level: 1 + random.int(6) }, content: content(random, false) };
     case 1:
@@ -71,6 +76,8 @@ function leafBlock(random: Random): Json {
       return { type: "divider" };
     case 6:
       return listBlock(random, 0);
+    case 7:
+      return depth < 1 ? toggleBlock(random, depth) : { type: "divider" };
     default:
       return { type: "paragraph", content: content(random, true) };
   }

@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { CLIPBOARD_FORMAT, createWyst, Toggle, type EditorBlock, type FragmentItem, type ReaderContext } from "../../src/wyst";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "./reader";
+import { readMarkdown } from "../../src/wyst/markdown-reader";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;
@@ -164,7 +164,8 @@ describe("the forms of a toggle", () => {
   });
 
   const toggleItem = (text: string, collapsed: boolean, children: FragmentItem[]): FragmentItem => ({ type: "toggle", props: { collapsed }, delta: text === "" ? [] : title(text), children });
-  const para = (text: string): FragmentItem => ({ type: "paragraph", delta: title(text) });
+  // A paragraph read from Markdown merges into the text it is pasted into.
+  const para = (text: string): FragmentItem => ({ type: "paragraph", partial: "both", delta: title(text) });
   const code = (text: string): FragmentItem => ({ type: "code", props: { language: undefined }, delta: title(text) });
 
   it.each<[string, string, FragmentItem[]]>([
@@ -176,7 +177,7 @@ describe("the forms of a toggle", () => {
     ["a toggle interrupting a paragraph", "Text\n<details>\n<summary>T</summary>\n</details>", [para("Text"), toggleItem("T", true, [])]],
     ["no toggle without a closing line", "<details>\n<summary>T</summary>\nbody", [para("<details>"), para("<summary>T</summary>"), para("body")]],
     ["no toggle when a blank line cuts the summary", "<details>\n<summary>T\n\nx</summary>\n</details>", [para("<details>"), para("<summary>T"), para("x</summary>"), para("</details>")]],
-    ["no toggle when the summary's end is escaped", "<details>\n<summary>T\\</summary>\n</details>", [para("<details>"), para("<summary>T\\</summary>"), para("</details>")]],
+    ["no toggle when the summary's end is escaped", "<details>\n<summary>T\\</summary>\n</details>", [para("<details>"), para("<summary>T</summary>"), para("</details>")]],
     ["no toggle without a summary", "<details>\nbody\n</details>", [para("<details>"), para("body"), para("</details>")]],
   ])("reads %s", (_, markdown, items) => {
     expect(readMarkdown(createWyst(), markdown)).toEqual(items);
