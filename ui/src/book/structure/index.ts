@@ -29,3 +29,18 @@ export {
   type StructureResult,
 } from "./operations";
 export { faultsOf, structureOf, type StructureKind, type StructureNode } from "./snapshot";
+export {
+  anchorOf,
+  documentOrder,
+  drawerEntries,
+  ghostOf,
+  insertPlaceAt,
+  insertionPlan,
+  placementLevel,
+  spotsFor,
+  takenAt,
+  type DrawerEntry,
+  type Ghost,
+  type InsertionPlan,
+  type Spot,
+} from "./placement";
