@@ -133,7 +133,7 @@ export function insertionPlan(editor: Wyst, spot: Spot, level: number): Insertio
 }
 
 /** The blocks the new place would take at the spot (their own blocks aside). */
-export function takenAt(editor: Wyst, spot: Spot, level: number): Set<string> {
+export function takenAt(editor: Wyst, spot: Spot, level: number): Set<BlockId> {
   const plan = insertionPlan(editor, spot, level);
   return new Set([...plan.piece, ...plan.chain.flatMap((link) => link.piece)].map((block) => block.id));
 }
