@@ -28,7 +28,7 @@ export {
   type PlaceTarget,
   type StructureResult,
 } from "./operations";
-export { faultsOf, structureOf, type StructureKind, type StructureNode } from "./snapshot";
+export { faultsOf, findNode, structureOf, type StructureKind, type StructureNode } from "./snapshot";
 export {
   anchorOf,
   documentOrder,
