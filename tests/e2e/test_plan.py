@@ -123,7 +123,7 @@ class PlacementTest(unittest.TestCase):
             book_file = profile.library / "Placing.tansel"
             app.wait_until(book_file.exists, timeout=10)
             saved = book_file.read_bytes()
-            app.click(app.find(".drawer-button"))
+            app.execute("document.querySelector('.drawer-button').click()")
             app.wait_for("!!document.querySelector('.drawer-entry')")
             press(app, "c")
             app.wait_for("!!document.querySelector('[data-testid=placement-ghost]')")
@@ -133,7 +133,7 @@ class PlacementTest(unittest.TestCase):
             time.sleep(5)
             self.assertEqual(book_file.read_bytes(), saved)
 
-            app.click(app.find(".drawer-button"))
+            app.execute("document.querySelector('.drawer-button').click()")
             app.wait_for("!!document.querySelector('.drawer-entry')")
             press(app, "c")
             app.wait_for("document.querySelector('[data-testid=placement-ghost] .ghost-num')?.textContent === 'Chapter 2'")
