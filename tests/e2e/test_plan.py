@@ -30,12 +30,19 @@ const shape = (blocks) => blocks.map((block) => block.type === 'region'
 return JSON.stringify(shape(engine.children));
 """
 
-CARET_IN_SECOND = """
+
+
+def caret_at(path: str, offset: int) -> str:
+    """The script that puts the caret in the block at the path of children (".children[0]...")."""
+    return f"""
 const engine = window.__tanselTest.app.library.open.engine;
-const block = engine.children[0].children[1].children[0];
+const block = engine{path};
 engine.selection.root.focus();
-await engine.focus({ from: { block, offset: 0 } });
+await engine.focus({{ from: {{ block, offset: {offset} }} }});
 """
+
+
+CARET_IN_SECOND = caret_at(".children[0].children[1].children[0]", 0)
 
 # The rows of the part and its chapters (the scenes are named by their first words).
 ROW_NAMES = "return [...document.querySelectorAll('.plan .row.place .row-text')].map((e) => e.textContent)"
@@ -90,12 +97,7 @@ engine.insertPending('paragraph', { text: 'B one.' }, b.id);
 await engine.commit();
 """
 
-CARET_IN_A_TWO = """
-const engine = window.__tanselTest.app.library.open.engine;
-const block = engine.children[0].children[0].children[1];
-engine.selection.root.focus();
-await engine.focus({ from: { block, offset: 2 } });
-"""
+CARET_IN_A_TWO = caret_at(".children[0].children[0].children[1]", 2)
 
 SAVED = "document.querySelector('.save-status')?.dataset.status === 'saved'"
 

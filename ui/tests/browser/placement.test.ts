@@ -5,52 +5,16 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
 import { useBrowser } from "./harness";
+import { countCommits, outlineOf, writeOutline, type Outline } from "./outline";
 import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-type Outline = string | [string, Outline[]];
-
 async function placementBook(outline: Outline[]): Promise<Page> {
   const page = await startApp(browser(), new FakeLibrary());
   await openNewBook(page, "Placing");
-  await page.evaluate(async (json) => {
-    type Block = { id: string };
-    type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string): Block; commit(): Promise<void> };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
-    for (const block of [...engine.children]) engine.delete(block);
-    const add = (item: Outline, parent?: string) => {
-      if (typeof item === "string") return void engine.insertPending("paragraph", { text: item }, parent);
-      const [regionType, title] = item[0].split(":");
-      const place = engine.insertPending("region", { regionType, text: title }, parent);
-      for (const child of item[1]) add(child, place.id);
-    };
-    for (const item of JSON.parse(json) as Outline[]) add(item);
-    await engine.commit();
-  }, JSON.stringify(outline));
+  await writeOutline(page, outline);
   return page;
-}
-
-function outlineOf(page: Page): Promise<Outline[]> {
-  return page.evaluate(() => {
-    type Block = { type: string; regionType?: string; title?: string; children?: Block[]; textBehavior?: { text: string } };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }).__tanselTest.app.library.open.engine;
-    const shape = (blocks: Block[]): Outline[] =>
-      blocks.map((block) => (block.type === "region" ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])] : (block.textBehavior?.text ?? "")));
-    return shape(engine.children);
-  });
-}
-
-async function countCommits(page: Page): Promise<() => Promise<number>> {
-  await page.evaluate(() => {
-    type Doc = { subscribe(listener: (batch: { by: string; origin?: string }) => void): void };
-    const scope = window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } }; placed: number };
-    scope.placed = 0;
-    scope.__tanselTest.app.library.open.engine.doc.subscribe((batch) => {
-      if (batch.by === "local" && !(batch.origin ?? "").startsWith("wyst:silent")) scope.placed += 1;
-    });
-  });
-  return () => page.evaluate(() => (window as unknown as { placed: number }).placed);
 }
 
 const caretIn = (page: Page, text: string) => page.locator(".manuscript [data-block-type=paragraph]", { hasText: text }).first().click();

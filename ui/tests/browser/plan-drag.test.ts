@@ -5,52 +5,22 @@ import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
 import { useBrowser } from "./harness";
+import { countCommits, outlineOf, writeOutline, type Outline } from "./outline";
 import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-type Outline = string | [string, Outline[]];
 type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string, index?: number): Block; commit(): Promise<void> };
-type Block = { id: string; type: string; regionType?: string; title?: string; children?: Block[]; textBehavior?: { text: string } };
+type Block = { id: string };
 
-async function dragBook(outline: Outline[], caret: string): Promise<Page> {
+async function dragBook(outline: Outline[], caret: string): Promise<{ page: Page; commits: () => Promise<number> }> {
   const page = await startApp(browser(), new FakeLibrary());
   await openNewBook(page, "Dragging");
-  await page.evaluate(async (json) => {
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
-    for (const block of [...engine.children]) engine.delete(block);
-    const add = (item: Outline, parent?: string) => {
-      if (typeof item === "string") return void engine.insertPending("paragraph", { text: item }, parent);
-      const [regionType, title] = item[0].split(":");
-      const place = engine.insertPending("region", { regionType, text: title }, parent);
-      for (const child of item[1]) add(child, place.id);
-    };
-    for (const item of JSON.parse(json) as Outline[]) add(item);
-    await engine.commit();
-  }, JSON.stringify(outline));
+  await writeOutline(page, outline);
   await page.locator(".manuscript [data-block-type=paragraph]", { hasText: caret }).first().click();
   await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan .row").first().waitFor();
-  await page.evaluate(() => {
-    type Doc = { subscribe(listener: (batch: { by: string; origin?: string }) => void): void };
-    const scope = window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } }; dropped: number };
-    scope.dropped = 0;
-    scope.__tanselTest.app.library.open.engine.doc.subscribe((batch) => {
-      if (batch.by === "local" && !(batch.origin ?? "").startsWith("wyst:silent")) scope.dropped += 1;
-    });
-  });
-  return page;
-}
-
-const commits = (page: Page) => page.evaluate(() => (window as unknown as { dropped: number }).dropped);
-
-function outlineOf(page: Page): Promise<Outline[]> {
-  return page.evaluate(() => {
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }).__tanselTest.app.library.open.engine;
-    const shape = (blocks: Block[]): Outline[] =>
-      blocks.map((block) => (block.type === "region" ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])] : (block.textBehavior?.text ?? "")));
-    return shape(engine.children);
-  });
+  return { page, commits: await countCommits(page) };
 }
 
 const row = (page: Page, name: string) => page.locator(".plan .row[data-row]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}…?$`) }) });
@@ -81,7 +51,7 @@ const PLAN: Outline[] = [["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]
 
 describe("dragging in the plan", () => {
   it("refuses a chapter over its own scenes, and counts a press that moves 4 px as a click", async () => {
-    const page = await dragBook(PLAN, "a");
+    const { page, commits } = await dragBook(PLAN, "a");
     const before = await outlineOf(page);
     await lift(page, "One");
     await moveTo(page, "B", 0.3, 1);
@@ -89,7 +59,7 @@ describe("dragging in the plan", () => {
     expect(await line(page).count()).toBe(0);
     await page.mouse.up();
     expect(await outlineOf(page)).toEqual(before);
-    expect(await commits(page)).toBe(0);
+    expect(await commits()).toBe(0);
 
     const box = await boxOf(row(page, "Two").locator(".row-text"));
     await page.mouse.move(box.x + 4, box.y + box.height / 2);
@@ -108,7 +78,7 @@ describe("dragging in the plan", () => {
   }, 120_000);
 
   it("offers the top level to a scene dragged far left after the last scene, and its chapter otherwise", async () => {
-    const page = await dragBook(PLAN, "a");
+    const { page, commits } = await dragBook(PLAN, "a");
     await lift(page, "A");
     await moveTo(page, "Two", 0.25, 2);
     await expect.poll(async () => (await line(page).count()) && line(page).evaluate((element) => (element as HTMLElement).style.left)).toBe("50px");
@@ -116,12 +86,12 @@ describe("dragging in the plan", () => {
     await expect.poll(() => line(page).evaluate((element) => (element as HTMLElement).style.left)).toBe("28px");
     await page.mouse.up();
     await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:B", ["b"]]]], ["scene:A", ["a"]], ["chapter:Two", ["c"]]]);
-    expect(await commits(page)).toBe(1);
+    expect(await commits()).toBe(1);
     await page.close();
   }, 120_000);
 
   it("springs a closed part open after a rest, closes it on leaving, keeps it open for a drop, and restores it on Escape", async () => {
-    const page = await dragBook([["part:P1", [["chapter:C1", ["x"]]]], ["part:P2", [["chapter:C2", ["y"]]]]], "x");
+    const { page, commits } = await dragBook([["part:P1", [["chapter:C1", ["x"]]]], ["part:P2", [["chapter:C2", ["y"]]]]], "x");
     await expect.poll(() => rowNames(page)).toEqual(["P1", "C1", "P2"]);
     await lift(page, "C1");
     await moveTo(page, "P2", 0.5, 1);
@@ -135,7 +105,7 @@ describe("dragging in the plan", () => {
     expect(await page.locator(".plan .row.lifted").count()).toBe(0);
     expect(await line(page).count()).toBe(0);
     await page.mouse.up();
-    expect(await commits(page)).toBe(0);
+    expect(await commits()).toBe(0);
 
     await lift(page, "C1");
     await moveTo(page, "P2", 0.5, 1);
@@ -149,7 +119,7 @@ describe("dragging in the plan", () => {
   }, 120_000);
 
   it("drops nothing for chosen paragraphs that are no longer adjacent", async () => {
-    const page = await dragBook([["chapter:One", ["p one", "p two", "p three"]], ["chapter:Two", ["q"]]], "q");
+    const { page, commits } = await dragBook([["chapter:One", ["p one", "p two", "p three"]], ["chapter:Two", ["q"]]], "q");
     await row(page, "One").locator(".chevron").click();
     await row(page, "p one").click();
     await row(page, "p two").click({ modifiers: ["Shift"] });
@@ -161,14 +131,14 @@ describe("dragging in the plan", () => {
     });
     await row(page, "between").waitFor();
     const before = await outlineOf(page);
-    const baseline = await commits(page);
+    const baseline = await commits();
     await lift(page, "p one");
     await expect.poll(() => page.locator(".plan .row.lifted").count()).toBe(2);
     await moveTo(page, "Two", 0.9, 1);
     expect(await line(page).count()).toBe(0);
     await page.mouse.up();
     expect(await outlineOf(page)).toEqual(before);
-    expect(await commits(page)).toBe(baseline);
+    expect(await commits()).toBe(baseline);
     await page.close();
   }, 120_000);
 });

@@ -4,12 +4,10 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
 import { useBrowser } from "./harness";
+import { countCommits, outlineOf, writeOutline, type Outline } from "./outline";
 import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
-
-/** Paragraphs as their text, places as ["type:title", children]. */
-type Outline = string | [string, Outline[]];
 
 async function planBook(outline: Outline[], title = "Plans", locale = "en-US"): Promise<{ page: Page; library: FakeLibrary }> {
   const library = new FakeLibrary();
@@ -19,39 +17,6 @@ async function planBook(outline: Outline[], title = "Plans", locale = "en-US"): 
   await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan").waitFor();
   return { page, library };
-}
-
-function writeOutline(page: Page, outline: Outline[]): Promise<void> {
-  return page.evaluate(async (json) => {
-    const outline = JSON.parse(json) as Outline[];
-    type Block = { id: string };
-    type Engine = {
-      children: Block[];
-      delete(block: Block): void;
-      insertPending(type: string, props: object, parent?: string): Block;
-      commit(): Promise<void>;
-    };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
-    for (const block of [...engine.children]) engine.delete(block);
-    const add = (item: Outline, parent?: string) => {
-      if (typeof item === "string") return void engine.insertPending("paragraph", { text: item }, parent);
-      const [regionType, title] = item[0].split(":");
-      const place = engine.insertPending("region", { regionType, text: title }, parent);
-      for (const child of item[1]) add(child, place.id);
-    };
-    for (const item of outline) add(item);
-    await engine.commit();
-  }, JSON.stringify(outline));
-}
-
-function outlineOf(page: Page): Promise<Outline[]> {
-  return page.evaluate(() => {
-    type Block = { type: string; regionType?: string; title?: string; children?: Block[]; textBehavior?: { text: string } };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }).__tanselTest.app.library.open.engine;
-    const shape = (blocks: Block[]): Outline[] =>
-      blocks.map((block) => (block.type === "region" ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])] : (block.textBehavior?.text ?? "")));
-    return shape(engine.children);
-  });
 }
 
 /** The caret in the paragraph that reads `text`, the editor focused. */
@@ -64,19 +29,6 @@ function rowTexts(page: Page): Promise<string[]> {
   return page.locator(".plan .row").evaluateAll((rows) =>
     rows.map((row) => `${"  ".repeat(Number((row as HTMLElement).style.getPropertyValue("--indent")))}${row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim()}`),
   );
-}
-
-/** Counts the book's undoable commits from now on; answers how to read the count. */
-async function countCommits(page: Page): Promise<() => Promise<number>> {
-  await page.evaluate(() => {
-    type Doc = { subscribe(listener: (batch: { by: string; origin?: string }) => void): void };
-    const scope = window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } }; planCommits: number };
-    scope.planCommits = 0;
-    scope.__tanselTest.app.library.open.engine.doc.subscribe((batch) => {
-      if (batch.by === "local" && !(batch.origin ?? "").startsWith("wyst:silent")) scope.planCommits += 1;
-    });
-  });
-  return () => page.evaluate(() => (window as unknown as { planCommits: number }).planCommits);
 }
 
 const placeRow = (page: Page, name: string) => page.locator(".plan .row[data-place]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}$`) }) });
