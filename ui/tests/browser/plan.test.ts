@@ -4,54 +4,19 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
 import { useBrowser } from "./harness";
+import { countCommits, outlineOf, writeOutline, type Outline } from "./outline";
 import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-/** Paragraphs as their text, places as ["type:title", children]. */
-type Outline = string | [string, Outline[]];
-
-async function planBook(outline: Outline[], title = "Plans"): Promise<{ page: Page; library: FakeLibrary }> {
+async function planBook(outline: Outline[], title = "Plans", locale = "en-US"): Promise<{ page: Page; library: FakeLibrary }> {
   const library = new FakeLibrary();
-  const page = await startApp(browser(), library);
+  const page = await startApp(browser(), library, { locale });
   await openNewBook(page, title);
   await writeOutline(page, outline);
   await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan").waitFor();
   return { page, library };
-}
-
-function writeOutline(page: Page, outline: Outline[]): Promise<void> {
-  return page.evaluate(async (json) => {
-    const outline = JSON.parse(json) as Outline[];
-    type Block = { id: string };
-    type Engine = {
-      children: Block[];
-      delete(block: Block): void;
-      insertPending(type: string, props: object, parent?: string): Block;
-      commit(): Promise<void>;
-    };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
-    for (const block of [...engine.children]) engine.delete(block);
-    const add = (item: Outline, parent?: string) => {
-      if (typeof item === "string") return void engine.insertPending("paragraph", { text: item }, parent);
-      const [regionType, title] = item[0].split(":");
-      const place = engine.insertPending("region", { regionType, text: title }, parent);
-      for (const child of item[1]) add(child, place.id);
-    };
-    for (const item of outline) add(item);
-    await engine.commit();
-  }, JSON.stringify(outline));
-}
-
-function outlineOf(page: Page): Promise<Outline[]> {
-  return page.evaluate(() => {
-    type Block = { type: string; regionType?: string; title?: string; children?: Block[]; textBehavior?: { text: string } };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }).__tanselTest.app.library.open.engine;
-    const shape = (blocks: Block[]): Outline[] =>
-      blocks.map((block) => (block.type === "region" ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])] : (block.textBehavior?.text ?? "")));
-    return shape(engine.children);
-  });
 }
 
 /** The caret in the paragraph that reads `text`, the editor focused. */
@@ -64,19 +29,6 @@ function rowTexts(page: Page): Promise<string[]> {
   return page.locator(".plan .row").evaluateAll((rows) =>
     rows.map((row) => `${"  ".repeat(Number((row as HTMLElement).style.getPropertyValue("--indent")))}${row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim()}`),
   );
-}
-
-/** Counts the book's undoable commits from now on; answers how to read the count. */
-async function countCommits(page: Page): Promise<() => Promise<number>> {
-  await page.evaluate(() => {
-    type Doc = { subscribe(listener: (batch: { by: string; origin?: string }) => void): void };
-    const scope = window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } }; planCommits: number };
-    scope.planCommits = 0;
-    scope.__tanselTest.app.library.open.engine.doc.subscribe((batch) => {
-      if (batch.by === "local" && !(batch.origin ?? "").startsWith("wyst:silent")) scope.planCommits += 1;
-    });
-  });
-  return () => page.evaluate(() => (window as unknown as { planCommits: number }).planCommits);
 }
 
 const placeRow = (page: Page, name: string) => page.locator(".plan .row[data-place]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}$`) }) });
@@ -260,4 +212,117 @@ describe("the plan's head and goals", () => {
     await expect.poll(reached, { timeout: 3000 }).toMatchObject({ words: 3 });
     await page.close();
   });
+});
+
+/** Gives the place "type:title" a goal in words. */
+function setGoal(page: Page, title: string, value: number): Promise<void> {
+  return page.evaluate(
+    ([title, value]) => {
+      type Place = { title?: string; children?: Place[] };
+      type Open = { engine: { children: Place[] }; goals: { setPlaceGoal(place: unknown, value: number): boolean } };
+      const open = (window as unknown as { __tanselTest: { app: { library: { open: Open } } } }).__tanselTest.app.library.open;
+      const find = (blocks: Place[]): Place | undefined => blocks.map((b) => (b.title === title ? b : find(b.children ?? []))).find(Boolean);
+      open.goals.setPlaceGoal(find(open.engine.children), value as number);
+    },
+    [title, value] as const,
+  );
+}
+
+const box = (locator: ReturnType<Page["locator"]>) => locator.evaluate((element) => element.getBoundingClientRect().toJSON() as DOMRect);
+
+describe("the plan's labels, goal pill, sliding names and goal popover", () => {
+  it.each([
+    ["en-US", ["Part I", "Chapter 1", "Chapter 2", "Part II"]],
+    ["fr-FR", ["Partie I", "Chapitre 1", "Chapitre 2", "Partie II"]],
+  ])("names untitled places in the book's language (%s)", async (locale, names) => {
+    const { page } = await planBook([["part:", [["chapter:", ["a", ["scene:", ["s"]]]], ["chapter:", ["b"]]]], ["part:", ["c"]]], "Plans", locale);
+    await caretIn(page, "c");
+    await expect.poll(() => page.locator(".plan .row[data-place] .row-text").allTextContents()).toEqual(names);
+    await page.close();
+  }, 60_000);
+
+  it("shows the pill after a pause, follows the pointer at once, says Set a goal only on the words, and stands by a row focused from the keys", async () => {
+    const { page } = await planBook([["chapter:One", ["one two three"]], ["chapter:Two", ["four"]], ["chapter:Three", ["five"]]]);
+    await caretIn(page, "five");
+    await setGoal(page, "One", 1000);
+    const pill = page.locator(".plan-pill-layer .goal-pill");
+    const words = Number(await placeRow(page, "One").locator(".row-count").textContent());
+    const goalText = `${words} / 1,000 · ${Math.round(words / 10)}%`;
+    const hover = async (name: string, part: string) => {
+      const target = await box(placeRow(page, name).locator(part));
+      await page.mouse.move(target.x + target.width / 2, target.y + target.height / 2);
+    };
+
+    await hover("One", ".row-text");
+    await expect.poll(() => pill.textContent()).toBe(goalText);
+    expect(await pill.getAttribute("class")).toContain("first");
+    // Measured once its entrance (a short slide from the left) is over.
+    await expect.poll(() => pill.evaluate((element) => element.getAnimations().length)).toBe(0);
+    const [pillBox, countBox, panelBox] = [await box(pill), await box(placeRow(page, "One").locator(".row-count")), await box(page.locator(".plan"))];
+    expect(pillBox.left).toBeCloseTo(panelBox.right + 8, 0);
+    expect(pillBox.top + pillBox.height / 2).toBeCloseTo(countBox.top + countBox.height / 2, 0);
+
+    // A row without a goal offers one only while the pointer is on its words.
+    await hover("Two", ".row-text");
+    await expect.poll(() => pill.count()).toBe(0);
+    await hover("Two", ".row-count");
+    await expect.poll(() => pill.textContent()).toBe("Set a goal");
+    expect(await pill.getAttribute("class")).toContain("empty");
+    await hover("One", ".row-text");
+    expect(await pill.textContent()).toBe(goalText);
+    expect(await pill.getAttribute("class")).not.toContain("first");
+    await page.mouse.move(panelBox.right + 300, 200);
+    await expect.poll(() => pill.count()).toBe(0);
+
+    // From the keys: the focused row with a goal shows its pill, and the pointer leaves it there for a moment.
+    await placeRow(page, "Two").focus();
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(() => pill.textContent()).toBe(goalText);
+    await page.close();
+  });
+
+  it.each([
+    ["a long name slides while hovered and comes back", "The very long title of a scene that cannot fit in the plan at all", "no-preference", true],
+    ["a short name stays", "Short", "no-preference", false],
+    ["a long name stays under reduced motion", "The very long title of a scene that cannot fit in the plan at all", "reduce", false],
+  ] as const)("%s", async (_, title, motion, slides) => {
+    const { page } = await planBook([["chapter:One", [[`scene:${title}`, ["a"]], ["scene:B", ["b"]]]]]);
+    await page.emulateMedia({ reducedMotion: motion });
+    await caretIn(page, "b");
+    const name = placeRow(page, title).locator(".row-text");
+    const shift = () => name.evaluate((element) => new DOMMatrix(getComputedStyle(element).transform).m41);
+    await name.hover();
+    if (slides) {
+      await expect.poll(shift, { timeout: 5000 }).toBeLessThan(-5);
+      await page.mouse.move(600, 400);
+      await expect.poll(shift, { timeout: 2000 }).toBe(0);
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 800));
+      expect(await shift()).toBe(0);
+      expect(await name.evaluate((element) => element.getAnimations().length)).toBe(0);
+    }
+    await page.close();
+  });
+
+  it("opens the goal popover below its row, and above a row near the plan's bottom once the plan has scrolled", async () => {
+    const chapters: Outline[] = Array.from({ length: 40 }, (_, index) => [`chapter:C${index + 1}`, [`text ${index + 1}`]]);
+    const { page } = await planBook(chapters);
+    await caretIn(page, "text 1");
+    const popover = page.locator(".goal-popover");
+    const check = async (name: string, side: "below" | "above") => {
+      const count = placeRow(page, name).locator(".row-count");
+      await count.click();
+      await popover.waitFor();
+      const [pop, row, counted, panel] = [await box(popover), await box(placeRow(page, name)), await box(count), await box(page.locator(".plan"))];
+      expect(pop.left - panel.left).toBeCloseTo(Math.max(4, Math.min(panel.width - 252, counted.right - panel.left - 244)), 0);
+      if (side === "below") expect(pop.top).toBeCloseTo(row.bottom + 4, 0);
+      else expect(pop.top).toBeCloseTo(row.top - 4 - 190, 0);
+      await page.keyboard.press("Escape");
+      await expect.poll(() => popover.count()).toBe(0);
+    };
+    await check("C2", "below");
+    await page.locator(".plan").evaluate((plan) => (plan.scrollTop = plan.scrollHeight));
+    await check("C40", "above");
+    await page.close();
+  }, 60_000);
 });

@@ -28,4 +28,19 @@ export {
   type PlaceTarget,
   type StructureResult,
 } from "./operations";
-export { faultsOf, structureOf, type StructureKind, type StructureNode } from "./snapshot";
+export { faultsOf, findNode, structureOf, type StructureKind, type StructureNode } from "./snapshot";
+export {
+  anchorOf,
+  documentOrder,
+  drawerEntries,
+  ghostOf,
+  insertPlaceAt,
+  insertionPlan,
+  placementLevel,
+  spotsFor,
+  takenAt,
+  type DrawerEntry,
+  type Ghost,
+  type InsertionPlan,
+  type Spot,
+} from "./placement";

@@ -3,7 +3,6 @@
 // document back) and that an operation that changes nothing commits nothing.
 import { afterEach, describe, expect, it } from "vitest";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
-import { RegionBlock } from "../../../src/book/region/block.svelte";
 import {
   changePlaceType,
   enterPrevious,
@@ -14,9 +13,10 @@ import {
   movePlaceTo,
   structureOf,
 } from "../../../src/book/structure";
-import type { EditorBlock, Wyst } from "../../../src/wyst";
+import type { Wyst } from "../../../src/wyst";
 import { recordOrigins } from "../commits";
 import { add, regionEditor, shape, type Outline } from "../engine";
+import { named } from "./named";
 
 let editor: Wyst | undefined;
 afterEach(() => {
@@ -29,22 +29,6 @@ async function book(outline: Outline[]): Promise<Wyst> {
   for (const item of outline) add(editor, item);
   await editor.commit();
   return editor;
-}
-
-/** The first block, depth first, that is the place "type:title" or the paragraph with that text. */
-function named(wyst: Wyst, name: string): EditorBlock {
-  const search = (blocks: readonly EditorBlock[]): EditorBlock | undefined => {
-    for (const block of blocks) {
-      const label = block instanceof RegionBlock ? `${block.regionType}:${block.title}` : block.textBehavior?.text;
-      if (label === name) return block;
-      const inner = block instanceof RegionBlock ? search(block.children) : undefined;
-      if (inner) return inner;
-    }
-    return undefined;
-  };
-  const found = search(wyst.children);
-  if (!found) throw new Error(`no block named ${name}`);
-  return found;
 }
 
 type Operation = (wyst: Wyst) => Promise<boolean>;

@@ -23,6 +23,22 @@ export class PlanState implements OpenState {
     if (!this.runs.delete(key)) this.runs.add(key);
   }
 
+  /** Opens the place or run for a moment; answers how to give back the state it had. */
+  openForAWhile(key: string, isRun: boolean): () => void {
+    if (isRun) {
+      const had = this.runs.has(key);
+      this.runs.add(key);
+      return () => void (had || this.runs.delete(key));
+    }
+    const [opened, closed] = [this.opened.has(key), this.closed.has(key)];
+    this.closed.delete(key);
+    this.opened.add(key);
+    return () => {
+      if (!opened) this.opened.delete(key);
+      if (closed) this.closed.add(key);
+    };
+  }
+
   /** Opens every place above the entry, so that its row shows. */
   openAncestors(entry: RegionEntry | undefined): void {
     for (let at = entry?.parent; at; at = at.parent) {
