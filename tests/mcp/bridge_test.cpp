@@ -116,9 +116,20 @@ TEST_F(BridgeTest, WhileClosedItAnswersByItselfInEnglish) {
 }
 
 TEST_F(BridgeTest, TheNoticeFollowsTheLocale) {
-  const std::string call = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\"}\n";
-  EXPECT_NE(bridge(call, "LANG=fr_FR.UTF-8").out.find(kFrench), std::string::npos);
-  EXPECT_NE(bridge(call, "LC_ALL=C LANG=fr_FR.UTF-8").out.find(kEnglish), std::string::npos);
+  const std::string requests =
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\"}\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"initialize\"}\n";
+  const auto answers = [](const std::string& notice) {
+    return "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"" + notice +
+           "\",\"type\":\"text\"}],\"isError\":true}}\n"
+           "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{\"capabilities\":{\"tools\":{}},"
+           "\"instructions\":\"" +
+           notice +
+           "\",\"protocolVersion\":\"2025-06-18\",\"serverInfo\":{\"name\":\"Tansel\","
+           "\"version\":\"0.3.3\"}}}\n";
+  };
+  EXPECT_EQ(bridge(requests, "LANG=fr_FR.UTF-8").out, answers(kFrench));
+  EXPECT_EQ(bridge(requests, "LC_ALL=C LANG=fr_FR.UTF-8").out, answers(kEnglish));
 }
 
 TEST_F(BridgeTest, ALineThatIsNotUtf8EndsTheBridge) {
