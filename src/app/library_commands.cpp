@@ -40,6 +40,11 @@ Result<Bytes> LibraryCommands::book_open(CommandCall&, std::string id,
   return lib::book_open(library_state, dirs.backups, dirs.journal, id);
 }
 
+Result<Bytes> LibraryCommands::book_read(CommandCall&, std::string id,
+                                         lib::LibraryState& library_state) {
+  return lib::book_read(library_state, id);
+}
+
 Result<lib::Entry> LibraryCommands::book_save(CommandCall&, std::span<const std::uint8_t> body,
                                               lib::LibraryState& library_state) {
   return lib::book_save(library_state, body);

@@ -66,6 +66,13 @@ Result<Bytes> book_open(LibraryState& state, const fs::path& backups, const fs::
   return snapshot;
 }
 
+Result<Bytes> book_read(LibraryState& state, std::string_view id) {
+  const std::lock_guard lock(state.lock);
+  auto opened = open_book(state.library, id);
+  if (!opened) return fail(opened.error());
+  return std::move(opened->snapshot);
+}
+
 Result<Entry> book_save(LibraryState& state, ByteView body) {
   auto message = parse_manifest_message(body);
   if (!message) return fail(message.error());

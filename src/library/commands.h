@@ -34,6 +34,9 @@ Result<Entry> book_create(LibraryState& state, ByteView body);
 // `backups` are made after the lock is released.
 Result<Bytes> book_open(LibraryState& state, const std::filesystem::path& backups,
                         const std::filesystem::path& journals, std::string_view id);
+// The snapshot alone, for a reader that is not the writer's editor: no copy is kept and
+// nothing is written, so repeated reads never push the writer's recovery points out.
+Result<Bytes> book_read(LibraryState& state, std::string_view id);
 Result<Entry> book_save(LibraryState& state, ByteView body);
 Result<Entry> book_save_with_entries(LibraryState& state, ByteView body);
 Result<Entry> book_rename(LibraryState& state, std::string_view id, std::string_view title);

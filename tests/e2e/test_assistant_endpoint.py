@@ -73,6 +73,19 @@ return mcp.info;
 
 CLOSE = "await T.app.library.closeBook(); return null;"
 
+# Opens a new book holding a chapter of the paragraphs, then a scene with nothing in it.
+MAKE_LONG_BOOK = """
+const entry = await T.app.library.create("Long");
+const open = await T.app.library.openBook(entry.id);
+const engine = open.engine;
+for (const block of [...engine.children]) engine.delete(block);
+const chapter = engine.insertPending("region", { regionType: "chapter", text: "The Storm" });
+for (const text of arguments[0]) engine.insertPending("paragraph", { delta: [{ insert: text }] }, chapter.id);
+const scene = engine.insertPending("region", { regionType: "scene", text: "" });
+await engine.commit();
+return { id: entry.id, chapter: chapter.uid ?? chapter.id, scene: scene.uid ?? scene.id };
+"""
+
 
 def tree_bytes(*folders: Path) -> dict:
     """Every file below the folders, with its bytes."""
@@ -120,10 +133,12 @@ class AssistantEndpointTest(unittest.TestCase):
             self.assertEqual((app.profile.data_folder / "mcp.json").stat().st_mode & 0o777, 0o600)
             self.assertEqual((app.profile.data_folder / "mcp-token").stat().st_mode & 0o777, 0o600)
 
-            # No book is open: every answer comes from reading the closed books' files. (The
-            # opening still keeps a backup copy for each read: the backups are not looked at.)
-            untouched = (app.profile.library, app.profile.data_folder / "journal")
+            # No book is open: every answer comes from reading the closed books' files, which
+            # makes no backup copy, so their files, the index and the backups stay as they are.
+            data = app.profile.data_folder
+            untouched = (app.profile.library, data / "journal", data / "backups")
             before = tree_bytes(*untouched)
+            index_before = (data / "library.json").read_bytes()
             read = {"name": "read_place", "arguments": {"book": closed["id"], "place": closed["place"]}}
             out = sdk_client("http", info["url"], info["token"], calls=[
                 {"name": "list_books"},
@@ -151,6 +166,8 @@ class AssistantEndpointTest(unittest.TestCase):
                 "### Chapter 1 · The Mill\n\nFlour in the air.\n\nThe second paragraph.\n\n"
                 "[Paragraphs 0 to 2 of 3. End of the place.]"})
             self.assertEqual(tree_bytes(*untouched), before, "the closed book's files changed")
+            self.assertTrue(any(str(data / "backups") in name for name in before), "no backup to keep")
+            self.assertEqual((data / "library.json").read_bytes(), index_before)
             log = run(app, "return T.app.mcp.log.map((entry) => [entry.client, entry.tool, entry.text]);")
             self.assertEqual(log[:6], [
                 ["sdk e2e client", "list_books", "listed the visible books"],
@@ -166,19 +183,65 @@ class AssistantEndpointTest(unittest.TestCase):
                                                   "client": "sdk e2e client"}, separators=(",", ":")))
             self.assertEqual(list(json.loads(seen[2])), ["id", "kind", "name", "arguments", "client"])
 
-            # The open book is read live, its text typed a moment ago included; so through the bridge.
+            # The rights decide the tools; the open book is read live, page by page.
+            thousand = " ".join(["word"] * 1000)
+            long = run(app, MAKE_LONG_BOOK, [thousand] * 12)
+            untouched_book = run(app, "return (await T.app.library.create('Untouched')).id;")
             run(app, """
+                const mcp = T.app.mcp;
+                for (const id of arguments[0]) mcp.setBookVisible(id, true);
+                mcp.setRight("search", false);
+                mcp.setRight("stats", true);
+                return null;""", [long["id"], untouched_book])
+            chapter = {"book": long["id"], "place": long["chapter"]}
+            out = sdk_client("http", info["url"], info["token"], calls=[
+                {"name": "search", "arguments": {"book": long["id"], "query": "word"}},
+                {"name": "read_place", "arguments": {**chapter, "from": 2.5}},
+                {"name": "read_place", "arguments": {**chapter, "from": 13}},
+                {"name": "read_place", "arguments": chapter},
+                {"name": "read_place", "arguments": {**chapter, "from": 9}},
+                {"name": "read_place", "arguments": {"book": long["id"], "place": long["scene"]}},
+                {"name": "get_stats", "arguments": {"book": untouched_book}},
+            ])
+            self.assertNotIn("error", out)
+            self.assertEqual([tool["name"] for tool in out["tools"]], ["list_books", "get_outline", "read_place", "get_stats"])
+            search, fraction, past, first, rest, empty, stats = out["calls"]
+            self.assertEqual(search, {"content": [{"type": "text", "text": "Unknown tool: search"}], "isError": True})
+            self.assertEqual(fraction, {"content": [{"type": "text", "text": 'Invalid argument "from": expected an integer.'}],
+                                        "isError": True})
+            self.assertEqual(past, {"content": [{"type": "text", "text":
+                '"from" is past the end: this place has 13 paragraphs, so from must be between 0 and 12.'}], "isError": True})
+            self.assertEqual(text_of(first).split("\n\n"), ["### Chapter 1 · The Storm", *[thousand] * 8,
+                "[Paragraphs 0 to 8 of 13. The place continues: call read_place again with from=9.]"])
+            self.assertEqual(text_of(rest).split("\n\n"), [*[thousand] * 4, "[Paragraphs 9 to 12 of 13. End of the place.]"])
+            self.assertEqual(text_of(empty), "[This place is empty.]")
+            stats_value = json.loads(text_of(stats))
+            self.assertEqual({key: stats_value[key] for key in ("book", "writingDays", "firstDay", "wordsPerDay")},
+                             {"book": "Untouched", "writingDays": 0, "firstDay": None, "wordsPerDay": {}})
+            run(app, CLOSE)
+
+            # Through the bridge, with one book visible: the open book is read live, its text
+            # typed a moment ago included.
+            run(app, """
+                for (const id of arguments[1]) T.app.mcp.setBookVisible(id, false);
                 const open = await T.app.library.openBook(arguments[0]);
                 const place = open.engine.children.find((block) => block.type === "region");
                 open.engine.insertPending("paragraph", { delta: [{ insert: "Words typed just now." }] }, place.id);
                 await open.engine.commit();
-                return null;""", harbour["id"])
+                return null;""", harbour["id"], [closed["id"], long["id"], untouched_book])
             out = sdk_client("stdio", str(BINARY), env=app.profile.env(), calls=[
                 {"name": "list_books"},
+                {"name": "get_outline", "arguments": {"book": harbour["id"]}},
+                {"name": "get_outline", "arguments": {"book": closed["id"]}},
                 {"name": "read_place", "arguments": {"book": harbour["id"], "place": harbour["place"]}}])
             self.assertNotIn("error", out)
-            listed, live = out["calls"]
-            self.assertEqual(json.loads(text_of(listed))[0]["words"], 7)
+            self.assertEqual(out["instructions"], INSTRUCTIONS)
+            listed, outline, unticked, live = out["calls"]
+            self.assertEqual([(book["id"], book["words"]) for book in json.loads(text_of(listed))], [(harbour["id"], 7)])
+            self.assertEqual(json.loads(text_of(outline)), {"book": "The Harbour", "words": 7, "goal": None, "places": [
+                {"id": harbour["place"], "type": "Chapter", "number": "1", "title": "The Storm", "depth": 0, "words": 7,
+                 "goal": None}]})
+            self.assertEqual(unticked, {"content": [{"type": "text", "text": "No such book."}], "isError": True})
             self.assertEqual(text_of(live), "### Chapter 1 · The Storm\n\nRain came sideways.\n\nWords typed just now.\n\n"
                                             "[Paragraphs 0 to 2 of 3. End of the place.]")
 

@@ -1,6 +1,10 @@
 // `tansel --mcp` as an AI client starts it: the real executable, its standard streams in files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,11 +45,19 @@ class BridgeTest : public EndpointTest {
   // The bridge with a clean environment: only its data folder and the given locale variables.
   BridgeRun bridge(const std::string& input, const std::string& locale = "LANG=en_GB.UTF-8") {
     fs::create_directories(data_folder());
+    return bridge_with("HOME=" + folder_.path().string() +
+                           " XDG_DATA_HOME=" + (folder_ / "data").string() + " " + locale,
+                       input);
+  }
+
+  // The bridge with only `environment`, started in the folder `start_in`.
+  BridgeRun bridge_with(const std::string& environment, const std::string& input,
+                        const fs::path& start_in = fs::current_path()) {
     std::ofstream(folder_ / "in", std::ios::binary) << input;
-    const std::string command =
-        "env -i HOME=" + folder_.path().string() + " XDG_DATA_HOME=" + (folder_ / "data").string() +
-        " " + locale + " " TANSEL_EXECUTABLE + " --mcp <" + (folder_ / "in").string() + " >" +
-        (folder_ / "out").string() + " 2>" + (folder_ / "err").string();
+    const std::string command = "cd " + start_in.string() + " && env -i " + environment +
+                                " " TANSEL_EXECUTABLE " --mcp <" + (folder_ / "in").string() +
+                                " >" + (folder_ / "out").string() + " 2>" +
+                                (folder_ / "err").string();
     const int status = std::system(command.c_str());
     return {WEXITSTATUS(status), read_text(folder_ / "out"), read_text(folder_ / "err")};
   }
@@ -104,9 +116,20 @@ TEST_F(BridgeTest, WhileClosedItAnswersByItselfInEnglish) {
 }
 
 TEST_F(BridgeTest, TheNoticeFollowsTheLocale) {
-  const std::string call = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\"}\n";
-  EXPECT_NE(bridge(call, "LANG=fr_FR.UTF-8").out.find(kFrench), std::string::npos);
-  EXPECT_NE(bridge(call, "LC_ALL=C LANG=fr_FR.UTF-8").out.find(kEnglish), std::string::npos);
+  const std::string requests =
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\"}\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"initialize\"}\n";
+  const auto answers = [](const std::string& notice) {
+    return "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"" + notice +
+           "\",\"type\":\"text\"}],\"isError\":true}}\n"
+           "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{\"capabilities\":{\"tools\":{}},"
+           "\"instructions\":\"" +
+           notice +
+           "\",\"protocolVersion\":\"2025-06-18\",\"serverInfo\":{\"name\":\"Tansel\","
+           "\"version\":\"0.3.3\"}}}\n";
+  };
+  EXPECT_EQ(bridge(requests, "LANG=fr_FR.UTF-8").out, answers(kFrench));
+  EXPECT_EQ(bridge(requests, "LC_ALL=C LANG=fr_FR.UTF-8").out, answers(kEnglish));
 }
 
 TEST_F(BridgeTest, ALineThatIsNotUtf8EndsTheBridge) {
@@ -151,6 +174,56 @@ TEST_F(BridgeTest, AWrongTokenReachesTheClientAsTheEndpointsRefusal) {
             "{\"error\":{\"code\":-32000,\"message\":\"Unauthorized: a valid token is "
             "required\"},\"id\":null,"
             "\"jsonrpc\":\"2.0\"}\n");
+}
+
+TEST_F(BridgeTest, AConnectionFileInTheCurrentFolderIsNeverUsed) {
+  const McpConnectionInfo info = started();
+  // A relative XDG_DATA_HOME is no data folder: HOME's is used, which holds no mcp.json,
+  // while the folder the bridge starts in holds one for a live endpoint at both places.
+  const fs::path here = folder_ / "here";
+  fs::create_directories(here / "data" / "com.tansel.desktop");
+  ASSERT_TRUE(write_mcp_file(here / "mcp.json", {info.port, info.token}));
+  ASSERT_TRUE(
+      write_mcp_file(here / "data" / "com.tansel.desktop" / "mcp.json", {info.port, info.token}));
+  const auto run = bridge_with("HOME=" + (folder_ / "home").string() + " XDG_DATA_HOME=data LANG=C",
+                               "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/list\"}\n", here);
+  EXPECT_EQ(run.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"tools\":[]}}\n");
+  EXPECT_EQ(run.err, "mcp bridge: Tansel is not reachable (no mcp.json)\n");
+}
+
+// A client that stops reading ends the bridge through the failed write, never by SIGPIPE.
+TEST_F(BridgeTest, AClosedOutputPipeEndsTheBridgeNormally) {
+  std::ofstream(folder_ / "in", std::ios::binary)
+      << "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n";
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (folder_ / "in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The test runner may ignore SIGPIPE itself: the bridge starts with the default action.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const std::string home = "HOME=" + folder_.path().string();
+  const std::string data = "XDG_DATA_HOME=" + (folder_ / "data").string();
+  char* const argv[] = {const_cast<char*>(TANSEL_EXECUTABLE), const_cast<char*>("--mcp"), nullptr};
+  char* const envp[] = {const_cast<char*>(home.c_str()), const_cast<char*>(data.c_str()), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, TANSEL_EXECUTABLE, &actions, &attributes, argv, envp), 0);
+  ::close(pipe_ends[1]);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(McpLocale, EnvironmentTable) {

@@ -8,56 +8,16 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 #include <thread>
+
+#include "mcp/scripted_server.h"
 
 namespace tansel::mcp {
 namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-
-// A loopback server that reads one request head and body, answers `reply` and then closes
-// the connection, or keeps it open for `hold` first.
-class ScriptedServer {
- public:
-  explicit ScriptedServer(std::string reply, std::chrono::milliseconds hold = {})
-      : acceptor_(context_, {asio::ip::address_v4::loopback(), 0}) {
-    thread_ = std::thread([this, reply = std::move(reply), hold] {
-      tcp::socket socket(context_);
-      acceptor_.accept(socket);
-      asio::streambuf buffer;
-      boost::system::error_code error;
-      asio::read_until(socket, buffer, "\r\n\r\n", error);
-      std::string data(asio::buffers_begin(buffer.data()), asio::buffers_end(buffer.data()));
-      const auto length_at = data.find("Content-Length: ");
-      const std::size_t length = std::stoul(data.substr(length_at + 16));
-      const std::size_t head = data.find("\r\n\r\n") + 4;
-      while (data.size() < head + length) {
-        char more[4096];
-        const std::size_t n = socket.read_some(asio::buffer(more), error);
-        if (error) break;
-        data.append(more, n);
-      }
-      received_ = data;
-      if (!reply.empty()) asio::write(socket, asio::buffer(reply), error);
-      std::this_thread::sleep_for(hold);
-    });
-  }
-  ~ScriptedServer() { thread_.join(); }
-
-  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
-  // What the client sent; read after the exchange.
-  const std::string& received() const { return received_; }
-
- private:
-  asio::io_context context_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-  std::string received_;
-};
 
 constexpr std::chrono::milliseconds kShort{500};
 
@@ -171,6 +131,26 @@ TEST(McpClient, AnAnswerThatStaysOpenIsReadOnceItFallsSilent) {
   const auto answer = http_post(server.port(), "/mcp", {}, "{}", kShort);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body, "ok");
+}
+
+// The endpoint answers and stops reading before the body is all sent: the send fails (here by
+// its time-out, the buffers being full), and the answer that arrived is still the result.
+TEST(McpClient, AnAnswerBeforeTheWholeBodyWasReadIsReturned) {
+  asio::io_context context;
+  tcp::acceptor acceptor(context, {asio::ip::address_v4::loopback(), 0});
+  std::thread endpoint([&] {
+    tcp::socket socket(context);
+    acceptor.accept(socket);
+    asio::write(socket, asio::buffer(std::string_view("HTTP/1.1 413 Too Large\r\n\r\n{}")));
+    socket.shutdown(tcp::socket::shutdown_send);
+    std::this_thread::sleep_for(3 * kShort);
+  });
+  const std::string body(64 * 1024 * 1024, ' ');
+  const auto answer = http_post(acceptor.local_endpoint().port(), "/mcp", {}, body, kShort);
+  endpoint.join();
+  ASSERT_TRUE(answer) << answer.error().detail();
+  EXPECT_EQ(answer->status, 413);
+  EXPECT_EQ(answer->body, "{}");
 }
 
 TEST(McpClient, ARefusedConnectionIsTheSocketsError) {

@@ -33,6 +33,8 @@ export const backend = {
   revealBook: (id: string) => done(call("book_reveal", { id })),
   revealBackups: (id: string) => done(call("book_reveal_backups", { id })),
   openBook: (id: string) => call("book_open", { id }),
+  /** A book's snapshot without the opening's backup copy: for reading a book nobody edits. */
+  readBook: (id: string) => call("book_read", { id }),
   keepBeforeFormat: (id: string, schema: number) => done(call("book_keep_before_format", { id, schema })),
   /** A save framed already (`frameSave`; the open book frames it away from the page's thread). */
   sendSave: ({ command, body }: FramedSave) => (command === "book_save" ? call("book_save", body) : call("book_save_with_entries", body)),

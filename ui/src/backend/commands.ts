@@ -35,6 +35,7 @@ export const commands = {
   library_take_opened: { body: "json", answer: "json" },
   book_create: { body: "raw", answer: "json" },
   book_open: { body: "json", answer: "raw" },
+  book_read: { body: "json", answer: "raw" },
   book_save: { body: "raw", answer: "json" },
   book_save_with_entries: { body: "raw", answer: "json" },
   book_rename: { body: "json", answer: "json" },
@@ -83,6 +84,7 @@ export interface CommandInputs {
   library_take_opened: [];
   book_create: [body: Uint8Array];
   book_open: [args: { id: string }];
+  book_read: [args: { id: string }];
   book_save: [body: Uint8Array];
   book_save_with_entries: [body: Uint8Array];
   book_rename: [args: { id: string; title: string }];
@@ -131,6 +133,7 @@ export interface CommandAnswers {
   library_take_opened: LibraryEntry[];
   book_create: LibraryEntry;
   book_open: Uint8Array;
+  book_read: Uint8Array;
   book_save: LibraryEntry;
   book_save_with_entries: LibraryEntry;
   book_rename: LibraryEntry;

@@ -24,6 +24,7 @@ describe("calls with named arguments", () => {
     ["listBooks", () => backend.listBooks(), "library_list", {}],
     ["renameBook", () => backend.renameBook("x", "Neuf"), "book_rename", { id: "x", title: "Neuf" }],
     ["openBook", () => backend.openBook("x"), "book_open", { id: "x" }],
+    ["readBook", () => backend.readBook("x"), "book_read", { id: "x" }],
     ["trashBook", () => backend.trashBook("x"), "book_trash", { id: "x" }],
     ["listTrash", () => backend.listTrash(), "trash_list", {}],
     ["restoreBook", () => backend.restoreBook("x"), "trash_restore", { id: "x" }],

@@ -191,7 +191,7 @@ export class McpStore implements McpMember {
           words: bookWords(open.engine),
         };
       },
-      readSnapshot: (id) => this.backend.openBook(id),
+      readSnapshot: (id) => this.backend.readBook(id),
       readJournal: async (id) => sortJournal(await this.backend.journalRead(id)).readable,
       writingOf: (id, engine) => this.#writingOf(id, engine),
       editor: { preset: fullPreset },

@@ -209,7 +209,9 @@ describe("answering the requests", () => {
     const { app, store, answers } = await started(
       { [SETTINGS]: '{"books":["c1"],"rights":{"text":true}}' },
       {
-        openBook: async (id: string) => (reads.push(id), snapshot),
+        readBook: async (id: string) => (reads.push(id), snapshot),
+        // Opening keeps a backup copy: the assistant must never be the reason for one.
+        openBook: async () => Promise.reject(new Error("the assistant opened the book")),
         journalRead: async () => [],
         bookEntryNames: async () => [],
       },
@@ -228,7 +230,7 @@ describe("answering the requests", () => {
   it("answers a failure that is no refusal with the generic text, and logs nothing", async () => {
     const { app, store, answers } = await started(
       { [SETTINGS]: '{"books":["c1"]}' },
-      { openBook: async () => Promise.reject(new Error("archive: bad zip")), journalRead: async () => [] },
+      { readBook: async () => Promise.reject(new Error("archive: bad zip")), journalRead: async () => [] },
     );
     app.library.books = [entry("c1")];
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
