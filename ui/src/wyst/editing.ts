@@ -67,6 +67,9 @@ function replaceSelection(wyst: Wyst, { block, text, selection }: EditArgs, inse
 /** Typed text: an input rule may take it; else it replaces the selection and takes the marks around it. */
 export const insertText: EditCommand = (wyst, args) => {
   const { block, text, selection, event } = args;
+  // WebKit sends a spell checker's suggestion as an insertText whose text is on the data transfer,
+  // aimed at the misspelt word.
+  if (event && event.data === null && event.dataTransfer) return replaceText(wyst, args);
   const data = event?.data ?? "";
   if (!selection) return true;
   if (selection.from === selection.to && block.transformsEnabled !== false) {

@@ -101,8 +101,9 @@ export function multiBlockInput(wyst: Wyst, event: InputEvent): boolean {
   const type = event.inputType;
   let text = "";
   let split = false;
-  if (type === "insertText" || type === "insertFromComposition") text = event.data ?? "";
-  else if (type === "insertReplacementText" || type === "insertFromYank") text = event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
+  if (type === "insertText" || type === "insertFromComposition" || type === "insertReplacementText" || type === "insertFromYank") {
+    text = event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
+  }
   else if (type === "insertLineBreak" || type === "insertSoftLineBreak") text = "\n";
   else if (type === "insertParagraph") split = true;
   else if (type.startsWith("history") || type.startsWith("format") || type === "insertTranspose") return true;

@@ -211,7 +211,9 @@ describe("typing and deleting", () => {
     expect(await texts()).toEqual(["one "]);
   });
 
-  it("keeps a bold word bold through a spell-checker replacement", async () => {
+  // Chromium sends the replacement as insertReplacementText; WebKit sends an insertText with no
+  // data and the word on the data transfer.
+  it.each(["insertReplacementText", "insertText"])("keeps a bold word bold through a spell-checker replacement (%s)", async (inputType) => {
     await editor([["paragraph", "a wrod here"]]);
     await page.evaluate(async () => {
       const { wyst } = window as unknown as TestWindow;
@@ -219,10 +221,13 @@ describe("typing and deleting", () => {
       await wyst.commit();
     });
     await select([0, 2], [0, 6]);
-    await page.evaluate(() => {
-      const event = new InputEvent("beforeinput", { inputType: "insertReplacementText", data: "word", bubbles: true, cancelable: true });
+    await page.evaluate((inputType) => {
+      const transfer = new DataTransfer();
+      transfer.setData("text/plain", "word");
+      const init = inputType === "insertText" ? { dataTransfer: transfer } : { data: "word" };
+      const event = new InputEvent("beforeinput", { inputType, ...init, bubbles: true, cancelable: true });
       document.querySelector("[data-block-type=paragraph]")!.dispatchEvent(event);
-    });
+    }, inputType);
     await settle();
     const delta = await page.evaluate(() => (window as unknown as TestWindow).wyst.children[0].delta);
     expect(delta).toEqual([{ insert: "a " }, { insert: "word", attributes: { bold: true } }, { insert: " here" }]);
