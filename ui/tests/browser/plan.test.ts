@@ -313,6 +313,8 @@ describe("the plan's labels, goal pill, sliding names and goal popover", () => {
       const count = placeRow(page, name).locator(".row-count");
       await count.click();
       await popover.waitFor();
+      // Measured once its entrance has finished moving it.
+      await popover.evaluate((element) => Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished)));
       const [pop, row, counted, panel] = [await box(popover), await box(placeRow(page, name)), await box(count), await box(page.locator(".plan"))];
       expect(pop.left - panel.left).toBeCloseTo(Math.max(4, Math.min(panel.width - 252, counted.right - panel.left - 244)), 0);
       if (side === "below") expect(pop.top).toBeCloseTo(row.bottom + 4, 0);
