@@ -5,6 +5,7 @@ import { normalizeForSearch, searchBook } from "../../ui/src/app/assistant/searc
 import type { BookView } from "../../ui/src/app/assistant/places";
 import { bookWords } from "../../ui/src/book";
 import { fixtureBook, type Shape } from "../../ui/tests/export/books";
+import { fastest } from "../timing";
 
 const VOCABULARY = "la mer était grise sous un ciel bas et les bateaux dormaient près du quai où l’été finissait lentement".split(" ");
 // 160 scenes of 8 paragraphs of 157 words: about 200,000 words.
@@ -37,16 +38,6 @@ function novel(): Shape[] {
       body: Array.from({ length: 4 }, (_, index) => scene(part, chapter, index)),
     })),
   }));
-}
-
-function fastest(runs: number, work: () => unknown): number {
-  let best = Infinity;
-  for (let i = 0; i < runs; i += 1) {
-    const start = performance.now();
-    work();
-    best = Math.min(best, performance.now() - start);
-  }
-  return best;
 }
 
 it("search against one pass of the normalisation", async () => {
