@@ -531,10 +531,23 @@ def type_keys(app: Session, text: str) -> None:
     app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
 
 
+CLOSE_BUTTON = '.window-buttons button[aria-label="Close"], .window-buttons button[aria-label="Fermer"]'
+
+
+def click_close(app: Session) -> None:
+    """Clicks the window's Close button. The window may be gone before the driver answers the
+    click, which it then reports as an unknown error: the exit status is what tells."""
+    button = app.find(CLOSE_BUTTON)
+    try:
+        app.click(button)
+    except E2EError:
+        pass
+
+
 def close_when_saved(app: Session) -> Optional[int]:
     """Waits until the open book is saved, closes the window and answers the program's exit status."""
     app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'", timeout=20)
-    app.click(app.find('.window-buttons button[aria-label="Close"]'))
+    click_close(app)
     return app.wait_exit(timeout=15)
 
 

@@ -5,7 +5,7 @@ checker, and a French start marks the page and the manuscript as French."""
 import json
 import unittest
 
-from tansel_e2e import ARTIFACTS, ENTER, Profile, Session, png_pixels
+from tansel_e2e import ARTIFACTS, ENTER, Profile, Session, click_close, png_pixels
 
 MOUNTED = "window.__tanselMounted === true"
 EDITOR_FOCUSED = "!!document.activeElement?.closest('.manuscript .wyst-editor')"
@@ -61,7 +61,7 @@ class QuickCloseTest(unittest.TestCase):
             # Closed long before the pause that would save the book.
             self.assertEqual(app.execute("return document.querySelector('.save-status').dataset.status"),
                              "pending")
-            app.click(app.find('.window-buttons button[aria-label="Close"]'))
+            click_close(app)
             self.assertEqual(app.wait_exit(timeout=15), 0)
         with Session(profile=profile) as app:
             app.wait_for(MOUNTED, timeout=20)

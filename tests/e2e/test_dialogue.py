@@ -5,7 +5,7 @@ still dialogue lines after the program is closed and started again."""
 import json
 import unittest
 
-from tansel_e2e import Profile, Session, open_chosen_row, open_new_book, type_keys
+from tansel_e2e import Profile, Session, click_close, open_chosen_row, open_new_book, type_keys
 
 FRENCH = {"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr"}
 # The manuscript's text blocks as [type, text], in order.
@@ -57,7 +57,7 @@ class DialogueTest(unittest.TestCase):
             self.wait_lines(app, EXPECTED)
             self.assert_drawn(app)
             app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'", timeout=20)
-            app.click(app.find('.window-buttons button[aria-label="Fermer"], .window-buttons button[aria-label="Close"]'))
+            click_close(app)
             self.assertEqual(app.wait_exit(timeout=15), 0)
         with Session(profile=profile, extra_env=FRENCH) as app:
             app.wait_loaded()

@@ -9,7 +9,7 @@ import uuid
 import zipfile
 from pathlib import Path
 
-from tansel_e2e import ALT, BACKSPACE, CONTROL, Profile, Session, open_new_book, press
+from tansel_e2e import ALT, BACKSPACE, CONTROL, Profile, Session, click_close, open_new_book, press
 
 HERE = Path(__file__).resolve().parent
 MOUNTED = "window.__tanselMounted === true"
@@ -76,7 +76,7 @@ class TypographyTest(unittest.TestCase):
             salt_road = app.execute("return window.__tanselTest.app.library.open.id")
             app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'",
                          timeout=20)
-            app.click(app.find('.window-buttons button[aria-label="Close"]'))
+            click_close(app)
             self.assertEqual(app.wait_exit(timeout=15), 0)
 
         old = write_old_book(profile.library, "Ancien")

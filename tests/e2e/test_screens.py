@@ -3,7 +3,7 @@ found again after a restart; the window bar's buttons and drag band reach the sh
 
 import unittest
 
-from tansel_e2e import ARTIFACTS, ENTER, MOUNTED, Profile, Session, SessionTestCase, open_chosen_row, press
+from tansel_e2e import ARTIFACTS, ENTER, MOUNTED, Profile, Session, SessionTestCase, click_close, open_chosen_row, press
 
 
 class BookLifeTest(unittest.TestCase):
@@ -97,7 +97,7 @@ class CloseButtonTest(unittest.TestCase):
         try:
             app.wait_loaded()
             app.wait_for(MOUNTED, timeout=20)
-            app.click(app.find('.window-buttons button[aria-label="Close"]'))
+            click_close(app)
             self.assertEqual(app.wait_exit(timeout=15), 0)
         finally:
             app.close()
