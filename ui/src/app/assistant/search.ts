@@ -45,16 +45,20 @@ export interface NormalizedText {
   readonly end: readonly number[];
 }
 
+// Whether the text so far ends in white space is carried along rather than asked of the string:
+// asking a string built by concatenation flattens it, which made a book-long text quadratic.
+
 /** The folded text of a source already in NFC, with each code unit's source range. */
 function foldWithPositions(source: string): NormalizedText {
   let text = "";
+  let afterWhite = false;
   const start: number[] = [];
   const end: number[] = [];
   let at = 0;
   for (const char of source) {
     const next = at + char.length;
     const fold = foldChar(char);
-    if (fold === " " && text.endsWith(" ")) {
+    if (fold === " " && afterWhite) {
       end[end.length - 1] = next;
     } else {
       for (let unit = 0; unit < fold.length; unit += 1) {
@@ -62,6 +66,7 @@ function foldWithPositions(source: string): NormalizedText {
         end.push(next);
       }
       text += fold;
+      afterWhite = fold.endsWith(" ");
     }
     at = next;
   }
@@ -71,9 +76,12 @@ function foldWithPositions(source: string): NormalizedText {
 /** The folded text alone, for the tests that need no positions. */
 function foldText(source: string): string {
   let text = "";
+  let afterWhite = false;
   for (const char of source.normalize("NFC")) {
     const fold = foldChar(char);
-    if (fold !== " " || !text.endsWith(" ")) text += fold;
+    if (fold === " " && afterWhite) continue;
+    text += fold;
+    afterWhite = fold.endsWith(" ");
   }
   return text;
 }
