@@ -4,6 +4,8 @@ import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { ManuscriptRead, ReadParagraph } from "../../src/import/record";
 import { docxParts, fixtureParts, odtParts, type DocxCase, type OdtCase, type Parts } from "../import/packages";
+import { analyzeManuscript } from "../../src/import/analysis/analyze";
+import { expected, novel, shape, summary } from "../import/analysis/novel";
 import { pageUrl, useBrowser } from "./harness";
 
 const browser = useBrowser();
@@ -616,5 +618,30 @@ describe("the ODT reader", () => {
   ])("refuses %s", async (_case, parts, error) => {
     const message = await failure("odt", parts);
     expect(message?.startsWith(error), message).toBe(true);
+  });
+});
+
+const escapeXml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;");
+const HEADING_STYLES = [1, 2].map((level) => style(`Heading${level}`, `heading ${level}`, `<w:pPr><w:outlineLvl w:val="${level - 1}"/></w:pPr>`)).join("");
+
+/** A novel as a word processor writes it: by heading styles, or by the look of its headings alone. */
+function novelDocx(language: "en" | "fr", headings: "styles" | "looks"): Parts {
+  const body = novel(language, shape)
+    .map((block) => {
+      const text = escapeXml(block.text);
+      if (block.kind === "break") return p(r(text), '<w:jc w:val="center"/>');
+      if (block.kind !== "heading") return p(r(text));
+      return headings === "styles"
+        ? p(r(text), `<w:pStyle w:val="Heading${block.level}"/>`)
+        : p(r(text, `<w:b/><w:sz w:val="${block.level === 1 ? 40 : 32}"/>`), `<w:jc w:val="center"/>${block.level === 1 ? "<w:pageBreakBefore/>" : ""}`);
+    })
+    .join("");
+  return docxParts({ styles: NORMAL + HEADING_STYLES + '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>', body });
+}
+
+describe.each(["fr", "en"] as const)("a %s DOCX manuscript of 30 chapters in 3 parts, with scene breaks and dialogue", (language) => {
+  it.each(["styles", "looks"] as const)("gives its parts, chapters, dialogue and breaks when its headings are marked by %s", async (headings) => {
+    const result = analyzeManuscript(await read("docx", novelDocx(language, headings)));
+    expect(summary(result)).toEqual(expected);
   });
 });
