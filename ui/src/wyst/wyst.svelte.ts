@@ -622,7 +622,8 @@ export class Wyst {
       const resolve = (end: Caret | number | undefined) =>
         typeof end === "number" ? this.resolveDocumentOffset(end) : (end ?? fallback);
       const from = resolve(range.from);
-      const to = resolve(range.to) ?? from;
+      // A lone `from` is a caret there, not a selection reaching back to the current caret.
+      const to = range.to === undefined ? from : (resolve(range.to) ?? from);
       const start = from && from.block.getDOMPoint(from.offset);
       const end = to && to.block.getDOMPoint(to.offset);
       this.warn("Resolved DOM points:", start, end);

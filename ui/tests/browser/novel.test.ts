@@ -15,7 +15,14 @@ type Caret = {
   firstParagraph: string;
   middleParagraph: string;
 };
-type NovelWindow = Window & { novelTest: { paragraphs(): { total: number; skipped: number }; caret(): Caret } };
+type NovelWindow = Window & {
+  novelTest: {
+    paragraphs(): { total: number; skipped: number };
+    caret(): Caret;
+    focusFrom(offset: number): Promise<Caret>;
+    placeWhileWriterTypes(offset: number): Promise<Caret>;
+  };
+};
 
 let page: Page;
 afterEach(async () => {
@@ -53,5 +60,13 @@ describe("a novel of 4,827 paragraphs in parts, chapters and scenes", () => {
     await novel("middle-paragraph:12");
     const at = await caret();
     expect(at).toMatchObject({ block: at.middleParagraph, offset: 12, collapsed: true, focused: true, onScreen: true });
+  }, 90_000);
+
+  it("keeps the caret the writer set when a key is pressed before the stored one is put back, and focuses a lone start as a caret", async () => {
+    await novel();
+    const kept = await page.evaluate(() => (window as unknown as NovelWindow).novelTest.placeWhileWriterTypes(3));
+    expect(kept).toMatchObject({ block: kept.firstParagraph, offset: 3, collapsed: true });
+    const focused = await page.evaluate(() => (window as unknown as NovelWindow).novelTest.focusFrom(2));
+    expect(focused).toMatchObject({ block: focused.firstParagraph, offset: 2, collapsed: true });
   }, 90_000);
 });

@@ -46,22 +46,58 @@ function bringIntoView(element: Element): void {
 }
 
 /**
- * Focuses the editor at the caret once its block is shown, or at the end of the document when
- * the caret names no block. Gives up when the block is not shown in time or `current` no longer
- * answers this editor (the book was closed).
+ * Answers `moved` true once the writer presses a key or the pointer in the editor, or types into
+ * it: a caret the writer placed is never taken back by one put back on our own.
  */
-export async function placeCaret(editor: Wyst, caret: StoredCaret | null, current: () => Wyst | null): Promise<void> {
+function watchWriter(editor: Wyst): { moved: () => boolean; stop: () => void } {
+  let moved = false;
+  const note = (event: Event) => {
+    if (event.target instanceof Node && editor.selection.root?.contains(event.target)) moved = true;
+  };
+  const kinds = ["keydown", "pointerdown", "beforeinput"] as const;
+  for (const kind of kinds) document.addEventListener(kind, note, true);
+  return {
+    moved: () => moved,
+    stop: () => {
+      for (const kind of kinds) document.removeEventListener(kind, note, true);
+    },
+  };
+}
+
+/**
+ * Puts the caret at its target once the block is shown; answers the element to bring into view,
+ * or nothing when it gave up (too long, the book closed, or the writer moved first).
+ */
+async function putCaretBack(
+  editor: Wyst,
+  caret: StoredCaret | null,
+  current: () => Wyst | null,
+  writerMoved: () => boolean,
+): Promise<Element | undefined> {
   const target = caretTarget(editor, caret);
   const anchor = target?.block ?? editor.lastVisibleBlock ?? editor.children[0];
   const deadline = performance.now() + CARET_WAIT_MS;
   while (current() === editor && !anchor?.element?.isConnected) {
-    if (performance.now() > deadline) return;
+    if (performance.now() > deadline || writerMoved()) return undefined;
     await nextFrame();
   }
-  if (current() !== editor) return;
+  await editor.nextTick();
+  if (current() !== editor || writerMoved()) return undefined;
   editor.selection.root?.focus({ preventScroll: true });
-  await editor.focus({ from: target ?? DOCUMENT_END });
-  const shown = editor.selection.anchorBlock?.element ?? anchor?.element;
+  const at = target ?? editor.resolveDocumentOffset(DOCUMENT_END);
+  if (at) editor.selection.setCursor(at.block, at.offset);
+  return editor.selection.anchorBlock?.element ?? anchor?.element;
+}
+
+/**
+ * Focuses the editor at the caret once its block is shown, or at the end of the document when
+ * the caret names no block. Gives up when the block is not shown in time, `current` no longer
+ * answers this editor (the book was closed), or the writer has meanwhile put the caret in the
+ * text themselves.
+ */
+export async function placeCaret(editor: Wyst, caret: StoredCaret | null, current: () => Wyst | null): Promise<void> {
+  const writer = watchWriter(editor);
+  const shown = await putCaretBack(editor, caret, current, writer.moved).finally(writer.stop);
   if (!shown) return;
   bringIntoView(shown);
   // Off-screen text drawn for the first time changes the heights above the block: look again

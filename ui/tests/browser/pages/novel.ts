@@ -44,6 +44,23 @@ const novelTest = {
       middleParagraph: refs["middle-paragraph"],
     };
   },
+  /** Focuses at a lone `from` while a selection is elsewhere: answers where the caret is. */
+  async focusFrom(offset: number) {
+    const [first, second] = paragraphsOf(editor);
+    editor.selection.setBaseAndExtent(second!.element!.firstChild!, 1, second!.element!.firstChild!, 4);
+    await editor.focus({ from: { block: first!, offset } });
+    return novelTest.caret();
+  },
+  /** Puts the stored caret back while the writer, having set the caret at `offset` in the first
+   *  paragraph, presses a key: answers where the caret is then. */
+  async placeWhileWriterTypes(offset: number) {
+    const first = paragraphsOf(editor)[0]!;
+    editor.selection.setCursor(first, offset);
+    const placing = placeCaret(editor, { block: refs["middle-paragraph"]!, offset: 12 }, () => editor);
+    editor.selection.root!.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
+    await placing;
+    return novelTest.caret();
+  },
 };
 
 Object.assign(window, { novelTest, novelReady: true });
