@@ -132,4 +132,49 @@ describe("placing a new place", () => {
     await expect.poll(() => outlineOf(page)).toEqual(["only text", ["chapter:", [""]]]);
     await page.close();
   }, 60_000);
+
+  it("drags an entry onto the manuscript and places it where released; a press that moves 4 px is no drag, and a release over the plan places nothing", async () => {
+    const page = await placementBook([["chapter:One", ["one a", "one b", "one c"]]]);
+    await caretIn(page, "one a");
+    const commits = await countCommits(page);
+    const paragraph = (text: string) => page.locator(".manuscript [data-block-type=paragraph]", { hasText: text });
+    const flying = page.locator("[data-testid=drawer-flying]");
+    const press = async () => {
+      await openDrawer(page);
+      const entry = page.locator(".drawer-entry[data-type=chapter]");
+      const box = (await entry.boundingBox())!;
+      await page.mouse.move(box.x + 10, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 14, box.y + box.height / 2);
+      return (await entry.locator(".drawer-name").textContent())!;
+    };
+    // Spots are aimed at as they stand with no room open: measure the text before the drag.
+    const target = (await paragraph("one c").boundingBox())!;
+    const name = await press();
+    expect(await ghostCard(page).count()).toBe(0);
+    expect(await flying.count()).toBe(0);
+    const start = (await paragraph("one a").boundingBox())!;
+    await page.mouse.move(start.x + 20, start.y + 4, { steps: 5 });
+    await ghostCard(page).waitFor();
+    expect(await page.locator(".drawer-entry").count()).toBe(0);
+    expect(await flying.locator(".drawer-name").textContent()).toBe(name);
+    await page.mouse.move(target.x + 20, target.y + 2, { steps: 4 });
+    await expect.poll(() => page.locator(".manuscript [data-placement-gap]").textContent()).toBe("one c");
+    await page.mouse.up();
+    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", ["one a", "one b"]], ["chapter:", ["one c"]]]);
+    expect(await commits()).toBe(1);
+    expect(await flying.count()).toBe(0);
+
+    const placed = await outlineOf(page);
+    await press();
+    const plan = (await page.locator(".plan-list").boundingBox())!;
+    await page.mouse.move(plan.x + plan.width / 2, plan.y + 4, { steps: 5 });
+    await ghostCard(page).waitFor();
+    await page.mouse.up();
+    await expect.poll(() => ghostCard(page).count()).toBe(0);
+    expect(await outlineOf(page)).toEqual(placed);
+    expect(await commits()).toBe(1);
+    expect(await flying.count()).toBe(0);
+    await page.close();
+  }, 60_000);
 });

@@ -32,6 +32,8 @@ export class Placement {
   /** The room kept open before the current spot, in px. */
   gap = $state(0);
   caretBefore: StoredCaret | null = null;
+  /** The manuscript layer's aim at a height, as its spots are drawn; set while it is shown. */
+  aimAtHeight: ((y: number) => void) | undefined;
 
   constructor(private readonly book: OpenBook) {}
 
@@ -131,6 +133,13 @@ export class Placement {
     const previous = low - 1;
     const nearer = previous >= 0 && Math.abs(y - topOf(this.spots[previous]!, previous)) <= Math.abs(topOf(this.spots[low]!, low) - y);
     this.moveTo(nearer ? previous : low);
+  }
+
+  /** A drop at a height of the manuscript: aims there as the layer measures, then places. */
+  async dropAt(y: number): Promise<void> {
+    if (!this.active) return;
+    this.aimAtHeight?.(y);
+    await this.confirm();
   }
 
   #end(): Wyst | null {
