@@ -23,6 +23,9 @@ const caretText = (page: Page) => page.evaluate(() => document.getSelection()?.a
 async function openDrawer(page: Page): Promise<void> {
   if ((await page.locator(".plan-open .plan").count()) === 0) await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan").waitFor();
+  // The panel slides in and the sheet with it: what is measured is measured at rest.
+  await page.locator(".plan-area").evaluate((area) => Promise.all(area.getAnimations().map((animation) => animation.finished)));
+  await page.locator(".sheet").evaluate((sheet) => Promise.all(sheet.getAnimations().map((animation) => animation.finished)));
   await page.locator(".drawer-button").click();
   await page.locator(".drawer-entry").first().waitFor();
 }
@@ -140,7 +143,6 @@ describe("placing a new place", () => {
     const paragraph = (text: string) => page.locator(".manuscript [data-block-type=paragraph]", { hasText: text });
     const flying = page.locator("[data-testid=drawer-flying]");
     const press = async () => {
-      await openDrawer(page);
       const entry = page.locator(".drawer-entry[data-type=chapter]");
       const box = (await entry.boundingBox())!;
       await page.mouse.move(box.x + 10, box.y + box.height / 2);
@@ -148,6 +150,7 @@ describe("placing a new place", () => {
       await page.mouse.move(box.x + 14, box.y + box.height / 2);
       return (await entry.locator(".drawer-name").textContent())!;
     };
+    await openDrawer(page);
     // Spots are aimed at as they stand with no room open: measure the text before the drag.
     const target = (await paragraph("one c").boundingBox())!;
     const name = await press();
@@ -166,6 +169,7 @@ describe("placing a new place", () => {
     expect(await flying.count()).toBe(0);
 
     const placed = await outlineOf(page);
+    await openDrawer(page);
     await press();
     const plan = (await page.locator(".plan-list").boundingBox())!;
     await page.mouse.move(plan.x + plan.width / 2, plan.y + 4, { steps: 5 });

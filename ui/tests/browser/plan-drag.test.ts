@@ -20,6 +20,8 @@ async function dragBook(outline: Outline[], caret: string): Promise<{ page: Page
   await page.locator(".manuscript [data-block-type=paragraph]", { hasText: caret }).first().click();
   await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan .row").first().waitFor();
+  // The panel slides in: rows are measured where they come to rest.
+  await page.locator(".plan-area").evaluate((area) => Promise.all(area.getAnimations().map((animation) => animation.finished)));
   return { page, commits: await countCommits(page) };
 }
 
@@ -50,9 +52,7 @@ async function moveTo(page: Page, name: string, at: number, depth: number): Prom
 const PLAN: Outline[] = [["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["chapter:Two", ["c"]]];
 
 describe("dragging in the plan", () => {
-  // These three pass alone but miss their pointer timings when the machine is busy (the drag
-  // sees a rest or a move late); they wait for the drag's timing to be made robust.
-  it.skip("refuses a chapter over its own scenes, and counts a press that moves 4 px as a click", async () => {
+  it("refuses a chapter over its own scenes, and counts a press that moves 4 px as a click", async () => {
     const { page, commits } = await dragBook(PLAN, "a");
     const before = await outlineOf(page);
     await lift(page, "One");
@@ -79,7 +79,7 @@ describe("dragging in the plan", () => {
     await page.close();
   }, 120_000);
 
-  it.skip("offers the top level to a scene dragged far left after the last scene, and its chapter otherwise", async () => {
+  it("offers the top level to a scene dragged far left after the last scene, and its chapter otherwise", async () => {
     const { page, commits } = await dragBook(PLAN, "a");
     await lift(page, "A");
     await moveTo(page, "Two", 0.25, 2);
@@ -92,7 +92,7 @@ describe("dragging in the plan", () => {
     await page.close();
   }, 120_000);
 
-  it.skip("springs a closed part open after a rest, closes it on leaving, keeps it open for a drop, and restores it on Escape", async () => {
+  it("springs a closed part open after a rest, closes it on leaving, keeps it open for a drop, and restores it on Escape", async () => {
     const { page, commits } = await dragBook([["part:P1", [["chapter:C1", ["x"]]]], ["part:P2", [["chapter:C2", ["y"]]]]], "x");
     await expect.poll(() => rowNames(page)).toEqual(["P1", "C1", "P2"]);
     await lift(page, "C1");
