@@ -25,9 +25,10 @@ function blocksOf(content: readonly ContentItem[]): { blocks: JsonBlock[]; index
   const blocks: JsonBlock[] = [];
   const indexes: number[] = [];
   content.forEach((item, index) => {
+    const heading = item.type === "heading" ? [item.label, item.title].filter((text) => text !== "").join(": ") : "";
     const runs =
-      item.type === "heading" ? [{ text: item.title }] : item.type === "sceneBreak" ? [] : item.runs.filter((run) => run.text !== "");
-    if (runs.length === 0) return;
+      item.type === "heading" ? [{ text: heading }] : item.type === "sceneBreak" ? [] : item.runs.filter((run) => run.text !== "");
+    if (runs.every((run) => run.text === "")) return;
     blocks.push({ type: item.type === "dialogue" ? "dialogue" : "paragraph", content: runs });
     indexes.push(index);
   });
