@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 from tansel_e2e import (BACKSPACE, CONTROL, DOWN, ENTER, ESCAPE, MOUNTED, Profile, Session,
-                        press)
+                        click_close, press, type_keys)
 
 IMPORTS = "window.__tanselTest.app.imports"
 LIBRARY = "window.__tanselTest.app.library"
@@ -141,6 +141,21 @@ class ImportCardTest(unittest.TestCase):
                 reading.then(() => done([imports.phase, imports.id, !!{CARD}]));""", str(novel))
             self.assertEqual(after, ["idle", "", False])
 
+            # A paste names no title: checking the plan asks for one first.
+            app.execute(
+                "const data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+                "document.querySelector('.library-stage').dispatchEvent("
+                "new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));",
+                PROSE)
+            app.wait_for(f"{CARD}?.dataset.phase === 'ready'")
+            self.assertEqual(card_state(app)[:3], ["ready", "Pasted text", "Pasted"])
+            app.execute("document.querySelector('.library-stage').focus()")
+            press(app, ENTER)
+            app.wait_for("document.activeElement === document.querySelector('.import-card .title-field')")
+            self.assertIsNone(app.execute(f"return {IMPORTS}.reviewing"))
+            type_keys(app, "Grey Harbour\n")
+            app.wait_for(f"!!{IMPORTS}.reviewing && {IMPORTS}.title === 'Grey Harbour'", timeout=20)
+
 
 PENDING_ROW = "document.querySelector('.row[data-kind=\"pending\"]')"
 
@@ -233,9 +248,24 @@ class PendingImportTest(unittest.TestCase):
             app.wait_for(f"{PENDING_ROW}?.classList.contains('on')", timeout=10)
             self.assertEqual((profile.data_folder / "pending-imports" / f"{import_id}.pending").read_bytes(), stored)
 
-            # Creating the book drops the pending file and its row.
+            # Closed during the review, long before its autosave: the close saves it.
             press(app, ENTER)
             app.wait_for(f"!!{IMPORTS}.reviewing", timeout=20)
+            app.execute(f"""const engine = {IMPORTS}.reviewing.book.engine;
+                engine.doc.getTree('blocks').roots()[1].data.get('text').insert(0, 'Closed. ');
+                engine.commit();""")
+            click_close(app)
+            self.assertEqual(app.wait_exit(timeout=15), 0)
+
+        with Session(profile=profile) as app:
+            app.wait_for(MOUNTED, timeout=20)
+            app.wait_for(f"{PENDING_ROW}?.classList.contains('on')")
+            press(app, ENTER)
+            app.wait_for(f"!!{IMPORTS}.reviewing", timeout=20)
+            self.assertTrue(app.execute(f"""return {IMPORTS}.reviewing.book.engine.doc.getTree('blocks').roots()[1]
+                .data.get('text').toString().startsWith('Closed. x')"""))
+
+            # Creating the book drops the pending file and its row.
             app.click(app.find(".review-create"))
             app.wait_for(f"!{IMPORTS}.reviewing && {LIBRARY}.open?.entry.manifest.title === 'The Storm'", timeout=20)
             self.assertEqual(self.pending_files(profile), [])
