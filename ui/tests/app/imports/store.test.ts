@@ -28,6 +28,12 @@ const openReview: OpenReview = async (_imports, saved) => {
   await hold;
   return review;
 };
+/** Every opening of a review waits until the answer is called. */
+const holdOpenings = (): (() => void) => {
+  let release!: () => void;
+  hold = new Promise((resolve) => (release = resolve));
+  return () => release();
+};
 const storeWith = (shownMs = 0) => new ImportsStore(new RootStore(), analyzeManuscript, openReview, backend, shownMs);
 const paragraphsOf = () => store.read?.paragraphs.length;
 
@@ -215,8 +221,7 @@ describe("starting the review", () => {
   it("opens one review, however often it is asked while the first opens", async () => {
     await store.fromPaste({ text: "Un" });
     store.title = "Un";
-    let release!: () => void;
-    hold = new Promise((resolve) => (release = resolve));
+    const release = holdOpenings();
     const first = store.review();
     expect(await store.review()).toBe(true);
     release();
@@ -229,8 +234,7 @@ describe("starting the review", () => {
   it("disposes a review that finished opening after its import was cancelled", async () => {
     await store.fromPaste({ text: "Un" });
     store.title = "Un";
-    let release!: () => void;
-    hold = new Promise((resolve) => (release = resolve));
+    const release = holdOpenings();
     const starting = store.review();
     store.cancel();
     release();
@@ -305,8 +309,7 @@ describe("resuming a pending import", () => {
 
   it("disposes a review overtaken by another import while it opened", async () => {
     stored(1);
-    let release!: () => void;
-    hold = new Promise((resolve) => (release = resolve));
+    const release = holdOpenings();
     const resuming = store.resume("p-1");
     await vi.waitFor(() => expect(opened).toHaveLength(1));
     const reading = store.fromPaste({ text: "Autre" });
