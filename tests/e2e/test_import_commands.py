@@ -28,7 +28,7 @@ class ImportCommandsTest(SessionTestCase):
 
     def test_the_launch_manuscript_and_a_paste_are_read_by_the_page(self):
         imports = "window.__tanselTest.app.imports"
-        state = f"const s = {imports}; return [s.phase, s.fileName, s.formatKey, s.prepared && s.prepared.read]"
+        state = f"const s = {imports}; return [s.phase, s.fileName, s.formatKey, s.read]"
         self.app.wait_for(f"{imports}.phase === 'ready'")
         phase, name, key, read = self.app.execute(state)
         self.assertEqual([phase, name, key], ["ready", "Roman.md", "markdown"])

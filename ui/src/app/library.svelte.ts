@@ -197,8 +197,10 @@ export class LibraryStore {
     return book;
   }
 
+  /** Saves the open book, and an import review under way into its pending import. */
   async flush(): Promise<void> {
     await this.open?.flush();
+    await this.app.imports.reviewing?.save();
   }
 
   /**
@@ -207,11 +209,9 @@ export class LibraryStore {
    * then the window goes, saved or not. Answers whether the close is held for that.
    */
   holdCloseForSave(destroy: () => Promise<unknown> = destroyWindow): boolean {
-    const book = this.open;
     // A ready update holds the close itself: it saves the book before it installs.
-    if (!book || this.app.updater.ready) return false;
-    void book
-      .flush()
+    if ((!this.open && !this.app.imports.reviewing) || this.app.updater.ready) return false;
+    void this.flush()
       .catch((error) => console.error("[library] the book was not saved before the window closed:", error))
       .then(() => destroy())
       .catch((error) => console.error("[library] the window did not close:", error));

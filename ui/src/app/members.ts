@@ -13,9 +13,14 @@ export interface IdentityMember {
 
 export type ImportPhase = "idle" | "reading" | "ready" | "refused";
 
-/** An import review under way; its book is none until it is ready. */
+/** An import review under way, as the imports store and the window's close see it. */
 export interface ImportReview {
+  /** The preview book shown in place of an open book. */
   readonly book: unknown;
+  /** Saves the review into its pending import at once (leaving it for later, closing the window). */
+  save(): Promise<void>;
+  /** Ends the review without a last save and releases its preview. */
+  dispose(): void;
 }
 
 /** The imports of manuscripts and their review. */
@@ -34,6 +39,8 @@ export interface ImportsMember {
   takeOpened(): Promise<void>;
   /** Takes up the unfinished review of a pending import. */
   resume(id: string): Promise<void>;
+  /** Starts the review of a ready import; false when it cannot (no result, a blank title). */
+  review(): Promise<boolean>;
 }
 
 /** What the update check found: a newer release, or null when there is none. */

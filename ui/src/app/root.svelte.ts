@@ -9,6 +9,8 @@ import { LibraryStore } from "./library.svelte";
 import { McpStore } from "./assistant/store.svelte";
 import { FeedbackStore } from "./feedback/feedback.svelte";
 import { ImportsStore } from "./imports/store.svelte";
+import { openStandInReview } from "./imports/standInReview.svelte";
+import { backend } from "../backend/backend";
 import { analyzeManuscript } from "../import/analysis/analyze";
 import { SettingsStore } from "./settings.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
@@ -38,7 +40,7 @@ export class RootStore {
   readonly identity = new IdentityStore(this);
   readonly i18n = new I18n(this);
   readonly library = new LibraryStore(this);
-  imports = new ImportsStore(this, (read) => analyzeManuscript(read));
+  imports = new ImportsStore(this, analyzeManuscript, openStandInReview(backend));
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);

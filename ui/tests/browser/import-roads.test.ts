@@ -12,9 +12,9 @@ type ImportsState = { phase: string; fileName: string; formatKey: string; error:
 
 const imports = (page: Page): Promise<ImportsState> =>
   page.evaluate(() => {
-    type Store = { phase: string; fileName: string; formatKey: string; error: string; prepared: { read: { paragraphs: unknown[] } } | null };
+    type Store = { phase: string; fileName: string; formatKey: string; error: string; read: { paragraphs: unknown[] } | null };
     const store = (window as unknown as { __tanselTest: { app: { imports: Store } } }).__tanselTest.app.imports;
-    return { phase: store.phase, fileName: store.fileName, formatKey: store.formatKey, error: store.error, paragraphs: store.prepared?.read.paragraphs ?? [] };
+    return { phase: store.phase, fileName: store.fileName, formatKey: store.formatKey, error: store.error, paragraphs: store.read?.paragraphs ?? [] };
   });
 
 const settled = (page: Page) =>

@@ -242,6 +242,31 @@ describe("opening and closing", () => {
     expect(console.error).toHaveBeenCalledWith("[library] the book was not saved before the window closed:", expect.anything());
   });
 
+  it("a close of the window during an import review is held until the review is saved", async () => {
+    await store.load();
+    const saved: string[] = [];
+    let finish: (() => void) | undefined;
+    const review = { book: null, dispose: () => {}, save: () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push("review")))) };
+    const saving = async () => {
+      await vi.waitFor(() => expect(finish).toBeDefined());
+      finish!();
+      finish = undefined;
+    };
+    app.imports.reviewing = review;
+    const destroy = vi.fn(async () => {});
+    expect(store.holdCloseForSave(destroy)).toBe(true);
+    await vi.waitFor(() => expect(finish).toBeDefined());
+    expect(destroy).not.toHaveBeenCalled();
+    await saving();
+    await vi.waitFor(() => expect(destroy).toHaveBeenCalledOnce());
+    expect(saved).toEqual(["review"]);
+    // The update's install flushes the library first: the review is saved there too.
+    const again = store.flush();
+    await saving();
+    await again;
+    expect(saved).toEqual(["review", "review"]);
+  });
+
   it("keeps the book open when its flush fails", async () => {
     await addBook("a");
     await store.load();

@@ -1,5 +1,6 @@
 // The kinds of the library's rows and what their right-hand status says.
 import type { TrashItem } from "../../backend/backend";
+import { formatLabel } from "../../app/imports/summary";
 import type { ListedEntry } from "../../app/library.svelte";
 import { activeI18n } from "../../i18n/active";
 import { texts } from "../../i18n/texts";
@@ -59,8 +60,7 @@ export function rowStatus(row: ShownRow, kind: RowKind): string {
 export function pendingSentence(row: ShownRow): string {
   const meta = (record(row).meta as Record<string, unknown> | undefined) ?? {};
   const key = typeof meta.formatKey === "string" ? meta.formatKey : "";
-  const formats = texts.import.format as Readonly<Record<string, string>>;
-  const format = Object.hasOwn(formats, key) ? formats[key]! : texts.import.format.other;
+  const format = formatLabel(key) || texts.import.format.other;
   const name = key === "paste" ? texts.import.pastedName : String(meta.fileName ?? "");
   return texts.library.pendingSentence(name, format, relative(manifestOf(row).updatedAt));
 }
