@@ -1,7 +1,9 @@
 // One page for every side of the keystroke benchmark: "?book" the book view's editor, "?saving"
 // the same as the open book makes it, saving as the keys come (saving.ts), else the bare
-// baseline; the caret goes to the middle of the middle paragraph.
+// baseline; the caret goes to the middle of the middle paragraph, and the keys come once the
+// book view has drawn every place.
 import { caretInMiddle, measure } from "../wyst2/document";
+import { drawingOf } from "../../src/book";
 import { mountBare } from "./bare";
 import { mountBook } from "./book";
 import { novel, novelSnapshot } from "./novel";
@@ -21,6 +23,7 @@ if (flags.has("book") || flags.has("saving")) {
   root.focus({ preventScroll: true });
   await editor.focus({ from: { block: middle, offset: Math.floor((middle.textBehavior?.text.length ?? 0) / 2) } });
   middle.element!.scrollIntoView({ block: "center" });
+  await drawingOf(editor)?.done;
   measure(root);
 } else {
   const { root, middle } = mountBare(host, parts);
