@@ -3,7 +3,7 @@
 import { flushSync, mount } from "svelte";
 import { defaultServices } from "../../src/app/openBook/services";
 import { caretTarget } from "../../src/app/openBook/caret";
-import { RegionTypes, bindRegionTypes, createBookEditor, drawAround, type StoredCaret } from "../../src/book";
+import { RegionTypes, bindRegionTypes, createBookEditor, drawAround, readStoredCaret, type StoredCaret } from "../../src/book";
 import type { EditorBlock, Wyst } from "../../src/wyst";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
 
@@ -25,12 +25,12 @@ export type CaretChoice = (editor: Wyst) => StoredCaret | null;
 
 /**
  * Mounts the book editor made from a book document's snapshot, drawn first around the caret
- * (the end of the book when none), as the open book draws it.
+ * (by default the one stored in the book; the end of the book when none), as the open book draws it.
  */
 export function mountBook(
   host: HTMLElement,
   snapshot: Uint8Array,
-  caret: CaretChoice = () => null,
+  caret: CaretChoice = (editor) => readStoredCaret(editor.doc) ?? null,
 ): { editor: Wyst; root: HTMLElement; middle: EditorBlock } {
   const types = RegionTypes.fromTemplate("novel");
   const editor = createBookEditor(snapshot, types, defaultServices.editor);

@@ -30,9 +30,8 @@ const host = manuscriptHost();
 await painted();
 const start = performance.now();
 if (flags.has("book")) {
-  const { book, editor } = await openNovel(host, snapshot);
   // Editable: the caret is back where it was left, in the focused editor.
-  while (document.activeElement !== editor.selection.root || editor.selection.anchorBlock === undefined) await nextFrame();
+  const { book, editor } = await openNovel(host, snapshot);
   await painted();
   const opened = performance.now() - start;
   await drawingOf(editor)?.done;

@@ -6,7 +6,7 @@ import { caretInMiddle, measure } from "../wyst2/document";
 import { drawingOf } from "../../src/book";
 import { mountBare } from "./bare";
 import { mountBook } from "./book";
-import { novel, novelSnapshot } from "./novel";
+import { MIDDLE_PARAGRAPH, novel, novelSnapshot } from "./novel";
 import { manuscriptHost } from "./sheet";
 
 const parts = novel();
@@ -15,7 +15,8 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve))
 
 const flags = new URLSearchParams(location.search);
 if (flags.has("book") || flags.has("saving")) {
-  const snapshot = novelSnapshot(parts);
+  // Opened where the writer left it, as a book is resumed: the caret in the middle paragraph.
+  const snapshot = novelSnapshot(parts, MIDDLE_PARAGRAPH);
   const { editor, root, middle } = flags.has("saving")
     ? await (await import("./saving")).mountSaving(host, snapshot, flags.has("here"))
     : mountBook(host, snapshot);
