@@ -50,12 +50,16 @@ describe("a novel of 4,827 paragraphs in parts, chapters and scenes", () => {
     expect((await caret()).onScreen).toBe(true);
   }, 90_000);
 
-  it("draws a far place at once when the caret is sent into it before its turn", async () => {
+  it("draws a far place at once when the caret is sent into it before its turn, by Ctrl+End or a jump", async () => {
     await novel("part:0", true);
     expect((await paragraphs()).drawn).toBeLessThan(4827 * 0.1);
-    expect(await page.evaluate(() => (window as unknown as NovelWindow).novelTest.caretTo("last-paragraph"))).toBe(true);
-    const at = await caret();
-    expect(at).toMatchObject({ block: at.lastParagraph, offset: 0, collapsed: true });
+    await page.keyboard.press("Control+End");
+    const end = await caret();
+    expect(end).toMatchObject({ block: end.lastParagraph, collapsed: true });
+    expect(end.offset).toBeGreaterThan(0);
+    expect(await page.evaluate(() => (window as unknown as NovelWindow).novelTest.caretTo("middle-paragraph"))).toBe(true);
+    const jumped = await caret();
+    expect(jumped).toMatchObject({ block: jumped.middleParagraph, offset: 0, collapsed: true });
   }, 90_000);
 
   it("opened at a caret that names a part, puts a focused caret at the start of its first paragraph, in view", async () => {

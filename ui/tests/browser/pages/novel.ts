@@ -29,8 +29,11 @@ if (query.has("far")) drawing?.stop();
 /** The paragraphs the view holds at opening, before the far places are drawn. */
 const drawnAtOpening = paragraphsOf(editor).filter((block) => block.element?.isConnected).length;
 
-if (stored !== null) await placeCaret(editor, stored, () => editor);
-if (!query.has("far")) await drawing?.done;
+// Off the module's evaluation, so that the page's load does not wait for the drawing.
+async function settle(): Promise<void> {
+  if (stored !== null) await placeCaret(editor, stored, () => editor);
+  if (!query.has("far")) await drawing?.done;
+}
 
 const novelTest = {
   /**
@@ -65,4 +68,4 @@ const novelTest = {
   },
 };
 
-Object.assign(window, { novelTest, novelReady: true });
+void settle().then(() => Object.assign(window, { novelTest, novelReady: true }));
