@@ -3,7 +3,8 @@
 // display): from "Resume" to the book editable with its text drawn, against the bare CRDT import
 // of the same bytes plus one frame of the window's text; a fresh page each time, the two sides
 // taking turns, on the pages built as the program ships them.
-// Run from ui/: node bench/novel/open.mjs [rounds] [chromium|webkit|both]
+// Run from ui/: node bench/novel/open.mjs [rounds] [chromium|webkit|both]; without a display,
+// under xvfb-run (as bench/novel/run does).
 import { builtPageServer, chromiumContext, webkitDriver } from "../browsers.mjs";
 
 const ROUNDS = Number(process.argv[2] ?? 5);
