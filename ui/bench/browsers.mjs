@@ -6,7 +6,7 @@ import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium } from "playwright-core";
-import { createServer } from "vite";
+import { build, createServer, preview } from "vite";
 
 const ui = resolve(import.meta.dirname, "..");
 
@@ -21,6 +21,37 @@ export async function pageServer() {
   });
   await server.listen();
   return { base: `http://127.0.0.1:${server.httpServer.address().port}`, close: () => server.close() };
+}
+
+/**
+ * Builds the given pages (paths under ui/) as the program ships its front end, minified and
+ * without the development checks, and serves them on a free loopback port; answers the base
+ * address and a close that removes the build.
+ */
+export async function builtPageServer(pages) {
+  const outDir = await mkdtemp(join(tmpdir(), "tansel-bench-build-"));
+  const input = Object.fromEntries(pages.map((page) => [page.replace(/\W/g, "-"), resolve(ui, page)]));
+  await build({
+    configFile: resolve(ui, "vite.config.ts"),
+    root: ui,
+    base: "/",
+    logLevel: "error",
+    build: { outDir, emptyOutDir: true, rollupOptions: { input } },
+  });
+  const server = await preview({
+    configFile: false,
+    root: ui,
+    logLevel: "error",
+    build: { outDir },
+    preview: { host: "127.0.0.1", port: 0 },
+  });
+  return {
+    base: server.resolvedUrls.local[0].replace(/\/$/, ""),
+    async close() {
+      await server.close();
+      await rm(outDir, { recursive: true, force: true });
+    },
+  };
 }
 
 /** A headless Chromium context of the given viewport; its close removes the profile. */

@@ -2,7 +2,8 @@
 // place types, mounted as the book view mounts it.
 import { flushSync, mount } from "svelte";
 import { defaultServices } from "../../src/app/openBook/services";
-import { RegionTypes, bindRegionTypes, createBookEditor } from "../../src/book";
+import { caretTarget } from "../../src/app/openBook/caret";
+import { RegionTypes, bindRegionTypes, createBookEditor, drawAround, readStoredCaret, type StoredCaret } from "../../src/book";
 import type { EditorBlock, Wyst } from "../../src/wyst";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
 
@@ -19,11 +20,22 @@ export function paragraphsOf(editor: Wyst): EditorBlock[] {
   return list;
 }
 
-/** Mounts the book editor made from a book document's snapshot. */
-export function mountBook(host: HTMLElement, snapshot: Uint8Array): { editor: Wyst; root: HTMLElement; middle: EditorBlock } {
+/** The block a stored caret names, for the caller that knows it only once the editor is made. */
+export type CaretChoice = (editor: Wyst) => StoredCaret | null;
+
+/**
+ * Mounts the book editor made from a book document's snapshot, drawn first around the caret
+ * (by default the one stored in the book; the end of the book when none), as the open book draws it.
+ */
+export function mountBook(
+  host: HTMLElement,
+  snapshot: Uint8Array,
+  caret: CaretChoice = (editor) => readStoredCaret(editor.doc) ?? null,
+): { editor: Wyst; root: HTMLElement; middle: EditorBlock } {
   const types = RegionTypes.fromTemplate("novel");
   const editor = createBookEditor(snapshot, types, defaultServices.editor);
   bindRegionTypes(editor, types);
+  drawAround(editor, caretTarget(editor, caret(editor))?.block);
   mount(WystEditor, { target: host, props: { engine: editor, label: "Novel" } });
   flushSync();
   const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;

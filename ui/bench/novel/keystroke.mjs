@@ -7,7 +7,7 @@
 // during a save against the median), "saving&here" the same with the snapshot exported on the
 // page's thread.
 // Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|both] [sides, default bare,book]
-import { chromiumContext, pageServer, webkitDriver } from "../browsers.mjs";
+import { builtPageServer, chromiumContext, webkitDriver } from "../browsers.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
 const ROUNDS = Number(process.argv[3] ?? 2);
@@ -18,7 +18,8 @@ const FRAME_60HZ = 1000 / 60;
 const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
 const letterAt = (i) => LETTERS[i % LETTERS.length];
 
-const server = await pageServer();
+// The pages as the program ships them: built, without the development checks.
+const server = await builtPageServer(["bench/novel/page.html"]);
 const base = `${server.base}/bench/novel/page.html`;
 
 /** Chromium through playwright-core: one tab per side. */

@@ -1,6 +1,8 @@
 // A deterministic novel shaped as a writer's book is: 3 parts, 30 chapters, 123 scenes and
 // 4,827 paragraphs holding 200,000 words, as the book's CRDT snapshot and as plain text.
 import { LoroDoc, LoroText, type LoroTreeNode } from "loro-crdt";
+import { writeStoredCaret } from "../../src/book/meta";
+import { stampNewDocument } from "../../src/book/migration";
 
 export const NOVEL = { parts: 3, chapters: 30, scenes: 123, paragraphs: 4_827, words: 200_000 } as const;
 
@@ -75,11 +77,18 @@ function textNode(parent: LoroTreeNode | undefined, tree: ReturnType<LoroDoc["ge
   return node;
 }
 
-/** The novel as a book document's snapshot: places are regions holding their children. */
-export function novelSnapshot(parts: readonly NovelPart[] = novel()): Uint8Array {
+/** The paragraph in the middle of the book, where a writer resuming it left the caret. */
+export const MIDDLE_PARAGRAPH = Math.floor(NOVEL.paragraphs / 2);
+
+/**
+ * The novel as a book document's snapshot: places are regions holding their children; with
+ * `caretIn`, the caret stored at the start of that paragraph (by its index in reading order).
+ */
+export function novelSnapshot(parts: readonly NovelPart[] = novel(), caretIn?: number): Uint8Array {
   const doc = new LoroDoc();
   doc.setPeerId(1n);
   const tree = doc.getTree("blocks");
+  let paragraphs = 0;
   const place = (parent: LoroTreeNode | undefined, regionType: string, title: string) => {
     const node = textNode(parent, tree, "region", title);
     node.data.set("regionType", regionType);
@@ -91,10 +100,14 @@ export function novelSnapshot(parts: readonly NovelPart[] = novel()): Uint8Array
       const chapterNode = place(partNode, "chapter", chapter.title);
       for (const scene of chapter.scenes) {
         const sceneNode = place(chapterNode, "scene", scene.title);
-        for (const text of scene.paragraphs) textNode(sceneNode, tree, "paragraph", text);
+        for (const text of scene.paragraphs) {
+          const node = textNode(sceneNode, tree, "paragraph", text);
+          if (paragraphs++ === caretIn) writeStoredCaret(doc, { block: `u:${node.id}`, offset: 0 });
+        }
       }
     }
   }
-  doc.commit();
+  // A book the program made: at the current schema, so that opening it migrates nothing.
+  stampNewDocument(doc);
   return doc.export({ mode: "snapshot" });
 }

@@ -1,10 +1,12 @@
 // One page for every side of the keystroke benchmark: "?book" the book view's editor, "?saving"
 // the same as the open book makes it, saving as the keys come (saving.ts), else the bare
-// baseline; the caret goes to the middle of the middle paragraph.
+// baseline; the caret goes to the middle of the middle paragraph, and the keys come once the
+// book view has drawn every place.
 import { caretInMiddle, measure } from "../wyst2/document";
+import { drawingOf } from "../../src/book";
 import { mountBare } from "./bare";
 import { mountBook } from "./book";
-import { novel, novelSnapshot } from "./novel";
+import { MIDDLE_PARAGRAPH, novel, novelSnapshot } from "./novel";
 import { manuscriptHost } from "./sheet";
 
 const parts = novel();
@@ -13,7 +15,8 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve))
 
 const flags = new URLSearchParams(location.search);
 if (flags.has("book") || flags.has("saving")) {
-  const snapshot = novelSnapshot(parts);
+  // Opened where the writer left it, as a book is resumed: the caret in the middle paragraph.
+  const snapshot = novelSnapshot(parts, MIDDLE_PARAGRAPH);
   const { editor, root, middle } = flags.has("saving")
     ? await (await import("./saving")).mountSaving(host, snapshot, flags.has("here"))
     : mountBook(host, snapshot);
@@ -21,6 +24,7 @@ if (flags.has("book") || flags.has("saving")) {
   root.focus({ preventScroll: true });
   await editor.focus({ from: { block: middle, offset: Math.floor((middle.textBehavior?.text.length ?? 0) / 2) } });
   middle.element!.scrollIntoView({ block: "center" });
+  await drawingOf(editor)?.done;
   measure(root);
 } else {
   const { root, middle } = mountBare(host, parts);

@@ -109,4 +109,5 @@ export {
 export { REGION, RegionBlock, type FragmentItem, type RegionMessages } from "./region/block.svelte";
 export { regionExtension, type RegionExtensionOptions } from "./region/extension";
 export { RegionsIndex, regionsOf, type RegionEntry, type Preamble } from "./region/regions.svelte";
+export { drawAround, drawingOf, type PlaceDrawing } from "./region/drawing.svelte";
 export { buildRegionConfig, type RegionConfig, type RegionTypeDefinition } from "./region/config";

@@ -22,37 +22,44 @@ function uidOf(node: LoroTreeNode): string | undefined {
 export function repairUids(doc: LoroDoc): boolean {
   const tree = doc.getTree(BLOCKS_TREE);
   const nodes = new Map<TreeID, LoroTreeNode>();
+  // Each node's uid is read once: a long book has thousands, each read a call into the CRDT.
+  const uids = new Map<TreeID, string | undefined>();
   const carriers = new Map<string, Set<TreeID>>();
   const carry = (uid: string, id: TreeID) => {
     let ids = carriers.get(uid);
     if (!ids) carriers.set(uid, (ids = new Set()));
     ids.add(id);
   };
+  const give = (id: TreeID, uid: string) => {
+    nodes.get(id)!.data.set("uid", uid);
+    uids.set(id, uid);
+    carry(uid, id);
+  };
   for (const node of tree.getNodes({ withDeleted: false })) {
     nodes.set(node.id, node);
     const uid = uidOf(node);
+    uids.set(node.id, uid);
     if (uid) carry(uid, node.id);
   }
   let changed = false;
   const stack = [...nodes.keys()];
   for (let steps = 0; stack.length > 0 && steps < MAX_STEPS; steps += 1) {
-    const node = nodes.get(stack.pop()!)!;
-    let uid = uidOf(node);
+    const id = stack.pop()!;
+    let uid = uids.get(id);
     if (!uid) {
-      uid = `u:${node.id}`;
-      node.data.set("uid", uid);
-      carry(uid, node.id);
+      uid = `u:${id}`;
+      give(id, uid);
       changed = true;
     }
-    const sharing = [...(carriers.get(uid) ?? [])].filter((id) => uidOf(nodes.get(id)!) === uid);
+    const carrying = carriers.get(uid)!;
+    if (carrying.size < 2) continue;
+    const sharing = [...carrying].filter((each) => uids.get(each) === uid);
     if (sharing.length < 2) continue;
     sharing.sort(treeOrder);
     carriers.set(uid, new Set(sharing.slice(0, 1)));
-    for (const id of sharing.slice(1)) {
-      const own = `u:${id}`;
-      nodes.get(id)!.data.set("uid", own);
-      carry(own, id);
-      stack.push(id);
+    for (const other of sharing.slice(1)) {
+      give(other, `u:${other}`);
+      stack.push(other);
       changed = true;
     }
   }

@@ -270,6 +270,7 @@ export function handleDocumentEdgeKey(wyst: Wyst, event: KeyboardEvent): boolean
     const last = wyst.lastVisibleBlock;
     target = last && (isText(last) ? last : last.findBackward(isText));
   }
+  if (target && !target.element) wyst.drawBlock(target);
   if (!target?.element) return false;
   const point = target.getDOMPoint(home ? 0 : (target.textBehavior?.text.length ?? 0));
   if (!point) return false;

@@ -127,7 +127,7 @@ export { htmlRuleTable, readHtml, type HtmlReaderOptions } from "./html-reader";
 export { parseHtmlInline, REDIRECT_HOSTS, usableLink } from "./html-inline";
 export { markdownRuleTable, readMarkdown } from "./markdown-reader";
 export { parseInlineMarkdown, parseInlineMarkdownSegments, type InlineSegment } from "./markdown-inline";
-export { chunks, contentVisibilitySupported, type Chunk } from "./caret";
+export { chunks, contentVisibilitySupported, LARGE_DOCUMENT, type Chunk } from "./caret";
 export { checkAddress, isExternalLink, type AddressKind } from "./links";
 export type { Run } from "./text-utils";
 export { default as WystEditor } from "./view/WystEditor.svelte";

@@ -350,6 +350,7 @@ export class EditorSelection {
 
   /** A caret at the block's DOM point for the offset, when the block is shown. */
   setCursor(block: EditorBlock, offset: number): boolean {
+    if (!block.element) this.#wyst.drawBlock(block);
     if (!block.element) return false;
     const point = block.getDOMPoint(offset);
     return point ? this.setBaseAndExtent(point.node, point.offset, point.node, point.offset) : false;
@@ -362,6 +363,7 @@ export class EditorSelection {
 
   /** From the start of the first block to the end of the last block's text. */
   selectBetween(first: EditorBlock, last: EditorBlock): boolean {
+    for (const block of [first, last]) if (!block.element) this.#wyst.drawBlock(block);
     const start = first.element ? first.getDOMPoint(0) : undefined;
     const end = last.element ? last.getDOMPoint(last.textBehavior?.text.length ?? 0) : undefined;
     return !!start && !!end && this.setBaseAndExtent(start.node, start.offset, end.node, end.offset);

@@ -47,7 +47,9 @@ export class TextBehavior implements TextBehaviorLike {
   readonly wyst: Wyst;
   readonly container: LoroText;
   text = $state.raw("");
-  delta = $state.raw<readonly Run[]>([]);
+  /** The runs, read from the container when first asked for: a long book draws few of its blocks at first. */
+  #runs: readonly Run[] | undefined;
+  #runsChanged = $state(0);
   readonly positions = $derived(this.text.length + 1);
   readonly wordCount = $derived.by(() => this.wyst.countWords(this.text, this.wyst.lang));
   #composition: CompositionSnapshot | undefined;
@@ -69,8 +71,20 @@ export class TextBehavior implements TextBehaviorLike {
   refresh(): void {
     const text = this.container.toString();
     if (text !== this.text) this.text = text;
-    const delta = normalizeRuns(this.container.toDelta() as Run[]);
-    if (!sameRuns(delta, this.delta)) this.delta = delta;
+    if (this.#runs === undefined) return;
+    const runs = this.#readRuns();
+    if (sameRuns(runs, this.#runs)) return;
+    this.#runs = runs;
+    this.#runsChanged++;
+  }
+
+  get delta(): readonly Run[] {
+    void this.#runsChanged;
+    return (this.#runs ??= this.#readRuns());
+  }
+
+  #readRuns(): readonly Run[] {
+    return normalizeRuns(this.container.toDelta() as Run[]);
   }
 
   get length(): number {

@@ -100,6 +100,8 @@ export class Wyst {
   readonly blocksByType = new SvelteMap<string, SvelteSet<EditorBlock>>();
   children = $state.raw<EditorBlock[]>([]);
   readonly systems = new Map<string, System>();
+  /** Draws a block that the view has not drawn yet (a far place of a long book), before the caret goes in it. */
+  drawBlock: (block: EditorBlock) => void = () => {};
   readonly hooks = new Map<HookName, Hook[]>();
   readonly hookOwners = new Map<Hook, string>();
   readonly inputRules: InputRule[] = [];
@@ -624,6 +626,7 @@ export class Wyst {
       const from = resolve(range.from);
       // A lone `from` is a caret there, not a selection reaching back to the current caret.
       const to = range.to === undefined ? from : (resolve(range.to) ?? from);
+      for (const end of [from, to]) if (end) this.drawBlock(end.block);
       const start = from && from.block.getDOMPoint(from.offset);
       const end = to && to.block.getDOMPoint(to.offset);
       this.warn("Resolved DOM points:", start, end);

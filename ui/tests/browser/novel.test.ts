@@ -14,11 +14,14 @@ type Caret = {
   onScreen: boolean;
   firstParagraph: string;
   middleParagraph: string;
+  lastParagraph: string;
 };
+type Paragraphs = { total: number; atOpening: number; drawn: number; skipped: number };
 type NovelWindow = Window & {
   novelTest: {
-    paragraphs(): { total: number; skipped: number };
+    paragraphs(): Paragraphs;
     caret(): Caret;
+    caretTo(name: string): boolean;
     focusFrom(offset: number): Promise<Caret>;
     placeWhileWriterTypes(offset: number): Promise<Caret>;
   };
@@ -29,8 +32,9 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function novel(caret?: string): Promise<Page> {
-  page = await openApp(browser(), { main: "tests/browser/pages/novel.ts", query: caret ? `caret=${caret}` : "" });
+async function novel(caret?: string, far = false): Promise<Page> {
+  const query = [caret ? `caret=${caret}` : "", far ? "far" : ""].filter(Boolean).join("&");
+  page = await openApp(browser(), { main: "tests/browser/pages/novel.ts", query });
   await page.waitForFunction(() => (window as { novelReady?: boolean }).novelReady === true, null, { timeout: 60_000 });
   // Two frames: the skipped content's first layout has settled.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -41,13 +45,29 @@ const caret = () => page.evaluate(() => (window as unknown as NovelWindow).novel
 const paragraphs = () => page.evaluate(() => (window as unknown as NovelWindow).novelTest.paragraphs());
 
 describe("a novel of 4,827 paragraphs in parts, chapters and scenes", () => {
-  it("leaves all but the paragraphs near the window to be skipped by the browser", async () => {
+  it("opens with the places around the caret drawn, then draws the rest, all but the window's skipped by the browser", async () => {
     await novel("middle-paragraph:5");
-    const { total, skipped } = await paragraphs();
+    const { total, atOpening, drawn, skipped } = await paragraphs();
     expect(total).toBe(4827);
+    // The caret's scene and its neighbours, a few hundred paragraphs at most.
+    expect(atOpening).toBeGreaterThan(20);
+    expect(atOpening).toBeLessThan(total * 0.1);
+    expect(drawn).toBe(total);
     // A window shows a few dozen paragraphs; the places around them are drawn whole.
     expect(skipped).toBeGreaterThan(total * 0.95);
     expect((await caret()).onScreen).toBe(true);
+  }, 90_000);
+
+  it("draws a far place at once when the caret is sent into it before its turn, by Ctrl+End or a jump", async () => {
+    await novel("part:0", true);
+    expect((await paragraphs()).drawn).toBeLessThan(4827 * 0.1);
+    await page.keyboard.press("Control+End");
+    const end = await caret();
+    expect(end).toMatchObject({ block: end.lastParagraph, collapsed: true });
+    expect(end.offset).toBeGreaterThan(0);
+    expect(await page.evaluate(() => (window as unknown as NovelWindow).novelTest.caretTo("middle-paragraph"))).toBe(true);
+    const jumped = await caret();
+    expect(jumped).toMatchObject({ block: jumped.middleParagraph, offset: 0, collapsed: true });
   }, 90_000);
 
   it("opened at a caret that names a part, puts a focused caret at the start of its first paragraph, in view", async () => {

@@ -19,9 +19,10 @@ async function typed(start: "good" | "broken"): Promise<Take[]> {
 }
 
 describe("the snapshots of the saves", () => {
-  it("come from the worker once it holds the book, each with exactly the text of the moment it was asked for", async () => {
+  it("come from the worker from the first, asked for before it has read the book, each with exactly the text of the moment it was asked for", async () => {
     const takes = await typed("good");
-    expect(takes.at(-1)!.inWorker).toBe(true);
+    // The first take waits behind the worker's reading of the book instead of being exported by the page.
+    expect(takes.map((take) => take.inWorker)).toEqual([true]);
     for (const take of takes) expect([take.held, take.framed]).toEqual([take.asked, take.round]);
   }, 90_000);
 

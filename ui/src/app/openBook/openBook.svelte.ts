@@ -9,6 +9,7 @@ import {
   bookManifestFields,
   bookWords,
   createBookEditor,
+  drawAround,
   recordingErrorSink,
   loadBookDocument,
   migrationSteps,
@@ -27,7 +28,7 @@ import { regionsOf } from "../../book/region/regions.svelte";
 import type { Backend, LibraryEntry, Manifest } from "../../backend/backend";
 import type { Wyst } from "../../wyst";
 import type { RootStore } from "../root.svelte";
-import { placeCaret, selectionStart } from "./caret";
+import { caretTarget, placeCaret, selectionStart } from "./caret";
 import { JournalUpdatesSkipped, sortJournal } from "./journalEntries";
 import type { BookServices, WritingSession } from "./services";
 import { snapshotsHere, type Snapshots } from "./snapshots";
@@ -121,6 +122,8 @@ export class OpenBook {
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());
     bindRegionTypes(editor, types);
     this.replayJournal(editor, updates, journal.length);
+    // Before the view first draws the book: a long one starts with the places around the caret.
+    drawAround(editor, caretTarget(editor, this.storedCaret)?.block);
     this.stopListening = editor.doc.subscribeLocalUpdates((update) => {
       this.record(update);
       this.changed();

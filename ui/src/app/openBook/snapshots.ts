@@ -2,7 +2,7 @@
 // in a worker exports and frames them, so that a 200,000-word book's export does not stall the
 // keys typed meanwhile; the page only hands it the changes since the last save. Without a worker,
 // or once the copy failed, the page does the work itself.
-import { VersionVector, type LoroDoc } from "loro-crdt";
+import { VersionVector, decodeImportBlobMeta, type LoroDoc } from "loro-crdt";
 import { frameSave, type FramedSave, type JsonObject } from "../../backend/framing";
 import type { SnapshotReply, SnapshotRequest } from "./snapshotMessages";
 
@@ -41,11 +41,18 @@ class WorkerSnapshots implements Snapshots {
       event.preventDefault();
       this.#fail(new Error(event.message || "the snapshot worker stopped"), true);
     };
+    // The copy holds the start's version once it has loaded it; the takes sent before then wait
+    // behind the load in the worker, rather than be exported here while the keys wait.
+    try {
+      this.#sent = decodeImportBlobMeta(start, false).partialEndVersionVector;
+    } catch {
+      // Known once the worker has read it, if it can.
+    }
     this.#post({ kind: "start", snapshot: start });
   }
 
   take(manifest: JsonObject, entries?: Record<string, Uint8Array>): Promise<FramedSave> {
-    // Until the copy holds the book (or when it failed), the page does the work.
+    // Until the copy's version is known (or when it failed), the page does the work.
     if (this.#broken || !this.#sent) return Promise.resolve(frameHere(this.doc, manifest, entries));
     const update = this.doc.export({ mode: "update", from: this.#sent });
     const version = this.doc.oplogVersion();
@@ -69,7 +76,7 @@ class WorkerSnapshots implements Snapshots {
 
   #receive(reply: SnapshotReply): void {
     if (this.#broken) return;
-    if (reply.kind === "started") this.#sent = VersionVector.decode(reply.version);
+    if (reply.kind === "started") this.#sent ??= VersionVector.decode(reply.version);
     else if (reply.kind === "taken") this.#settle(reply.id)?.resolve(reply.save);
     else this.#fail(new Error(reply.message), true);
   }

@@ -97,6 +97,10 @@ export class RegionBlock extends ContainerBlock {
   override adoptsPastedTypes = true;
   /** The title's element, set by the view. */
   titleElement: HTMLElement | undefined = $state(undefined);
+  /** The body's element, set by the view. */
+  bodyElement: HTMLElement | undefined;
+  /** Whether the view draws the body's blocks: a long book draws its far places after opening. */
+  drawn = $state(true);
   readonly titleBehavior: TitleText;
 
   constructor(wyst: Wyst, node: LoroTreeNode) {

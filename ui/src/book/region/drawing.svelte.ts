@@ -1,0 +1,177 @@
+// Drawing a long book: at opening only the places around the caret get their text drawn, so that
+// the book is editable once the window's text is drawn; the other places are drawn after the first
+// frame, nearest first, in slices short enough to let the keys typed meanwhile through. A place
+// the caret is sent to, or that scrolls into view, is drawn at once.
+import { flushSync } from "svelte";
+import { LARGE_DOCUMENT, type EditorBlock, type System, type Wyst } from "../../wyst";
+import { RegionBlock } from "./block.svelte";
+
+/** Blocks drawn at once on each side of the caret's place: more than a tall window shows. */
+export const NEAR_BLOCKS = 40;
+/** The main-thread time one slice of the later drawing aims at. */
+export const SLICE_MS = 8;
+/** Places drawn ahead of the window while scrolling, in window heights. */
+const SCROLL_AHEAD = "100%";
+
+const drawings = new WeakMap<Wyst, PlaceDrawing>();
+
+/** The drawing of a long book's places, when its opening deferred any. */
+export function drawingOf(wyst: Wyst): PlaceDrawing | undefined {
+  return drawings.get(wyst);
+}
+
+/** Places without places inside, in reading order: the ones whose text is drawn late. */
+function leafPlaces(blocks: readonly EditorBlock[], into: RegionBlock[] = []): RegionBlock[] {
+  for (const block of blocks) {
+    if (!(block instanceof RegionBlock)) continue;
+    const before = into.length;
+    leafPlaces(block.children, into);
+    if (into.length === before) into.push(block);
+  }
+  return into;
+}
+
+/** The leaf place holding the block, else the first one after it, else the last one. */
+function leafIndexOf(wyst: Wyst, leaves: readonly RegionBlock[], block: EditorBlock | undefined): number {
+  for (let at = block; at; at = at.parent) {
+    const index = at instanceof RegionBlock ? leaves.indexOf(at) : -1;
+    if (index >= 0) return index;
+  }
+  let found = leaves.length - 1;
+  if (!block) return found;
+  // Blocks in reading order from `block` on: the first leaf met is the one after it.
+  let passed = false;
+  const walk = (blocks: readonly EditorBlock[]): boolean => {
+    for (const each of blocks) {
+      if (each === block) passed = true;
+      const leaf = passed && each instanceof RegionBlock ? leaves.indexOf(each) : -1;
+      if (leaf >= 0) {
+        found = leaf;
+        return true;
+      }
+      if (walk(each.visibleChildren)) return true;
+    }
+    return false;
+  };
+  walk(wyst.children);
+  return found;
+}
+
+/** The leaves in the order they are drawn: outwards from `center`, after then before. */
+export function drawingOrder(count: number, center: number): number[] {
+  const order: number[] = [];
+  for (let step = 1; order.length < count - 1; step++) {
+    if (center + step < count) order.push(center + step);
+    if (center - step >= 0) order.push(center - step);
+  }
+  return order;
+}
+
+export class PlaceDrawing implements System {
+  readonly #wyst: Wyst;
+  /** The undrawn leaves, nearest to the caret first. */
+  #queue: RegionBlock[];
+  #blocksPerSlice = 16;
+  #timer: ReturnType<typeof setTimeout> | undefined;
+  #frame = 0;
+  #observer: IntersectionObserver | undefined;
+  #finished!: () => void;
+  /** Settles once every place is drawn (or the view went away). */
+  readonly done = new Promise<void>((resolve) => (this.#finished = resolve));
+
+  constructor(wyst: Wyst, leaves: readonly RegionBlock[], center: number) {
+    this.#wyst = wyst;
+    const near = new Set<RegionBlock>([leaves[center]!]);
+    for (const direction of [1, -1]) {
+      let blocks = 0;
+      for (let at = center + direction; at >= 0 && at < leaves.length && blocks < NEAR_BLOCKS; at += direction) {
+        near.add(leaves[at]!);
+        blocks += leaves[at]!.children.length;
+      }
+    }
+    this.#queue = drawingOrder(leaves.length, center)
+      .map((index) => leaves[index]!)
+      .filter((leaf) => !near.has(leaf));
+    for (const leaf of this.#queue) leaf.drawn = false;
+    if (this.#queue.length === 0) this.#finished();
+  }
+
+  /** Once the view is up: the rest is drawn after the first frame. */
+  start(): void {
+    if (this.#queue.length === 0) return;
+    if (typeof IntersectionObserver === "function") {
+      this.#observer = new IntersectionObserver((entries) => this.#shown(entries), { rootMargin: `${SCROLL_AHEAD} 0px` });
+    }
+    this.#frame = requestAnimationFrame(() => this.#next());
+  }
+
+  stop(): void {
+    cancelAnimationFrame(this.#frame);
+    clearTimeout(this.#timer);
+    this.#timer = undefined;
+    this.#observer?.disconnect();
+    this.#observer = undefined;
+    this.#finished();
+  }
+
+  /** Watches an undrawn place's body, to draw it when it nears the window. */
+  watch(body: HTMLElement): () => void {
+    this.#observer?.observe(body);
+    return () => this.#observer?.unobserve(body);
+  }
+
+  /** Draws the place holding the block now, when it is still undrawn. */
+  draw(block: EditorBlock): void {
+    let leaf: EditorBlock | undefined = block;
+    while (leaf && !(leaf instanceof RegionBlock && !leaf.drawn)) leaf = leaf.parent;
+    if (!leaf) return;
+    this.#drawLeaves([leaf as RegionBlock]);
+    flushSync();
+  }
+
+  #shown(entries: IntersectionObserverEntry[]): void {
+    const shown = entries.filter((entry) => entry.isIntersecting).map((entry) => entry.target);
+    const leaves = this.#queue.filter((leaf) => leaf.bodyElement && shown.includes(leaf.bodyElement));
+    if (leaves.length > 0) this.#drawLeaves(leaves);
+  }
+
+  #drawLeaves(leaves: readonly RegionBlock[]): void {
+    for (const leaf of leaves) leaf.drawn = true;
+    this.#queue = this.#queue.filter((leaf) => !leaf.drawn);
+    if (this.#queue.length === 0) this.stop();
+  }
+
+  /** Draws one slice, sized from the time the last one took, then lets other work run. */
+  #next(): void {
+    this.#timer = undefined;
+    const slice: RegionBlock[] = [];
+    let blocks = 0;
+    for (const leaf of this.#queue) {
+      if (slice.length > 0 && blocks + leaf.children.length > this.#blocksPerSlice) break;
+      slice.push(leaf);
+      blocks += leaf.children.length;
+    }
+    const started = performance.now();
+    this.#drawLeaves(slice);
+    flushSync();
+    const spent = performance.now() - started;
+    if (blocks > 0 && spent > 0) this.#blocksPerSlice = Math.max(1, Math.round((blocks * SLICE_MS) / spent));
+    if (this.#queue.length > 0) this.#timer = setTimeout(() => this.#next(), 0);
+  }
+}
+
+/**
+ * Leaves undrawn, in a long book, the places away from `near` (the block the caret opens in; the
+ * end of the book when none); they are drawn once the view has started. Answers the drawing, or
+ * undefined when the book is short enough to draw at once.
+ */
+export function drawAround(wyst: Wyst, near: EditorBlock | undefined): PlaceDrawing | undefined {
+  if (wyst.blocks.size < LARGE_DOCUMENT) return undefined;
+  const leaves = leafPlaces(wyst.children);
+  if (leaves.length < 2) return undefined;
+  const drawing = new PlaceDrawing(wyst, leaves, leafIndexOf(wyst, leaves, near));
+  drawings.set(wyst, drawing);
+  wyst.systems.set("place-drawing", drawing);
+  wyst.drawBlock = (block) => drawing.draw(block);
+  return drawing;
+}
