@@ -2,7 +2,7 @@
 
 import type { AnalysisResult } from "../../../import/analysis/types";
 import type { Arrival } from "./figures";
-import { wordsOf } from "./units";
+import { wordsOf } from "../words";
 
 type Importing = { phase: Arrival["phase"]; prepared: { result: AnalysisResult } | null };
 

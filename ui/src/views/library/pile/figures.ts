@@ -3,7 +3,7 @@
 import { activeI18n } from "../../../i18n/active";
 import { texts } from "../../../i18n/texts";
 import type { RowKind, ShownRow } from "../rows";
-import { wordsOf } from "./units";
+import { wordsOf } from "../words";
 
 export type Arrival = { phase: "idle" | "reading" | "ready" | "refused"; words: number; chapters: number; dialogue: number };
 

@@ -101,6 +101,7 @@ export class PileSimulation {
       u.start = landing - u.span;
       this.end = Math.max(this.end, landing);
     });
+    if (this.mode === "settle") this.end = 0;
     for (const u of this.units) {
       if (u.parent) {
         const p = u.parent;
@@ -340,7 +341,7 @@ export class PileSimulation {
       }
     }
     const moving = Math.abs(u.vx) + Math.abs(u.vy) + Math.abs(u.vang) + Math.abs(u.vh) + Math.abs(u.vsq) + Math.abs(this.held.x - u.px) + Math.abs(this.held.y - u.py);
-    this.motion += moving * dt * 60;
+    this.motion += moving * dt;
   }
 
   /** Distance from the pointer to the unit's rectangle, and the pointer's direction in the unit's frame. */
@@ -371,7 +372,8 @@ export class PileSimulation {
     const damping = 2 * Math.sqrt(stiffness) * 0.42;
     u.vk += (stiffness * (target - u.k) - damping * u.vk) * dt;
     u.k += u.vk * dt;
-    if (u.landed) this.motion += (Math.abs(target - u.k) + Math.abs(u.vk - track.targetRate)) * dt * 60;
+    // Following the breath is not motion: only the curl's departure from its target's own pace is.
+    if (u.landed) this.motion += Math.abs(u.vk - track.targetRate) * dt;
     // The curl direction: toward the pointer, away from the motion, a slow wander, and the puff.
     const away = speed > 1e-6 ? this.toLocalDirection(u, { x: -u.vx / speed, y: -u.vy / speed }) : { x: 0, y: 0 };
     const puff = u.landed ? this.toLocalDirection(u, this.puff) : { x: 0, y: 0 };

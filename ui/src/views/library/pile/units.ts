@@ -1,6 +1,8 @@
 // The units of a pile of sheets (loose sheets, and the block of a ream) with their shape, their
 // rest pose and the two bends that curl them. Pure arithmetic: the renderer only uploads it.
 
+import { wordsOf } from "../words";
+
 export const SHEET = { width: 2, height: 3, columns: 22, rows: 33, gap: 0.011 } as const;
 
 /** The thickest ream drawn: a word count far beyond any book still draws an ordinary pile. */
@@ -18,8 +20,6 @@ export function smoothstep(a: number, b: number, x: number): number {
   return u * u * (3 - 2 * u);
 }
 
-/** A word count read from a book's manifest: anything but a finite positive number is none. */
-export const wordsOf = (w: unknown): number => (typeof w === "number" && Number.isFinite(w) && w > 0 ? Math.floor(w) : 0);
 
 export type Composition = { sheets: number; block: number | null; m: number };
 
