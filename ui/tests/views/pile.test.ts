@@ -3,6 +3,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { setActiveI18n } from "../../src/i18n/active";
 import { I18n } from "../../src/i18n/i18n.svelte";
+import { PileFeed, type PileInputs } from "../../src/views/library/pile/feed";
 import { figuresOf, type Arrival } from "../../src/views/library/pile/figures";
 import { DEFAULT_SETTINGS, PileSimulation } from "../../src/views/library/pile/simulation";
 import { composition, stack, THICKEST } from "../../src/views/library/pile/units";
@@ -148,5 +149,52 @@ describe("the figures under the pile", () => {
   it("the rows' word count reads the manifest as outside input", () => {
     for (const [words, read] of [[-600, 0], ["abc", 0], [1e300, 1e300], [Number.POSITIVE_INFINITY, 0], [12.7, 12]] as const)
       expect(rowWords(book({ words }))).toBe(read);
+  });
+});
+
+describe("what the pile picture asks of its scene", () => {
+  const none: PileInputs = { draft: null, renaming: null, entry: null, arrival: null };
+  const shows = (feed: PileFeed, inputs: Partial<PileInputs>) => feed.next({ ...none, ...inputs }).show;
+  const arriving = (phase: Arrival["phase"], words = 0): Arrival => ({ phase, words, chapters: 0, dialogue: 0 });
+
+  it("in the zone, the first draft falls and typed letters do not; a read manuscript falls as its own pile", () => {
+    const feed = new PileFeed();
+    expect(shows(feed, { draft: "" })).toEqual({ words: 0, mode: "fall" });
+    expect(shows(feed, { draft: "T" })).toBeNull();
+    expect(shows(feed, { draft: "The" })).toBeNull();
+    expect(shows(feed, { draft: "", arrival: arriving("reading") })).toEqual({ words: 0, mode: "fall" });
+    expect(shows(feed, { draft: "", arrival: arriving("reading") })).toBeNull();
+    expect(shows(feed, { draft: "", arrival: arriving("ready", 42_000) })).toEqual({ words: 42_000, mode: "fall" });
+    expect(shows(feed, { draft: "Roman", arrival: arriving("ready", 42_000) })).toBeNull();
+    expect(feed.next({ ...none, draft: "Roman", arrival: arriving("refused") }).title).toMatchObject({ text: "Roman", fresh: false });
+  });
+
+  it("a book just created from the zone keeps its pile; another row settles; the same row only retitles", () => {
+    const feed = new PileFeed();
+    shows(feed, { draft: "" });
+    shows(feed, { draft: "  Night Train " });
+    expect(shows(feed, { entry: { id: "n", title: "Night Train", words: 0 } })).toBeNull();
+    expect(shows(feed, { entry: { id: "n", title: "Night Train", words: 0 } })).toBeNull();
+    expect(shows(feed, { entry: { id: "o", title: "Old", words: 9000 } })).toEqual({ words: 9000, mode: "settle" });
+    shows(feed, { draft: "Other" });
+    // Leaving the zone for a book of the same title but with words is another pile.
+    expect(shows(feed, { entry: { id: "x", title: "Other", words: 12 } })).toEqual({ words: 12, mode: "settle" });
+  });
+
+  it("a rename shows the edited text with a caret, untitled when blank, and the pile stays", () => {
+    const feed = new PileFeed();
+    shows(feed, { entry: { id: "o", title: "Old", words: 9000 } });
+    expect(feed.next({ ...none, renaming: "New", entry: { id: "o", title: "Old", words: 9000 } })).toEqual({
+      title: { text: "New", fresh: false, untitled: false, caret: true },
+      show: null,
+    });
+    expect(feed.next({ ...none, renaming: "  " }).title).toMatchObject({ untitled: true, caret: true });
+    expect(shows(feed, { entry: { id: "o", title: "Old", words: 9000 } })).toBeNull();
+  });
+
+  it("no row shows an empty fresh sheet; a hostile count settles as an ordinary pile", () => {
+    const feed = new PileFeed();
+    expect(feed.next(none)).toEqual({ title: { text: "", fresh: true, untitled: false, caret: false }, show: { words: 0, mode: "settle" } });
+    expect(shows(feed, { entry: { id: "h", title: "H", words: "abc" } })).toEqual({ words: 0, mode: "settle" });
   });
 });
