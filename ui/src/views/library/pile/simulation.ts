@@ -148,6 +148,9 @@ export class PileSimulation {
     this.asleep = false;
     this.calm = 1;
     if (this.reducedMotion()) {
+      // Nothing moves: the pile is at rest at once.
+      this.asleep = true;
+      this.calm = 0;
       for (const u of this.units) this.rest(u);
       this.top = this.units.length - 1;
       const last = this.units[this.top];
@@ -486,6 +489,8 @@ export class PileSimulation {
     const reduced = this.reducedMotion();
     const breathOn = this.settings.breath > 0 && !reduced;
     this.breathing = false;
+    // Units still waiting for their turn to fall are motion to come.
+    if (this.falling) this.motion += 1;
     if (this.motion > STEP.stillBelow || (this.pointer.inside && !reduced)) {
       this.asleep = false;
       this.calm += (1 - this.calm) * (1 - Math.exp(-STEP.calmEase * dt));
