@@ -1,21 +1,12 @@
 // The pile of sheets drawn by the real WebGL of the browser, frame by frame through `advance`.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import type { PileHandle } from "../../src/views/library/pile/scene";
 import { pageUrl, useBrowser } from "./harness";
 
 const browser = useBrowser();
 
-type Scene = {
-  show(words: number, mode: string): void;
-  title(text: string, fresh: boolean, untitled: boolean, caret: boolean): void;
-  nudge(): void;
-  stop(): void;
-  duration(): number;
-  advance(seconds: number): void;
-  frames(): number;
-  pace(): string;
-};
-type Window_ = { pile: { createPileScene(canvas: HTMLCanvasElement, settings: object): Scene; canvas: HTMLCanvasElement }; scene: Scene };
+type Window_ = { pile: { createPileScene(canvas: HTMLCanvasElement, settings: object): PileHandle; canvas: HTMLCanvasElement }; scene: PileHandle };
 
 async function pilePage(options: { reducedMotion?: boolean } = {}): Promise<{ page: Page; errors: string[] }> {
   const page = await browser().newPage();

@@ -1,7 +1,7 @@
 // The pile's motion: the fall or settle of its units, their landings, springs and curls, the
 // draping of each sheet over those below, and when the pile may sleep. No drawing here.
 
-import { bend, clamp, hash01, hashSigned, lerp, smoothstep, stack, surfaceAt, type Unit } from "./units";
+import { WAITING, bend, clamp, hash01, hashSigned, lerp, smoothstep, stack, surfaceAt, type Unit } from "./units";
 
 export type PileSettings = {
   slowness: number;
@@ -107,29 +107,7 @@ export class PileSimulation {
         const p = u.parent;
         Object.assign(u, { theta: p.theta, swerve: p.swerve, spin: p.spin, lift: p.lift, phase: p.phase, swings: p.swings, start: p.start, span: p.span });
       }
-      Object.assign(u, {
-        landed: false,
-        airborne: false,
-        settle: false,
-        visible: false,
-        casts: false,
-        receives: false,
-        px: 0,
-        py: 0,
-        vx: 0,
-        vy: 0,
-        ang: 0,
-        vang: 0,
-        h: 0,
-        vh: 0,
-        sq: 0,
-        vsq: 0,
-        k: 0,
-        vk: 0,
-        rank: 0,
-        tiltX: 0,
-        tiltY: 0,
-      });
+      Object.assign(u, WAITING);
       if (this.mode === "settle") {
         u.settle = true;
         u.start = 0;
