@@ -102,6 +102,21 @@ describe("the new-book zone", () => {
     expect(await page.evaluate(() => (window as unknown as { __tanselTest: { app: { imports: { phase: string } } } }).__tanselTest.app.imports.phase)).toBe("idle");
     await page.close();
   });
+
+  it("an import started from outside the view brings back the books with the zone, and the stage takes the focus", async () => {
+    const library = new FakeLibrary();
+    library.add({ id: "a", title: "First" });
+    const page = await startApp(browser(), library, { backend: { trash_list: () => ({ json: [{ id: "t", title: "Gone", manifest: { format: 1, id: "t", title: "Gone" }, trashedAt: "2026-01-01T00:00:00Z", daysLeft: 20 }] }) } });
+    await page.locator(".trash-link").click();
+    await page.locator('.library[data-view="trash"]').waitFor();
+    await page.evaluate(() => {
+      const app = (window as unknown as { __tanselTest: { app: { imports: { fromPaste(clipboard: object): Promise<void> } } } }).__tanselTest.app;
+      void app.imports.fromPaste({ html: "", text: "Chapitre un\n\nIl pleuvait." });
+    });
+    await page.locator('.library[data-view="books"] .title-field').waitFor();
+    await expect.poll(() => focusedClass(page)).toContain("library-stage");
+    await page.close();
+  });
 });
 
 describe("the pile picture beside the list", () => {
