@@ -7,7 +7,7 @@ import uuid
 import zipfile
 from pathlib import Path
 
-from tansel_e2e import ARTIFACTS, ENTER, MOUNTED, Profile, Session, png_pixels, press, type_keys
+from tansel_e2e import ARTIFACTS, ENTER, MOUNTED, SHIFT, TAB, Profile, Session, png_pixels, press, type_keys
 
 
 def write_book(path: Path, title: str, words: int, created_at: str) -> None:
@@ -83,6 +83,16 @@ class PileInTheWindowTest(unittest.TestCase):
             self.assertEqual(app.execute("return document.querySelectorAll('.manuscript').length"), 0)
             # The one-sheet pile of the new book covers less than the ream did.
             self.assertLess(created["shadow"], drawn["shadow"] + 0.2)
+
+            # The keyboard's focus on the import door swaps it in, as hovering does.
+            width = "Math.round(document.querySelector('.import-door').getBoundingClientRect().width)"
+            app.execute("document.querySelector('.create').focus()")
+            press(app, TAB)
+            app.wait_for("document.activeElement?.classList.contains('import-door')")
+            app.wait_for(f"{width} > 100 && document.querySelector('.import-door').textContent.includes('Import a manuscript')")
+            app.key_chord(SHIFT, TAB)
+            app.wait_for("document.activeElement?.classList.contains('create')")
+            app.wait_for(f"{width} === 32")
 
 
 if __name__ == "__main__":
