@@ -90,6 +90,7 @@ class PileInTheWindowTest(unittest.TestCase):
             press(app, TAB)
             app.wait_for("document.activeElement?.classList.contains('import-door')")
             app.wait_for(f"{width} > 100 && document.querySelector('.import-door').textContent.includes('Import a manuscript')")
+            (ARTIFACTS / "e2e-door.png").write_bytes(app.screenshot())
             app.key_chord(SHIFT, TAB)
             app.wait_for("document.activeElement?.classList.contains('create')")
             app.wait_for(f"{width} === 32")
