@@ -51,6 +51,9 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   renderer.setClearColor(0x000000, 0);
   renderer.shadowMap.enabled = true;
   renderer.shadowMap.type = THREE.PCFShadowMap;
+  // A breath moves the curls by less than the shadows can show: the shadow map is drawn again
+  // only when the pile really moves, which spares the large map most of the frames.
+  renderer.shadowMap.autoUpdate = false;
 
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(24, 1, 0.1, 100);
@@ -264,14 +267,19 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
     titleTexture.needsUpdate = true;
   }
 
+  function render(dt: number, shadows: boolean): void {
+    place();
+    aim(dt);
+    renderer.shadowMap.needsUpdate = shadows;
+    renderer.render(scene, camera);
+    frameCount++;
+  }
+
   /** One frame of `dt` seconds: the pile moves, is placed and drawn. */
   function draw(dt: number): void {
     pile.advance(dt);
     fadeGhosts();
-    place();
-    aim(dt);
-    renderer.render(scene, camera);
-    frameCount++;
+    render(dt, changed || !(pile.asleep && pile.breathing));
     changed = false;
   }
 
@@ -445,10 +453,7 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
         pile.advance(1 / 60);
         fadeGhosts();
       }
-      place();
-      aim(1 / 60);
-      renderer.render(scene, camera);
-      frameCount++;
+      render(1 / 60, true);
     },
     frames: () => frameCount,
     pace,
