@@ -216,7 +216,10 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
       }
     }
     const total = pile.total;
-    (ground.material as THREE.ShadowMaterial).opacity = lerp(0.15, 0, Math.min(1, total / 0.6));
+    const groundOpacity = lerp(0.15, 0, Math.min(1, total / 0.6));
+    (ground.material as THREE.ShadowMaterial).opacity = groundOpacity;
+    // A ground that shows nothing is not drawn: it would take a shadow lookup at every pixel.
+    ground.visible = groundOpacity > 0;
     const contactMaterial = contact.material as THREE.MeshBasicMaterial;
     if (bottom && !bottom.settle && !bottom.landed) {
       const r = (pile.clock - bottom.start) / bottom.span;
