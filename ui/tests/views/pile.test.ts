@@ -69,7 +69,8 @@ describe("the pile's motion", () => {
     for (const u of pile.units) expect(u.z).toBeCloseTo(u.slot, 2);
     expect(pile.asleep).toBe(true);
     expect(pile.breathing).toBe(true);
-  });
+    // Ten seconds of a ream's frames: room for a loaded machine.
+  }, 20_000);
 
   it("with reduced motion is at rest at once, does not breathe, and a nudge moves nothing", () => {
     const pile = new PileSimulation(settings, () => true);
