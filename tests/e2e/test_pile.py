@@ -47,6 +47,14 @@ def pile_pixels(app: Session) -> dict:
     return {"paper": paper / total, "shadow": shadow / total}
 
 
+def landed_pixels(app: Session) -> dict:
+    """The pile's pixels once two looks in a row agree: its sheets have landed."""
+    def settled():
+        first, second = pile_pixels(app), pile_pixels(app)
+        return second if second["paper"] > 0.3 and abs(first["paper"] - second["paper"]) < 0.02 else None
+    return app.wait_until(settled, timeout=30)
+
+
 class PileInTheWindowTest(unittest.TestCase):
     def test_the_chosen_rows_pile_is_drawn_and_a_created_book_keeps_its_pile(self):
         profile = Profile()
@@ -72,7 +80,7 @@ class PileInTheWindowTest(unittest.TestCase):
             app.wait_for("document.activeElement?.classList.contains('title-field')")
             type_keys(app, "Night Ferry")
             # The fresh sheet fell while the zone opened; typing does not make it fall again.
-            typed = app.wait_until(lambda: (lambda p: p if p["paper"] > 0.3 else None)(pile_pixels(app)), timeout=20)
+            typed = landed_pixels(app)
             press(app, ENTER)
             app.wait_for("document.querySelector('.row.on .row-title')?.textContent === 'Night Ferry'")
             created = pile_pixels(app)
