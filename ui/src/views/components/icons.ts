@@ -39,6 +39,7 @@ export const ICONS = {
   sidebar: { size: 14, paths: ["M1.8 2.8h10.4v8.4H1.8z", "M5.2 2.8v8.4"] },
   stack: { size: 14, paths: ["M7 1.8l5.2 2.6L7 7 1.8 4.4z", "M1.8 7L7 9.6 12.2 7", "M1.8 9.6L7 12.2l5.2-2.6"] },
   "tray-out": { size: 14, paths: ["M7 8.5V1.8", "M4.5 4.2L7 1.8l2.5 2.4", "M2 7.5v4.2h10V7.5"] },
+  "tray-in": { size: 14, paths: ["M7 1.8v6.7", "M4.5 6.1L7 8.5l2.5-2.4", "M2 7.5v4.2h10V7.5"] },
   gear: {
     size: 14,
     circles: [{ cx: 7, cy: 7, r: 2 }],

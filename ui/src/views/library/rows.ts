@@ -4,6 +4,7 @@ import { formatLabel } from "../../app/imports/summary";
 import type { ListedEntry } from "../../app/library.svelte";
 import { activeI18n } from "../../i18n/active";
 import { texts } from "../../i18n/texts";
+import { wordsOf } from "./words";
 
 export type RowKind = "missing" | "pending" | "tooNew" | "failed" | "ordinary" | "trashed";
 export type ShownRow = ListedEntry | TrashItem;
@@ -28,10 +29,7 @@ const manifestOf = (row: ShownRow): Record<string, unknown> =>
 
 export const rowId = (row: ShownRow): string => String(record(row).id ?? "");
 export const rowTitle = (row: ShownRow): string => String(manifestOf(row).title ?? record(row).title ?? "");
-export const rowWords = (row: ShownRow): number => {
-  const words = manifestOf(row).words;
-  return typeof words === "number" && words > 0 ? words : 0;
-};
+export const rowWords = (row: ShownRow): number => wordsOf(manifestOf(row).words);
 export const rowSentence = (row: ShownRow): string => {
   const sentence = manifestOf(row).lastSentence;
   return typeof sentence === "string" ? sentence : "";
