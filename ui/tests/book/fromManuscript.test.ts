@@ -18,6 +18,9 @@ const role = (kind: Kind) => (kind === "part" ? "part" : kind === "scene" ? "sce
 const h = (kind: Kind, title = "", label = ""): ContentItem => ({ type: "heading", role: role(kind), placeType: kind, label, title });
 const p = (text: string): ContentItem => ({ type: "paragraph", runs: [{ text }] });
 const br: ContentItem = { type: "sceneBreak" };
+/** A set of place types given by id and level. */
+const typesOf = (levels: Record<string, number>): PlaceTypeSet =>
+  Object.fromEntries(Object.entries(levels).map(([id, level]) => [id, { level, name: id }]));
 
 /** A block as a short outline: "type:title[children]" for places, the text for text blocks. */
 function outline(blocks: readonly JsonBlock[]): string[] {
@@ -81,15 +84,15 @@ describe("the nesting of the content into places", () => {
 
   it.each<[string, PlaceTypeSet | undefined, string]>([
     ["the id itself when the book has it", novel, "lieu"],
-    ["the first type of the level when it lacks it", { act: { level: 1 }, chapitre: { level: 2 }, tableau: { level: 3 } }, "chapitre"],
-    ["the first type when no type has the level", { act: { level: 1 } }, "act"],
+    ["the first type of the level when it lacks it", typesOf({ act: 1, chapitre: 2, tableau: 3 }), "chapitre"],
+    ["the first type when no type has the level", typesOf({ act: 1 }), "act"],
     ["the id itself without types", undefined, "lieu"],
   ])("maps a section onto the book's types: %s", (_name, types, expected) => {
     expect(placeTypeOf("section", types).id).toBe(expected);
   });
 
   it("types a scene opened by a break `scene` even when the book's scenes have another id", () => {
-    const types: PlaceTypeSet = { acte: { level: 1 }, chapitre: { level: 2 }, tableau: { level: 3 } };
+    const types = typesOf({ acte: 1, chapitre: 2, tableau: 3 });
     const blocks = importToBlocks([h("chapter", "C"), h("scene", "S"), br, p("a")], types).blocks;
     expect(outline(blocks)).toEqual(["chapitre:C[tableau:S, scene:[a]]"]);
     expect(placeTypeOf("unknown").id).toBe("chapter");
