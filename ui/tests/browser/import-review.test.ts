@@ -79,6 +79,7 @@ const questionTexts = () => page.locator(".question .question-text").allTextCont
 const count = () => page.locator(".review-count").textContent();
 const planRows = () =>
   page.locator(".plan .row").evaluateAll((rows) => rows.map((row) => row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim() + (row.querySelector(".doubt") ? " ?" : "")));
+const possibleRows = async () => (await page.locator(".plan .row.possible").allTextContents()).map((text) => text.replace(/\s+/g, " ").trim());
 const question = (text: string) => page.locator(".question", { hasText: text });
 const rectOf = (selector: string, index = 0) => page.locator(selector).nth(index).boundingBox();
 
@@ -106,7 +107,7 @@ describe("the questions about places", () => {
     await expect.poll(coveredBlocks).toEqual([]);
 
     // "Yes": the question and its gap go, one line less to check.
-    const firstPlace = page.locator(".manuscript [data-block-type=region]").first();
+    const firstPlace = page.locator(".manuscript .wyst-region").first();
     expect(await firstPlace.evaluate((element) => (element as HTMLElement).style.marginTop)).not.toBe("");
     await question("Chapter 1").getByRole("button", { name: "Yes" }).click();
     await expect.poll(count).toBe("2 lines to check");
@@ -134,7 +135,7 @@ describe("the questions about places", () => {
     await expect.poll(() => page.locator(".title-page").textContent()).toBe("The Lighthouse");
     await page.locator(".review-author input").fill("Jean Dupont");
     await page.locator(".review-author input").blur();
-    await expect.poll(() => saves.length, { timeout: 5000 }).toBeGreaterThan(0);
+    await expect.poll(() => saves.at(-1)?.meta.author, { timeout: 5000 }).toBe("Jean Dupont");
     const last = saves.at(-1)!.meta;
     expect(last).toMatchObject({ version: 1, title: "The Lighthouse", fileName: "manuscript.docx", formatKey: "docx", author: "Jean Dupont", points: 0, edited: true, drawer: null });
     expect((last.blockIds as unknown[]).length).toBeGreaterThan(3);
@@ -175,7 +176,7 @@ describe("the cards and the keys", () => {
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
     await page.keyboard.press("Escape");
     expect(await page.locator("[data-drawer=suggest]").getAttribute("aria-expanded")).toBe("false");
-    expect(await page.getByRole("dialog").count()).toBe(0);
+    expect(await page.locator(".review-card").count()).toBe(0);
     await page.keyboard.press("Escape");
     const leave = page.getByRole("dialog", { name: "Close the import" });
     await leave.waitFor();
@@ -184,7 +185,7 @@ describe("the cards and the keys", () => {
     await page.keyboard.press("Enter");
     await expect.poll(() => saves.length).toBe(before + 1);
     expect(saves.at(-1)!.meta).toMatchObject({ points: 3, answered: [], title: "The Keeper", edited: false });
-    expect(await page.evaluate(() => (window as unknown as { reviewTest: { imports: { left: number } } }).reviewTest.imports.left)).toBe(1);
+    await expect.poll(() => page.evaluate(() => (window as unknown as { reviewTest: { imports: { left: number } } }).reviewTest.imports.left)).toBe(1);
     await page.locator(".review-bar").waitFor({ state: "detached" });
     expect(library.books.size).toBe(0);
   });
@@ -192,8 +193,8 @@ describe("the cards and the keys", () => {
   it("goes from a point of the card to its question, and creates anyway", async () => {
     const { library } = await review(likelyChapters());
     await page.getByRole("button", { name: /^Create the book/ }).click();
-    await page.getByRole("button", { name: "? Chapter 3 · read as Chapter" }).click();
-    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
+    await page.getByRole("button", { name: "Chapter 3 · read as Chapter" }).click();
+    await expect.poll(() => page.locator(".review-card").count()).toBe(0);
     await expect.poll(() => question("Chapter 3").evaluate((element) => {
       const box = element.getBoundingClientRect();
       return box.top > 0 && box.bottom < innerHeight;
@@ -210,7 +211,7 @@ describe("possible chapters", () => {
     await review(pageBreaks());
     await expect.poll(questionTexts).toEqual(["A chapter here? A short line after a page break.", "A chapter here? A short line after a page break."]);
     expect(await page.locator(".plan-empty").textContent()).toBe("No chapter found. Drag the text in, or create the book as it is.");
-    expect(await page.locator(".plan .row.possible").allTextContents()).toEqual(["The Harbour?", "Night Falls?"]);
+    expect(await possibleRows()).toEqual(["The Harbour ?", "Night Falls ?"]);
     await expect.poll(coveredBlocks).toEqual([]);
 
     await page.locator(".plan .row.possible", { hasText: "Night Falls" }).click();
@@ -219,7 +220,7 @@ describe("possible chapters", () => {
     await question("A chapter here?").first().getByRole("button", { name: "Yes, a chapter" }).click();
     await expect.poll(() => page.locator(".plan .row[data-place] .row-text").allTextContents()).toEqual(["The Harbour"]);
     expect(await page.locator(".manuscript [data-block-type=paragraph]", { hasText: /^The Harbour$/ }).count()).toBe(0);
-    expect(await page.locator(".plan .row.possible").allTextContents()).toEqual(["Night Falls?"]);
+    expect(await possibleRows()).toEqual(["Night Falls ?"]);
     await question("A chapter here?").getByRole("button", { name: "No" }).click();
     await expect.poll(count).toBe("everything is checked");
   });
