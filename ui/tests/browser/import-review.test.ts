@@ -127,7 +127,7 @@ describe("the questions about places", () => {
     await expect.poll(coveredBlocks).toEqual([]);
 
     // Renamed in the plan's head, the author typed, then Enter outside the text creates at once.
-    await page.locator(".review-title").dblclick();
+    await page.locator(".review-head .plan-title").dblclick();
     const titleField = page.getByLabel("Title of the book", { exact: true });
     expect(await titleField.evaluate((field) => [(field as HTMLInputElement).selectionStart, (field as HTMLInputElement).selectionEnd])).toEqual([0, "The Keeper".length]);
     await titleField.fill("  The Lighthouse  ");

@@ -145,7 +145,7 @@ export class ImportReview {
   }
 
   /** A saved review taken up again on its preview's snapshot; the host has re-analysed its read. */
-  static resume(deps: ReviewDeps, host: ReviewHost, saved: { version?: unknown }, snapshot: Uint8Array): ImportReview {
+  static resume(deps: ReviewDeps, host: ReviewHost, saved: Readonly<Record<string, unknown>>, snapshot: Uint8Array): ImportReview {
     const state = checkedState(saved);
     const review = new ImportReview(deps, host);
     review.seen = new Map(state.seen);

@@ -38,7 +38,7 @@ export function contentWords(content: readonly ContentItem[]): number {
 }
 
 /** A saved state this review can take up; anything else is refused by its version. */
-export function checkedState(state: { version?: unknown }): ReviewState {
+export function checkedState(state: Readonly<Record<string, unknown>>): ReviewState {
   if (state.version !== REVIEW_STATE_VERSION) throw new Error(`pending import: version ${String(state.version)} is not known`);
-  return state as ReviewState;
+  return state as unknown as ReviewState;
 }
