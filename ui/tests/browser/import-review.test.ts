@@ -165,6 +165,12 @@ describe("the cards and the keys", () => {
     const card = page.getByRole("dialog", { name: "Undecided points" });
     await card.waitFor();
     expect(await card.locator("h2").textContent()).toBe("3 undecided points");
+    // Under the button that opened it, its right edge on the button's.
+    const button = (await page.getByRole("button", { name: /^Create the book/ }).boundingBox())!;
+    await expect.poll(async () => {
+      const box = (await card.boundingBox())!;
+      return [box.y >= button.y + button.height, Math.round(box.x + box.width - (button.x + button.width))];
+    }).toEqual([true, 0]);
     expect(await card.locator(".review-point").allTextContents()).toEqual([1, 2, 3].map((n) => `? Chapter ${n} · read as Chapter`));
     await expect.poll(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe("Create anyway ↵");
     await page.keyboard.press("Escape");
