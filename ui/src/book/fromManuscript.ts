@@ -44,7 +44,9 @@ export function placeTitle(item: Pick<HeadingItem, "placeType" | "label" | "titl
   return [item.label?.trim() ?? "", item.title ?? ""].filter((part) => part !== "").join(": ");
 }
 
-const region = (regionType: string, title: string): JsonBlock => ({
+type Holder = JsonBlock & { children: JsonBlock[] };
+
+const region = (regionType: string, title: string): Holder => ({
   type: "region",
   props: { regionType, fields: {} },
   content: title === "" ? [] : [{ text: title }],
@@ -59,8 +61,8 @@ function runsOf(runs: readonly ContentRun[]): Record<string, unknown>[] {
 
 interface Frame {
   readonly level: number;
-  readonly block: JsonBlock & { children: JsonBlock[] };
-  scene: (JsonBlock & { children: JsonBlock[] }) | undefined;
+  readonly block: Holder;
+  scene: Holder | undefined;
   sawScene: boolean;
 }
 
@@ -81,7 +83,7 @@ export function importToBlocks(items: readonly ContentItem[], types?: PlaceTypeS
       while (stack.length > 1 && top().level >= level) stack.pop();
       const parent = top();
       parent.scene = undefined;
-      const place = region(id, placeTitle(item)) as Frame["block"];
+      const place = region(id, placeTitle(item));
       parent.block.children.push(place);
       madeBy.set(place, index);
       stack.push({ level, block: place, scene: undefined, sawScene: false });
@@ -90,12 +92,12 @@ export function importToBlocks(items: readonly ContentItem[], types?: PlaceTypeS
       const frame = top();
       const children = frame.block.children;
       if (!frame.scene && !frame.sawScene && !children.some((child) => child.type === "region")) {
-        const first = region(BREAK_SCENE, "") as Frame["block"];
+        const first = region(BREAK_SCENE, "");
         first.children.push(...children.splice(0));
         children.push(first);
       }
       frame.sawScene = true;
-      const scene = region(BREAK_SCENE, "") as Frame["block"];
+      const scene = region(BREAK_SCENE, "");
       children.push(scene);
       madeBy.set(scene, index);
       frame.scene = scene;
