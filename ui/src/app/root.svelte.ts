@@ -9,7 +9,7 @@ import { LibraryStore } from "./library.svelte";
 import { McpStore } from "./assistant/store.svelte";
 import { FeedbackStore } from "./feedback/feedback.svelte";
 import { ImportsStore } from "./imports/store.svelte";
-import { openStandInReview } from "./imports/standInReview.svelte";
+import { importReviewOpener } from "./imports/review";
 import { backend } from "../backend/backend";
 import { analyzeManuscript } from "../import/analysis/analyze";
 import { SettingsStore } from "./settings.svelte";
@@ -40,7 +40,7 @@ export class RootStore {
   readonly identity = new IdentityStore(this);
   readonly i18n = new I18n(this);
   readonly library = new LibraryStore(this);
-  imports = new ImportsStore(this, analyzeManuscript, openStandInReview(backend));
+  imports = new ImportsStore(this, analyzeManuscript, importReviewOpener(this));
   readonly settings = new SettingsStore(this);
   readonly features = new FeaturesStore(this);
   updater = new UpdaterStore(this);

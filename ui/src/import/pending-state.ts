@@ -3,18 +3,19 @@
 // from it. Keys are written in this order.
 
 import type { ImportSource } from "./intake";
+import type { BlockId } from "../wyst";
 import type { AnalysisOptions, LeftAside, LeftAsideKind } from "./analysis/types";
 
 export const PENDING_STATE_VERSION = 1;
 
 /** The drawer open under the review's plan. */
-export type ReviewDrawer = "aside" | "suggest" | null;
+export type ReviewDrawer = "aside" | "suggest";
 
 /** A place of the preview as it was built: its type, the place that holds it and the place before it. */
 export interface BaselinePlace {
-  type: string;
-  parentId: string | null;
-  prevId: string | null;
+  readonly type: string;
+  readonly parentId: BlockId | undefined;
+  readonly prevId: BlockId | undefined;
 }
 
 export interface PendingState {
@@ -33,12 +34,12 @@ export interface PendingState {
   answered: string[];
   /** Every kind of matter left aside during the review, with its latest analysis. */
   seen: [LeftAsideKind, LeftAside][];
-  baseline: [string, BaselinePlace][];
+  baseline: [BlockId, BaselinePlace][];
   /** The preview's block made from each content item. */
-  blockIds: [number, string][];
+  blockIds: [number, BlockId][];
   /** The writer changed the preview since it was built. */
   edited: boolean;
-  drawer: ReviewDrawer;
+  drawer: ReviewDrawer | null;
   words: number;
   /** Points still undecided. */
   points: number;

@@ -1,7 +1,7 @@
 // What the import card tells of an analysed manuscript: what was found, in one or two sentences,
 // and what was left aside.
 
-import { countWords } from "../../book/words";
+import { contentWords } from "../../import/review/state";
 import type { AnalysisResult, ContentItem } from "../../import/analysis/types";
 import { activeI18n } from "../../i18n/active";
 import { texts } from "../../i18n/texts";
@@ -33,14 +33,6 @@ export function foundCounts(result: AnalysisResult): FoundCounts {
   };
 }
 
-/** Words of the text that becomes the book: its paragraphs and dialogue lines, titles left out. */
-export function contentWords(content: readonly ContentItem[]): number {
-  let words = 0;
-  for (const item of content) {
-    if (item.type === "paragraph" || item.type === "dialogue") words += countWords(item.runs.map((run) => run.text).join(""));
-  }
-  return words;
-}
 
 export function importStats(result: AnalysisResult, found: FoundCounts): ImportStats {
   return { words: contentWords(result.content), chapters: found.chapters, dialogue: result.stats.dialogueLines };

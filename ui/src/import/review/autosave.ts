@@ -3,7 +3,7 @@
 // once), and a discard that waits for the save under way before it drops the file.
 
 import type { Backend, PendingImportMeta } from "../../backend/backend";
-import type { PendingState } from "../../import/pending-state";
+import type { PendingState } from "../pending-state";
 
 export const AUTOSAVE_MS = 1200;
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AUTOSAVE_MS, PendingAutosave, type AutosaveCalls } from "../../../src/app/imports/autosave";
+import { AUTOSAVE_MS, PendingAutosave, type AutosaveCalls } from "../../../src/import/review/autosave";
 import type { PendingState } from "../../../src/import/pending-state";
 
 /** The back end's two calls, each answered when the test lets it. */

@@ -1,0 +1,169 @@
+// The book made from an analysed manuscript: the flat list of headings, scene breaks and text
+// becomes nested places (parts hold chapters, chapters hold scenes and text), loaded into a book
+// editor. The import review's preview and the book that "Create the book" makes share it.
+import type { LoroTreeNode } from "loro-crdt";
+import type { ContentItem, ContentRun } from "../import/analysis/types";
+import type { BlockId, Wyst } from "../wyst";
+import { fullPreset } from "../wyst/presets";
+import type { JsonBlock } from "../wyst/serializers";
+import { boundRegionTypes, newBook, type NewBookOptions } from "./editor";
+import { RegionTypes, type PlaceTypeSet } from "./placeTypes.svelte";
+
+type HeadingItem = Extract<ContentItem, { type: "heading" }>;
+
+/** The place type id and level of each kind of heading; any other kind is a chapter. */
+const KINDS: Readonly<Record<string, { id: string; level: number }>> = {
+  part: { id: "part", level: 1 },
+  chapter: { id: "chapter", level: 2 },
+  scene: { id: "scene", level: 3 },
+  prologue: { id: "prologue", level: 2 },
+  interlude: { id: "interlude", level: 2 },
+  epilogue: { id: "epilogue", level: 2 },
+  section: { id: "lieu", level: 2 },
+};
+const CHAPTER = { id: "chapter", level: 2 };
+const SCENE_LEVEL = 3;
+/** The type of a scene opened by a scene break: never mapped onto the book's types. */
+const BREAK_SCENE = "scene";
+
+export function headingKind(item: Pick<HeadingItem, "placeType" | "role">): string {
+  return item.placeType ?? (item.role === "scene" ? "scene" : item.role);
+}
+
+/** The kind's type id and level, the id mapped onto the book's types when they are given. */
+export function placeTypeOf(kind: string, types?: PlaceTypeSet): { id: string; level: number } {
+  const { id, level } = KINDS[kind] ?? CHAPTER;
+  if (!types || id in types) return { id, level };
+  const ids = Object.keys(types);
+  return { id: ids.find((candidate) => types[candidate]!.level === level) ?? ids[0] ?? id, level };
+}
+
+/** A section keeps its label before its title; the book numbers every other place itself. */
+export function placeTitle(item: Pick<HeadingItem, "placeType" | "label" | "title">): string {
+  if (item.placeType !== "section") return item.title ?? "";
+  return [item.label?.trim() ?? "", item.title ?? ""].filter((part) => part !== "").join(": ");
+}
+
+type Holder = JsonBlock & { children: JsonBlock[] };
+
+const region = (regionType: string, title: string): Holder => ({
+  type: "region",
+  props: { regionType, fields: {} },
+  content: title === "" ? [] : [{ text: title }],
+  children: [],
+});
+
+function runsOf(runs: readonly ContentRun[]): Record<string, unknown>[] {
+  return runs
+    .filter((run) => run.text !== "")
+    .map((run) => ({ text: run.text, ...(run.italic ? { italic: true } : {}), ...(run.bold ? { bold: true } : {}) }));
+}
+
+interface Frame {
+  readonly level: number;
+  readonly block: Holder;
+  scene: Holder | undefined;
+  sawScene: boolean;
+}
+
+export interface ImportedBlocks {
+  readonly blocks: JsonBlock[];
+  /** In depth-first order of the blocks: the index of the item that made each, or none. */
+  readonly references: (number | undefined)[];
+}
+
+export function importToBlocks(items: readonly ContentItem[], types?: PlaceTypeSet): ImportedBlocks {
+  const madeBy = new Map<JsonBlock, number>();
+  const bottom: Frame = { level: 0, block: { type: "root", children: [] }, scene: undefined, sawScene: false };
+  const stack: Frame[] = [bottom];
+  const top = () => stack[stack.length - 1]!;
+  items.forEach((item, index) => {
+    if (item.type === "heading") {
+      const { id, level } = placeTypeOf(headingKind(item), types);
+      while (stack.length > 1 && top().level >= level) stack.pop();
+      const parent = top();
+      parent.scene = undefined;
+      const place = region(id, placeTitle(item));
+      parent.block.children.push(place);
+      madeBy.set(place, index);
+      stack.push({ level, block: place, scene: undefined, sawScene: false });
+    } else if (item.type === "sceneBreak") {
+      if (stack.length > 1 && top().level === SCENE_LEVEL) stack.pop();
+      const frame = top();
+      const children = frame.block.children;
+      if (!frame.scene && !frame.sawScene && !children.some((child) => child.type === "region")) {
+        const first = region(BREAK_SCENE, "");
+        first.children.push(...children.splice(0));
+        children.push(first);
+      }
+      frame.sawScene = true;
+      const scene = region(BREAK_SCENE, "");
+      children.push(scene);
+      madeBy.set(scene, index);
+      frame.scene = scene;
+    } else {
+      const content = runsOf(item.runs);
+      if (content.length === 0) return;
+      const block: JsonBlock = { type: item.type, content };
+      const frame = top();
+      (frame.scene ?? frame.block).children.push(block);
+      madeBy.set(block, index);
+    }
+  });
+  const references: (number | undefined)[] = [];
+  const walk = (blocks: readonly JsonBlock[]) => {
+    for (const block of blocks) {
+      references.push(madeBy.get(block));
+      if (Array.isArray(block.children)) walk(block.children);
+    }
+  };
+  walk(bottom.block.children);
+  return { blocks: bottom.block.children, references };
+}
+
+/** The ids of the editor's blocks, depth first from the top level. */
+export function blockIdsDepthFirst(editor: Wyst): BlockId[] {
+  const ids: BlockId[] = [];
+  const walk = (nodes: readonly LoroTreeNode[]) => {
+    for (const node of nodes) {
+      ids.push(node.id);
+      walk(node.children() ?? []);
+    }
+  };
+  walk(editor.tree.roots());
+  return ids;
+}
+
+/** Loads the items into the editor; answers the id of the block that each item made. */
+export async function buildImportedDocument(
+  editor: Wyst,
+  items: readonly ContentItem[],
+  types: RegionTypes,
+): Promise<{ blockIds: Map<number, BlockId> }> {
+  const { blocks, references } = importToBlocks(items, types.types);
+  const blockIds = new Map<number, BlockId>();
+  if (blocks.length === 0) return { blockIds };
+  await editor.importJSON({ version: "1", blocks });
+  const ids = blockIdsDepthFirst(editor);
+  references.forEach((index, at) => {
+    const id = ids[at];
+    if (index !== undefined && id !== undefined) blockIds.set(index, id);
+  });
+  return { blockIds };
+}
+
+/** The snapshot of a new book holding the analysed content, with the caret at its start (the full block set unless told). */
+export async function importedBookSnapshot(
+  result: { content: readonly ContentItem[] },
+  options: Omit<NewBookOptions, "fill" | "title"> = {},
+): Promise<{ loro: Uint8Array }> {
+  const { snapshot } = await newBook({
+    editor: { preset: fullPreset },
+    ...options,
+    title: "",
+    fill: async (editor) => {
+      await buildImportedDocument(editor, result.content, boundRegionTypes(editor) ?? RegionTypes.fromTemplate("novel"));
+    },
+  });
+  return { loro: snapshot };
+}
