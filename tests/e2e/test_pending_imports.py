@@ -14,6 +14,17 @@ from tansel_e2e import (BACKSPACE, CONTROL, DOWN, ENTER, ESCAPE, MOUNTED, Profil
                         click_close, press, type_keys)
 
 IMPORTS = "window.__tanselTest.app.imports"
+# The preview's first paragraph, in document order (its places hold the text).
+FIRST_TEXT = """const firstText = (engine) => {
+  const walk = (blocks) => {
+    for (const block of blocks) {
+      if (block.type === 'paragraph' && block.textBehavior) return block.textBehavior;
+      const inner = walk(block.children ?? []);
+      if (inner) return inner;
+    }
+  };
+  return walk(engine.children);
+};"""
 LIBRARY = "window.__tanselTest.app.library"
 CARD = "document.querySelector('.import-card')"
 
@@ -179,16 +190,17 @@ class PendingImportTest(unittest.TestCase):
             app.wait_for(f"{CARD}?.dataset.phase === 'ready'")
             app.execute("document.querySelector('.library-stage').focus()")
             press(app, ENTER)
-            app.wait_for(f"!!{IMPORTS}.reviewing && !!document.querySelector('.review-stand-in .wyst-editor')",
+            app.wait_for(f"!!{IMPORTS}.reviewing?.book && !!document.querySelector('.manuscript .wyst-editor')",
                          timeout=20)
             import_id = app.execute(f"return {IMPORTS}.id")
 
             # One answer and one drawer, then ten quick edits of the preview: one save, after the last.
-            app.execute("document.querySelector('.review-questions li[data-key=\"chapter:0\"] button').click();"
+            app.execute(f"{IMPORTS}.reviewing.agree('chapter:0');"
                         "document.querySelector('.review-drawers [data-drawer=\"aside\"]').click();")
             last_edit, saves = app.execute_async(f"""
                 const done = arguments[0];
                 const engine = {IMPORTS}.reviewing.book.engine;
+                {FIRST_TEXT}
                 const saves = [];
                 let seen = '';
                 const watch = setInterval(() => {{
@@ -197,8 +209,7 @@ class PendingImportTest(unittest.TestCase):
                 }}, 10);
                 let last = 0;
                 const edit = async (n) => {{
-                  const text = engine.doc.getTree('blocks').roots()[1].data.get('text');
-                  text.insert(0, 'x');
+                  firstText(engine).insert(0, 'x');
                   await engine.commit();
                   last = performance.now();
                   if (n < 9) setTimeout(() => edit(n + 1), 80);
@@ -228,14 +239,14 @@ class PendingImportTest(unittest.TestCase):
             press(app, ENTER)
             app.wait_for(f"!!{IMPORTS}.reviewing", timeout=20)
             kept = app.execute(f"""const r = {IMPORTS}.reviewing;
-                return [[...r.answered], r.drawer, r.edited, {IMPORTS}.id, {IMPORTS}.title, r.points];""")
+                return [[...r.answered], r.drawer, r.book.edited, {IMPORTS}.id, {IMPORTS}.title, r.points.length];""")
             self.assertEqual(kept, [["chapter:0"], "aside", True, import_id, "The Storm", 1])
             self.assertTrue(app.execute(
                 "return document.querySelector('.review-drawers [data-drawer=\"aside\"]').getAttribute('aria-expanded')"
                 " === 'true'"))
 
             # Left for later, then abandoned from the library and brought back by the undo.
-            app.click(app.find(".review-later"))
+            app.execute(f"{IMPORTS}.reviewing.later()")
             app.wait_for(f"!{IMPORTS}.reviewing && !!{PENDING_ROW}", timeout=20)
             stored = (profile.data_folder / "pending-imports" / f"{import_id}.pending").read_bytes()
             app.wait_for(f"{PENDING_ROW}.classList.contains('on')")
@@ -252,7 +263,8 @@ class PendingImportTest(unittest.TestCase):
             press(app, ENTER)
             app.wait_for(f"!!{IMPORTS}.reviewing", timeout=20)
             app.execute(f"""const engine = {IMPORTS}.reviewing.book.engine;
-                engine.doc.getTree('blocks').roots()[1].data.get('text').insert(0, 'Closed. ');
+                {FIRST_TEXT}
+                firstText(engine).insert(0, 'Closed. ');
                 engine.commit();""")
             click_close(app)
             self.assertEqual(app.wait_exit(timeout=15), 0)
@@ -262,11 +274,11 @@ class PendingImportTest(unittest.TestCase):
             app.wait_for(f"{PENDING_ROW}?.classList.contains('on')")
             press(app, ENTER)
             app.wait_for(f"!!{IMPORTS}.reviewing", timeout=20)
-            self.assertTrue(app.execute(f"""return {IMPORTS}.reviewing.book.engine.doc.getTree('blocks').roots()[1]
-                .data.get('text').toString().startsWith('Closed. x')"""))
+            self.assertTrue(app.execute(f"""{FIRST_TEXT}
+                return firstText({IMPORTS}.reviewing.book.engine).text.startsWith('Closed. x');"""))
 
             # Creating the book drops the pending file and its row.
-            app.click(app.find(".review-create"))
+            app.execute(f"{IMPORTS}.reviewing.createNow()")
             app.wait_for(f"!{IMPORTS}.reviewing && {LIBRARY}.open?.entry.manifest.title === 'The Storm'", timeout=20)
             self.assertEqual(self.pending_files(profile), [])
             self.assertEqual(app.execute(f"return {LIBRARY}.pending.length"), 0)
