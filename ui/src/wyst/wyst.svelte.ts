@@ -2,6 +2,7 @@
 import { LoroDoc, type LoroMap, type LoroTree, type LoroTreeNode } from "loro-crdt";
 import { tick } from "svelte";
 import { SvelteMap, SvelteSet } from "svelte/reactivity";
+import { Files, type FilesConfig } from "./assets/files.svelte";
 import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type Props } from "./block.svelte";
 import type { Caret, SelectionBookmark } from "./bookmarks";
 import { cancelCaretScroll, revealBlock, scheduleCaretScroll, type ChangeSnapshot } from "./caret";
@@ -52,7 +53,7 @@ export interface System {
 export interface WystOptions {
   snapshot?: Uint8Array;
   extensions?: Extension[];
-  files?: Record<string, unknown>;
+  files?: FilesConfig;
   placeholders?: PlaceholderOption;
   spellcheck?: boolean;
   lang?: string;
@@ -111,7 +112,7 @@ export class Wyst {
   readonly marks = new Map<string, MarkSpec>();
   readonly textStyles = new Map<string, TextStyle>();
   readonly errors: ErrorSink;
-  readonly fileConfig: Record<string, unknown>;
+  readonly fileConfig: FilesConfig;
   readonly extensions: readonly Extension[];
   readonly stableIds: boolean;
   readonly countWords: (text: string, lang?: string) => number = defaultCountWords;
@@ -184,6 +185,7 @@ export class Wyst {
     this.commands.checkKeymap();
 
     this.#mirror.loadRoots();
+    Files.get(this);
     this.track(this.doc.subscribe((batch) => this.#follow(batch)));
     this.trigger("onInit");
   }
