@@ -18,6 +18,11 @@ const text = (value: unknown) => (typeof value === "string" ? value : "");
 const statusOf = (value: unknown): MediaStatus => (isMediaStatus(value) ? value : "ready");
 
 export class MediaBlock extends EditorBlock {
+  /** A media node always carries its reference, alternative text, status and name. */
+  static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
+    return EditorBlock.create(wyst, type, { ...props, ...mediaNodeProps(props as MediaProps) }, parentId, index);
+  }
+
   ref = $state("");
   alt = $state("");
   status = $state<MediaStatus>("ready");
@@ -139,9 +144,9 @@ export interface MediaProps {
 }
 
 /** A new media node's data, without committing. */
-export function mediaNodeProps({ ref = "", alt = "", status = "ready", name = "", reason }: MediaProps): Props {
+export function mediaNodeProps({ ref, alt, status, name, reason }: MediaProps): Props {
   const known = readReason(reason);
-  return { ref, alt, status, name, ...(known ? { reason: known } : {}) };
+  return { ref: text(ref), alt: text(alt), status: statusOf(status), name: text(name), ...(known ? { reason: known } : {}) };
 }
 
 /** Where a new media block goes: right after the anchor block, else at the document start. */
