@@ -675,6 +675,7 @@ export class Files implements System {
     return work;
   }
 
+  /** Resolves when the store's own work (storing, looking up, moving) has ended; uploads wait for their host. */
   async whenIdle(): Promise<void> {
     while (this.#tracked.size > 0) await Promise.allSettled([...this.#tracked]);
   }

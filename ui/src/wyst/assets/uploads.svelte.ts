@@ -253,7 +253,7 @@ export class Uploader {
     if (!this.needsUpload(hash)) return Promise.resolve(this.#files.indexEntry(hash)?.url !== undefined);
     const entry: InFlight = { controller: new AbortController(), cause: undefined, referenced: this.#files.nodesOf(hash).length > 0, promise: Promise.resolve(false) };
     this.#inFlight.set(hash, entry);
-    entry.promise = this.#files.track(this.#run(hash, entry));
+    entry.promise = this.#run(hash, entry);
     return entry.promise;
   }
 

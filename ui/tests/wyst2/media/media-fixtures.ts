@@ -47,7 +47,7 @@ export function copyAll(wyst: Wyst): FakeTransfer {
 /** Pastes the transfer at the end of the first block and waits for the store. */
 export async function paste(wyst: Wyst, data: Record<string, string>, files: File[] = []): Promise<void> {
   flushSync();
-  const first = flatten(wyst.children).findLast((block) => block.textBehavior) ?? wyst.children[0]!;
+  const first = [...flatten(wyst.children)].reverse().find((block) => block.textBehavior) ?? wyst.children[0]!;
   wyst.selection.setCursor(first, first.textBehavior?.text.length ?? 0);
   await wyst.handlePaste(clipboardEvent("paste", new FakeTransfer(data, files)) as ClipboardEvent);
   await idle(wyst);

@@ -2,12 +2,10 @@
 import type { BlockClass, HtmlRule, Props } from "../../block.svelte";
 import type { FragmentItem } from "../../extension";
 import { escapeHtml } from "../../html";
-import { checkAddress } from "../../links";
 import { escapeMarkdownText, linkDestination } from "../../markdown";
 import FileChip from "./FileChip.svelte";
-import { MediaBlock, mediaExtension, refusedAddress } from "./media.svelte";
+import { itemText as prop, MediaBlock, mediaExtension, usable, refusedAddress } from "./media.svelte";
 
-const prop = (item: FragmentItem, key: string) => (typeof item.props?.[key] === "string" ? (item.props[key] as string) : "");
 
 export class FileBlock extends MediaBlock {
   static override htmlRules: readonly HtmlRule[] = [{ selector: "a[download]", priority: 10 }];
@@ -20,12 +18,12 @@ export class FileBlock extends MediaBlock {
   static override toMarkdown = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const name = prop(item, "name") || "file";
-    return ref ? `[${escapeMarkdownText(name)}](${linkDestination(ref)})` : name;
+    return usable(ref) ? `[${escapeMarkdownText(name)}](${linkDestination(ref)})` : name;
   };
   static override toHtml = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const name = prop(item, "name");
-    if (ref && checkAddress(ref, "media")) return `<a href="${escapeHtml(ref)}" download="${escapeHtml(name)}">${escapeHtml(name || "file")}</a>`;
+    if (usable(ref)) return `<a href="${escapeHtml(ref)}" download="${escapeHtml(name)}">${escapeHtml(name || "file")}</a>`;
     return `<p>${escapeHtml(name || "file")}</p>`;
   };
 

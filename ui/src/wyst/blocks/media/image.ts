@@ -6,10 +6,9 @@ import { checkAddress } from "../../links";
 import { escapeMarkdownText, linkDestination } from "../../markdown";
 import type { InlineSegment } from "../../markdown-inline";
 import Figure from "./Figure.svelte";
-import { MediaBlock, mediaExtension } from "./media.svelte";
+import { itemText as prop, MediaBlock, mediaExtension, usable } from "./media.svelte";
 
 const IMAGE_LINE = /^!\[([^\]]*)\]\(([^)]*)\)$/;
-const prop = (item: FragmentItem, key: string) => (typeof item.props?.[key] === "string" ? (item.props[key] as string) : "");
 
 function imageFromMarkdown(lines: readonly string[], context: ReaderContext): FragmentItem | undefined {
   const line = (lines[0] ?? "").trim();
@@ -36,12 +35,12 @@ export class ImageBlock extends MediaBlock {
   static override toMarkdown = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const alt = prop(item, "alt");
-    return ref ? `![${escapeMarkdownText(alt)}](${linkDestination(ref)})` : alt;
+    return usable(ref) ? `![${escapeMarkdownText(alt)}](${linkDestination(ref)})` : alt;
   };
   static override toHtml = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const alt = prop(item, "alt");
-    if (ref && checkAddress(ref, "media")) return `<img src="${escapeHtml(ref)}" alt="${escapeHtml(alt)}">`;
+    if (usable(ref)) return `<img src="${escapeHtml(ref)}" alt="${escapeHtml(alt)}">`;
     return alt ? `<p>${escapeHtml(alt)}</p>` : "";
   };
 }

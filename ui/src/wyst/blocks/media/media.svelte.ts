@@ -243,3 +243,11 @@ export function mediaExtension(fields: MediaExtensionFields): Extension {
 export function refusedAddress(ref: string | null | undefined): boolean {
   return ref !== null && ref !== undefined && ref.trim() !== "" && checkAddress(ref.trim(), "media") === undefined;
 }
+
+/** A reference that may be written out: present and safe (an unsafe one is never written). */
+export function usable(ref: string): boolean {
+  return ref !== "" && checkAddress(ref, "media") !== undefined;
+}
+
+/** A string prop of a fragment item, else "". */
+export const itemText = (item: FragmentItem, key: string) => text(item.props?.[key]);

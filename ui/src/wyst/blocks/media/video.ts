@@ -2,13 +2,11 @@
 import type { BlockClass, HtmlRule } from "../../block.svelte";
 import type { FragmentItem } from "../../extension";
 import { escapeHtml } from "../../html";
-import { checkAddress } from "../../links";
 import { escapeMarkdownText, linkDestination } from "../../markdown";
 import Figure from "./Figure.svelte";
-import { MediaBlock, mediaExtension, refusedAddress } from "./media.svelte";
+import { itemText as prop, MediaBlock, mediaExtension, usable, refusedAddress } from "./media.svelte";
 import type { Props } from "../../block.svelte";
 
-const prop = (item: FragmentItem, key: string) => (typeof item.props?.[key] === "string" ? (item.props[key] as string) : "");
 
 export class VideoBlock extends MediaBlock {
   static override htmlRules: readonly HtmlRule[] = [{ selector: "video", embed: true }];
@@ -20,12 +18,12 @@ export class VideoBlock extends MediaBlock {
   static override toMarkdown = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const label = prop(item, "alt") || prop(item, "name");
-    return ref ? `[${escapeMarkdownText(label || "video")}](${linkDestination(ref)})` : label;
+    return usable(ref) ? `[${escapeMarkdownText(label || "video")}](${linkDestination(ref)})` : label;
   };
   static override toHtml = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const label = prop(item, "alt") || prop(item, "name");
-    if (ref && checkAddress(ref, "media")) return `<video src="${escapeHtml(ref)}" controls></video>`;
+    if (usable(ref)) return `<video src="${escapeHtml(ref)}" controls></video>`;
     return label ? `<p>${escapeHtml(label)}</p>` : "";
   };
 
