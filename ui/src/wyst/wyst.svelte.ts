@@ -30,6 +30,7 @@ import type {
 import { insertFragment, type PasteTarget } from "./fragment";
 import { History, type CommitOptions, type TransactOptions } from "./history.svelte";
 import * as input from "./input";
+import * as dragDrop from "./view/dragDrop";
 import type { BlockId } from "./ids";
 import { BlockMirror } from "./mirror";
 import { wrapOrphan } from "./orphans";
@@ -125,7 +126,7 @@ export class Wyst {
   debugging = $state(false);
   composing = $state(false);
   composingBlock = $state<EditorBlock | undefined>(undefined);
-  dropTarget = $state<unknown>(undefined);
+  dropTarget = $state<dragDrop.DropTarget | undefined>(undefined);
   tabDefault: TabMode = "focus";
   tab = $state<TabMode>("focus");
   tabHint = $state<string | false>(DEFAULT_TAB_HINT);
@@ -530,6 +531,34 @@ export class Wyst {
   /** Inserts a fragment at the target, else at the selection; false when nothing was inserted. */
   insertFragment(fragment: Fragment, options: { at?: PasteTarget } = {}): Promise<boolean> {
     return insertFragment(this, fragment, options);
+  }
+
+  // ---- drag and drop (view/dragDrop.ts)
+
+  handleDragStart(event: DragEvent): void {
+    dragDrop.handleDragStart(this, event);
+  }
+
+  /** For `dragenter` and `dragover`. */
+  handleDragOver(event: DragEvent): void {
+    dragDrop.handleDragOver(this, event);
+  }
+
+  handleDragLeave(event: DragEvent): void {
+    dragDrop.handleDragLeave(this, event);
+  }
+
+  handleDragEnd(): void {
+    dragDrop.handleDragEnd(this);
+  }
+
+  handleDrop(event: DragEvent): Promise<void> {
+    return dragDrop.handleDrop(this, event);
+  }
+
+  /** Inserts the transfer at the target; with a source (the engine's own drag record), moves. */
+  dropAt(transfer: DataTransfer, target: PasteTarget, options: { source?: dragDrop.DragRecord } = {}): Promise<void> {
+    return dragDrop.dropAt(this, transfer, target, options);
   }
 
   // ---- focus and the caret
