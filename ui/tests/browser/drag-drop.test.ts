@@ -131,6 +131,27 @@ describe("dragging a selected range", () => {
     expect(await texts()).toEqual(["First sentence. Second sentence.", "Later paragraph."]);
     expect(await page.evaluate(() => (window as unknown as TestWindow).wyst.dropTarget ?? null)).toBeNull();
   });
+
+  it("starts no drag from an image, even with the text around it selected", async () => {
+    const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+    await editor([["paragraph", "Before"], ["image", "", { ref: dot, alt: "Dot" }], ["paragraph", "After"]]);
+    await page.evaluate(() => {
+      const starts: boolean[] = [];
+      document.addEventListener("dragstart", (event) => starts.push(event.defaultPrevented));
+      Object.assign(window, { starts });
+    });
+    await select([0, 0], [2, 5]);
+    const box = (await page.locator("figure.wyst-image img").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 10, box.y + box.height / 2 + 10, { steps: 4 });
+    const end = await pointAt([2, 5]);
+    await page.mouse.move(end.x, end.y, { steps: 6 });
+    await page.mouse.up();
+    await settle();
+    expect(await page.evaluate(() => (window as unknown as { starts: boolean[] }).starts.every((prevented) => prevented))).toBe(true);
+    expect(await texts()).toEqual(["Before", "<image>", "After"]);
+  });
 });
 
 describe("dropping files", () => {
