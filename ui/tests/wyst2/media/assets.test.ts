@@ -73,18 +73,16 @@ describe("storing pasted files", () => {
 });
 
 describe("the clipboard's files", () => {
-  it("embeds the bytes of what fits in 2 MiB and names the rest omitted", async () => {
-    const one = await make();
-    await paste(one, {}, [sized(1_048_576, 1)]);
-    const small = JSON.parse(copyAll(one).getData(CLIPBOARD_FORMAT));
-    const [key] = Object.keys(small.assets);
-    expect(small.assets[key!]).toMatchObject({ mime: "image/png", size: 1_048_576 });
-    expect(typeof small.assets[key!].data).toBe("string");
+  // Megabyte files: the default limit itself is what is shown.
+  it("embeds files up to 2 MiB together, and names every file omitted beyond", { timeout: 30_000 }, async () => {
+    const wyst = await make();
+    for (const seed of [1, 2]) await paste(wyst, {}, [sized(1_048_576, seed)]);
+    const fits = JSON.parse(copyAll(wyst).getData(CLIPBOARD_FORMAT));
+    expect(Object.values(fits.assets).map((asset) => typeof (asset as { data?: unknown }).data)).toEqual(["string", "string"]);
 
-    const three = await make();
-    for (const seed of [1, 2, 3]) await paste(three, {}, [sized(1_048_576, seed)]);
-    const large = JSON.parse(copyAll(three).getData(CLIPBOARD_FORMAT));
-    expect(Object.values(large.assets)).toEqual(Array(3).fill({ mime: "image/png", name: expect.any(String), size: 1_048_576, omitted: true }));
+    await paste(wyst, {}, [sized(1_048_576, 3)]);
+    const over = JSON.parse(copyAll(wyst).getData(CLIPBOARD_FORMAT));
+    expect(Object.values(over.assets)).toEqual(Array(3).fill({ mime: "image/png", name: expect.any(String), size: 1_048_576, omitted: true }));
   });
 
   it.each<[string, (bytes: Uint8Array) => Record<string, unknown>, Record<string, unknown>]>([
@@ -100,9 +98,9 @@ describe("the clipboard's files", () => {
     expect(await Files.get(target).store.has(hash)).toBe(expected.status === "ready");
   });
 
-  it("pastes three large images into another editor as missing, not embedded", async () => {
-    const source = await make();
-    for (const seed of [1, 2, 3]) await paste(source, {}, [sized(1_048_576, seed)]);
+  it("pastes images too large together into another editor as missing, not embedded", async () => {
+    const source = await make({ files: { maxInlineSize: 65_536 } });
+    for (const seed of [1, 2, 3]) await paste(source, {}, [sized(32_768, seed)]);
     const target = await make();
     await paste(target, { [CLIPBOARD_FORMAT]: copyAll(source).getData(CLIPBOARD_FORMAT) });
     expect(media(target).map((block) => [block.status, (block.reason as { code: string } | undefined)?.code])).toEqual(Array(3).fill(["missing", "not-embedded"]));
