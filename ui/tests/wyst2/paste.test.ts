@@ -1,7 +1,7 @@
 // Pasting: which form of the clipboard is read, how a fragment merges with the text around the
 // caret, what sanitising keeps, and that one undo takes a whole paste away.
 import { afterEach, describe, expect, it } from "vitest";
-import { CLIPBOARD_FORMAT, EditorBlock, extension, type FragmentItem, type PasteFileHandler, type Wyst } from "../../src/wyst";
+import { CLIPBOARD_FORMAT, EditorBlock, extension, Files, type FragmentItem, type Wyst } from "../../src/wyst";
 import { readWystClipboard } from "../../src/wyst/interpreters/wyst";
 import { readPlainText } from "../../src/wyst/interpreters/plainText";
 import { sanitizeItems } from "../../src/wyst/sanitize";
@@ -29,6 +29,8 @@ async function pasteInto(shape: Shape, at: End, data: Record<string, string>, fi
   editor.select(at);
   const event = clipboardEvent("paste", new FakeTransfer(data, files));
   editor.root.querySelector("[data-block-id]")!.dispatchEvent(event);
+  // Files are read and stored before they are inserted.
+  await Files.get(editor.wyst).whenIdle();
   await settle();
   return event;
 }

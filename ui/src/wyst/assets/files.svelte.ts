@@ -150,7 +150,11 @@ export class Files implements System {
     return this.maxFileSize !== undefined && size > this.maxFileSize ? tooLargeReason(size, this.maxFileSize) : undefined;
   }
 
-  async ingest(file: File): Promise<StoredFile> {
+  ingest(file: File): Promise<StoredFile> {
+    return this.track(this.#ingest(file));
+  }
+
+  async #ingest(file: File): Promise<StoredFile> {
     const refusal = this.checkSize(file.size);
     if (refusal) throw new FileRejectedError(refusal);
     const bytes = new Uint8Array(await file.arrayBuffer());
