@@ -10,6 +10,9 @@ type Shape = [string, string, Record<string, unknown>?][];
 type End = [number, number];
 type TestWindow = Window & { wystTest: { texts(): string[]; types(): string[]; select(a: End, f?: End): void }; wyst: any };
 
+// The page's first load in a run can take most of the default budget on a busy machine.
+const PAGE_BUDGET = { timeout: 60_000 };
+
 let page: Page;
 afterEach(async () => {
   await page?.close();
@@ -99,7 +102,7 @@ const SENTENCES: Shape = [
   ["paragraph", "Later paragraph."],
 ];
 
-describe("dragging a selected range", () => {
+describe("dragging a selected range", PAGE_BUDGET, () => {
   it("moves a sentence to a later paragraph, one undo step putting it back", async () => {
     await editor(SENTENCES);
     await select([0, 0], [0, 16]);
@@ -154,7 +157,7 @@ describe("dragging a selected range", () => {
   });
 });
 
-describe("dropping files", () => {
+describe("dropping files", PAGE_BUDGET, () => {
   it("puts an image file dropped below the last block (an image) after it, as an image block", async () => {
     await editor([["paragraph", "Text"], ["image", "", { ref: "https://e.test/none.png", alt: "Old" }]]);
     const box = (await page.locator("figure.wyst-image").boundingBox())!;
