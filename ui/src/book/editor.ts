@@ -1,7 +1,7 @@
 // The book editor: the engine configured with the book's place types and counting rule,
 // and the ways the rest of the front end builds, reads and creates books with it.
 import { LoroDoc } from "loro-crdt";
-import { Wyst, lastTextLine, type EditorBlock, type ErrorSink, type Extension } from "../wyst";
+import { DocumentBlobStore, Wyst, lastTextLine, type EditorBlock, type BlobStoreContext, type ErrorSink, type Extension, type FilesConfig } from "../wyst";
 import { dialogueRulesExtension } from "./dialogue";
 import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
@@ -46,6 +46,12 @@ export function titlePlaceholder(block: EditorBlock | undefined): string {
 /** Text blocks that show no placeholder text of their own in a book. */
 const SILENT_PLACEHOLDERS = ["paragraph", "heading", "dialogue", "blockquote", "callout", "toggle", "code"];
 
+/**
+ * Media in a book: the bytes stay in the book's own document (its `assets` map), so that the
+ * saved book carries them; a file above 20 MiB is refused.
+ */
+export const BOOK_FILES: FilesConfig = Object.freeze({ store: (context: BlobStoreContext) => new DocumentBlobStore(context), maxFileSize: 20 * 1024 * 1024 });
+
 /** The region commands a book does without: places are split and merged by the novel gestures. */
 const UNBOUND_COMMANDS = ["region:split", "region:merge-previous", "region:merge-next"];
 
@@ -88,6 +94,7 @@ export function createBookEditor(
     keymap: Object.fromEntries(UNBOUND_COMMANDS.map((id) => [id, []])),
     placeholders: { show: "empty", text },
     countWords,
+    files: { ...BOOK_FILES },
     errors: options.errors,
   });
 }

@@ -1,6 +1,7 @@
 // Copy and cut: a selected range cut into fragment items (also across nested blocks), and the
 // three forms written to the clipboard: the engine's lossless JSON, Markdown as plain text and
 // HTML. The same items are what a paste inserts (paste.ts) and what a drag carries.
+import { Files } from "./assets/files.svelte";
 import type { EditorBlock, Props } from "./block.svelte";
 import { rangeItems } from "./clipboard-items";
 import { CLIPBOARD_FORMAT, type FragmentItem } from "./extension";
@@ -53,10 +54,12 @@ export function writeClipboard(wyst: Wyst, transfer: DataTransfer, range = curre
   if (!range) return { written: false, dropped: [] };
   const { items, dropped } = rangeItems(wyst, range);
   if (items.length === 0) return { written: false, dropped };
-  const payload: ClipboardPayload = { version: 1, blocks: items };
+  const files = Files.get(wyst);
+  const assets = files.embedAssets(items);
+  const payload: ClipboardPayload = { version: 1, blocks: items, ...(assets ? { assets } : {}) };
   transfer.setData(CLIPBOARD_FORMAT, JSON.stringify(payload));
   transfer.setData("text/plain", clipboardText(wyst, items, range.startBlock === range.endBlock));
-  transfer.setData("text/html", clipboardHtml(wyst, items));
+  transfer.setData("text/html", clipboardHtml(wyst, files.externalize(items, { inline: true })));
   return { written: true, dropped };
 }
 

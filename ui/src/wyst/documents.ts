@@ -4,7 +4,7 @@ import type { Props } from "./block.svelte";
 import type { Fragment, FragmentItem } from "./extension";
 import { createPasteBlock } from "./fragment";
 import { orderedInterpreters } from "./paste";
-import { sanitizeItems } from "./sanitize";
+import { fragmentItems } from "./sanitize";
 import type { JsonBlock } from "./serializers";
 import type { Run } from "./text-utils";
 import type { Wyst } from "./wyst.svelte";
@@ -44,7 +44,7 @@ export function jsonBlocksToItems(blocks: readonly unknown[]): FragmentItem[] {
 
 /** Replaces every root block with the fragment's items (an undo step of its own); false when it gave none. */
 export async function importFragment(wyst: Wyst, fragment: Fragment): Promise<boolean> {
-  const items = sanitizeItems(wyst, Array.isArray(fragment.blocks) ? fragment.blocks : []);
+  const items = fragmentItems(wyst, fragment);
   if (items.length === 0) return false;
   for (const root of [...wyst.children]) root.destroy();
   for (const item of items) createPasteBlock(wyst, item, undefined);

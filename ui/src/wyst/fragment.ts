@@ -7,7 +7,7 @@ import type { Caret } from "./bookmarks";
 import type { Fragment, FragmentItem } from "./extension";
 import type { BlockId } from "./ids";
 import { currentRange, deleteRange } from "./input";
-import { normalizeUnregistered, sanitizeItems } from "./sanitize";
+import { fragmentItems, normalizeUnregistered } from "./sanitize";
 import type { Run } from "./text-utils";
 import type { Wyst } from "./wyst.svelte";
 
@@ -140,7 +140,7 @@ function startOf(wyst: Wyst, node: LoroTreeNode): Caret | undefined {
  */
 export async function insertFragment(wyst: Wyst, fragment: Fragment, { at }: { at?: PasteTarget } = {}): Promise<boolean> {
   wyst.selection.sync();
-  const items = sanitizeItems(wyst, Array.isArray(fragment.blocks) ? fragment.blocks : []);
+  const items = fragmentItems(wyst, fragment);
   if (items.length === 0) return false;
   const point = insertionPoint(wyst, at);
   const text = point?.block.textBehavior;

@@ -108,6 +108,11 @@ export { CALLOUT, CALLOUT_VARIANTS, Callout, calloutExtension, calloutIcon, call
 export { CODE, CODE_LANGUAGES, Code, codeExtension, codeFence } from "./blocks/code.svelte";
 export { TOGGLE, Toggle, toggleExtension, toggleExtent } from "./blocks/toggle.svelte";
 export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
+export { FileBlock, ImageBlock, MediaBlock, VideoBlock, fileExtension, imageExtension, insertMedia, uploadFile, videoExtension, type MediaType } from "./blocks/media";
+export { Files, type FilesConfig, type IndexEntry, type EmbeddedAsset } from "./assets/files.svelte";
+export { ASSETS_MAP, DocumentBlobStore, MemoryBlobStore, type AssetMeta, type BlobStore, type BlobStoreContext } from "./assets/blob-store";
+export { MemoryOutbox, retryDelay, retrySettings, type Outbox, type OutboxRecord, type UploadHost } from "./assets/uploads.svelte";
+export * from "./assets/references";
 export { hasText, htmlBlocks, inlineHtml, inlineMarkdown, interruptsParagraph, markdownBlocks } from "./blocks/readers";
 export { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./blocks/typed";
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";

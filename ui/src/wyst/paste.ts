@@ -1,6 +1,7 @@
 // The paste pipeline: a data transfer (a paste or a drop) is read by the registered paste
 // interpreters, highest priority first, or its files by the file handlers, and the fragment
 // they give is inserted (fragment.ts). A block that pastes as plain text takes the text only.
+import { Files } from "./assets/files.svelte";
 import type { EditorBlock } from "./block.svelte";
 import { CLIPBOARD_FORMAT, type Fragment, type FragmentItem, type PasteInterpreter } from "./extension";
 import { insertFragment, type PasteTarget } from "./fragment";
@@ -20,8 +21,14 @@ function transferFiles(transfer: DataTransfer): File[] {
     .filter((file): file is File => file !== null);
 }
 
+/** A file and the media item its handler made for it. */
+interface FileItem {
+  file: File;
+  item: FragmentItem;
+}
+
 /** The items the file handlers make of the transfer's files, unless its text should win. */
-function collectFiles(wyst: Wyst, transfer: DataTransfer, interpreters: readonly PasteInterpreter[]): FragmentItem[] {
+function collectFiles(wyst: Wyst, transfer: DataTransfer, interpreters: readonly PasteInterpreter[]): FileItem[] {
   if (wyst.pasteFileHandlers.length === 0) return [];
   const files = transferFiles(transfer);
   if (files.length === 0) return [];
@@ -33,13 +40,13 @@ function collectFiles(wyst: Wyst, transfer: DataTransfer, interpreters: readonly
     return data !== "" && interpreter.outranksFiles(data) === true;
   });
   if (claimed) return [];
-  const items: FragmentItem[] = [];
+  const items: FileItem[] = [];
   for (const file of files) {
     for (const handler of wyst.pasteFileHandlers) {
       try {
         if (!handler.accepts(file, wyst)) continue;
         const item = handler.block(file, wyst);
-        if (item) items.push({ ...item, partial: false });
+        if (item) items.push({ file, item: { ...item, partial: false } });
         break;
       } catch (error) {
         wyst.warn(`paste: a file handler failed: ${String(error)}`);
@@ -79,7 +86,7 @@ export async function runPastePipeline(wyst: Wyst, transfer: DataTransfer, targe
     if (files.length === 0) return;
   }
   if (files.length > 0) {
-    await insertFragment(wyst, { blocks: files }, { at: target });
+    await insertFiles(wyst, files, target);
     return;
   }
   for (const interpreter of interpreters) {
@@ -107,4 +114,35 @@ export async function handlePaste(wyst: Wyst, event: ClipboardEvent): Promise<vo
   wyst.scheduleCaretScroll();
   wyst.selection.sync();
   await runPastePipeline(wyst, event.clipboardData);
+}
+
+/** A target that survives the wait for the files: an "inside" target follows its text through a cursor. */
+function stableTarget(wyst: Wyst, target: PasteTarget | undefined): () => PasteTarget | undefined {
+  if (!target) return () => undefined;
+  const cursor = target.side === "inside" ? target.block.textBehavior?.container.getCursor(target.offset) : undefined;
+  return () => {
+    const block = wyst.blocks.get(target.block.id);
+    if (!block) {
+      const last = wyst.lastVisibleBlock;
+      return last && { block: last, offset: last.textBehavior?.text.length ?? 0, side: last.textBehavior ? "inside" : "after" };
+    }
+    const offset = cursor ? (wyst.doc.getCursorPos(cursor)?.offset ?? target.offset) : target.offset;
+    return { ...target, block, offset };
+  };
+}
+
+/** Files staged in the asset store, then inserted as one fragment of media blocks. */
+async function insertFiles(wyst: Wyst, files: readonly FileItem[], target: PasteTarget | undefined): Promise<void> {
+  const store = Files.get(wyst);
+  const at = stableTarget(wyst, target);
+  const items: FragmentItem[] = [];
+  for (const { file, item } of files) {
+    try {
+      const staged = await store.stage(file);
+      items.push({ ...item, partial: false, props: { ...item.props, ref: staged.ref, ...staged.props } });
+    } catch (error) {
+      wyst.warn(`paste: could not read file "${file.name}": ${String(error)}`);
+    }
+  }
+  if (items.length > 0) await insertFragment(wyst, { blocks: items }, { at: at() });
 }

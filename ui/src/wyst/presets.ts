@@ -6,6 +6,7 @@ import { defaultDialogueExtension } from "./blocks/dialogue";
 import { dividerExtension } from "./blocks/divider";
 import { headingExtension } from "./blocks/heading.svelte";
 import { listExtension, listItemExtension } from "./blocks/list/extension";
+import { fileExtension, imageExtension, videoExtension } from "./blocks/media";
 import { paragraphExtension } from "./blocks/paragraph";
 import { quoteExtension } from "./blocks/quote";
 import { toggleExtension } from "./blocks/toggle.svelte";
@@ -39,6 +40,9 @@ export const documentPreset: readonly Extension[] = Object.freeze([
   codeExtension,
   calloutExtension,
   toggleExtension,
+  imageExtension,
+  videoExtension,
+  fileExtension,
   richTextExtension,
   ...typingShortcuts,
   ...pasting,
@@ -54,6 +58,9 @@ export const fullPreset: readonly Extension[] = Object.freeze([
   codeExtension,
   calloutExtension,
   toggleExtension,
+  imageExtension,
+  videoExtension,
+  fileExtension,
   defaultDialogueExtension,
   richTextExtension,
   ...typingShortcuts,

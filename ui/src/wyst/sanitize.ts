@@ -2,7 +2,8 @@
 // extensions did not declare are dropped, unsafe addresses are emptied, and blocks of types no
 // extension registers become blocks of the fallback type, their children following as siblings.
 import type { Props } from "./block.svelte";
-import type { FragmentItem } from "./extension";
+import { Files } from "./assets/files.svelte";
+import type { Fragment, FragmentItem } from "./extension";
 import { checkAddress, type AddressKind } from "./links";
 import type { Run } from "./text-utils";
 import type { Wyst } from "./wyst.svelte";
@@ -83,4 +84,10 @@ export function normalizeUnregistered(wyst: Wyst, items: readonly FragmentItem[]
 /** The fragment's items ready for insertion. */
 export function sanitizeItems(wyst: Wyst, items: readonly unknown[]): FragmentItem[] {
   return normalizeUnregistered(wyst, safeItems(wyst, items));
+}
+
+/** A fragment's items ready for insertion, their media made available in this document. */
+export function fragmentItems(wyst: Wyst, fragment: Fragment): FragmentItem[] {
+  const items = sanitizeItems(wyst, Array.isArray(fragment.blocks) ? fragment.blocks : []);
+  return items.length > 0 ? Files.get(wyst).adoptAssets(items, fragment.assets) : items;
 }

@@ -2,6 +2,7 @@
 import { LoroDoc, type LoroMap, type LoroTree, type LoroTreeNode } from "loro-crdt";
 import { tick } from "svelte";
 import { SvelteMap, SvelteSet } from "svelte/reactivity";
+import { Files, type FilesConfig } from "./assets/files.svelte";
 import { ContainerBlock, EditorBlock, resolveAmong, type BlockClass, type Props } from "./block.svelte";
 import type { Caret, SelectionBookmark } from "./bookmarks";
 import { cancelCaretScroll, revealBlock, scheduleCaretScroll, type ChangeSnapshot } from "./caret";
@@ -29,6 +30,7 @@ import type {
 import { insertFragment, type PasteTarget } from "./fragment";
 import { History, type CommitOptions, type TransactOptions } from "./history.svelte";
 import * as input from "./input";
+import * as dragDrop from "./view/dragDrop";
 import type { BlockId } from "./ids";
 import { BlockMirror } from "./mirror";
 import { wrapOrphan } from "./orphans";
@@ -52,7 +54,7 @@ export interface System {
 export interface WystOptions {
   snapshot?: Uint8Array;
   extensions?: Extension[];
-  files?: Record<string, unknown>;
+  files?: FilesConfig;
   placeholders?: PlaceholderOption;
   spellcheck?: boolean;
   lang?: string;
@@ -113,7 +115,7 @@ export class Wyst {
   readonly marks = new Map<string, MarkSpec>();
   readonly textStyles = new Map<string, TextStyle>();
   readonly errors: ErrorSink;
-  readonly fileConfig: Record<string, unknown>;
+  readonly fileConfig: FilesConfig;
   readonly extensions: readonly Extension[];
   readonly stableIds: boolean;
   readonly countWords: (text: string, lang?: string) => number = defaultCountWords;
@@ -126,7 +128,7 @@ export class Wyst {
   debugging = $state(false);
   composing = $state(false);
   composingBlock = $state<EditorBlock | undefined>(undefined);
-  dropTarget = $state<unknown>(undefined);
+  dropTarget = $state<dragDrop.DropTarget | undefined>(undefined);
   tabDefault: TabMode = "focus";
   tab = $state<TabMode>("focus");
   tabHint = $state<string | false>(DEFAULT_TAB_HINT);
@@ -186,6 +188,7 @@ export class Wyst {
     this.commands.checkKeymap();
 
     this.#mirror.loadRoots();
+    Files.get(this);
     this.track(this.doc.subscribe((batch) => this.#follow(batch)));
     this.trigger("onInit");
   }
@@ -530,6 +533,34 @@ export class Wyst {
   /** Inserts a fragment at the target, else at the selection; false when nothing was inserted. */
   insertFragment(fragment: Fragment, options: { at?: PasteTarget } = {}): Promise<boolean> {
     return insertFragment(this, fragment, options);
+  }
+
+  // ---- drag and drop (view/dragDrop.ts)
+
+  handleDragStart(event: DragEvent): void {
+    dragDrop.handleDragStart(this, event);
+  }
+
+  /** For `dragenter` and `dragover`. */
+  handleDragOver(event: DragEvent): void {
+    dragDrop.handleDragOver(this, event);
+  }
+
+  handleDragLeave(event: DragEvent): void {
+    dragDrop.handleDragLeave(this, event);
+  }
+
+  handleDragEnd(): void {
+    dragDrop.handleDragEnd(this);
+  }
+
+  handleDrop(event: DragEvent): Promise<void> {
+    return dragDrop.handleDrop(this, event);
+  }
+
+  /** Inserts the transfer at the target; with a source (the engine's own drag record), moves. */
+  dropAt(transfer: DataTransfer, target: PasteTarget, options: { source?: dragDrop.DragRecord } = {}): Promise<void> {
+    return dragDrop.dropAt(this, transfer, target, options);
   }
 
   // ---- focus and the caret

@@ -6,7 +6,9 @@ import { afterAll, afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
 import { CLIPBOARD_FORMAT, EditorBlock, extension, parseInertHtml, readHtml, type FragmentItem, type Run, type Wyst } from "../../src/wyst";
 import { htmlPasteInterpreter } from "../../src/wyst/interpreters/html";
-import { createWyst } from "../../src/wyst/presets";
+import { createWyst, fullPreset } from "../../src/wyst/presets";
+
+const MEDIA = new Set(["image", "video", "file"]);
 import { mountEditor, settle, type Mounted } from "./fixtures";
 import { clipboardEvent, FakeTransfer } from "./transfer";
 
@@ -23,7 +25,8 @@ class Image extends EditorBlock {
 const imageExtension = extension("image", { block: Image });
 
 const PLACES = { part: { level: 1 }, chapter: { level: 2 } };
-const full = createWyst({ extensions: [regionExtension({ types: PLACES })] });
+// Without the media types: an image then reads as its text.
+const full = createWyst({ preset: fullPreset.filter((entry) => !MEDIA.has(entry.name)), extensions: [regionExtension({ types: PLACES })] });
 const withImages = createWyst({ extensions: [imageExtension] });
 afterAll(() => [full, withImages].forEach((wyst) => wyst.destroy()));
 

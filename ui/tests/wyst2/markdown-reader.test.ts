@@ -3,14 +3,17 @@
 import { afterAll, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
 import { clipboardHtml, clipboardText, EditorBlock, extension, jsonBlocksToItems, parseInertHtml, readHtml, readMarkdown, type FragmentItem, type Run, type Wyst } from "../../src/wyst";
-import { createWyst, minimalPreset } from "../../src/wyst/presets";
+import { createWyst, fullPreset, minimalPreset } from "../../src/wyst/presets";
+
+const MEDIA = new Set(["image", "video", "file"]);
 
 /** A stand-in image type, so that stand-alone images have a block to go to. */
 class Image extends EditorBlock {}
 const imageExtension = extension("image", { block: Image });
 
 const PLACES = { part: { level: 1 }, chapter: { level: 2, fields: { summary: "richtext" } } };
-const full = createWyst({ extensions: [regionExtension({ types: PLACES })] });
+// Without the media types: an image then reads as its text.
+const full = createWyst({ preset: fullPreset.filter((entry) => !MEDIA.has(entry.name)), extensions: [regionExtension({ types: PLACES })] });
 const withImages = createWyst({ extensions: [imageExtension] });
 afterAll(() => [full, withImages].forEach((wyst) => wyst.destroy()));
 

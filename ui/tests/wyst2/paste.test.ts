@@ -1,7 +1,7 @@
 // Pasting: which form of the clipboard is read, how a fragment merges with the text around the
 // caret, what sanitising keeps, and that one undo takes a whole paste away.
 import { afterEach, describe, expect, it } from "vitest";
-import { CLIPBOARD_FORMAT, EditorBlock, extension, type FragmentItem, type PasteFileHandler, type Wyst } from "../../src/wyst";
+import { CLIPBOARD_FORMAT, EditorBlock, extension, Files, type FragmentItem, type Wyst } from "../../src/wyst";
 import { readWystClipboard } from "../../src/wyst/interpreters/wyst";
 import { readPlainText } from "../../src/wyst/interpreters/plainText";
 import { sanitizeItems } from "../../src/wyst/sanitize";
@@ -16,11 +16,7 @@ class Rule extends EditorBlock {}
 class Plain extends TextBlock {
   override pastesAsPlainText = true;
 }
-const images: PasteFileHandler = {
-  accepts: (file) => file.type.startsWith("image/"),
-  block: (file) => ({ type: "rule", props: { name: file.name } }),
-};
-const extensions = [extension("rule", { block: Rule }), extension("plain", { block: Plain }), extension("images", { pasteFileHandlers: [images] })];
+const extensions = [extension("rule", { block: Rule }), extension("plain", { block: Plain })];
 
 const wystPayload = (blocks: FragmentItem[], version: unknown = 1) => JSON.stringify({ version, blocks });
 const paragraph = (text: string, partial: FragmentItem["partial"]): FragmentItem => ({ type: "paragraph", partial, delta: [{ insert: text }] });
@@ -33,6 +29,8 @@ async function pasteInto(shape: Shape, at: End, data: Record<string, string>, fi
   editor.select(at);
   const event = clipboardEvent("paste", new FakeTransfer(data, files));
   editor.root.querySelector("[data-block-id]")!.dispatchEvent(event);
+  // Files are read and stored before they are inserted.
+  await Files.get(editor.wyst).whenIdle();
   await settle();
   return event;
 }
@@ -151,10 +149,10 @@ describe("choosing what to read", () => {
   it.each<[string, Record<string, string>, File[], string[]]>([
     ["the engine's own form over HTML and text", { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")]), "text/html": "<p>html</p>", "text/plain": "plain" }, [], ["paragraph:Aown"]],
     ["HTML over text when the engine's form is of another version", { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")], "2"), "text/html": "<p>html</p>", "text/plain": "plain" }, [], ["paragraph:Ahtml"]],
-    ["files over text", { "text/plain": "words" }, [png()], ["paragraph:A", "rule:"]],
+    ["files over text", { "text/plain": "words" }, [png()], ["paragraph:A", "image:"]],
     ["the engine's form over files: a copy carries its media itself", { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")]) }, [png()], ["paragraph:Aown"]],
     ["a table in the HTML over files (a spreadsheet's cells come with their picture)", { "text/html": "<table><tr><td>cell</td></tr></table>" }, [png()], ["paragraph:Acell"]],
-    ["a file no handler takes: left out, the text pasted", { "text/plain": "words" }, [new File(["x"], "a.txt", { type: "text/plain" })], ["paragraph:Awords"]],
+    ["a file no handler takes: left out, the text pasted", { "text/plain": "words" }, [new File([], "empty")], ["paragraph:Awords"]],
     ["nothing a reader knows: no change", { "text/rtf": "{\\rtf1 x}" }, [], ["paragraph:A"]],
   ])("%s", async (_, data, files, expected) => {
     await pasteInto([["paragraph", "A"]], [0, 1], data, files);
@@ -169,7 +167,7 @@ describe("choosing what to read", () => {
 
   it("gives a block that pastes as plain text a pasted file", async () => {
     await pasteInto([["plain", "ab"]], [0, 1], {}, [png()]);
-    expect(outline()).toEqual(["plain:a", "rule:", "plain:b"]);
+    expect(outline()).toEqual(["plain:a", "image:", "plain:b"]);
   });
 });
 
