@@ -157,8 +157,8 @@ def validate(tree: Tree) -> None:
     if len(set(grants)) != len(grants):
         raise ManifestError(f"{tree.shell.source}: a grant is listed twice")
     for command in tree.shell.commands:
-        if command.args or command.body != "json" or command.states or command.header:
-            raise ManifestError(f"{tree.shell.source}: {command.name} takes no inputs")
+        if command.body != "json" or command.states or command.header:
+            raise ManifestError(f"{tree.shell.source}: {command.name} takes named arguments only")
         area, _, rest = command.name.partition("_")
         if f"plugin:{area}|{rest}" not in grants:
             raise ManifestError(f"{tree.shell.source}: {command.name} is not granted")

@@ -23,6 +23,7 @@
 #include "shell/main_loop.h"
 #include "shell/page_bridge.h"
 #include "shell/resize_edges.h"
+#include "shell/spelling.h"
 #include "shell/web_policy.h"
 
 namespace tansel::shell {
@@ -130,6 +131,14 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
 }
 
 // Languages for the web view from the process's locale: "fr_FR.UTF-8" becomes "fr-FR".
+// The texts as the null-terminated list GLib takes; it holds pointers into `texts`.
+std::vector<const gchar*> c_strings(const std::vector<std::string>& texts) {
+  std::vector<const gchar*> list;
+  for (const auto& text : texts) list.push_back(text.c_str());
+  list.push_back(nullptr);
+  return list;
+}
+
 std::vector<std::string> web_languages() {
   std::vector<std::string> languages;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) {
@@ -250,18 +259,14 @@ void Shell::create_main_window() {
       },
       this, nullptr);
 
-  // The writer's languages, underlined as they type: Debian's hunspell dictionaries, through
-  // the web view's own checker. A dictionary that is not installed is passed over.
-  const gchar* spelling[] = {"en_US", "fr_FR", nullptr};
-  webkit_web_context_set_spell_checking_enabled(gtk.context, TRUE);
-  webkit_web_context_set_spell_checking_languages(gtk.context, spelling);
-
+  // The writer's words are underlined as they type, by the web view's own checker with Debian's
+  // hunspell dictionaries. Until the page names its language and the open book's, the system's.
   auto languages = web_languages();
-  std::vector<const gchar*> language_list;
-  for (const auto& language : languages) language_list.push_back(language.c_str());
-  language_list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(gtk.context, TRUE);
+  use_spelling_dictionaries(spelling_dictionaries({}, first_spelling_language(languages)));
+
   if (languages.size() > 0)
-    webkit_web_context_set_preferred_languages(gtk.context, language_list.data());
+    webkit_web_context_set_preferred_languages(gtk.context, c_strings(languages).data());
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(gtk.context, TRUE);
@@ -542,6 +547,12 @@ std::optional<core::ScreenRect> Shell::window_place() {
   // A main loop that has ended answers nothing: the place is then unknown.
   if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
   return future.get();
+}
+
+void Shell::use_spelling_dictionaries(const std::vector<std::string>& dictionaries) {
+  if (gtk_->context == nullptr) return;
+  // A dictionary that is not installed is passed over by the checker.
+  webkit_web_context_set_spell_checking_languages(gtk_->context, c_strings(dictionaries).data());
 }
 
 void Shell::minimize(Call& call) {

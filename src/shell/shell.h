@@ -102,6 +102,8 @@ class Shell final : public AppHandle {
   void destroy(Call& call);
   void start_dragging(Call& call);
   void restart(Call& call);
+  // The spell checker's dictionaries, in the order given.
+  void use_spelling_dictionaries(const std::vector<std::string>& dictionaries);
 
  private:
   friend class ShellBuilder;

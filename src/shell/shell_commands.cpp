@@ -1,9 +1,10 @@
 // The window shell's own commands (declared in src/shell/commands.json): the application's
-// names, the window actions, the restart and the updater, whose network and file work runs off
-// the main loop.
+// names, the window actions, the restart, the spell checker's languages and the updater, whose
+// network and file work runs off the main loop.
 #include "shell/commands/shell_commands.h"
 
 #include "shell/shell.h"
+#include "shell/spelling.h"
 
 namespace tansel::shell {
 
@@ -45,6 +46,35 @@ void ShellCommands::window_start_dragging(Call& call, Shell& shell) {
 
 void ShellCommands::process_restart(Call& call, Shell& shell) {
   shell.restart(call);
+}
+
+namespace {
+
+// A named argument that is a text, or nothing when it is absent or null; false when it is
+// something else.
+bool read_optional_text(const nlohmann::json& args, const char* key, std::string& text) {
+  const auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return true;
+  if (!found->is_string()) return false;
+  text = found->get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+void ShellCommands::webview_set_spelling_languages(Call& call, Shell& shell) {
+  const nlohmann::json* args = call.json_args();
+  std::string book;
+  std::string interface_tag;
+  if (args == nullptr || !args->is_object() || !args->contains("interface") ||
+      !read_optional_text(*args, "book", book) ||
+      !read_optional_text(*args, "interface", interface_tag)) {
+    call.resolver.reply(
+        Reply{Reply::Kind::BadCall, "invalid arguments: book is a text or null, interface a text"});
+    return;
+  }
+  shell.use_spelling_dictionaries(spelling_dictionaries(book, interface_tag));
+  call.resolver.json(nullptr);
 }
 
 namespace {

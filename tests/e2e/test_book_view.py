@@ -1,11 +1,13 @@
 """The book view in the real window (WebKitGTK): a window closed right after the last key keeps
 the caret and the library's figures, misspelt words are underlined by the web view's spell
-checker, and a French start marks the page and the manuscript as French."""
+checker as they are typed (in the book's language and the interface's) and its suggestion replaces
+one, and a French start marks the page and the manuscript as French."""
 
 import json
+import time
 import unittest
 
-from tansel_e2e import ARTIFACTS, ENTER, Profile, Session, click_close, png_pixels
+from tansel_e2e import ARTIFACTS, CONTROL, ENTER, Profile, Session, click_close, png_pixels
 
 MOUNTED = "window.__tanselMounted === true"
 EDITOR_FOCUSED = "!!document.activeElement?.closest('.manuscript .wyst-editor')"
@@ -76,55 +78,110 @@ class QuickCloseTest(unittest.TestCase):
             self.assertEqual(caret_offset(app), len(first + second))
 
 
-# The box of a word of the manuscript's first paragraph, in window pixels.
+# The box of a word in an element of the manuscript (in the first text node that holds it), in
+# window pixels.
 WORD_BOX = """
-    const block = document.querySelector('.manuscript [data-block-type=paragraph]');
-    const text = document.createTreeWalker(block, NodeFilter.SHOW_TEXT).nextNode();
-    const start = text.textContent.indexOf(arguments[0]);
-    const range = document.createRange();
-    range.setStart(text, start);
-    range.setEnd(text, start + arguments[0].length);
-    const r = range.getBoundingClientRect();
-    return [r.left, r.top, r.right, r.bottom];"""
+    const [selector, word] = arguments;
+    const element = document.querySelector(selector);
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+      const start = text.data.indexOf(word);
+      if (start < 0) continue;
+      const range = document.createRange();
+      range.setStart(text, start);
+      range.setEnd(text, start + word.length);
+      const r = range.getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom];
+    }
+    return null;"""
+
+# Inserts an empty block of the open book at a top-level index (the end without one), puts the
+# caret in it once it is drawn and answers its id.
+NEW_BLOCK_CARET = """
+    const [type, props, index, done] = arguments;
+    const engine = window.__tanselTest.app.library.open.engine;
+    const block = engine.insertPending(type, props, undefined, index ?? undefined);
+    engine.commit().then(() => requestAnimationFrame(() => {
+      engine.selection.setCursor(block, 0);
+      done(block.id);
+    }));"""
+
+PARAGRAPH = ".manuscript [data-block-type=paragraph]"
+
+
+def red_under(png: bytes, box: list) -> int:
+    """The red pixels of the spell checker's wavy line along the bottom of a box."""
+    width, height, rows = png_pixels(png)
+    left, _, right, bottom = (int(v) for v in box)
+    count = 0
+    for y in range(max(0, bottom - 6), min(height, bottom + 6)):
+        for x in range(max(0, left), min(width, right)):
+            r, g, b = rows[y][3 * x:3 * x + 3]
+            count += r > 200 and r - g > 50 and r - b > 50
+    return count
 
 
 class SpellingTest(unittest.TestCase):
-    def test_a_misspelt_word_is_underlined_in_red_and_english_and_french_words_are_not(self):
+    """The web view's checker underlines words as they are typed (its marks have no DOM form:
+    they are read from the window's pixels), in the book's language and the interface's."""
+
+    def typed_and_checked(self, app: Session, selector: str, text: str, wrong: list, right: list):
+        """Types the text; within a second of its last key the wrong words are underlined, and
+        the right ones are not."""
+        type_keys(app, text)
+        typed = time.monotonic()
+        shots = []
+        while time.monotonic() - typed < 1.0:
+            shots.append(app.screenshot())
+        boxes = {word: app.execute(WORD_BOX, selector, word) for word in wrong + right}
+        marked = [shot for shot in shots if all(red_under(shot, boxes[word]) > 10 for word in wrong)]
+        self.assertTrue(marked, f"{wrong} not underlined within a second of typing {text!r}")
+        self.assertEqual([red_under(shots[-1], boxes[word]) for word in right], [0] * len(right), right)
+        return boxes
+
+    def test_words_are_checked_as_typed_and_a_suggestion_replaces_one_in_a_single_undo_step(self):
         with Session() as app:
             app.set_window_rect(x=0, y=0, width=1280, height=800)
             open_new_book(app, "Spelling")
-            type_keys(app, "The forêt was quiet, the wind was strnge tonight.")
-            # The checker looks at a word when the caret leaves it: a click into each word,
-            # then one at the end of the line.
-            boxes = {word: app.execute(WORD_BOX, word) for word in ("forêt", "quiet", "strnge", "tonight.")}
-            spots = [((l + r) / 2, (t + b) / 2) for l, t, r, b in (boxes[w] for w in ("forêt", "quiet", "strnge"))]
-            left, top, right, bottom = boxes["tonight."]
-            spots.append((right - 2, (top + bottom) / 2))
-            pointer = app.pointer()
-            try:
-                for x, y in spots:
-                    pointer.move(int(x), int(y))
-                    pointer.press()
-                    pointer.release()
-            finally:
-                pointer.close()
-
-            # The checker's marks have no DOM form: they are read from the window's pixels, as
-            # the red wavy line drawn under a word.
-            def red_under(word: str) -> int:
-                width, height, rows = png_pixels(app.screenshot())
-                left, _, right, bottom = (int(v) for v in boxes[word])
-                count = 0
-                for y in range(max(0, bottom - 6), min(height, bottom + 6)):
-                    for x in range(max(0, left), min(width, right)):
-                        r, g, b = rows[y][3 * x:3 * x + 3]
-                        count += r > 200 and r - g > 50 and r - b > 50
-                return count
-
-            app.wait_until(lambda: red_under("strnge") > 10, timeout=15)
-            self.assertEqual([red_under("forêt"), red_under("quiet")], [0, 0])
+            # An English book with an English interface: a French word is misspelt too.
+            boxes = self.typed_and_checked(app, PARAGRAPH, "Teh quick brwon fox maison ",
+                                           ["Teh", "brwon", "maison"], ["quick", "fox"])
             (ARTIFACTS / "e2e-spelling.png").write_bytes(app.screenshot())
 
+            # The first suggestion of the checker's menu replaces the word; Mod+Z gives it back.
+            left, top, right, bottom = boxes["brwon"]
+            x, y = int((left + right) / 2), int((top + bottom) / 2)
+            pointer = app.pointer()
+            try:
+                pointer.move(x, y)
+                pointer.press(3)
+                pointer.release(3)
+                time.sleep(0.5)
+                menu = app.invoke_raw("capture_window")
+                if menu.ok:
+                    (ARTIFACTS / "e2e-spelling-menu.png").write_bytes(menu.raw)
+                pointer.move(x + 30, y + 14)
+                pointer.press()
+                pointer.release()
+            finally:
+                pointer.close()
+            paragraph = f"document.querySelector({json.dumps(PARAGRAPH)}).textContent"
+            app.wait_for(f"{paragraph} === 'Teh quick brown fox maison '")
+            app.key_chord(CONTROL, "z")
+            app.wait_for(f"{paragraph} === 'Teh quick brwon fox maison '")
+
+            # A place title is checked as it is typed.
+            chapter = app.execute_async(NEW_BLOCK_CARET, "region", {"regionType": "chapter", "text": ""}, 0)
+            self.typed_and_checked(app, f".manuscript .wyst-region-title[data-block-id='{chapter}']",
+                                   "Teh quick brwon fox ", ["Teh", "brwon"], ["quick", "fox"])
+
+            # A French book: its language joins the interface's.
+            app.execute("""
+                const open = window.__tanselTest.app.library.open;
+                open.typography.change({ paragraphs: 'french' }, open.engine.doc);""")
+            french = app.execute_async(NEW_BLOCK_CARET, "paragraph", {"text": ""}, None)
+            self.typed_and_checked(app, f".manuscript [data-block-id='{french}']", "Une maisn, une maison ",
+                                   ["maisn"], ["Une", "une", "maison"])
 
 # Replaces the open book's text with a part holding a chapter (paragraphs, then two scenes).
 STRUCTURE = """

@@ -32,6 +32,7 @@ TEST(Capability, GrantsTheWindowItsShellCommandsAndNoOthers) {
       {"updater_check", Verdict::Granted},
       {"updater_download", Verdict::Granted},
       {"updater_install", Verdict::Granted},
+      {"webview_set_spelling_languages", Verdict::Granted},
       // Left out on purpose: the combined update and the plain exit.
       {"updater_download_and_install", Verdict::Refused},
       {"process_exit", Verdict::Refused},

@@ -73,6 +73,7 @@ export async function chromiumContext(viewport) {
 }
 
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const CHECKING_BROWSER = join(ui, "bench", "checking-browser.py");
 
 /** A free loopback port. */
 const freePort = () =>
@@ -84,11 +85,13 @@ const freePort = () =>
   });
 
 /**
- * WebKitGTK, the web view's engine: MiniBrowser under WebKitWebDriver (needs a display). `open`
+ * WebKitGTK, the web view's engine: MiniBrowser under WebKitWebDriver (needs a display), or with
+ * `checking` a web view whose spell checker is on, as in the application's window. `open`
  * starts a session at a page; its `script` runs an async script whose first argument is the
  * callback that answers, its `call` sends any other command of the session.
  */
-export async function webkitDriver() {
+export async function webkitDriver({ checking = false } = {}) {
+  const browser = checking ? { binary: CHECKING_BROWSER, args: ["--automation"] } : { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] };
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
   const url = `http://127.0.0.1:${port}`;
@@ -113,7 +116,7 @@ export async function webkitDriver() {
         capabilities: {
           alwaysMatch: {
             timeouts: { script: scriptTimeout },
-            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] },
+            "webkitgtk:browserOptions": browser,
           },
         },
       });

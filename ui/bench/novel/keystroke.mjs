@@ -5,8 +5,10 @@
 // in Chromium and in WebKitGTK (MiniBrowser driven through WebKitWebDriver; needs a display).
 // Other sides: "saving" types while the open book saves every 25 keys (the longest key pressed
 // during a save against the median), "saving&here" the same with the snapshot exported on the
-// page's thread.
-// Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|both] [sides, default bare,book]
+// page's thread; "&nospell" after a side switches the spell checker off in its text.
+// "webkit-checking" is WebKitGTK with the spell checker on (English), as in the application's
+// window; MiniBrowser ("webkit") has no checker.
+// Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|webkit-checking|both] [sides, default bare,book]
 import { builtPageServer, chromiumContext, webkitDriver } from "../browsers.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
@@ -44,8 +46,8 @@ async function chromiumSide() {
 }
 
 /** WebKitGTK: MiniBrowser under WebKitWebDriver, spoken to in the W3C protocol. */
-async function webkitSide() {
-  const driver = await webkitDriver();
+async function webkitSide(checking) {
+  const driver = await webkitDriver({ checking });
   return {
     async samples(side) {
       // Building the page's modules on first load takes longer than the default 30 s.
@@ -84,10 +86,12 @@ const SIDE_NAMES = {
   book: "book view editor",
   saving: "book view, saving every 25 keys",
   "saving&here": "same, snapshot exported on the page",
+  "bare&nospell": "bare contenteditable, no spell checking",
+  "book&nospell": "book view editor, no spell checking",
 };
 
 for (const engine of ENGINES) {
-  const side = engine === "chromium" ? await chromiumSide() : await webkitSide();
+  const side = engine === "chromium" ? await chromiumSide() : await webkitSide(engine === "webkit-checking");
   const all = Object.fromEntries(SIDES.map((name) => [name, { frames: [], scripted: [], duringSave: [] }]));
   for (let round = 0; round < ROUNDS; round++) {
     // Alternate which side runs first, so that none always gets the warmer machine.

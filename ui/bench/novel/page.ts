@@ -1,7 +1,7 @@
 // One page for every side of the keystroke benchmark: "?book" the book view's editor, "?saving"
 // the same as the open book makes it, saving as the keys come (saving.ts), else the bare
-// baseline; the caret goes to the middle of the middle paragraph, and the keys come once the
-// book view has drawn every place.
+// baseline; "&nospell" switches spell checking off; the caret goes to the middle of the middle
+// paragraph, and the keys come once the book view has drawn every place.
 import { caretInMiddle, measure } from "../wyst2/document";
 import { drawingOf } from "../../src/book";
 import { mountBare } from "./bare";
@@ -20,6 +20,7 @@ if (flags.has("book") || flags.has("saving")) {
   const { editor, root, middle } = flags.has("saving")
     ? await (await import("./saving")).mountSaving(host, snapshot, flags.has("here"))
     : mountBook(host, snapshot);
+  if (flags.has("nospell")) editor.spellcheck = false;
   await nextFrame();
   root.focus({ preventScroll: true });
   await editor.focus({ from: { block: middle, offset: Math.floor((middle.textBehavior?.text.length ?? 0) / 2) } });
@@ -28,6 +29,7 @@ if (flags.has("book") || flags.has("saving")) {
   measure(root);
 } else {
   const { root, middle } = mountBare(host, parts);
+  if (flags.has("nospell")) root.spellcheck = false;
   root.focus({ preventScroll: true });
   caretInMiddle(middle);
   middle.scrollIntoView({ block: "center" });

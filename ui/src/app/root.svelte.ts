@@ -13,6 +13,7 @@ import { importReviewOpener } from "./imports/review";
 import { backend } from "../backend/backend";
 import { analyzeManuscript } from "../import/analysis/analyze";
 import { SettingsStore } from "./settings.svelte";
+import { followSpelling } from "./spelling.svelte";
 import { UpdaterStore } from "./update/updater.svelte";
 
 type StartStep = {
@@ -27,6 +28,7 @@ export const START_STEPS: readonly StartStep[] = [
   { name: "language", optional: false, run: (app) => setActiveI18n(app.i18n) },
   { name: "settings", optional: false, run: (app) => app.settings.start() },
   { name: "features", optional: false, run: (app) => app.features.start() },
+  { name: "spelling", optional: true, run: (app) => void followSpelling(app) },
   { name: "library", optional: false, run: (app) => app.library.load() },
   { name: "launch files", optional: false, run: (app) => app.library.follow() },
   { name: "updater", optional: true, run: (app) => app.updater.start() },

@@ -138,4 +138,4 @@ export type { Run } from "./text-utils";
 export { default as WystEditor } from "./view/WystEditor.svelte";
 export { default as BlockList } from "./view/BlockList.svelte";
 export { default as ChildBlock } from "./view/ChildBlock.svelte";
-export { default as Runs } from "./view/Runs.svelte";
+export { drawRuns, runsView } from "./view/runs";

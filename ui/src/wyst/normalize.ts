@@ -281,9 +281,13 @@ export function repairSelection(selection: EditorSelection): void {
   if (!dom || dom.rangeCount === 0 || !dom.anchorNode || !dom.focusNode) return;
   if (!dom.anchorNode.isConnected) return;
   if (selection.scope(dom) !== "mine" || focusInControl(selection)) return;
-  const invalid = (node: Node) => !isValid(selection, node) && !selection.closestOwn(node, "[data-wyst-inert]");
-  if (!invalid(dom.anchorNode) && !invalid(dom.focusNode)) return;
+  const invalid = (node: Node | null) => !!node && !isValid(selection, node) && !selection.closestOwn(node, "[data-wyst-inert]");
+  const broken = () => invalid(dom.anchorNode) || invalid(dom.focusNode);
+  if (!broken()) return;
+  // Refreshing the mirror normalises a selection it had not seen yet: searching again from the
+  // point it moved to would skip that landing and take the next block.
   selection.refresh();
+  if (!broken() || !dom.anchorNode) return;
   const point = { node: dom.anchorNode, offset: dom.anchorOffset };
   let direction: Direction = "backward";
   let found = nearestValid(selection, point, direction);

@@ -2,6 +2,7 @@
 // and the presets' rich-text marks apply (the CRDT text is configured with every declared mark).
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { extension, type TextBlock } from "../../src/wyst";
+import { patchText } from "../../src/wyst/view/runs";
 import { mountEditor, settle, type Mounted } from "./fixtures";
 
 const highlight = extension("highlight", { marks: [{ name: "highlight", className: "wyst-highlight" }] });
@@ -226,5 +227,54 @@ describe("the run renderer", () => {
     const element = editor.blocks()[0]!.element!;
     expect(element.querySelectorAll("br[data-wyst-filler]").length).toBe(fillers);
     if (text === "") expect(element.textContent).toBe("\n");
+  });
+});
+
+describe("redrawing runs", () => {
+  it.each([
+    ["a letter typed in the middle", "Hello world", "Hello, world", [5, 0, ","]],
+    ["a letter typed at the end", "Hello", "Hello!", [5, 0, "!"]],
+    ["a letter typed at the start", "ello", "Hello", [0, 0, "H"]],
+    ["a letter deleted among repeated ones", "aaa", "aa", [2, 1, ""]],
+    ["a letter replaced", "tea", "ten", [2, 1, "n"]],
+    ["a word pasted over another", "a red fox", "a brown fox", [2, 3, "brown"]],
+    ["all of the text deleted", "Hi", "", [0, 2, ""]],
+  ])("changes only the changed characters: %s", (_, before, after, call) => {
+    const node = document.createTextNode(before);
+    const replaced = vi.spyOn(node, "replaceData");
+    patchText(node, after);
+    expect([node.data, replaced.mock.calls]).toEqual([after, [call]]);
+  });
+
+  it("leaves a text node alone when its text is the same", () => {
+    const node = document.createTextNode("same");
+    const replaced = vi.spyOn(node, "replaceData");
+    patchText(node, "same");
+    expect(replaced).not.toHaveBeenCalled();
+  });
+
+  it("keeps the text node of a plain run when a letter is typed into it", async () => {
+    editor = await mountEditor([["paragraph", "Hello world"]]);
+    const block = editor.blocks()[0] as TextBlock;
+    const node = block.element!.firstChild as Text;
+    const replaced = vi.spyOn(node, "replaceData");
+    block.container.insert(5, ",");
+    await editor.wyst.commit();
+    await settle();
+    expect(block.element!.firstChild).toBe(node);
+    expect([node.data, replaced.mock.calls]).toEqual(["Hello, world", [[5, 0, ","]]]);
+  });
+
+  it("draws a run again as plain text, with nothing left over, once its mark is removed", async () => {
+    editor = await mountEditor([["paragraph", "marked text"]]);
+    await markRange("link", 0, 6, "https://example.org/");
+    await markRange("bold", 7, 11);
+    expect([...editor.blocks()[0]!.element!.childNodes].map((node) => node.nodeName)).toEqual(["A", "#text", "SPAN"]);
+    const block = editor.blocks()[0] as TextBlock;
+    block.behavior.removeMark("link", { from: 0, to: 6 });
+    block.behavior.removeMark("bold", { from: 7, to: 11 });
+    await editor.wyst.commit();
+    await settle();
+    expect([...block.element!.childNodes].map((node) => [node.nodeName, node.textContent])).toEqual([["#text", "marked text"]]);
   });
 });
