@@ -10,6 +10,6 @@ export default defineConfig({
     globalSetup: ["tests/browser/server.ts"],
     testTimeout: 30_000,
     hookTimeout: 30_000,
-    maxWorkers: 2,
+    maxWorkers: 3,
   },
 });
