@@ -3,7 +3,7 @@
 // sideways scroll, and a toggle folded by a click in a read-only editor.
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
-import { openApp, useBrowser } from "./harness";
+import { openWystPage, useBrowser } from "./harness";
 
 const browser = useBrowser();
 
@@ -20,9 +20,7 @@ afterEach(async () => {
 });
 
 async function open(shape: unknown): Promise<void> {
-  page = await openApp(browser(), { main: "tests/browser/pages/wyst.ts", query: `shape=${encodeURIComponent(JSON.stringify(shape))}` });
-  await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
-  await page.locator("[data-wyst-root]").focus();
+  page = await openWystPage(browser(), shape);
 }
 
 const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));

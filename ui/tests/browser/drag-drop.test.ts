@@ -2,7 +2,7 @@
 // Ctrl, dropped on itself, an image file dropped from outside, and a read-only editor.
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
-import { openApp, useBrowser } from "./harness";
+import { openWystPage, useBrowser } from "./harness";
 
 const browser = useBrowser();
 
@@ -19,9 +19,7 @@ afterEach(async () => {
 });
 
 async function editor(shape: Shape): Promise<Page> {
-  page = await openApp(browser(), { main: "tests/browser/pages/wyst.ts", query: `shape=${encodeURIComponent(JSON.stringify(shape))}` });
-  await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
-  await page.locator("[data-wyst-root]").focus();
+  page = await openWystPage(browser(), shape);
   return page;
 }
 
