@@ -9,7 +9,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tansel_e2e import SessionTestCase
+from tansel_e2e import E2EError, SessionTestCase
 
 
 class CountingServer:
@@ -78,6 +78,18 @@ class NavigationTest(SessionTestCase):
             return a;
             """, href, target)
 
+    def url_once_the_driver_gives_up(self):
+        # After a refused load the driver may still be waiting for it and answer the next
+        # command with its own "timeout"; the page's address is asked again until it answers.
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                return self.app.url()
+            except E2EError as error:
+                if '"timeout"' not in str(error) or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+
     def element_id(self, element):
         return next(iter(element.values()))
 
@@ -92,7 +104,7 @@ class NavigationTest(SessionTestCase):
                     self.app.navigate(url)
                 except Exception:  # noqa: BLE001 - the driver may report the refused load
                     pass
-                self.assertEqual(self.app.url(), "app://localhost/index.html")
+                self.assertEqual(self.url_once_the_driver_gives_up(), "app://localhost/index.html")
         self.assertEqual(self.server.requests, [])
         self.assertEqual(self.opened_lines(), opened_before)
 
