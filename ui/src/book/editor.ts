@@ -73,15 +73,16 @@ export function recordingErrorSink(record: (error: unknown) => void): ErrorSink 
   };
 }
 
+/** `source`: the book's snapshot, or the document already assembled from it; none for a new book. */
 export function createBookEditor(
-  snapshot: Uint8Array | undefined,
+  source: Uint8Array | LoroDoc | undefined,
   types: RegionTypes,
   options: BookEditorOptions = {},
 ): Wyst {
   const text: Record<string, string | ((block: EditorBlock) => string)> = { region: titlePlaceholder };
   for (const type of SILENT_PLACEHOLDERS) text[type] = "";
   return new Wyst({
-    snapshot,
+    ...(source instanceof LoroDoc ? { doc: source } : { snapshot: source }),
     stableIds: true,
     extensions: [
       ...(options.preset ?? []),
@@ -228,8 +229,8 @@ export async function withReadableBook<Writing, T>(
   }
   const [snapshot, updates] = await Promise.all([sources.readSnapshot(entry.id), sources.readJournal(entry.id)]);
   const loaded = await loadBookDocument(snapshot, updates);
-  const regionTypes = readRegionTypes(loaded.snapshot) ?? RegionTypes.fromTemplate("novel");
-  const engine = createBookEditor(loaded.snapshot, regionTypes, sources.editor);
+  const regionTypes = RegionTypes.read(loaded.doc) ?? RegionTypes.fromTemplate("novel");
+  const engine = createBookEditor(loaded.doc, regionTypes, sources.editor);
   try {
     bindRegionTypes(engine, regionTypes);
     const writing = await sources.writingOf(entry.id, engine);

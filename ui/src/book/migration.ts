@@ -1,6 +1,6 @@
 // Assembling a book's document from its snapshot and journal, refusing what is too new,
 // and bringing older documents to the current schema without touching their text.
-import { LoroDoc } from "loro-crdt";
+import { LoroDoc, type VersionVector } from "loro-crdt";
 import { metaMap, readerFloorOf, schemaOf, SILENT_PREFIX } from "./meta";
 import { blockTexts, repairUids } from "./uids";
 
@@ -96,6 +96,10 @@ export interface LoadOptions {
 
 export interface LoadedBook {
   readonly snapshot: Uint8Array;
+  /** The assembled document itself, for the editor to take over rather than import it again. */
+  readonly doc: LoroDoc;
+  /** The version `snapshot` holds. */
+  readonly version: VersionVector;
   readonly migrated: boolean;
   readonly from: number;
   readonly to: number;
@@ -131,6 +135,8 @@ export async function loadBookDocument(
   const imported = pieces.length > (snapshot.length > 0 ? 1 : 0);
   return {
     snapshot: migrated || changed || imported ? doc.export({ mode: "snapshot" }) : snapshot,
+    doc,
+    version: doc.oplogVersion(),
     migrated,
     from,
     to: schemaOf(doc),

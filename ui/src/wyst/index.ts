@@ -86,7 +86,7 @@ export {
   type Caret,
   type SelectionBookmark,
 } from "./bookmarks";
-export { UID_ORIGIN, UidIndex, swapUids, uidToKeep, writeUid } from "./uids";
+export { UID_ORIGIN, UidIndex, repairTreeUids, swapUids, uidToKeep, writeUid } from "./uids";
 export { compareTreeIds, type BlockId } from "./ids";
 export { countWords } from "./words";
 export type { JsonDocument, JsonBlock, EngineSerializer } from "./serializers";

@@ -1,6 +1,6 @@
 // Stable block ids: every node carries `uid` = "u:" + the id of the node that first received it;
 // duplicates (two computers' copies merged) are repaired so that each uid names one node.
-import type { LoroTreeNode } from "loro-crdt";
+import type { LoroDoc, LoroTreeNode, VersionVector } from "loro-crdt";
 import type { EditorBlock } from "./block.svelte";
 import { compareTreeIds, type BlockId } from "./ids";
 import type { Wyst } from "./wyst.svelte";
@@ -36,13 +36,76 @@ export class UidIndex {
   }
 }
 
+/** The index each full repair built, with the version it holds; see `repairTreeUids`. */
+const repaired = new WeakMap<LoroDoc, { version: VersionVector; index: UidIndex }>();
+
+/**
+ * Gives every live node of the document's `blocks` tree a uid no other live node carries (the
+ * smaller tree id keeps a shared one); answers whether anything changed, for the caller to
+ * commit, and the index of every node's uid. Each node's uid is read once: a long book has
+ * thousands, each read a call into the CRDT. Asked again of a document that has not changed
+ * since, it answers the index already built without reading the nodes again (the opening heals
+ * the document, then the editor built on it repairs it too).
+ */
+export function repairTreeUids(doc: LoroDoc): { changed: boolean; index: UidIndex } {
+  const known = repaired.get(doc);
+  if (known && known.version.compare(doc.oplogVersion()) === 0) return { changed: false, index: known.index };
+  const nodes = new Map<BlockId, LoroTreeNode>();
+  const uids = new Map<BlockId, string | undefined>();
+  const carriers = new Map<string, Set<BlockId>>();
+  const carry = (uid: string, id: BlockId) => {
+    let ids = carriers.get(uid);
+    if (!ids) carriers.set(uid, (ids = new Set()));
+    ids.add(id);
+  };
+  const give = (id: BlockId, uid: string) => {
+    nodes.get(id)!.data.set("uid", uid);
+    uids.set(id, uid);
+    carry(uid, id);
+  };
+  for (const node of doc.getTree("blocks").getNodes({ withDeleted: false })) {
+    const id = node.id;
+    nodes.set(id, node);
+    const uid = uidOf(node);
+    uids.set(id, uid);
+    if (uid) carry(uid, id);
+  }
+  let changed = false;
+  const stack = [...nodes.keys()];
+  for (let steps = 0; stack.length > 0 && steps < MAX_REPAIR_STEPS; steps += 1) {
+    const id = stack.pop()!;
+    let uid = uids.get(id);
+    if (!uid) {
+      uid = `u:${id}`;
+      give(id, uid);
+      changed = true;
+    }
+    const carrying = carriers.get(uid)!;
+    if (carrying.size < 2) continue;
+    const sharing = [...carrying].filter((each) => uids.get(each) === uid);
+    if (sharing.length < 2) continue;
+    sharing.sort(compareTreeIds);
+    carriers.set(uid, new Set(sharing.slice(0, 1)));
+    for (const other of sharing.slice(1)) {
+      give(other, `u:${other}`);
+      stack.push(other);
+      changed = true;
+    }
+  }
+  const index = new UidIndex();
+  for (const [id, uid] of uids) index.add(uid!, id);
+  // Uncommitted changes leave the version as it was: only an unchanged document is remembered.
+  if (!changed) repaired.set(doc, { version: doc.oplogVersion(), index });
+  return { changed, index };
+}
+
 function liveNode(wyst: Wyst, id: BlockId): LoroTreeNode | undefined {
   if (!wyst.tree.has(id) || wyst.tree.isNodeDeleted(id)) return undefined;
   return wyst.tree.getNodeByID(id);
 }
 
 export class StableIds {
-  readonly index = new UidIndex();
+  index = new UidIndex();
   readonly #wyst: Wyst;
 
   constructor(wyst: Wyst) {
@@ -51,23 +114,11 @@ export class StableIds {
 
   /** Indexes every live node, repairs them all and makes new nodes carry their uid at once. */
   start(): void {
-    // Only nodes without a uid and the carriers of a shared one can need a repair.
-    const carriers = new Map<string, BlockId[]>();
-    const suspects: BlockId[] = [];
-    for (const node of this.#wyst.tree.getNodes()) {
-      const uid = uidOf(node);
-      if (!uid) {
-        suspects.push(node.id);
-        continue;
-      }
-      this.index.add(uid, node.id);
-      const ids = carriers.get(uid);
-      if (ids) ids.push(node.id);
-      else carriers.set(uid, [node.id]);
-    }
-    for (const ids of carriers.values()) if (ids.length > 1) suspects.push(...ids);
-    this.repair(suspects);
-    const tree = this.#wyst.tree;
+    const wyst = this.#wyst;
+    const { changed, index } = repairTreeUids(wyst.doc);
+    this.index = index;
+    if (changed) wyst.doc.commit({ origin: UID_ORIGIN });
+    const tree = wyst.tree;
     const createNode = tree.createNode.bind(tree);
     tree.createNode = (parent?: BlockId, index?: number) => {
       const node = createNode(parent, index);

@@ -53,6 +53,8 @@ export interface System {
 
 export interface WystOptions {
   snapshot?: Uint8Array;
+  /** The document to edit, when the caller has assembled it already (the snapshot is then unused). */
+  doc?: LoroDoc;
   extensions?: Extension[];
   files?: FilesConfig;
   placeholders?: PlaceholderOption;
@@ -147,8 +149,8 @@ export class Wyst {
 
   constructor(options: WystOptions = {}) {
     this.errors = typeof options.errors === "function" ? options.errors : consoleSink;
-    this.doc = new LoroDoc();
-    if (options.snapshot && options.snapshot.length > 0) this.doc.import(options.snapshot);
+    this.doc = options.doc ?? new LoroDoc();
+    if (!options.doc && options.snapshot && options.snapshot.length > 0) this.doc.import(options.snapshot);
     this.selection = new EditorSelection(this);
     this.tree = this.doc.getTree("blocks");
     this.content = this.doc.getMap("content");

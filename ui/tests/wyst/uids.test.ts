@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { LoroDoc, type LoroTreeNode } from "loro-crdt";
-import { compareTreeIds, swapUids, UID_ORIGIN, uidToKeep, Wyst, writeUid } from "../../src/wyst";
+import { compareTreeIds, repairTreeUids, swapUids, UID_ORIGIN, uidToKeep, Wyst, writeUid } from "../../src/wyst";
 import { addParagraph, blockExtensions, makeWyst } from "./fixtures";
 
 function docOf(peer: number): LoroDoc {
@@ -65,6 +65,33 @@ describe("stable ids", () => {
     const values = Object.values(uids(wyst));
     expect(new Set(values).size).toBe(3);
     expect(uids(wyst)[a.id]).toBe("u:x");
+  });
+
+  it("takes over a document repaired before it, and repairs what changed since", () => {
+    const doc = docOf(1);
+    const kept = node(doc, "u:kept");
+    const bare = node(doc);
+    doc.commit();
+    expect(repairTreeUids(doc).changed).toBe(true);
+    doc.commit();
+    // Repaired and unchanged: the editor finds every block by the uids the repair gave.
+    expect(repairTreeUids(doc).changed).toBe(false);
+    const shared = new Wyst({ extensions: blockExtensions, stableIds: true, doc });
+    expect(shared.doc).toBe(doc);
+    expect(shared.blockByUid("u:kept")!.id).toBe(kept.id);
+    expect(shared.blockByUid(`u:${bare.id}`)!.id).toBe(bare.id);
+    shared.destroy();
+
+    // A change after the last repair (a copy carrying a uid already taken) is not passed over.
+    const later = docOf(2);
+    later.import(doc.export({ mode: "snapshot" }));
+    expect(repairTreeUids(later).changed).toBe(false);
+    const copy = node(later, "u:kept");
+    later.commit();
+    const wyst = new Wyst({ extensions: blockExtensions, stableIds: true, doc: later });
+    expect(uids(wyst)[kept.id]).toBe("u:kept");
+    expect(uids(wyst)[copy.id]).toBe(`u:${copy.id}`);
+    expect(wyst.blockByUid(`u:${copy.id}`)!.id).toBe(copy.id);
   });
 
   it("commits a repair silently: the user's undo never takes it back", async () => {

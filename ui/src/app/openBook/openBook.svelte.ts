@@ -14,7 +14,6 @@ import {
   loadBookDocument,
   migrationSteps,
   readMeta,
-  readRegionTypes,
   readStoredCaret,
   sameCaret,
   writeMeta,
@@ -111,13 +110,14 @@ export class OpenBook {
       app: this.writtenBy.tansel,
       keep: (from) => this.keepBeforeMigration(from),
     });
-    const stored = readRegionTypes(loaded.snapshot);
+    // The editor takes over the assembled document: a long book is read from its bytes only once.
+    const stored = RegionTypes.read(loaded.doc);
     const types = stored ?? RegionTypes.fromTemplate("novel");
     this.regionTypes = types;
     const errors = recordingErrorSink((error) => this.app.errors.record(error));
-    const editor = createBookEditor(loaded.snapshot, types, { ...this.services.editor, errors });
+    const editor = createBookEditor(loaded.doc, types, { ...this.services.editor, errors });
     this.engine = editor;
-    this.snapshots = (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot);
+    this.snapshots = (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot, loaded.version);
     const identity = this.app.identity;
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());
     bindRegionTypes(editor, types);

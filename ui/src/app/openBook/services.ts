@@ -1,7 +1,7 @@
 // What an open book uses of the neighbouring stores: the editor's block types, the identity's
 // author tag, the writing statistics and the goals. Each arrives with its own subsystem; until
 // then it is absent here and the open book goes without it (no tag, nothing recorded).
-import type { LoroDoc } from "loro-crdt";
+import type { LoroDoc, VersionVector } from "loro-crdt";
 import { BookGoals, type BookEditorOptions } from "../../book";
 import type { Wyst } from "../../wyst";
 import { appVersion } from "../../backend/shell";
@@ -55,8 +55,11 @@ export interface BookServices {
   readonly authorTag?: (doc: LoroDoc, installId: Promise<string>) => () => void;
   readonly session?: (owner: SessionOwner) => WritingSession;
   readonly goals?: (owner: BookOwner) => BookGoals;
-  /** Where the saves' full snapshots come from, given the document and the snapshot it was built on. */
-  readonly snapshots?: (doc: LoroDoc, start: Uint8Array) => Snapshots;
+  /**
+   * Where the saves' full snapshots come from, given the document, the snapshot it was built on
+   * and the version that snapshot holds.
+   */
+  readonly snapshots?: (doc: LoroDoc, start: Uint8Array, startVersion?: VersionVector) => Snapshots;
 }
 
 /** The services as this build has them. */

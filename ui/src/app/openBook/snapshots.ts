@@ -35,6 +35,7 @@ class WorkerSnapshots implements Snapshots {
     private readonly doc: LoroDoc,
     start: Uint8Array,
     private readonly worker: Worker,
+    startVersion?: VersionVector,
   ) {
     worker.onmessage = ({ data }: MessageEvent<SnapshotReply>) => this.#receive(data);
     worker.onerror = (event) => {
@@ -44,7 +45,7 @@ class WorkerSnapshots implements Snapshots {
     // The copy holds the start's version once it has loaded it; the takes sent before then wait
     // behind the load in the worker, rather than be exported here while the keys wait.
     try {
-      this.#sent = decodeImportBlobMeta(start, false).partialEndVersionVector;
+      this.#sent = startVersion ?? decodeImportBlobMeta(start, false).partialEndVersionVector;
     } catch {
       // Known once the worker has read it, if it can.
     }
@@ -96,9 +97,13 @@ class WorkerSnapshots implements Snapshots {
   }
 }
 
-/** Saves framed by a copy in a worker when the page can start one, else by the page. */
-export function snapshotsFor(doc: LoroDoc, start: Uint8Array): Snapshots {
+/**
+ * Saves framed by a copy in a worker when the page can start one, else by the page. `start` is
+ * the snapshot the document was built from; `startVersion`, when known, the version it holds
+ * (else read from its bytes).
+ */
+export function snapshotsFor(doc: LoroDoc, start: Uint8Array, startVersion?: VersionVector): Snapshots {
   if (typeof Worker !== "function") return snapshotsHere(doc);
   const worker = new Worker(new URL("./snapshotWorker.ts", import.meta.url), { type: "module", name: "snapshots" });
-  return new WorkerSnapshots(doc, start, worker);
+  return new WorkerSnapshots(doc, start, worker, startVersion);
 }
