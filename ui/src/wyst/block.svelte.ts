@@ -137,6 +137,13 @@ export function typeOfNode(node: LoroTreeNode): string {
   return typeof type === "string" ? type : "block";
 }
 
+/**
+ * The node `EditorBlock.load` is building an object for, with the type it read off it: the
+ * constructor takes that type rather than read it again (a long book has thousands of blocks,
+ * each read a call into the CRDT).
+ */
+let loading: { readonly node: LoroTreeNode; readonly type: string } | undefined;
+
 export class EditorBlock {
   static content: ContentRule = "none";
   static textSeparator = "\n\n";
@@ -151,8 +158,16 @@ export class EditorBlock {
 
   /** Builds the object of the class registered for the node's `type` (the base class when none). */
   static load(wyst: Wyst, node: LoroTreeNode): EditorBlock {
-    const Class = wyst.registry.get(typeOfNode(node)) ?? EditorBlock;
-    const block = new Class(wyst, node);
+    const type = typeOfNode(node);
+    const Class = wyst.registry.get(type) ?? EditorBlock;
+    const outer = loading;
+    loading = { node, type };
+    let block: EditorBlock;
+    try {
+      block = new Class(wyst, node);
+    } finally {
+      loading = outer;
+    }
     wyst.adopt(block);
     return block;
   }
@@ -192,7 +207,7 @@ export class EditorBlock {
     this.wyst = wyst;
     this.node = node;
     this.id = node.id;
-    this.type = typeOfNode(node);
+    this.type = loading?.node === node ? loading.type : typeOfNode(node);
   }
 
   get uid(): string | undefined {
