@@ -105,7 +105,10 @@ for (const engine of ENGINES) {
   const row = (name) => {
     const { frames, scripted, duringSave } = all[name];
     const whileSaving = frames.filter((_, i) => duringSave[i]);
+    const otherwise = frames.filter((_, i) => !duringSave[i]);
     return {
+      longestOtherwise: otherwise.length > 0 ? Math.max(...otherwise) : undefined,
+      p99Otherwise: otherwise.length > 0 ? quantile(otherwise, 0.99) : undefined,
       median: quantile(frames, 0.5),
       p99: quantile(frames, 0.99),
       max: Math.max(...frames),
@@ -122,6 +125,8 @@ for (const engine of ENGINES) {
     let line = `median ${ms(r.median)}, p99 ${ms(r.p99)}, max ${ms(r.max)}; key to DOM change median ${ms(r.script)}`;
     if (r.whileSaving !== undefined) {
       line += `; longest of ${r.savingKeys} keys during a save ${ms(r.whileSaving)} = ${(r.whileSaving / r.median).toFixed(2)}x the median`;
+      // The machine's own stalls, for comparison: the keys typed while no save was under way.
+      line += `; keys typed with no save under way: p99 ${ms(r.p99Otherwise)}, longest ${ms(r.longestOtherwise)}`;
     }
     console.log(`  ${`${SIDE_NAMES[name] ?? name}:`.padEnd(width)} ${line}`);
   }

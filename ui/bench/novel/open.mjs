@@ -47,6 +47,8 @@ for (const engine of ENGINES) {
   const bare = [];
   const book = [];
   const drawnAll = [];
+  const model = [];
+  const mounted = [];
   for (let round = 0; round < ROUNDS; round++) {
     for (const side of round % 2 === 0 ? ["bare", "book"] : ["book", "bare"]) {
       const times = await browser.open(side);
@@ -54,6 +56,8 @@ for (const engine of ENGINES) {
       else {
         book.push(times.opened);
         drawnAll.push(times.drawnAll);
+        model.push(times.model);
+        mounted.push(times.mounted);
       }
     }
   }
@@ -63,6 +67,7 @@ for (const engine of ENGINES) {
   console.log(`${engine}: opening the novel at its middle paragraph, median of ${ROUNDS} pages a side`);
   console.log(`  bare CRDT import, every text read, one frame of the window's text (baseline): ${base.toFixed(1)} ms`);
   console.log(`  book view from "Resume" to editable with its text drawn: ${opened.toFixed(1)} ms, ${(opened / base).toFixed(2)}x the baseline`);
+  console.log(`  of which the open book's model built: ${median(model).toFixed(1)} ms; the view mounted: ${median(mounted).toFixed(1)} ms`);
   console.log(`  every place drawn: ${median(drawnAll).toFixed(1)} ms`);
   console.log(`  rounds, baseline: ${bare.map((t) => t.toFixed(0)).join(" ")}; book: ${book.map((t) => t.toFixed(0)).join(" ")}`);
 }

@@ -31,11 +31,13 @@ await painted();
 const start = performance.now();
 if (flags.has("book")) {
   // Editable: the caret is back where it was left, in the focused editor.
-  const { book, editor } = await openNovel(host, snapshot);
+  const { book, editor, steps } = await openNovel(host, snapshot);
   await painted();
   const opened = performance.now() - start;
   await drawingOf(editor)?.done;
-  Object.assign(window, { openTimes: { opened, drawnAll: performance.now() - start } });
+  const model = steps.modelBuilt - start;
+  const mounted = steps.mounted - start;
+  Object.assign(window, { openTimes: { opened, model, mounted, drawnAll: performance.now() - start } });
   book.release();
 } else {
   const doc = new LoroDoc();

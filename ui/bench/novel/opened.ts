@@ -1,7 +1,7 @@
 // The novel opened as the program opens a book: the open book's whole opening (snapshot read,
 // crash journal, migration check, editor built, caret put back) against a stand-in back end that
 // answers the snapshot and reads the framed saves back, then the book view's editor mounted on it;
-// answers once the caret is back in the focused editor.
+// answers once the caret is back in the focused editor, with the time each step ended at.
 import { flushSync, mount } from "svelte";
 import { OpenBook } from "../../src/app/openBook/openBook.svelte";
 import { defaultServices } from "../../src/app/openBook/services";
@@ -32,13 +32,15 @@ export async function openNovel(host: HTMLElement, snapshot: Uint8Array, here = 
   };
   const book = new OpenBook(new RootStore(), entry, backend, services);
   await book.open();
+  const modelBuilt = performance.now();
   const editor = book.engine!;
   mount(WystEditor, { target: host, props: { engine: editor, label: "Novel" } });
   flushSync();
+  const mounted = performance.now();
   const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;
   // The opening puts the caret back on its own, where the book was left: let it finish.
   while (document.activeElement !== root || editor.selection.anchorBlock === undefined) {
     await new Promise((resolve) => requestAnimationFrame(resolve));
   }
-  return { book, editor, root };
+  return { book, editor, root, steps: { modelBuilt, mounted } };
 }
