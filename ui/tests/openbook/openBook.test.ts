@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LoroDoc, LoroText } from "loro-crdt";
-import { OpenBook, type SaveStatus } from "../../src/app/openBook/openBook.svelte";
+import { LONGEST_UNSAVED_MS, OpenBook, type SaveStatus } from "../../src/app/openBook/openBook.svelte";
 import type { BookServices, WritingSession } from "../../src/app/openBook/services";
 import { RootStore } from "../../src/app/root.svelte";
 import { BookTooNewError, MigrationError, readMeta, readStoredCaret, schemaOf } from "../../src/book";
@@ -230,6 +230,19 @@ describe("the save cycle", () => {
     expect(shown).toEqual([
       "Saved", "Enregistré", "Edited", "Modifié", "Saving…", "Enregistrement…", "Saved", "Enregistré", "Not saved", "Pas enregistré",
     ]);
+  });
+
+  it("a change past the longest wait saves in a task of its own, once the change's handling is over", async () => {
+    const { back, book } = await opened();
+    await type(book, "a");
+    book.dirtySince = Date.now() - LONGEST_UNSAVED_MS;
+    await type(book, "b");
+    // Every promise has settled and no timer has run: the save has not begun.
+    await new Promise((resolve) => setImmediate(resolve));
+    expect([saves(back), book.status]).toEqual([0, "pending"]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect([saves(back), book.status]).toEqual([1, "saved"]);
+    expect(back.recovered("b")).toContain("ab");
   });
 
   it("a key typed during a save leaves the book pending, and the next save follows 2000 ms later", async () => {

@@ -123,7 +123,7 @@ export class OpenBook {
     bindRegionTypes(editor, types);
     this.replayJournal(editor, updates, journal.length);
     // Before the view first draws the book: a long one starts with the places around the caret.
-    drawAround(editor, caretTarget(editor, this.storedCaret)?.block);
+    const drawing = drawAround(editor, caretTarget(editor, this.storedCaret)?.block);
     this.stopListening = editor.doc.subscribeLocalUpdates((update) => {
       this.record(update);
       this.changed();
@@ -136,7 +136,9 @@ export class OpenBook {
     this.goals?.load(editor);
     this.caret = this.storedCaret;
     this.trackCaret(editor);
-    placeCaret(editor, this.caret, () => this.engine).catch((error) => console.error("caret:", error));
+    const placed = placeCaret(editor, this.caret, () => this.engine).catch((error) => console.error("caret:", error));
+    // The far places are drawn once the caret is back and shown: the writer's window comes first.
+    drawing?.holdUntil(placed);
     if (loaded.migrated) {
       this.dirtySince ??= Date.now();
       try {
@@ -240,8 +242,10 @@ export class OpenBook {
     const now = Date.now();
     this.dirtySince ??= now;
     this.cancelTimer();
-    if (now - this.dirtySince >= LONGEST_UNSAVED_MS) this.saveUnawaited();
-    else this.pauseTimer = setTimeout(() => this.saveUnawaited(), SAVE_PAUSE_MS);
+    // Past the longest wait the save starts in a task of its own, not in the key's handling that
+    // made this change: the key's frame does not wait on the save's share of the page's work.
+    const wait = now - this.dirtySince >= LONGEST_UNSAVED_MS ? 0 : SAVE_PAUSE_MS;
+    this.pauseTimer = setTimeout(() => this.saveUnawaited(), wait);
   }
 
   /** Queues a save after those already queued; settles with this save. */

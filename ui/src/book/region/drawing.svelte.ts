@@ -1,7 +1,8 @@
 // Drawing a long book: at opening only the places around the caret get their text drawn, so that
 // the book is editable once the window's text is drawn; the other places are drawn after the first
-// frame, nearest first, in slices short enough to let the keys typed meanwhile through. A place
-// the caret is sent to, or that scrolls into view, is drawn at once.
+// frame (or once the opening has put the caret back and shown it), nearest first, in slices short
+// enough to let the keys typed meanwhile through. A place the caret is sent to, or that scrolls
+// into view, is drawn at once.
 import { flushSync } from "svelte";
 import { LARGE_DOCUMENT, type EditorBlock, type System, type Wyst } from "../../wyst";
 import { RegionBlock } from "./block.svelte";
@@ -75,6 +76,9 @@ export class PlaceDrawing implements System {
   #timer: ReturnType<typeof setTimeout> | undefined;
   #frame = 0;
   #observer: IntersectionObserver | undefined;
+  #held: Promise<unknown> | undefined;
+  /** Counts the starts and stops: a held start that outlived its view does not draw. */
+  #runs = 0;
   #finished!: () => void;
   /** Settles once every place is drawn (or the view went away). */
   readonly done = new Promise<void>((resolve) => (this.#finished = resolve));
@@ -96,16 +100,31 @@ export class PlaceDrawing implements System {
     if (this.#queue.length === 0) this.#finished();
   }
 
-  /** Once the view is up: the rest is drawn after the first frame. */
+  /**
+   * Keeps the later drawing waiting until `work` settles: the opening's own frames (the caret put
+   * back, brought into view and painted) then do not share the page with the far places' slices.
+   * The places scrolled into view or sent the caret are drawn at once all the same.
+   */
+  holdUntil(work: Promise<unknown>): void {
+    this.#held = work;
+  }
+
+  /** Once the view is up: the rest is drawn after the first frame, or after what holds it. */
   start(): void {
     if (this.#queue.length === 0) return;
+    const run = ++this.#runs;
     if (typeof IntersectionObserver === "function") {
       this.#observer = new IntersectionObserver((entries) => this.#shown(entries), { rootMargin: `${SCROLL_AHEAD} 0px` });
     }
-    this.#frame = requestAnimationFrame(() => this.#next());
+    const begin = () => {
+      if (run === this.#runs) this.#frame = requestAnimationFrame(() => this.#next());
+    };
+    if (this.#held) void this.#held.then(begin, begin);
+    else begin();
   }
 
   stop(): void {
+    this.#runs += 1;
     cancelAnimationFrame(this.#frame);
     clearTimeout(this.#timer);
     this.#timer = undefined;

@@ -87,6 +87,33 @@ describe("drawing a long book around its caret", () => {
     expect(shown(wyst)).toBe(900);
   }, 60_000);
 
+  it("holds the far scenes until the opening's work settles, and draws nothing once the view has gone", async () => {
+    const frames = () => new Promise((resolve) => setTimeout(resolve, 100));
+    const held = (stopFirst: boolean) => {
+      const wyst = book(3, 3, 4, 25);
+      const drawing = drawAround(wyst, paragraphIn(scenesOf(wyst)[18]!, 12))!;
+      let settle!: () => void;
+      drawing.holdUntil(new Promise<void>((resolve) => (settle = resolve)));
+      const view = mountView(wyst);
+      if (stopFirst) view.destroy();
+      else destroy = view.destroy;
+      return { wyst, drawing, settle };
+    };
+    const waiting = held(false);
+    const before = shown(waiting.wyst);
+    await frames();
+    expect(shown(waiting.wyst)).toBe(before);
+    waiting.settle();
+    await waiting.drawing.done;
+    expect(shown(waiting.wyst)).toBe(900);
+
+    // The view went away while the drawing waited: the settling starts nothing.
+    const gone = held(true);
+    gone.settle();
+    await frames();
+    expect(scenesOf(gone.wyst).filter((scene) => scene.drawn)).toHaveLength(before / 25);
+  }, 60_000);
+
   it("draws a far scene at once when the caret is put in it", () => {
     const wyst = book(3, 3, 4, 25);
     // Opened at the end of the book: the first scene is the farthest.
