@@ -2,7 +2,10 @@
 // and what the bridge carries from one answer to the next request.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <vector>
 
 #include "core/test_folder.h"
 #include "mcp/bridge.h"
@@ -188,6 +191,29 @@ TEST_F(BridgeForwardTest, TheSessionAndProtocolVersionFollowTheEndpointsAnswers)
       "2025-06-18\r\n\r\n"))
       << request;
   EXPECT_EQ(request.find("Origin"), std::string::npos);
+}
+
+// The loop as the client's lines reach it: a CR before the line feed is not sent, blank lines
+// send nothing, and a last line without a line feed is still forwarded and answered.
+TEST_F(BridgeForwardTest, TheLoopSendsEachLineWithoutItsLineEnd) {
+  const std::string second = R"(  {"jsonrpc":"2.0","id":2,"method":"ping"} )";
+  ScriptedServer server(
+      std::vector<std::string>(2, "HTTP/1.1 200 OK\r\n\r\n{\"id\":1,\"result\":{}}"));
+  publish(server.port());
+  std::ofstream(folder_ / "in", std::ios::binary) << kPing << "\r\n \t\r\n\n" << second;
+  std::FILE* in = std::fopen((folder_ / "in").c_str(), "rb");
+  std::FILE* out = std::fopen((folder_ / "out").c_str(), "wb");
+  ASSERT_TRUE(in && out);
+  run_bridge(state_, in, out);
+  std::fclose(in);
+  std::fclose(out);
+  const auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(body_of(sent[0]), kPing);
+  EXPECT_EQ(body_of(sent[1]), second);
+  std::ifstream written(folder_ / "out", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+            "{\"id\":1,\"result\":{}}\n{\"id\":1,\"result\":{}}\n");
 }
 
 }  // namespace
