@@ -155,6 +155,63 @@ describe("dragging a selected range", PAGE_BUDGET, () => {
   });
 });
 
+/** The drop indicator's box, rounded, or null when none is shown. */
+const indicator = () =>
+  page.evaluate(() => {
+    const shown = [...document.querySelectorAll<HTMLElement>(".wyst-drop-indicator")].filter((element) => !element.hidden);
+    if (shown.length !== 1) return shown.length === 0 ? null : { count: shown.length };
+    const box = shown[0]!.getBoundingClientRect();
+    return { side: shown[0]!.dataset.side, left: box.left, top: box.top, width: box.width, height: box.height };
+  });
+
+describe("the drop position shown while dragging", PAGE_BUDGET, () => {
+  it("is a bar at the text position under the pointer, a line below a block without text, and gone after the drop", async () => {
+    const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+    await editor([...SENTENCES, ["image", "", { ref: dot, alt: "Dot" }]]);
+    await select([0, 0], [0, 16]);
+    const start = await pointAt([0, 3]);
+    const over = await pointAt([1, 5]);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + 8, start.y, { steps: 4 });
+    await page.mouse.move(over.x, over.y, { steps: 8 });
+    await settle();
+    const bar = await indicator();
+    // The bar stands just before the sixth character of "Later paragraph.", one line high.
+    expect(bar).toMatchObject({ side: "inside", width: 2 });
+    expect(Math.abs(bar!.left! + 1 - (over.x - 1))).toBeLessThanOrEqual(1);
+    expect(bar!.top!).toBeLessThan(over.y);
+    expect(bar!.top! + bar!.height!).toBeGreaterThan(over.y);
+
+    const image = (await page.locator("figure.wyst-image").boundingBox())!;
+    await page.mouse.move(image.x + image.width / 2, image.y + image.height - 2, { steps: 6 });
+    await settle();
+    const line = await indicator();
+    expect(line).toMatchObject({ side: "after", height: 2 });
+    expect(Math.abs(line!.top! + 1 - (image.y + image.height))).toBeLessThanOrEqual(1);
+    expect(line!.width).toBeGreaterThan(100);
+
+    await page.mouse.up();
+    await settle();
+    expect(await indicator()).toBeNull();
+    expect(await types()).toEqual(["paragraph", "paragraph", "image", "paragraph"]);
+  });
+
+  it("is not shown over the dragged range itself", async () => {
+    await editor(SENTENCES);
+    await select([0, 0], [0, 16]);
+    const start = await pointAt([0, 3]);
+    const inside = await pointAt([0, 10]);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + 8, start.y, { steps: 4 });
+    await page.mouse.move(inside.x, inside.y, { steps: 6 });
+    await settle();
+    expect(await indicator()).toBeNull();
+    await page.mouse.up();
+  });
+});
+
 describe("dropping files", PAGE_BUDGET, () => {
   it("puts an image file dropped below the last block (an image) after it, as an image block", async () => {
     await editor([["paragraph", "Text"], ["image", "", { ref: "https://e.test/none.png", alt: "Old" }]]);
