@@ -55,14 +55,20 @@ function pointAt([block, offset]: End): Promise<{ x: number; y: number }> {
   );
 }
 
-/** Drags with the real mouse from one text offset to another; with Control held at the drop when asked. */
-async function dragWithMouse(from: End, to: End, { control = false } = {}): Promise<void> {
+/** Presses the real mouse at one text offset and drags it over another, still held; answers that point. */
+async function pressAndDragOver(from: End, to: End): Promise<{ x: number; y: number }> {
   const start = await pointAt(from);
   const end = await pointAt(to);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   await page.mouse.move(start.x + 8, start.y, { steps: 4 });
   await page.mouse.move(end.x, end.y, { steps: 8 });
+  return end;
+}
+
+/** Drags with the real mouse from one text offset to another; with Control held at the drop when asked. */
+async function dragWithMouse(from: End, to: End, { control = false } = {}): Promise<void> {
+  const end = await pressAndDragOver(from, to);
   if (control) await page.keyboard.down("Control");
   await page.mouse.move(end.x, end.y + 1, { steps: 2 });
   await page.mouse.up();
@@ -169,12 +175,7 @@ describe("the drop position shown while dragging", PAGE_BUDGET, () => {
     const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
     await editor([...SENTENCES, ["image", "", { ref: dot, alt: "Dot" }]]);
     await select([0, 0], [0, 16]);
-    const start = await pointAt([0, 3]);
-    const over = await pointAt([1, 5]);
-    await page.mouse.move(start.x, start.y);
-    await page.mouse.down();
-    await page.mouse.move(start.x + 8, start.y, { steps: 4 });
-    await page.mouse.move(over.x, over.y, { steps: 8 });
+    const over = await pressAndDragOver([0, 3], [1, 5]);
     await settle();
     const bar = await indicator();
     // The bar stands just before the sixth character of "Later paragraph.", one line high.
@@ -200,12 +201,7 @@ describe("the drop position shown while dragging", PAGE_BUDGET, () => {
   it("is not shown over the dragged range itself", async () => {
     await editor(SENTENCES);
     await select([0, 0], [0, 16]);
-    const start = await pointAt([0, 3]);
-    const inside = await pointAt([0, 10]);
-    await page.mouse.move(start.x, start.y);
-    await page.mouse.down();
-    await page.mouse.move(start.x + 8, start.y, { steps: 4 });
-    await page.mouse.move(inside.x, inside.y, { steps: 6 });
+    await pressAndDragOver([0, 3], [0, 10]);
     await settle();
     expect(await indicator()).toBeNull();
     await page.mouse.up();
