@@ -6,6 +6,7 @@ import base64
 import hashlib
 import struct
 import subprocess
+import time
 import unittest
 
 from tansel_e2e import (CONTROL, Profile, Session, close_when_saved, open_chosen_row, open_new_book,
@@ -68,6 +69,13 @@ def offer_on_clipboard(app: Session, data: bytes, mime: str) -> subprocess.Popen
                              env={"DISPLAY": app.display.name})
     owner.stdin.write(data)
     owner.stdin.close()
+    # The clipboard is the new owner's once it offers the type (an earlier owner may still answer).
+    deadline = time.monotonic() + 10
+    while mime not in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                     capture_output=True, text=True, env={"DISPLAY": app.display.name}).stdout.split():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the clipboard never offered {mime}")
+        time.sleep(0.1)
     return owner
 
 
