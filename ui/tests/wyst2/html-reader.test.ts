@@ -84,6 +84,13 @@ describe("block elements", () => {
       { type: "callout", props: { variant: "tip" }, delta: [text("Hint")] },
       { type: "list", partial: false, props: { listType: "todo" }, children: [{ type: "list-item", partial: false, props: { checked: true }, delta: [text("done")] }] },
     ]],
+    ["a bullet item over a to-do sub-list, not checked itself", '<ul><li>outer<ul class="contains-task-list"><li><input type="checkbox" checked> inner</li></ul></li></ul>', [
+      { type: "list", partial: false, props: { listType: "bullet" }, children: [
+        { type: "list-item", partial: false, props: {}, delta: [text("outer")], children: [
+          { type: "list", partial: false, props: { listType: "todo" }, children: [{ type: "list-item", partial: false, props: { checked: true }, delta: [text("inner")] }] },
+        ] },
+      ] },
+    ]],
     ["a table with a merged cell", '<table><caption>Scores</caption><tr><td colspan="3">wide</td><td>end</td></tr></table>', [
       para(text("Scores")),
       para(text("wide"), text("\t"), text("\t"), text("\t"), text("end")),
@@ -111,6 +118,11 @@ describe("block elements", () => {
       para(text("still", { bold: true }), text(" after")),
     ]);
     expect(outline(read(html))).toEqual(["paragraph:Before bold still after"]);
+  });
+
+  it("keeps media standing in a toggle's body as its children", () => {
+    const html = '<details open><summary>T</summary><img src="https://e.test/a.png" alt="A"><p>after</p></details>';
+    expect(outline(read(html, withImages))).toEqual([["toggle:T", ["image:", "paragraph:after"]]]);
   });
 
   it("leaves an image inside a list item in the item", () => {
