@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
-import { CLIPBOARD_FORMAT, EditorBlock, extension, parseInertHtml, readHtml, type FragmentItem, type Run, type Wyst } from "../../src/wyst";
+import { CLIPBOARD_FORMAT, EditorBlock, extension, parseInertHtml, readHtml, type FragmentItem, type ImageBlock, type Run, type Wyst } from "../../src/wyst";
 import { htmlPasteInterpreter } from "../../src/wyst/interpreters/html";
 import { createWyst, fullPreset } from "../../src/wyst/presets";
 
@@ -185,6 +185,24 @@ describe("pasting", () => {
     await settle();
     return editor.blocks().map((block) => `${block.type}:${block.textBehavior?.text ?? ""}`);
   }
+
+  it("keeps a pasted remote image's address without fetching it", async () => {
+    const fetched: unknown[] = [];
+    const original = globalThis.fetch;
+    globalThis.fetch = (async (...args: unknown[]) => {
+      fetched.push(args[0]);
+      throw new Error("no network");
+    }) as typeof fetch;
+    try {
+      expect(await paste({ "text/html": '<p>a</p><img src="https://e.test/remote.png" alt="R"><p>b</p>' })).toEqual(["paragraph:Xa", "image:", "paragraph:bY"]);
+      const image = editor!.blocks()[1] as ImageBlock;
+      expect([image.ref, image.alt, image.status]).toEqual(["https://e.test/remote.png", "R", "ready"]);
+      await settle();
+      expect(fetched).toEqual([]);
+    } finally {
+      globalThis.fetch = original;
+    }
+  });
 
   it.each<[string, Record<string, string>, string[]]>([
     ["the engine's JSON of version 2 falls back to the HTML", {
