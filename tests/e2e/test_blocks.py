@@ -3,10 +3,9 @@ their typed shortcuts, the code block's Enter keeping the indentation, Tab and S
 WebKitGTK sends as an unidentified key) indenting and outdenting its lines, and its sideways
 scroll keeping the caret clear of the edge."""
 
-import json
 import unittest
 
-from tansel_e2e import CONTROL, E2EError, ENTER, SHIFT, TAB, Profile, Session, close_when_saved, open_new_book, press, type_keys
+from tansel_e2e import CONTROL, E2EError, SHIFT, TAB, Profile, Session, close_when_saved, open_new_book, press, type_keys, wait_value
 
 END = "\ue010"
 HOME = "\ue011"
@@ -33,13 +32,6 @@ return { scroll: pre.scrollLeft, right: box.left + pre.clientLeft + pre.clientWi
 
 
 class BlocksTest(unittest.TestCase):
-    def wait_blocks(self, app: Session, blocks: list) -> None:
-        compact = json.dumps(blocks, separators=(",", ":"))
-        try:
-            app.wait_for(f"JSON.stringify((() => {{ {BLOCKS} }})()) === {json.dumps(compact)}", timeout=10)
-        except E2EError:
-            self.fail(f"the blocks are {json.dumps(app.execute(BLOCKS))}, not {compact}")
-
     def test_typed_blocks_and_the_code_blocks_keys(self):
         profile = Profile()
         self.addCleanup(profile.cleanup)
@@ -47,23 +39,23 @@ class BlocksTest(unittest.TestCase):
             open_new_book(app, "Blocks")
             app.click(app.find(".manuscript .wyst-editor"))
             type_keys(app, "--- ! Mind")
-            self.wait_blocks(app, [["divider", None, None], ["callout", "Mind", "note"]])
+            wait_value(app, BLOCKS, [["divider", None, None], ["callout", "Mind", "note"]])
             type_keys(app, "\nthe gap")
-            self.wait_blocks(app, [["divider", None, None], ["callout", "Mind\nthe gap", "note"]])
+            wait_value(app, BLOCKS, [["divider", None, None], ["callout", "Mind\nthe gap", "note"]])
 
             # ArrowDown on the callout's last line opens a paragraph below it.
             press(app, DOWN)
             type_keys(app, "```js\nif (a) {\n  b();\nc")
             code = [["divider", None, None], ["callout", "Mind\nthe gap", "note"]]
-            self.wait_blocks(app, code + [["code", "if (a) {\n  b();\n  c", "js"]])
+            wait_value(app, BLOCKS, code + [["code", "if (a) {\n  b();\n  c", "js"]])
             self.assertEqual(app.execute("return document.querySelector('.manuscript select.wyst-code-lang').value;"), "js")
 
             app.key_chord(CONTROL, "a")
             app.key_chord(TAB)
-            self.wait_blocks(app, code + [["code", "  if (a) {\n    b();\n    c", "js"]])
+            wait_value(app, BLOCKS, code + [["code", "  if (a) {\n    b();\n    c", "js"]])
             app.key_chord(SHIFT, TAB)
             app.key_chord(SHIFT, TAB)
-            self.wait_blocks(app, code + [["code", "if (a) {\nb();\nc", "js"]])
+            wait_value(app, BLOCKS, code + [["code", "if (a) {\nb();\nc", "js"]])
             self.assertTrue(app.execute("return document.activeElement?.closest('.manuscript .wyst-editor') !== null;"))
 
             # A caret walked right along a long line keeps at least 24 px inside the right edge
