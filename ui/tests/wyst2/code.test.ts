@@ -43,6 +43,24 @@ describe("typing into and out of code blocks", () => {
     expect(editor.caret()).toEqual({ anchor: caret, focus: caretFocus });
   });
 
+  it("after Escape, lets Tab leave and gives Shift+Tab's focus to the language picker", async () => {
+    editor = await mountEditor([["code", "a\nb"]]);
+    const picker = editor.root.querySelector<HTMLSelectElement>("select.wyst-code-lang")!;
+    const press = (key: string, init: KeyboardEventInit = {}) => {
+      const event = keydown(key, init);
+      editor.root.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    editor.select([0, 1]);
+    press("Escape");
+    expect(press("Tab")).toBe(false);
+    press("Escape");
+    expect(press("Tab", { shiftKey: true })).toBe(true);
+    expect(document.activeElement).toBe(picker);
+    await settle();
+    expect(state()).toEqual(["code():a\nb"]);
+  });
+
   it("keeps bold off its text", async () => {
     editor = await mountEditor([["code", "text"]]);
     editor.select([0, 0], [0, 4]);
