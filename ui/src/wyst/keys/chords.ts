@@ -119,6 +119,9 @@ function altGraphAsControlAlt(event: KeyLike, key: string): boolean {
   return !event.shiftKey && base !== undefined && key.length === 1 && key.toLowerCase() !== base;
 }
 
+/** Tab, also as WebKitGTK reports Shift+Tab (the keyval ISO_Left_Tab): key "Unidentified", code "Tab". */
+export const isTabKey = (event: KeyLike) => event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+
 /** The chord a key press makes; none for modifier keys alone, AltGr characters and dead keys. */
 export function chordOfEvent(event: KeyLike): Chord | undefined {
   let key = event.key;
