@@ -127,7 +127,8 @@ export function chordOfEvent(event: KeyLike): Chord | undefined {
   let key = event.key;
   if (!key || MODIFIER_KEYS.has(key)) return undefined;
   if (event.getModifierState?.("AltGraph") || altGraphAsControlAlt(event, key)) return undefined;
-  if (key === "Dead" || key === "Unidentified" || (key.length === 1 && key.charCodeAt(0) > 0x7f)) {
+  if (isTabKey(event)) key = "Tab";
+  else if (key === "Dead" || key === "Unidentified" || (key.length === 1 && key.charCodeAt(0) > 0x7f)) {
     const base = physicalBase(event.code);
     if (base !== undefined) key = base;
     else if (key === "Dead" || key === "Unidentified") return undefined;
