@@ -9,9 +9,9 @@ namespace tansel::shell {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kAreas{"app",    "event",     "image",  "menu",
-                                                  "path",   "resources", "tray",   "webview",
-                                                  "window", "process",   "updater"};
+constexpr std::array<std::string_view, 12> kAreas{"app",     "clipboard", "event",     "image",
+                                                  "menu",    "path",      "resources", "tray",
+                                                  "webview", "window",    "process",   "updater"};
 
 }  // namespace
 

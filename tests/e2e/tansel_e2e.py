@@ -531,6 +531,16 @@ def type_keys(app: Session, text: str) -> None:
     app.actions([{"type": "key", "id": "keyboard", "actions": keys}])
 
 
+def wait_value(app: Session, script: str, expected: Any, timeout: float = 10) -> None:
+    """Waits until the script (a function body) returns `expected`, compared as JSON; fails with
+    what it returns instead."""
+    compact = json.dumps(expected, separators=(",", ":"), ensure_ascii=False)
+    try:
+        app.wait_for(f"JSON.stringify((() => {{ {script} }})()) === {json.dumps(compact)}", timeout=timeout)
+    except E2EError:
+        raise AssertionError(f"{json.dumps(app.execute(script), ensure_ascii=False)} is not {compact}") from None
+
+
 CLOSE_BUTTON = '.window-buttons button[aria-label="Close"], .window-buttons button[aria-label="Fermer"]'
 
 

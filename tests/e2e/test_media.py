@@ -1,13 +1,26 @@
-"""Media in a book, in the real window (WebKitGTK): a PNG pasted into a
-book is drawn again after a restart, and a book that kept an image inside its document in the
-earlier form opens, saves and reopens with the image still drawn."""
+"""Media in a book, in the real window (WebKitGTK): images put on the system clipboard by another
+program and pasted into a book are drawn again after a restart, and a book that kept an image
+inside its document in the earlier form opens, saves and reopens with the image still drawn."""
 
 import base64
+import hashlib
+import struct
+import subprocess
+import time
 import unittest
 
-from tansel_e2e import Profile, Session, close_when_saved, open_chosen_row, open_new_book
+from tansel_e2e import (CONTROL, Profile, Session, close_when_saved, open_chosen_row, open_new_book,
+                        type_keys)
 
 PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==")
+
+
+def bmp_2x2() -> bytes:
+    """A 2×2 24-bit bitmap: an image format that is not PNG, as some programs copy."""
+    rows = b"\x00\x00\xff\x00\xff\x00\x00\x00" * 2  # two pixels of 3 bytes, padded to 4
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return header + info + rows
 
 ENGINE = "const engine = window.__tanselTest.app.library.open.engine;"
 
@@ -20,17 +33,7 @@ const point = paragraph.getDOMPoint(paragraph.textBehavior.text.length);
 engine.selection.setBaseAndExtent(point.node, point.offset, point.node, point.offset);
 """
 
-# A paste of the PNG as an image file, sent to the editor as the window would send it. (WebKitGTK
-# hands a paste event no file for an image or a file list on the X clipboard, so the file is put
-# on the event's transfer here.)
-PASTE_PNG = """
-const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
-const transfer = new DataTransfer();
-transfer.items.add(new File([bytes], 'shot.png', { type: 'image/png' }));
-const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
-document.querySelector('.manuscript [data-wyst-root]').dispatchEvent(event);
-return [event.defaultPrevented, [...transfer.types]];
-"""
+PASTE_SPOT = "document.querySelector('.manuscript [data-wyst-root]').focus();"
 
 # Every image of the book: its reference, status and whether the window drew its pixels.
 IMAGES = ENGINE + """
@@ -39,7 +42,7 @@ const walk = (blocks) => blocks.forEach((block) => { if (block.type === 'image')
 walk(engine.children);
 return all.map((block) => {
   const img = block.element && block.element.querySelector('img');
-  return { ref: block.ref.slice(0, 18), status: block.status, drawn: !!img && img.complete && img.naturalWidth === 2 };
+  return { ref: block.ref, status: block.status, drawn: !!img && img.complete && img.naturalWidth === 2 };
 });
 """
 
@@ -59,6 +62,23 @@ engine.commit().then(() => done(true), (e) => done(String(e)));
 ASSET_KEYS = ENGINE + "return engine.doc.getMap('assets').keys();"
 
 
+def offer_on_clipboard(app: Session, data: bytes, mime: str) -> subprocess.Popen:
+    """Another program that owns the window's clipboard and offers `data` as `mime`."""
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", mime, "-i", "-quiet"],
+                             stdin=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             env={"DISPLAY": app.display.name})
+    owner.stdin.write(data)
+    owner.stdin.close()
+    # The clipboard is the new owner's once it offers the type (an earlier owner may still answer).
+    deadline = time.monotonic() + 10
+    while mime not in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                     capture_output=True, text=True, env={"DISPLAY": app.display.name}).stdout.split():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the clipboard never offered {mime}")
+        time.sleep(0.1)
+    return owner
+
+
 def reopen(app: Session) -> None:
     app.wait_loaded()
     open_chosen_row(app)
@@ -70,18 +90,36 @@ class MediaTest(unittest.TestCase):
         self.addCleanup(self.profile.cleanup)
 
     def wait_images(self, app: Session, expected: list) -> None:
+        """Waits until the book's images are the expected ones, an expected reference being a
+        prefix of the image's."""
+        def matches(images):
+            return len(images) == len(expected) and all(
+                image["ref"].startswith(want["ref"]) and dict(image, ref=want["ref"]) == want
+                for image, want in zip(images, expected))
         try:
-            app.wait_until(lambda: app.execute(IMAGES) == expected, timeout=15)
+            app.wait_until(lambda: matches(app.execute(IMAGES)), timeout=15)
         except Exception:
             self.assertEqual(app.execute(IMAGES), expected)
 
-    def test_a_pasted_png_is_drawn_again_after_a_restart(self):
-        drawn = [{"ref": "wyst-asset:sha256-", "status": "ready", "drawn": True}]
+    def test_images_pasted_from_the_system_clipboard_are_drawn_again_after_a_restart(self):
+        # The PNG is kept byte for byte; a bitmap is kept as the PNG the window makes of it.
+        png_ref = "wyst-asset:sha256-" + hashlib.sha256(PNG).hexdigest()
+        drawn = [{"ref": "wyst-asset:sha256-", "status": "ready", "drawn": True},
+                 {"ref": png_ref, "status": "ready", "drawn": True}]
         with Session(profile=self.profile) as app:
             open_new_book(app, "Pictures")
-            app.execute(CARET_IN_TEXT)
-            self.assertEqual(app.execute(PASTE_PNG, base64.b64encode(PNG).decode()), [True, ["Files"]])
+            app.execute(CARET_IN_TEXT + PASTE_SPOT)
+            type_keys(app, "Harbour")
+            app.wait_for("document.querySelector('.manuscript').textContent.includes('Harbour')")
+            for data, mime in [(PNG, "image/png"), (bmp_2x2(), "image/bmp")]:
+                owner = offer_on_clipboard(app, data, mime)
+                self.addCleanup(owner.kill)
+                app.execute(CARET_IN_TEXT + PASTE_SPOT)
+                app.key_chord(CONTROL, "v")
+                if mime == "image/png":
+                    self.wait_images(app, drawn[1:])
             self.wait_images(app, drawn)
+            self.assertNotEqual(app.execute(IMAGES)[0]["ref"], png_ref)
             self.assertEqual(close_when_saved(app), 0)
         with Session(profile=self.profile) as app:
             reopen(app)

@@ -194,15 +194,19 @@ class PendingImportTest(unittest.TestCase):
                          timeout=20)
             import_id = app.execute(f"return {IMPORTS}.id")
 
-            # One answer and one drawer, then ten quick edits of the preview: one save, after the last.
+            # One answer and one drawer, saved; then ten quick edits of the preview: one save, after
+            # the last. (Their own save is waited for, so that it cannot land among the edits.)
+            saved_at = f"({LIBRARY}.pending[0]?.updatedAt ?? '')"
+            before = app.execute(f"return {saved_at}")
             app.execute(f"{IMPORTS}.reviewing.agree('chapter:0');"
                         "document.querySelector('.review-drawers [data-drawer=\"aside\"]').click();")
+            app.wait_for(f"{saved_at} !== {json.dumps(before)}", timeout=15)
             last_edit, saves = app.execute_async(f"""
                 const done = arguments[0];
                 const engine = {IMPORTS}.reviewing.book.engine;
                 {FIRST_TEXT}
                 const saves = [];
-                let seen = '';
+                let seen = {saved_at};
                 const watch = setInterval(() => {{
                   const at = {LIBRARY}.pending[0]?.updatedAt ?? '';
                   if (at !== seen) {{ seen = at; saves.push(performance.now()); }}

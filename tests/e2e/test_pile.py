@@ -97,8 +97,16 @@ class PileInTheWindowTest(unittest.TestCase):
             app.execute("document.querySelector('.create').focus()")
             press(app, TAB)
             app.wait_for("document.activeElement?.classList.contains('import-door')")
-            app.wait_for(f"{width} > 100 && document.querySelector('.import-door').textContent.includes('Import a manuscript')")
+            # Once its width has settled, the door's tray keeps its size and its key cap is not cut.
+            pair = "Math.round(document.querySelector('.new-book-pair').getBoundingClientRect().width)"
+            app.wait_for(f"{width} > 100 && {width} === {pair} - 40")
+            fit = app.execute("""
+                const edge = (selector) => document.querySelector(selector).getBoundingClientRect();
+                return [Math.round(edge('.import-door svg').width),
+                        Math.ceil(edge('.import-door kbd').right - edge('.import-door').right)];""")
             (ARTIFACTS / "e2e-door.png").write_bytes(app.screenshot())
+            self.assertEqual(fit[0], 14)
+            self.assertLessEqual(fit[1], 0)
             app.key_chord(SHIFT, TAB)
             app.wait_for("document.activeElement?.classList.contains('create')")
             app.wait_for(f"{width} === 32")

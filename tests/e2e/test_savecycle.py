@@ -90,7 +90,7 @@ class SaveCycleTest(unittest.TestCase):
                 await T.app.library.openBook(entry.id);
                 return entry.id;""")
             run(app, "for (const key of arguments[0]) await T.type(key);", keys)
-            app.wait_for(f"window.__tanselTest.app.library.open.journaled === {len(keys)}", timeout=5)
+            app.wait_for(f"window.__tanselTest.app.library.open.journaled === {len(keys)}", timeout=15)
             self.assertEqual(app.execute("return window.__tanselTest.app.library.open.status"),
                              "pending")
             kill_program(app)

@@ -1,8 +1,17 @@
 // One line of the bridge against scripted endpoints: what is sent, what the client gets back,
 // and what the bridge carries from one answer to the next request.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <vector>
 
 #include "core/test_folder.h"
 #include "mcp/bridge.h"
@@ -188,6 +197,80 @@ TEST_F(BridgeForwardTest, TheSessionAndProtocolVersionFollowTheEndpointsAnswers)
       "2025-06-18\r\n\r\n"))
       << request;
   EXPECT_EQ(request.find("Origin"), std::string::npos);
+}
+
+// The loop as the client's lines reach it: a CR before the line feed is not sent, blank lines
+// send nothing, and a last line without a line feed is still forwarded and answered.
+TEST_F(BridgeForwardTest, TheLoopSendsEachLineWithoutItsLineEnd) {
+  const std::string second = R"(  {"jsonrpc":"2.0","id":2,"method":"ping"} )";
+  ScriptedServer server(
+      std::vector<std::string>(2, "HTTP/1.1 200 OK\r\n\r\n{\"id\":1,\"result\":{}}"));
+  publish(server.port());
+  std::ofstream(folder_ / "in", std::ios::binary) << kPing << "\r\n \t\r\n\n" << second;
+  std::FILE* in = std::fopen((folder_ / "in").c_str(), "rb");
+  std::FILE* out = std::fopen((folder_ / "out").c_str(), "wb");
+  ASSERT_TRUE(in && out);
+  run_bridge(state_, in, out);
+  std::fclose(in);
+  std::fclose(out);
+  const auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(body_of(sent[0]), kPing);
+  EXPECT_EQ(body_of(sent[1]), second);
+  std::ifstream written(folder_ / "out", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+            "{\"id\":1,\"result\":{}}\n{\"id\":1,\"result\":{}}\n");
+}
+
+// A listener on the named port that belongs to another user is never sent the token: the
+// bridge answers as closed without connecting.
+TEST_F(BridgeForwardTest, AListenerOfAnotherUserIsNeverConnectedTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "listening as another user needs root";
+  int port_pipe[2], done_pipe[2];
+  ASSERT_EQ(::pipe(port_pipe), 0);
+  ASSERT_EQ(::pipe(done_pipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only plain system calls here: the test process has threads.
+    ::close(port_pipe[0]);
+    ::close(done_pipe[1]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::_exit(1);
+    }
+    const std::uint16_t port = ntohs(address.sin_port);
+    if (::write(port_pipe[1], &port, sizeof port) != sizeof port) ::_exit(1);
+    pollfd done{done_pipe[0], POLLIN, 0};
+    ::poll(&done, 1, 10000);
+    // A connection that came is waiting in the backlog: the listener reads as ready.
+    pollfd waiting{listener, POLLIN, 0};
+    ::_exit(::poll(&waiting, 1, 0) == 1 ? 2 : 0);
+  }
+  ::close(port_pipe[1]);
+  ::close(done_pipe[0]);
+  std::uint16_t port = 0;
+  ASSERT_EQ(::read(port_pipe[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+  ::close(port_pipe[0]);
+  publish(port);
+  state_.timeout = std::chrono::milliseconds(500);
+  const auto [answer, diagnostics] = forward(kPing);
+  ::close(done_pipe[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(answer, R"({"id":1,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(diagnostics,
+            "mcp bridge: Tansel is not reachable (nothing of this user listens on port " +
+                std::to_string(port) + ")\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the bridge connected to the other user's listener";
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ TEST(Capability, GrantsTheWindowItsShellCommandsAndNoOthers) {
       {"updater_download", Verdict::Granted},
       {"updater_install", Verdict::Granted},
       {"webview_set_spelling_languages", Verdict::Granted},
+      {"clipboard_read_image", Verdict::Granted},
+      // The clipboard is only read, and only for its image.
+      {"clipboard_write_text", Verdict::Refused},
+      {"clipboard_read_text", Verdict::Refused},
       // Left out on purpose: the combined update and the plain exit.
       {"updater_download_and_install", Verdict::Refused},
       {"process_exit", Verdict::Refused},

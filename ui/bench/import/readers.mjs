@@ -14,7 +14,8 @@ const here = import.meta.dirname;
 const manuscript = resolve(here, "out/manuscript.docx");
 if (!existsSync(manuscript)) {
   mkdirSync(resolve(here, "out"), { recursive: true });
-  execFileSync("python3", [resolve(here, "make-manuscript.py"), manuscript, "100000"], { stdio: "inherit" });
+  // The system's Python, which holds Debian's python3-docx, whatever python3 comes first on the PATH.
+  execFileSync("/usr/bin/python3", [resolve(here, "make-manuscript.py"), manuscript, "100000"], { stdio: "inherit" });
 }
 
 const server = await pageServer();

@@ -166,6 +166,7 @@ export const shellCommands = {
   window_destroy: { body: "json", answer: "json" },
   window_start_dragging: { body: "json", answer: "json" },
   process_restart: { body: "json", answer: "json" },
+  clipboard_read_image: { body: "json", answer: "raw" },
   webview_set_spelling_languages: { body: "json", answer: "json" },
   updater_check: { body: "json", answer: "json" },
   updater_download: { body: "json", answer: "json" },
@@ -183,6 +184,7 @@ export interface ShellCommandInputs {
   window_destroy: [];
   window_start_dragging: [];
   process_restart: [];
+  clipboard_read_image: [];
   webview_set_spelling_languages: [args: { book?: string; interface: string }];
   updater_check: [];
   updater_download: [];
@@ -200,6 +202,7 @@ export interface ShellCommandAnswers {
   window_destroy: null;
   window_start_dragging: null;
   process_restart: null;
+  clipboard_read_image: Uint8Array;
   webview_set_spelling_languages: null;
   updater_check: UpdateRecord | null;
   updater_download: null;

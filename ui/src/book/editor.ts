@@ -62,6 +62,8 @@ export interface BookEditorOptions {
   readonly bookExtensions?: readonly Extension[];
   /** Where the editor reports a failing hook, action, command or serializer. */
   readonly errors?: ErrorSink;
+  /** Reads the files of the system clipboard that a paste event does not carry. */
+  readonly clipboardFiles?: () => Promise<readonly File[]>;
 }
 
 /** An error sink that writes the failure to the console and hands it to the page's error recorder. */
@@ -95,7 +97,7 @@ export function createBookEditor(
     keymap: Object.fromEntries(UNBOUND_COMMANDS.map((id) => [id, []])),
     placeholders: { show: "empty", text },
     countWords,
-    files: { ...BOOK_FILES },
+    files: { ...BOOK_FILES, clipboardFiles: options.clipboardFiles },
     errors: options.errors,
   });
 }

@@ -2,7 +2,7 @@
 // registered block types. Elements a rule matches are read by their type; containers are walked;
 // inline content between them becomes a scratch paragraph. Every scratch element is made in the
 // parsed document, never in the live page.
-import type { HtmlRule, ReaderContext } from "./block.svelte";
+import { ContainerBlock, type BlockClass, type HtmlRule, type ReaderContext } from "./block.svelte";
 import { ruleTable, type RuleEntry } from "./blocks/readers";
 import type { Fragment, FragmentItem } from "./extension";
 import { isHidden, MEDIA_TAGS, parseHtmlInline, REDIRECT_HOSTS, STRUCTURE_TAGS, tagOf } from "./html-inline";
@@ -159,7 +159,7 @@ class HtmlReader {
   /** A block element, cut around the media embedded in it. */
   private readBlock(element: Element, siblings: readonly Element[]): FragmentItem[] {
     const entry = this.entry(element)!;
-    const media = entry.rule.embed || siblings.length > 0 || !cuttable(element) ? [] : this.embeddedMedia(element);
+    const media = entry.rule.embed || siblings.length > 0 || !cuttable(element) || holdsBlocks(entry.Class) ? [] : this.embeddedMedia(element);
     if (media.length === 0) return this.readWith(element, entry, siblings);
     const items: FragmentItem[] = [];
     let from: Element | undefined;
@@ -197,6 +197,8 @@ class HtmlReader {
 /** Whether media inside the element may stand apart from it: not inside list or table structure, nor code. */
 const holdsMediaApart = (tag: string) => STRUCTURE_TAGS.has(tag) || tag === "pre" || tag === "code";
 const cuttable = (element: Element) => !holdsMediaApart(tagOf(element));
+/** Whether the type's children are blocks (a toggle, a place): media in its element are its children, not cut out of it. */
+const holdsBlocks = (Class: BlockClass) => Class.prototype instanceof ContainerBlock;
 
 /** Whether a piece of a cut element holds any text or element. */
 function hasContent(element: Element): boolean {

@@ -20,9 +20,12 @@ const MARK_ELEMENTS = [
 
 const truthy = (value: unknown) => value !== undefined && value !== null && value !== false;
 
+/** A run's text escaped, its line feeds as `br`: another program draws a bare line feed as a space. */
+const textHtml = (text: string) => escapeHtml(text).replace(/\n/g, "<br>");
+
 function runHtml(run: Run & { insert: string }): string {
   const attributes = run.attributes ?? {};
-  let html = escapeHtml(run.insert);
+  let html = textHtml(run.insert);
   for (const [mark, tag] of MARK_ELEMENTS) if (truthy(attributes[mark])) html = `<${tag}>${html}</${tag}>`;
   const href = checkAddress(attributes.link, "link");
   return href === undefined ? html : `<a href="${escapeHtml(href)}">${html}</a>`;

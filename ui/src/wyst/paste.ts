@@ -113,7 +113,25 @@ export async function handlePaste(wyst: Wyst, event: ClipboardEvent): Promise<vo
   if (wyst.readonly || !event.clipboardData) return;
   wyst.scheduleCaretScroll();
   wyst.selection.sync();
-  await runPastePipeline(wyst, event.clipboardData);
+  const transfer = event.clipboardData.types.length > 0 ? event.clipboardData : await systemClipboardFiles(wyst);
+  if (transfer) await runPastePipeline(wyst, transfer);
+}
+
+/** For a paste event that carries nothing: the files the host reads from the system clipboard, as a transfer. */
+async function systemClipboardFiles(wyst: Wyst): Promise<DataTransfer | undefined> {
+  const read = wyst.fileConfig.clipboardFiles;
+  if (!read) return undefined;
+  let files: readonly File[];
+  try {
+    files = await read();
+  } catch (error) {
+    wyst.errors(error, "clipboardFiles");
+    return undefined;
+  }
+  if (files.length === 0 || wyst.readonly) return undefined;
+  const transfer = new DataTransfer();
+  for (const file of files) transfer.items.add(file);
+  return transfer;
 }
 
 /** A target that survives the wait for the files: an "inside" target follows its text through a cursor. */

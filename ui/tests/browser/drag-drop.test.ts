@@ -55,14 +55,20 @@ function pointAt([block, offset]: End): Promise<{ x: number; y: number }> {
   );
 }
 
-/** Drags with the real mouse from one text offset to another; with Control held at the drop when asked. */
-async function dragWithMouse(from: End, to: End, { control = false } = {}): Promise<void> {
+/** Presses the real mouse at one text offset and drags it over another, still held; answers that point. */
+async function pressAndDragOver(from: End, to: End): Promise<{ x: number; y: number }> {
   const start = await pointAt(from);
   const end = await pointAt(to);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   await page.mouse.move(start.x + 8, start.y, { steps: 4 });
   await page.mouse.move(end.x, end.y, { steps: 8 });
+  return end;
+}
+
+/** Drags with the real mouse from one text offset to another; with Control held at the drop when asked. */
+async function dragWithMouse(from: End, to: End, { control = false } = {}): Promise<void> {
+  const end = await pressAndDragOver(from, to);
   if (control) await page.keyboard.down("Control");
   await page.mouse.move(end.x, end.y + 1, { steps: 2 });
   await page.mouse.up();
@@ -152,6 +158,53 @@ describe("dragging a selected range", PAGE_BUDGET, () => {
     await settle();
     expect(await page.evaluate(() => (window as unknown as { starts: boolean[] }).starts.every((prevented) => prevented))).toBe(true);
     expect(await texts()).toEqual(["Before", "<image>", "After"]);
+  });
+});
+
+/** The drop indicator's box, rounded, or null when none is shown. */
+const indicator = () =>
+  page.evaluate(() => {
+    const shown = [...document.querySelectorAll<HTMLElement>(".wyst-drop-indicator")].filter((element) => !element.hidden);
+    if (shown.length !== 1) return shown.length === 0 ? null : { count: shown.length };
+    const box = shown[0]!.getBoundingClientRect();
+    return { side: shown[0]!.dataset.side, left: box.left, top: box.top, width: box.width, height: box.height };
+  });
+
+describe("the drop position shown while dragging", PAGE_BUDGET, () => {
+  it("is a bar at the text position under the pointer, a line below a block without text, and gone after the drop", async () => {
+    const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+    await editor([...SENTENCES, ["image", "", { ref: dot, alt: "Dot" }]]);
+    await select([0, 0], [0, 16]);
+    const over = await pressAndDragOver([0, 3], [1, 5]);
+    await settle();
+    const bar = await indicator();
+    // The bar stands just before the sixth character of "Later paragraph.", one line high.
+    expect(bar).toMatchObject({ side: "inside", width: 2 });
+    expect(Math.abs(bar!.left! + 1 - (over.x - 1))).toBeLessThanOrEqual(1);
+    expect(bar!.top!).toBeLessThan(over.y);
+    expect(bar!.top! + bar!.height!).toBeGreaterThan(over.y);
+
+    const image = (await page.locator("figure.wyst-image").boundingBox())!;
+    await page.mouse.move(image.x + image.width / 2, image.y + image.height - 2, { steps: 6 });
+    await settle();
+    const line = await indicator();
+    expect(line).toMatchObject({ side: "after", height: 2 });
+    expect(Math.abs(line!.top! + 1 - (image.y + image.height))).toBeLessThanOrEqual(1);
+    expect(line!.width).toBeGreaterThan(100);
+
+    await page.mouse.up();
+    await settle();
+    expect(await indicator()).toBeNull();
+    expect(await types()).toEqual(["paragraph", "paragraph", "image", "paragraph"]);
+  });
+
+  it("is not shown over the dragged range itself", async () => {
+    await editor(SENTENCES);
+    await select([0, 0], [0, 16]);
+    await pressAndDragOver([0, 3], [0, 10]);
+    await settle();
+    expect(await indicator()).toBeNull();
+    await page.mouse.up();
   });
 });
 

@@ -196,6 +196,14 @@ describe("the cards and the keys", () => {
     expect(library.books.size).toBe(0);
   });
 
+  it("leaves Escape on a plan row to the review, which asks to leave", async () => {
+    await review(likelyChapters());
+    await page.locator(".plan .row[data-place]").first().waitFor();
+    await page.locator(".plan .row[data-place]").first().focus();
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Close the import" }).waitFor();
+  });
+
   it("goes from a point of the card to its question, and creates anyway", async () => {
     const { library } = await review(likelyChapters());
     await page.getByRole("button", { name: /^Create the book/ }).click();

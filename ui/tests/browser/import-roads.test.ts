@@ -1,5 +1,7 @@
 // The roads by which a manuscript reaches the importer from the library: a paste, a file dropped
 // on the page, the file picker; and where a paste is left to the page.
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
@@ -42,9 +44,10 @@ async function library(page?: { books?: number; inShell?: boolean }): Promise<{ 
     const nameLength = body.readUInt32LE(0);
     const name = body.subarray(4, 4 + nameLength).toString("utf8");
     const stem = name.replace(/\.[^.]*$/, "");
-    const format = name.endsWith(".docx") ? "docx" : name.endsWith(".md") ? "markdown" : "text";
+    const extension = name.slice(name.lastIndexOf(".") + 1);
+    const format = extension === "md" ? "markdown" : extension === "txt" ? "text" : extension;
     const text = body.subarray(4 + nameLength).toString("utf8");
-    return { json: format === "docx" ? { format, name: stem, parts: {} } : { format, name: stem, text } };
+    return { json: format === "markdown" || format === "text" ? { format, name: stem, text } : { format, name: stem, parts: {} } };
   };
   const opened = await startApp(browser(), books, {
     inShell: page?.inShell ?? false,
@@ -103,7 +106,34 @@ describe("the manuscript roads of the library", () => {
     await page.close();
   });
 
-  it("a drop of files reads the first only, from the trash view too; a format without a reader is refused as not yet read", async () => {
+  it("a pasted clipboard is parsed where nothing of it loads or runs", async () => {
+    const requests: string[] = [];
+    const server = createServer((request, response) => {
+      requests.push(request.url ?? "");
+      response.writeHead(404).end();
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    try {
+      const { page } = await library();
+      const html =
+        `<p>Kept<img src="${origin}/picture.png" onerror="window.pastedRan = 'img'"></p>` +
+        `<script>window.pastedRan = 'script'</script><iframe src="${origin}/frame"></iframe>` +
+        `<link rel="stylesheet" href="${origin}/sheet.css"><p style="background: url(${origin}/ground.png)">Too</p>`;
+      await paste(page, ".library-stage", html, "Kept\nToo");
+      await settled(page);
+      expect((await imports(page)).paragraphs).toEqual([{ runs: [{ text: "Kept" }] }, { runs: [{ text: "Too" }] }]);
+      // Long enough for a live document's loads and handlers to have happened.
+      await page.waitForTimeout(500);
+      expect(await page.evaluate(() => (window as { pastedRan?: string }).pastedRan ?? null)).toBe(null);
+      expect(requests).toEqual([]);
+      await page.close();
+    } finally {
+      server.close();
+    }
+  });
+
+  it("a drop of files reads the first only, from the trash view too; a reader's error and a format without a reader are refused", async () => {
     const { page, reads } = await library();
     await page.locator(".trash-link").click();
     await dropFiles(page, [
@@ -120,6 +150,11 @@ describe("the manuscript roads of the library", () => {
     await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports.error !== "");
     // The stand-in answers a package without parts: the reader's error is shown as unsupported.
     expect(await imports(page)).toMatchObject({ phase: "refused", error: "unsupported", formatKey: "unsupported" });
+
+    // An answer in a format that no reader reads yet: the card says so.
+    await dropFiles(page, [{ name: "novel.epub", text: "PK" }]);
+    await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports.error === "notYet");
+    expect(await page.locator(".import-line.refused").textContent()).toBe("Tansel cannot read this format yet. Save the manuscript as .docx, then drop it here.");
     await page.keyboard.press("Escape");
     expect((await imports(page)).phase).toBe("idle");
     await page.close();

@@ -16,6 +16,15 @@ const widths = (page: Page) =>
 
 const focusedClass = (page: Page) => page.evaluate(() => document.activeElement?.className ?? "");
 
+// The swapped door's tray keeps its size and its key cap is not cut by the door's edge.
+const doorOverflow = (page: Page) =>
+  page.evaluate(() => {
+    const door = document.querySelector(".import-door")!.getBoundingClientRect();
+    const icon = document.querySelector(".import-door svg")!.getBoundingClientRect();
+    const key = document.querySelector(".import-door kbd")!.getBoundingClientRect();
+    return { icon: Math.round(icon.width), cut: Math.max(0, Math.ceil(key.right - door.right)) };
+  });
+
 describe("the new-book zone", () => {
   it("Enter with a blank title only focuses the field; a title creates the book, chosen but not opened, its pile kept", async () => {
     const library = new FakeLibrary();
@@ -63,6 +72,7 @@ describe("the new-book zone", () => {
     await expect.poll(() => widths(page)).toEqual({ create: 32, door: normal.pair - 40, pair: normal.pair });
     expect(await page.locator(".create").textContent()).not.toContain("New book");
     expect(await page.locator(".import-door").textContent()).toContain("Import a manuscript");
+    expect(await doorOverflow(page)).toEqual({ icon: 14, cut: 0 });
     await page.mouse.move(5, 700);
     await expect.poll(() => widths(page)).toEqual(normal);
 

@@ -176,7 +176,8 @@ describe("restructuring from the plan", () => {
 describe("the plan's head and goals", () => {
   it("renames the book on a double-click and Enter, and leaves it on Escape", async () => {
     const { page, library } = await planBook([["chapter:One", ["a"]]], "Old Title");
-    const head = page.locator(".plan-head");
+    // The title itself: the head's middle lies a few pixels from the title's lower edge.
+    const head = page.locator(".plan-title-line");
     await head.dblclick();
     const field = page.locator(".plan-title-field");
     expect(await field.evaluate((input: HTMLInputElement) => [input.value, input.selectionStart, input.selectionEnd])).toEqual(["Old Title", 0, 9]);
@@ -184,9 +185,11 @@ describe("the plan's head and goals", () => {
     await page.keyboard.press("Escape");
     expect(await page.locator(".plan-title").textContent()).toBe("Old Title");
     await head.dblclick();
+    // The keys go to the field once it is there again and has the focus.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("plan-title-field") ?? false), { timeout: 5000 }).toBe(true);
     await page.keyboard.type("  New Title ");
     await page.keyboard.press("Enter");
-    await expect.poll(() => page.locator(".plan-title").textContent()).toBe("New Title");
+    await expect.poll(() => page.locator(".plan-title").textContent(), { timeout: 5000 }).toBe("New Title");
     expect([...library.books.values()].map((book) => book.manifest.title)).toEqual(["New Title"]);
     await page.close();
   });

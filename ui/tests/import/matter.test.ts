@@ -16,6 +16,7 @@ import {
   isTocEntryWithPage,
   isTocTitle,
   isWordCountLine,
+  looksLikeAuthorName,
 } from "../../src/import/headings/matter";
 
 describe("line patterns", () => {
@@ -51,6 +52,18 @@ describe("line patterns", () => {
       null,
       null,
     ]);
+  });
+
+  it.each([
+    ["Anne Marie de Vries", true],
+    ["Anne Marie de la Vries", false],
+    ["Maximiliane Wolkenstein-Trostburg Ebners", true],
+    ["Maximiliane Wolkenstein-Trostburg Ebnersz", false],
+    ["anne Martin", false],
+    ["Anne  Martin", false],
+    ["R2 Dee", false],
+  ])("takes %j for an author's name: %s", (name, looks) => {
+    expect(looksLikeAuthorName(name)).toBe(looks);
   });
 
   it("knows the word processors' placeholder creators", () => {

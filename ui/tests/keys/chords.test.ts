@@ -63,6 +63,7 @@ describe("the chord of a key press", () => {
     ["dead key elsewhere", { key: "Dead", code: "BracketLeft" }, null],
     ["Unidentified on a digit key", { key: "Unidentified", code: "Digit4", ctrlKey: true }, "Ctrl-4"],
     ["Unidentified elsewhere", { key: "Unidentified", code: "" }, null],
+    ["Shift+Tab as WebKitGTK sends it: Unidentified on the Tab key", { key: "Unidentified", code: "Tab", shiftKey: true }, "Shift-Tab"],
     ["Cyrillic letter on the Z key", { key: "я", code: "KeyZ", ctrlKey: true }, "Ctrl-z"],
     ["non-ASCII on a key without a base", { key: "ç", code: "Backslash", ctrlKey: true }, "Ctrl-ç"],
     ["modifier alone", { key: "Control", code: "ControlLeft", ctrlKey: true }, null],

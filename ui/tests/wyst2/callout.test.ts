@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { Callout, createWyst, type FragmentItem } from "../../src/wyst";
 import { mountEditor, settle, type Mounted, type Shape } from "./fixtures";
-import { readMarkdown } from "../../src/wyst";
+import { parseInertHtml, readHtml, readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
 
 let editor: Mounted;
@@ -66,13 +66,12 @@ describe("callouts", () => {
     expect(Callout.fromMarkdown!(["> [!DANGER]", "> x"], {}, Callout.markdownRules[0]!)).toEqual({ type: "callout", props: { variant: "note" }, delta: [{ insert: "x" }] });
   });
 
-  it("writes and reads its HTML", async () => {
+  it("writes and reads its HTML, its line breaks as br", async () => {
     const wyst = createWyst();
-    await buildDocument(wyst, [["callout", "Hot & dry", { variant: "caution" }]]);
+    await buildDocument(wyst, [["callout", "Hot & dry\nwind", { variant: "caution" }]]);
     const html = wyst.children[0]!.serialize("html") as string;
-    expect(html).toBe('<aside class="callout callout-caution" data-callout="caution">Hot &amp; dry</aside>');
-    const element = new DOMParser().parseFromString(html, "text/html").body.firstElementChild!;
-    expect(Callout.fromHTML!(element)).toEqual({ type: "callout", props: { variant: "caution" }, delta: [{ insert: "Hot & dry" }] });
+    expect(html).toBe('<aside class="callout callout-caution" data-callout="caution">Hot &amp; dry<br>wind</aside>');
+    expect(readHtml(parseInertHtml(html).body, wyst)?.blocks).toEqual([{ type: "callout", props: { variant: "caution" }, delta: [{ insert: "Hot & dry\nwind" }] }]);
     const other = new DOMParser().parseFromString('<aside class="callout callout-odd">x</aside>', "text/html").body.firstElementChild!;
     expect((Callout.fromHTML!(other) as FragmentItem).props).toEqual({ variant: "note" });
   });

@@ -28,6 +28,7 @@ describe("typing into and out of code blocks", () => {
     ["Tab puts two spaces at the caret", [["code", "ab"]], [[0, 1]], [{ key: "Tab" }], ["code():a  b"], [[0, 3]]],
     ["Tab over three lines indents the two with text and keeps them selected", [["code", "a\n\nb"]], [[0, 0], [0, 4]], [{ key: "Tab" }], ["code():  a\n\n  b"], [[0, 0], [0, 8]]],
     ["Shift+Tab takes that indentation off again", [["code", "  a\n\n  b"]], [[0, 0], [0, 8]], [{ key: "Tab", shiftKey: true }], ["code():a\n\nb"], [[0, 0], [0, 4]]],
+    ["Shift+Tab as WebKitGTK sends it (key Unidentified, code Tab) outdents too", [["code", "  a\n  b"]], [[0, 0], [0, 7]], [{ key: "Unidentified", code: "Tab", shiftKey: true }], ["code():a\nb"], [[0, 0], [0, 3]]],
     ["Shift+Tab takes a tab or up to two spaces off every touched line", [["code", "  a\n\tb\n   c"]], [[0, 3], [0, 11]], [{ key: "Tab", shiftKey: true }], ["code():a\nb\n c"], [[0, 1], [0, 6]]],
     ["no mark shortcut, dash or dialogue applies inside", [["code", ""]], [[0, 0]], typing("**a** -- x"), ["code():**a** -- x"], [[0, 10]]],
   ])("%s", async (_, shape, [anchor, focus], list, expected, [caret, caretFocus = caret]) => {
@@ -40,6 +41,24 @@ describe("typing into and out of code blocks", () => {
     }
     expect(state()).toEqual(expected);
     expect(editor.caret()).toEqual({ anchor: caret, focus: caretFocus });
+  });
+
+  it("after Escape, lets Tab leave and gives Shift+Tab's focus to the language picker", async () => {
+    editor = await mountEditor([["code", "a\nb"]]);
+    const picker = editor.root.querySelector<HTMLSelectElement>("select.wyst-code-lang")!;
+    const press = (key: string, init: KeyboardEventInit = {}) => {
+      const event = keydown(key, init);
+      editor.root.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    editor.select([0, 1]);
+    press("Escape");
+    expect(press("Tab")).toBe(false);
+    press("Escape");
+    expect(press("Tab", { shiftKey: true })).toBe(true);
+    expect(document.activeElement).toBe(picker);
+    await settle();
+    expect(state()).toEqual(["code():a\nb"]);
   });
 
   it("keeps bold off its text", async () => {

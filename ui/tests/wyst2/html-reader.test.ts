@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
-import { CLIPBOARD_FORMAT, EditorBlock, extension, parseInertHtml, readHtml, type FragmentItem, type Run, type Wyst } from "../../src/wyst";
+import { CLIPBOARD_FORMAT, EditorBlock, extension, parseInertHtml, readHtml, type FragmentItem, type ImageBlock, type Run, type Wyst } from "../../src/wyst";
 import { htmlPasteInterpreter } from "../../src/wyst/interpreters/html";
 import { createWyst, fullPreset } from "../../src/wyst/presets";
 
@@ -84,6 +84,13 @@ describe("block elements", () => {
       { type: "callout", props: { variant: "tip" }, delta: [text("Hint")] },
       { type: "list", partial: false, props: { listType: "todo" }, children: [{ type: "list-item", partial: false, props: { checked: true }, delta: [text("done")] }] },
     ]],
+    ["a bullet item over a to-do sub-list, not checked itself", '<ul><li>outer<ul class="contains-task-list"><li><input type="checkbox" checked> inner</li></ul></li></ul>', [
+      { type: "list", partial: false, props: { listType: "bullet" }, children: [
+        { type: "list-item", partial: false, props: {}, delta: [text("outer")], children: [
+          { type: "list", partial: false, props: { listType: "todo" }, children: [{ type: "list-item", partial: false, props: { checked: true }, delta: [text("inner")] }] },
+        ] },
+      ] },
+    ]],
     ["a table with a merged cell", '<table><caption>Scores</caption><tr><td colspan="3">wide</td><td>end</td></tr></table>', [
       para(text("Scores")),
       para(text("wide"), text("\t"), text("\t"), text("\t"), text("end")),
@@ -111,6 +118,11 @@ describe("block elements", () => {
       para(text("still", { bold: true }), text(" after")),
     ]);
     expect(outline(read(html))).toEqual(["paragraph:Before bold still after"]);
+  });
+
+  it("keeps media standing in a toggle's body as its children", () => {
+    const html = '<details open><summary>T</summary><img src="https://e.test/a.png" alt="A"><p>after</p></details>';
+    expect(outline(read(html, withImages))).toEqual([["toggle:T", ["image:", "paragraph:after"]]]);
   });
 
   it("leaves an image inside a list item in the item", () => {
@@ -173,6 +185,24 @@ describe("pasting", () => {
     await settle();
     return editor.blocks().map((block) => `${block.type}:${block.textBehavior?.text ?? ""}`);
   }
+
+  it("keeps a pasted remote image's address without fetching it", async () => {
+    const fetched: unknown[] = [];
+    const original = globalThis.fetch;
+    globalThis.fetch = (async (...args: unknown[]) => {
+      fetched.push(args[0]);
+      throw new Error("no network");
+    }) as typeof fetch;
+    try {
+      expect(await paste({ "text/html": '<p>a</p><img src="https://e.test/remote.png" alt="R"><p>b</p>' })).toEqual(["paragraph:Xa", "image:", "paragraph:bY"]);
+      const image = editor!.blocks()[1] as ImageBlock;
+      expect([image.ref, image.alt, image.status]).toEqual(["https://e.test/remote.png", "R", "ready"]);
+      await settle();
+      expect(fetched).toEqual([]);
+    } finally {
+      globalThis.fetch = original;
+    }
+  });
 
   it.each<[string, Record<string, string>, string[]]>([
     ["the engine's JSON of version 2 falls back to the HTML", {

@@ -2,6 +2,7 @@
 // contents, copyright lines, title pages, author lines, scene-break ornaments and end marks.
 // Both languages are always active; lines are matched folded (accents dropped) and in lower case.
 
+import { ANALYSIS } from "../analysis/constants";
 import { foldText, slugOf } from "./fold";
 import { parseHeading } from "./headings";
 
@@ -113,7 +114,7 @@ const SECTION = wholeLine(`${words.sections}(?:\\s+(?:\\d{1,2}|[ivxlc]{1,5}|\\p{
 const TOC_TITLE = wholeLine(`${words.tocTitles}\\s*[:.]?`);
 const ALSO_BY_TITLE = wholeLine(`${words.alsoBy}\\s*[:.]?`);
 const AUTHOR_PREFIX = new RegExp(`^${words.authorPrefix}\\s+`, "u");
-const AUTHOR_NAME = /^\p{Lu}[\p{L}.'’-]*(?: [\p{L}.'’-]+){0,3}$/u;
+const AUTHOR_NAME = new RegExp(`^\\p{Lu}[\\p{L}.'’-]*(?: [\\p{L}.'’-]+){0,${ANALYSIS.maxAuthorWords - 1}}$`, "u");
 const GENRE = wholeLine(`(?:(?:un|une|a|an)\\s+)?${words.genres}\\.?`);
 const WORD_COUNT = wholeLine(
   `(?:\\(\\s*)?(?:${words.approx}\\s*)?\\d[\\d\\s.,\\u00A0\\u202F\\u2009]*\\s*${words.wordCount}\\.?\\)?`,
@@ -145,7 +146,7 @@ export const hasCopyrightMark = (text: string): boolean => COPYRIGHT.test(foldLo
 export const beginsLikeDedication = (text: string): boolean => DEDICATION.test(folded(text));
 
 /** At most 40 characters and 4 words of letters, stops, apostrophes and hyphens, beginning with a capital. */
-export const looksLikeAuthorName = (name: string): boolean => name.length <= 40 && AUTHOR_NAME.test(name);
+export const looksLikeAuthorName = (name: string): boolean => name.length <= ANALYSIS.maxAuthorLength && AUTHOR_NAME.test(name);
 
 /** The name of an author line ("by Jane Doe", "par Marie Curie"), or null. */
 export function authorLineName(text: string): string | null {

@@ -1,5 +1,6 @@
 // Numbers of headings: figures, Roman numerals and the number words of French and English.
 
+import { ANALYSIS } from "../analysis/constants";
 import { slugOf } from "./fold";
 
 const ENGLISH_ONES = [
@@ -110,5 +111,5 @@ export function parseNumber(text: string, bare = false): number | null {
   const trimmed = text.trim().replace(/\.$/, "");
   if (trimmed === "") return null;
   const value = readNumber(trimmed, bare);
-  return value !== null && value >= 1 && value <= (bare ? 200 : 999) ? value : null;
+  return value !== null && value >= 1 && value <= (bare ? ANALYSIS.maxBareNumber : ANALYSIS.maxLabelNumber) ? value : null;
 }

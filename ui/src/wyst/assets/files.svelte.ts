@@ -41,6 +41,8 @@ export interface FilesConfig {
   onBeforePersist?: UploadHost;
   autoRetry?: AutoRetryOption;
   resolve?: (address: string) => string;
+  /** Files on the system clipboard that a paste event leaves out (a window's web view may give none for an image). */
+  clipboardFiles?: () => Promise<readonly File[]>;
 }
 
 export interface IndexEntry extends AssetMeta {

@@ -5,6 +5,7 @@ import type { BlockClass, BlockSerializer, EditorBlock, HtmlRule, MarkdownRule, 
 import { CLIPBOARD_FORMAT, extension, type FragmentItem } from "../extension";
 import { defaultForms, plainText } from "../forms";
 import { escapeHtml } from "../html";
+import { isTabKey } from "../keys/chords";
 import { TextBlock } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import { leaveByArrow, plainArrow } from "./arrows";
@@ -159,7 +160,7 @@ export class Code extends TextBlock {
     const arrow = plainArrow(event);
     if (arrow) return leaveByArrow(this.wyst, this, this.text, arrow) ? true : undefined;
     if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "a") return this.#selectAll();
-    if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return undefined;
+    if (!isTabKey(event) || event.ctrlKey || event.altKey || event.metaKey) return undefined;
     if (this.wyst.tabWayOut) {
       const picker = this.element?.parentElement?.querySelector<HTMLSelectElement>("select.wyst-code-lang");
       if (!event.shiftKey || !picker || picker.disabled) return undefined;

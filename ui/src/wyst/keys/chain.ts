@@ -4,6 +4,7 @@
 import type { EditorBlock } from "../block.svelte";
 import { changeSnapshot, handleDocumentEdgeKey } from "../caret";
 import type { Wyst } from "../wyst.svelte";
+import { isTabKey } from "./chords";
 
 /** Keys that leave the Escape-then-Tab way out armed. */
 const KEEPS_TAB_ESCAPE = new Set([
@@ -33,13 +34,13 @@ function insideUi(target: EventTarget | null): boolean {
 
 export function handleEditorKeydown(wyst: Wyst, event: KeyboardEvent): void {
   if (wyst.readonly) return;
-  if (event.key === "Tab" && insideUi(event.target)) return;
+  if (isTabKey(event) && insideUi(event.target)) return;
   const snapshot = changeSnapshot(wyst);
   const preventedBefore = event.defaultPrevented;
   wyst.selection.sync();
   wyst.selection.normalize();
   if (!KEEPS_TAB_ESCAPE.has(event.key)) {
-    wyst.tabWayOut = wyst.tabEscaped && event.key === "Tab";
+    wyst.tabWayOut = wyst.tabEscaped && isTabKey(event);
     wyst.tabEscaped = false;
   }
   try {
@@ -94,7 +95,7 @@ function isolatingArrow(wyst: Wyst, event: KeyboardEvent): boolean {
 
 /** Tab leaves the editor ("focus", or after Escape), does nothing ("stay") or types a tab ("indent"). */
 function handleTab(wyst: Wyst, event: KeyboardEvent): void {
-  if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (!isTabKey(event) || event.ctrlKey || event.altKey || event.metaKey) return;
   if (event.defaultPrevented || composing(wyst, event)) return;
   if (wyst.tab === "focus" || wyst.tabWayOut) return;
   event.preventDefault();

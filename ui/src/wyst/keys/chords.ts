@@ -119,12 +119,16 @@ function altGraphAsControlAlt(event: KeyLike, key: string): boolean {
   return !event.shiftKey && base !== undefined && key.length === 1 && key.toLowerCase() !== base;
 }
 
+/** Tab, also as WebKitGTK reports Shift+Tab (the keyval ISO_Left_Tab): key "Unidentified", code "Tab". */
+export const isTabKey = (event: KeyLike) => event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+
 /** The chord a key press makes; none for modifier keys alone, AltGr characters and dead keys. */
 export function chordOfEvent(event: KeyLike): Chord | undefined {
   let key = event.key;
   if (!key || MODIFIER_KEYS.has(key)) return undefined;
   if (event.getModifierState?.("AltGraph") || altGraphAsControlAlt(event, key)) return undefined;
-  if (key === "Dead" || key === "Unidentified" || (key.length === 1 && key.charCodeAt(0) > 0x7f)) {
+  if (isTabKey(event)) key = "Tab";
+  else if (key === "Dead" || key === "Unidentified" || (key.length === 1 && key.charCodeAt(0) > 0x7f)) {
     const base = physicalBase(event.code);
     if (base !== undefined) key = base;
     else if (key === "Dead" || key === "Unidentified") return undefined;

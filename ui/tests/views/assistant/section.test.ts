@@ -293,9 +293,12 @@ describe("the explanation panel", () => {
     expect([...document.querySelectorAll(".promises li")].map((line) => line.textContent)[0]).toBe("Tansel n’envoie jamais rien lui-même.");
   });
 
-  it("is shown anew at the big provider", async () => {
+  it("keeps its voice while folded and opened again, and is shown anew at the big provider", async () => {
     const { app } = await shown();
     await click(".voice-card[data-voice=local]");
+    await click("[data-switch=mcp]");
+    await click("[data-action=review]");
+    expect([isOpen("explanation"), el(".voice-card[aria-pressed=true]").dataset.voice, nodes().at(-1)]).toEqual([true, "local", "model"]);
     unmount(mounted!);
     mounted = mount(AssistantPage, { target: document.querySelector(".settings-page")!, props: { app } });
     flushSync();

@@ -72,6 +72,31 @@ describe("storing pasted files", () => {
   });
 });
 
+describe("the system clipboard's files, for a paste event that carries nothing", () => {
+  it("are read from the host only when the event carries nothing, and pasted as media", async () => {
+    let asked = 0;
+    const wyst = await make({ files: { clipboardFiles: async () => (asked++, [png("image.png")]) } });
+    await paste(wyst, { "text/plain": "words" });
+    await paste(wyst, {}, [png("own.png")]);
+    expect(asked).toBe(0);
+    await paste(wyst, {});
+    expect(asked).toBe(1);
+    expect(media(wyst).map((block) => block.name)).toEqual(["image.png", "own.png"]);
+    expect(wyst.children[0]!.textBehavior!.text).toBe("Textwords");
+  });
+
+  it.each<[string, () => Promise<readonly File[]>, number]>([
+    ["an empty clipboard pastes nothing", async () => [], 0],
+    ["a failed read pastes nothing and is reported", () => Promise.reject(new Error("no display")), 1],
+  ])("%s", async (_, clipboardFiles, reported) => {
+    const errors: string[] = [];
+    const wyst = await make({ files: { clipboardFiles }, errors: (_error, source) => errors.push(source) });
+    await paste(wyst, {});
+    expect(wyst.children.map((block) => [block.type, block.textBehavior?.text])).toEqual([["paragraph", "Text"]]);
+    expect(errors).toEqual(reported ? ["clipboardFiles"] : []);
+  });
+});
+
 describe("the clipboard's files", () => {
   // Megabyte files: the default limit itself is what is shown.
   it("embeds files up to 2 MiB together, and names every file omitted beyond", { timeout: 30_000 }, async () => {

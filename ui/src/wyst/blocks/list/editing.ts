@@ -3,6 +3,7 @@
 import type { EditorBlock } from "../../block.svelte";
 import { placeSelection, selectedCarets } from "../../bookmarks";
 import type { SplitRecord } from "../../extension";
+import { isTabKey } from "../../keys/chords";
 import { TextBehavior } from "../../text.svelte";
 import { swapUids } from "../../uids";
 import type { Wyst } from "../../wyst.svelte";
@@ -36,9 +37,7 @@ export async function shiftItems(wyst: Wyst, direction: "in" | "out"): Promise<b
   return true;
 }
 
-/** Tab, also as WebKitGTK reports Shift+Tab (the keyval ISO_Left_Tab): key "Unidentified", code "Tab". */
-const isTab = (event: KeyboardEvent) => event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
-const isPlainTab = (event: KeyboardEvent) => isTab(event) && !event.ctrlKey && !event.altKey && !event.metaKey;
+const isPlainTab = (event: KeyboardEvent) => isTabKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey;
 
 /** Tab in an item: the selected items move in or out; the key stays with the item even when none moved. */
 export function itemKeydown(item: ListItem, event: KeyboardEvent): boolean {

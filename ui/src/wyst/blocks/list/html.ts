@@ -277,7 +277,7 @@ export function listFromHtml(element: Element, context: ReaderContext = {}, rule
   return { type: LIST, partial: false, props: listProps(kind, element.getAttribute("start")), children };
 }
 
-/** The checkbox that gives an item its state: a direct child, else in a direct paragraph, else anywhere inside. */
+/** The checkbox that gives an item its state: a direct child, else in a direct paragraph, else anywhere inside but not in a nested item. */
 function checkboxOf(li: Element): Element | undefined {
   const isBox = (node: Element) => node.localName === "input" && node.getAttribute("type")?.toLowerCase() === "checkbox";
   const direct = [...li.children].find(isBox);
@@ -287,7 +287,7 @@ function checkboxOf(li: Element): Element | undefined {
     const inner = [...child.children].find(isBox);
     if (inner) return inner;
   }
-  return [...li.querySelectorAll("input")].find(isBox);
+  return [...li.querySelectorAll("input")].find((node) => isBox(node) && node.closest("li") === li);
 }
 
 /** An item from an `li`: its inline runs, its nested lists, and its checkbox or `aria-checked`. */
