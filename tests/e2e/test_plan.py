@@ -107,10 +107,27 @@ class PlacementTest(unittest.TestCase):
         app.execute_async("const done = arguments[arguments.length - 1];"
                           f"(async () => {{ {script} }})().then(() => done(true), (e) => done(String(e)));")
 
+    def click_drawer_button(self, app):
+        """Clicks the drawer's "+" with the display's own pointer, as a writer does: the press moves
+        focus out of the manuscript, and the drawer must still keep the caret it had."""
+        left, top, width, height = app.execute(
+            "const r = document.querySelector('.drawer-button').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height];")
+        pointer = app.pointer()
+        try:
+            pointer.move(int(left + width / 2), int(top + height / 2))
+            pointer.press()
+            pointer.release()
+        finally:
+            pointer.close()
+
     def test_a_chapter_placed_mid_scene_takes_the_rest_and_is_undone_in_one_step(self):
         profile = Profile()
         self.addCleanup(profile.cleanup)
         with Session(profile=profile) as app:
+            # At the screen's origin, the page's coordinates are the display's.
+            app.set_window_rect(x=0, y=0, width=1280, height=800)
+            app.wait_for("innerWidth === 1280 && innerHeight === 800")
             open_new_book(app, "Placing")
             self.run_script(app, PLACEMENT_BOOK)
             app.wait_for("[...document.querySelectorAll('.manuscript [data-block-type=paragraph]')].some((e) => e.textContent === 'B one.')")
@@ -125,7 +142,7 @@ class PlacementTest(unittest.TestCase):
             book_file = profile.library / "Placing.tansel"
             app.wait_until(book_file.exists, timeout=10)
             saved = book_file.read_bytes()
-            app.execute("document.querySelector('.drawer-button').click()")
+            self.click_drawer_button(app)
             app.wait_for("!!document.querySelector('.drawer-entry')")
             press(app, "c")
             app.wait_for("!!document.querySelector('[data-testid=placement-ghost]')")
@@ -135,7 +152,7 @@ class PlacementTest(unittest.TestCase):
             time.sleep(5)
             self.assertEqual(book_file.read_bytes(), saved)
 
-            app.execute("document.querySelector('.drawer-button').click()")
+            self.click_drawer_button(app)
             app.wait_for("!!document.querySelector('.drawer-entry')")
             press(app, "c")
             app.wait_for("document.querySelector('[data-testid=placement-ghost] .ghost-num')?.textContent === 'Chapter 2'")

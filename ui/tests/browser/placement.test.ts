@@ -136,6 +136,36 @@ describe("placing a new place", () => {
     await page.close();
   }, 60_000);
 
+  it("ignores Mod+Enter and a held Enter, cancels on a click outside the sheet, and places where the sheet is clicked", async () => {
+    const page = await placementBook([["chapter:One", ["one a", "one b", "one c"]]]);
+    await caretIn(page, "one a");
+    const before = await outlineOf(page);
+    const commits = await countCommits(page);
+    await openDrawer(page);
+    await page.keyboard.press("c");
+    await ghostCard(page).waitFor();
+    await page.keyboard.press("Control+Enter");
+    await page.keyboard.press("Alt+Enter");
+    await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", repeat: true, bubbles: true })));
+    // The bar floats over the sheet: a click on it is not a click on the text.
+    await page.locator("[data-testid=placement-bar]").click();
+    expect(await ghostCard(page).count()).toBe(1);
+    expect([await outlineOf(page), await commits()]).toEqual([before, 0]);
+    await page.locator(".plan-head").click();
+    await expect.poll(() => ghostCard(page).count()).toBe(0);
+    expect([await outlineOf(page), await commits()]).toEqual([before, 0]);
+
+    await openDrawer(page);
+    // Spots are aimed at as they stand with no room open: measure the text before the placement.
+    const target = (await page.locator(".manuscript [data-block-type=paragraph]", { hasText: "one c" }).boundingBox())!;
+    await page.keyboard.press("c");
+    await ghostCard(page).waitFor();
+    await page.mouse.click(target.x + 20, target.y + 2);
+    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", ["one a", "one b"]], ["chapter:", ["one c"]]]);
+    expect(await commits()).toBe(1);
+    await page.close();
+  }, 60_000);
+
   it("drags an entry onto the manuscript and places it where released; a press that moves 4 px is no drag, and a release over the plan places nothing", async () => {
     const page = await placementBook([["chapter:One", ["one a", "one b", "one c"]]]);
     await caretIn(page, "one a");

@@ -134,6 +134,27 @@ describe("suggestions from page breaks and blank lines", () => {
   });
 });
 
+describe("a title on the line after a label", () => {
+  // A chapter heading holding only its label, then a short line: the line is its title when it looks like it.
+  const chapters = (label: Partial<ReadParagraph>, next: ReadParagraph) =>
+    analyzeManuscript(manuscript([para("Chapter 1", { heading: 1, ...label }), next, para(long()), para("Chapter 2", { heading: 1 }), para(long(1))]));
+
+  it.each([
+    ["centred under a centred label", { align: "center" }, para("The Storm", { align: "center" }), true],
+    ["larger than the body", {}, para("The Storm", { sizeRatio: 1.2 }), true],
+    ["in capitals under a label in capitals", { caps: true }, para("THE STORM"), true],
+    ["plain under a plain label", {}, para("The Storm"), false],
+    ["ending like a sentence", { align: "center" }, para("The storm came.", { align: "center" }), false],
+    ["on a new page", { align: "center" }, para("The Storm", { align: "center", pageBreakBefore: true }), false],
+    ["longer than 60 characters", { align: "center" }, para("The Storm ".repeat(7).trim(), { align: "center" }), false],
+  ] as const)("%s: taken %s", (_name, label, next, taken) => {
+    const result = chapters(label, next);
+    const text = next.runs.map((run) => run.text).join("");
+    expect(outline(result).slice(0, 2)).toEqual(taken ? [`chapter Chapter 1 | ${text}`, `p ${long()}`] : ["chapter Chapter 1 | ", `p ${text}`]);
+    expect(decided(result, "title")).toEqual(taken ? [["title", "nextLineLook", "likely", true]] : []);
+  });
+});
+
 describe("scene breaks", () => {
   const text = (lines: string[]) => outline(analyzeLines(spaced(lines)));
 
