@@ -704,6 +704,7 @@ export const en = {
       copyConfig: "Copy the configuration",
       copyAddress: "Copy the address and the token",
       newToken: "Change the token",
+      retry: "Try again",
       copied: "Copied",
       rightsTitle: "What it can do",
       rights: {

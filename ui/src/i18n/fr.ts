@@ -690,6 +690,7 @@ export const fr: Catalogue = {
       copyConfig: "Copier la configuration",
       copyAddress: "Copier l’adresse et le jeton",
       newToken: "Changer de jeton",
+      retry: "Réessayer",
       copied: "Copié",
       rightsTitle: "Ce qu’il peut faire",
       rights: {

@@ -122,7 +122,7 @@ const SECTIONS: Record<string, string> = {
     "assistant.promises.neverSends, assistant.promises.offUntilOn, assistant.promises.booksOneByOne, " +
     "assistant.promises.rightsOneByOne, assistant.promises.noEdits, assistant.promises.journaled, " +
     "assistant.turnOn, assistant.turnOnHelp, assistant.connectionLabel, assistant.address(2), " +
-    "assistant.copyConfig, assistant.copyAddress, assistant.newToken, assistant.copied, " +
+    "assistant.copyConfig, assistant.copyAddress, assistant.newToken, assistant.retry, assistant.copied, " +
     "assistant.rightsTitle, assistant.rights.outline.name, assistant.rights.outline.help, " +
     "assistant.rights.text.name, assistant.rights.text.help, assistant.rights.search.name, " +
     "assistant.rights.search.help, assistant.rights.stats.name, assistant.rights.stats.help, " +
@@ -177,10 +177,10 @@ function expected(): Leaf[] {
 const count = (list: Leaf[], kind: Leaf["kind"]) => list.filter((leaf) => leaf.kind === kind).length;
 
 describe("the catalogue's keys", () => {
-  it("are the 636 keys of 22 sections: 511 texts, 121 text functions and 4 lists", () => {
+  it("are the 637 keys of 22 sections: 512 texts, 121 text functions and 4 lists", () => {
     const keys = expected();
     expect(Object.keys(SECTIONS)).toHaveLength(22);
-    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([636, 511, 121, 4]);
+    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([637, 512, 121, 4]);
   });
 
   it("refuses, at type-checking, a language that lacks a key", () => {

@@ -164,6 +164,16 @@ describe("the connection block", () => {
     expect(written).toEqual([]);
   });
 
+  it("shows why the endpoint did not start, and its retry starts it without switching off", async () => {
+    let attempts = 0;
+    const start = async () => (++attempts === 1 ? Promise.reject(new Error("disk: port <b>taken</b>")) : info());
+    const { app } = await shown({ stored: { enabled: true }, start });
+    expect([text("[data-failure] span"), el("[data-failure]").querySelector("b")]).toEqual(["disk: port <b>taken</b>", null]);
+    await click("[data-action=retry-start]");
+    expect([attempts, app.mcp.enabled, app.mcp.failure, document.querySelector("[data-failure]")]).toEqual([2, true, null, null]);
+    expect(text("[data-address]")).toBe("http://127.0.0.1:47210/mcp · token abcd…wxyz");
+  });
+
   it("copies the two configurations, marking only the last control used for 1.5 s", async () => {
     await shown({ stored: { enabled: true } });
     vi.useFakeTimers();
@@ -253,6 +263,16 @@ describe("the journal", () => {
     expect(document.querySelector("[data-client]")).toBeNull();
     announce("LM Studio");
     expect(text("[data-client]")).toBe("LM Studio is connected");
+  });
+
+  it("shows client names and log lines holding markup as their text", async () => {
+    const markup = '<img src="x" onerror="alert(1)">';
+    localStorage.setItem("tansel.mcp.log", JSON.stringify([{ at: new Date().toISOString(), client: markup, tool: "search", text: `searched « ${markup} »` }]));
+    const { announce } = await shown({ stored: { enabled: true } });
+    announce(`<b>${markup}</b>`);
+    expect(document.querySelectorAll(".assistant-log img, .assistant-log-head b, .assistant-log-head img")).toHaveLength(0);
+    expect(text("[data-log] li").endsWith(`searched « ${markup} »`)).toBe(true);
+    expect(text("[data-client]")).toBe(`<b>${markup}</b> is connected`);
   });
 
   it("shows no notice in a section opened more than five minutes after the announcement", async () => {
