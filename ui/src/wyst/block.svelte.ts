@@ -3,6 +3,7 @@ import type { LoroText, LoroTreeNode } from "loro-crdt";
 import { containerItems, type ClipboardAnswer, type ClipboardRange } from "./clipboard-items";
 import type { FragmentItem, HookName } from "./extension";
 import type { BlockId } from "./ids";
+import type { NodeData } from "./nodeData";
 import { defaultForms } from "./forms";
 import type { Wyst } from "./wyst.svelte";
 
@@ -133,16 +134,22 @@ export interface BlockClass {
 
 /** The type written on a node, or "block" when it has none. */
 export function typeOfNode(node: LoroTreeNode): string {
-  const type = node.data.get("type");
-  return typeof type === "string" ? type : "block";
+  return typeValue(node.data.get("type"));
 }
 
+const typeValue = (type: unknown): string => (typeof type === "string" ? type : "block");
+
 /**
- * The node `EditorBlock.load` is building an object for, with the type it read off it: the
- * constructor takes that type rather than read it again (a long book has thousands of blocks,
- * each read a call into the CRDT).
+ * The node `EditorBlock.load` is building an object for, with the type it read off it and, when
+ * the node was read whole, its data: the constructors take them rather than read the node again
+ * (a long book has thousands of blocks, each read a call into the CRDT).
  */
-let loading: { readonly node: LoroTreeNode; readonly type: string } | undefined;
+let loading: { readonly node: LoroTreeNode; readonly type: string; readonly data: NodeData | undefined } | undefined;
+
+/** The data of the node whose object is being built, when it was read whole. */
+export function loadingData(node: LoroTreeNode): NodeData | undefined {
+  return loading?.node === node ? loading.data : undefined;
+}
 
 export class EditorBlock {
   static content: ContentRule = "none";
@@ -157,11 +164,12 @@ export class EditorBlock {
   static placeholder: string | ((block: EditorBlock) => unknown) | undefined = undefined;
 
   /** Builds the object of the class registered for the node's `type` (the base class when none). */
-  static load(wyst: Wyst, node: LoroTreeNode): EditorBlock {
-    const type = typeOfNode(node);
+  /** `data`, when given, is the node's data as read whole (see `readTree`). */
+  static load(wyst: Wyst, node: LoroTreeNode, data?: NodeData): EditorBlock {
+    const type = data ? typeValue(data.type) : typeOfNode(node);
     const Class = wyst.registry.get(type) ?? EditorBlock;
     const outer = loading;
-    loading = { node, type };
+    loading = { node, type, data };
     let block: EditorBlock;
     try {
       block = new Class(wyst, node);

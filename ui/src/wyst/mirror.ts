@@ -2,6 +2,7 @@
 import type { LoroEventBatch, LoroTreeNode, TreeDiffItem } from "loro-crdt";
 import { ContainerBlock, EditorBlock, typeOfNode } from "./block.svelte";
 import { nodeOfDataMap, type BlockId } from "./ids";
+import { forgetReading, readTree, type NodeData } from "./nodeData";
 import type { Wyst } from "./wyst.svelte";
 
 /** Marks the root list among dirty parents. */
@@ -29,10 +30,21 @@ export class BlockMirror {
     this.#wyst = wyst;
   }
 
+  /** Builds every object; a long document's nodes are read once each, in one reading. */
   loadRoots(): void {
-    this.#wyst.setRootChildren(this.children(undefined, this.#wyst.tree.roots(), CHECK_ALL));
+    const doc = this.#wyst.doc;
+    this.#reading = this.#wyst.blocks.size === 0 ? readTree(doc).data : undefined;
+    try {
+      this.#wyst.setRootChildren(this.children(undefined, this.#wyst.tree.roots(), CHECK_ALL));
+    } finally {
+      this.#reading = undefined;
+      forgetReading(doc);
+    }
     this.#sweep();
   }
+
+  /** The nodes' data during the first build. */
+  #reading: ReadonlyMap<BlockId, NodeData> | undefined;
 
   /** The objects for `nodes` as children of `parent`, reusing live objects (see `updateChildren`). */
   children(parent: ContainerBlock | undefined, nodes: readonly LoroTreeNode[], retyped?: ReadonlySet<string>): EditorBlock[] {
@@ -142,7 +154,7 @@ export class BlockMirror {
 
   #load(node: LoroTreeNode): EditorBlock {
     const wyst = this.#wyst;
-    const block = EditorBlock.load(wyst, node);
+    const block = EditorBlock.load(wyst, node, this.#reading?.get(node.id));
     this.#fresh.add(block);
     if (block instanceof ContainerBlock) {
       block.children = this.children(block, node.children() ?? [], CHECK_ALL);

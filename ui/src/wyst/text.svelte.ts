@@ -3,8 +3,8 @@
 // positions live in view/positions.ts, the composition snapshot in view/composition.ts, and the
 // editing behaviours are the named commands of editing.ts that `handleBeforeInput` hands the
 // input to through the command registry's base keymap.
-import { LoroText, type Delta, type LoroTreeNode } from "loro-crdt";
-import { EditorBlock, type BlockSerializer, type BlockSelection, type ContentRule, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
+import { LoroText, type ContainerID, type Delta, type LoroTreeNode } from "loro-crdt";
+import { EditorBlock, loadingData, type BlockSerializer, type BlockSelection, type ContentRule, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
 import type { ItemRange } from "./clipboard-items";
 import { CLIPBOARD_FORMAT, type FragmentItem, type SplitRecord } from "./extension";
 import { defaultForms } from "./forms";
@@ -45,7 +45,8 @@ function isTruthy(value: unknown): boolean {
 export class TextBehavior implements TextBehaviorLike {
   readonly block: EditorBlock;
   readonly wyst: Wyst;
-  readonly container: LoroText;
+  /** Fetched when first used: most blocks of a long book are only read at first, and their text was read with their node. */
+  #container: LoroText | undefined;
   text = $state.raw("");
   /** The runs, read from the container when first asked for: a long book draws few of its blocks at first. */
   #runs: readonly Run[] | undefined;
@@ -57,14 +58,24 @@ export class TextBehavior implements TextBehaviorLike {
   constructor(block: EditorBlock, container?: LoroText) {
     this.block = block;
     this.wyst = block.wyst;
-    this.container = container ?? textOfNode(block.node);
-    this.refresh();
-    const unsubscribe = this.container.subscribe((batch) => {
+    const read = loadingData(block.node)?.text;
+    // A text read with its node is the container's; without one the container may have to be made.
+    if (typeof read === "string" && !container) this.text = read;
+    else {
+      this.#container = container ?? textOfNode(block.node);
       this.refresh();
-      // The engine places the caret after its own edits; changes from elsewhere keep it in place.
-      if (batch.by !== "local") this.wyst.noteTextChange(this.block);
-    });
-    this.wyst.track(unsubscribe);
+    }
+  }
+
+  get container(): LoroText {
+    return (this.#container ??= textOfNode(this.block.node));
+  }
+
+  /** The container changed in a commit or an import (the editor routes its events here). */
+  changed(by: string): void {
+    this.refresh();
+    // The engine places the caret after its own edits; changes from elsewhere keep it in place.
+    if (by !== "local") this.wyst.noteTextChange(this.block);
   }
 
   /** Re-reads the container; called on its changes and after local edits made before a commit. */
@@ -313,6 +324,34 @@ function sameRuns(a: readonly Run[], b: readonly Run[]): boolean {
 }
 
 /** The node's `text` container, made empty when the node has none. */
+/**
+ * Hands each event on a block's text container to the block's text behaviour, through one
+ * subscription of the document: one per text would cost a long book thousands of calls into the
+ * CRDT at opening. Made before the editor's other subscriptions, so the texts are current when
+ * they run. Answers the unsubscribe.
+ */
+export function followTexts(wyst: Wyst): () => void {
+  /** Text container to the node holding it, learnt from the events' paths (costly to read). */
+  const holders = new Map<ContainerID, BlockId>();
+  return wyst.doc.subscribe((batch) => {
+    const told = new Set<TextBehavior>();
+    for (const event of batch.events) {
+      if (!event.target.endsWith(":Text")) continue;
+      let id = holders.get(event.target);
+      if (id === undefined) {
+        const [tree, node, key] = event.path;
+        if (event.path.length !== 3 || tree !== "blocks" || key !== "text") continue;
+        holders.set(event.target, (id = node as BlockId));
+      }
+      const text = wyst.blocks.get(id)?.behaviors.get("text");
+      if (text instanceof TextBehavior && !told.has(text)) {
+        told.add(text);
+        text.changed(batch.by);
+      }
+    }
+  });
+}
+
 function textOfNode(node: LoroTreeNode): LoroText {
   const existing = node.data.get("text");
   return existing instanceof LoroText ? existing : node.data.setContainer("text", new LoroText());

@@ -3,14 +3,16 @@
 import type { LoroDoc, LoroTreeNode, VersionVector } from "loro-crdt";
 import type { EditorBlock } from "./block.svelte";
 import { compareTreeIds, type BlockId } from "./ids";
+import { readTree } from "./nodeData";
 import type { Wyst } from "./wyst.svelte";
 
 export const UID_ORIGIN = "wyst:silent:uids";
 const MAX_REPAIR_STEPS = 1_000_000;
 
+const uidValue = (uid: unknown): string | undefined => (typeof uid === "string" && uid !== "" ? uid : undefined);
+
 function uidOf(node: LoroTreeNode): string | undefined {
-  const uid = node.data.get("uid");
-  return typeof uid === "string" && uid !== "" ? uid : undefined;
+  return uidValue(node.data.get("uid"));
 }
 
 /** uid to the node ids that carry it; stale entries are dropped when read. */
@@ -42,8 +44,8 @@ const repaired = new WeakMap<LoroDoc, { version: VersionVector; index: UidIndex 
 /**
  * Gives every live node of the document's `blocks` tree a uid no other live node carries (the
  * smaller tree id keeps a shared one); answers whether anything changed, for the caller to
- * commit, and the index of every node's uid. Each node's uid is read once: a long book has
- * thousands, each read a call into the CRDT. Asked again of a document that has not changed
+ * commit, and the index of every node's uid. The nodes are read once, in the reading the
+ * editor's first build shares (`readTree`). Asked again of a document that has not changed
  * since, it answers the index already built without reading the nodes again (the opening heals
  * the document, then the editor built on it repairs it too).
  */
@@ -63,10 +65,11 @@ export function repairTreeUids(doc: LoroDoc): { changed: boolean; index: UidInde
     uids.set(id, uid);
     carry(uid, id);
   };
-  for (const node of doc.getTree("blocks").getNodes({ withDeleted: false })) {
+  const reading = readTree(doc);
+  for (const node of reading.nodes) {
     const id = node.id;
     nodes.set(id, node);
-    const uid = uidOf(node);
+    const uid = uidValue(reading.data.get(id)?.uid);
     uids.set(id, uid);
     if (uid) carry(uid, id);
   }

@@ -40,6 +40,7 @@ import * as paste from "./paste";
 import { Pulse, type PulseEvent } from "./pulse";
 import { EditorSelection } from "./selection.svelte";
 import { engineSerializers, type EngineSerializer } from "./serializers";
+import { followTexts } from "./text.svelte";
 import { StableIds } from "./uids";
 import { countWords as defaultCountWords } from "./words";
 
@@ -154,6 +155,7 @@ export class Wyst {
     this.selection = new EditorSelection(this);
     this.tree = this.doc.getTree("blocks");
     this.content = this.doc.getMap("content");
+    this.track(followTexts(this));
 
     this.history = new History(this);
     this.undoManager = this.history.undoManager;

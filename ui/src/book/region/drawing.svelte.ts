@@ -7,8 +7,8 @@ import { flushSync } from "svelte";
 import { LARGE_DOCUMENT, type EditorBlock, type System, type Wyst } from "../../wyst";
 import { RegionBlock } from "./block.svelte";
 
-/** Blocks drawn at once on each side of the caret's place: more than a tall window shows. */
-export const NEAR_BLOCKS = 40;
+/** Blocks drawn at once on each side of the caret: more than half a tall window shows. */
+export const NEAR_BLOCKS = 20;
 /** The main-thread time one slice of the later drawing aims at. */
 export const SLICE_MS = 8;
 /** Places drawn ahead of the window while scrolling, in window heights. */
@@ -58,6 +58,12 @@ function leafIndexOf(wyst: Wyst, leaves: readonly RegionBlock[], block: EditorBl
   return found;
 }
 
+/** The index of the child of `leaf` that holds `block`; 0 when the block is not inside it. */
+function indexIn(leaf: RegionBlock, block: EditorBlock | undefined): number {
+  for (let at = block; at; at = at.parent) if (at.parent === leaf) return at.index;
+  return 0;
+}
+
 /** The leaves in the order they are drawn: outwards from `center`, after then before. */
 export function drawingOrder(count: number, center: number): number[] {
   const order: number[] = [];
@@ -83,11 +89,13 @@ export class PlaceDrawing implements System {
   /** Settles once every place is drawn (or the view went away). */
   readonly done = new Promise<void>((resolve) => (this.#finished = resolve));
 
-  constructor(wyst: Wyst, leaves: readonly RegionBlock[], center: number) {
+  /** `caretAt`: the index, in the center leaf, of the block holding the caret (0 when none). */
+  constructor(wyst: Wyst, leaves: readonly RegionBlock[], center: number, caretAt = 0) {
     this.#wyst = wyst;
     const near = new Set<RegionBlock>([leaves[center]!]);
     for (const direction of [1, -1]) {
-      let blocks = 0;
+      // The caret's own place already holds these blocks on this side.
+      let blocks = direction > 0 ? leaves[center]!.children.length - 1 - caretAt : caretAt;
       for (let at = center + direction; at >= 0 && at < leaves.length && blocks < NEAR_BLOCKS; at += direction) {
         near.add(leaves[at]!);
         blocks += leaves[at]!.children.length;
@@ -188,7 +196,8 @@ export function drawAround(wyst: Wyst, near: EditorBlock | undefined): PlaceDraw
   if (wyst.blocks.size < LARGE_DOCUMENT) return undefined;
   const leaves = leafPlaces(wyst.children);
   if (leaves.length < 2) return undefined;
-  const drawing = new PlaceDrawing(wyst, leaves, leafIndexOf(wyst, leaves, near));
+  const center = leafIndexOf(wyst, leaves, near);
+  const drawing = new PlaceDrawing(wyst, leaves, center, indexIn(leaves[center]!, near));
   drawings.set(wyst, drawing);
   wyst.systems.set("place-drawing", drawing);
   wyst.drawBlock = (block) => drawing.draw(block);

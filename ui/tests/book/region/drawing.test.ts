@@ -73,19 +73,32 @@ describe("drawing a long book around its caret", () => {
     const middle = inReadingOrder[18]!;
     const drawing = drawAround(wyst, paragraphIn(middle, 12))!;
     const drawn = inReadingOrder.map((scene) => scene.drawn);
-    // The caret's scene and enough of its neighbours for NEAR_BLOCKS paragraphs on each side.
-    const side = Math.ceil(NEAR_BLOCKS / 25);
-    expect(drawn).toEqual(inReadingOrder.map((_, i) => Math.abs(i - 18) <= side));
+    // The caret's scene and enough of its neighbours for NEAR_BLOCKS paragraphs on each side of the caret.
+    expect(drawn).toEqual(inReadingOrder.map((_, i) => Math.abs(i - 18) <= 1));
     // Places holding places are always drawn, so that every title is in the page.
     expect([...wyst.blocksByType.get("region")!].filter((block) => !inReadingOrder.includes(block as RegionBlock)).every((block) => (block as RegionBlock).drawn)).toBe(true);
 
     const view = mountView(wyst);
     destroy = view.destroy;
-    expect(shown(wyst)).toBe((2 * side + 1) * 25);
+    expect(shown(wyst)).toBe(3 * 25);
     await drawing.done;
     expect(inReadingOrder.every((scene) => scene.drawn)).toBe(true);
     expect(shown(wyst)).toBe(900);
   }, 60_000);
+
+  // Scenes of 25 paragraphs: a side is drawn further only while it holds fewer than NEAR_BLOCKS.
+  it.each([
+    [12, [17, 18, 19]],
+    [0, [17, 18]],
+    [24 - NEAR_BLOCKS, [17, 18]],
+    [NEAR_BLOCKS, [18, 19]],
+    [24, [18, 19]],
+  ])("with the caret in paragraph %i of its scene, draws scenes %j at once", (paragraph, scenes) => {
+    const wyst = book(3, 3, 4, 25);
+    const inReadingOrder = scenesOf(wyst);
+    drawAround(wyst, paragraphIn(inReadingOrder[18]!, paragraph));
+    expect(inReadingOrder.flatMap((scene, i) => (scene.drawn ? [i] : []))).toEqual(scenes);
+  });
 
   it("holds the far scenes until the opening's work settles, and draws nothing once the view has gone", async () => {
     const frames = () => new Promise((resolve) => setTimeout(resolve, 100));
