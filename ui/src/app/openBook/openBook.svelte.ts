@@ -30,7 +30,7 @@ import type { RootStore } from "../root.svelte";
 import { caretTarget, placeCaret, selectionStart } from "./caret";
 import { JournalUpdatesSkipped, sortJournal } from "./journalEntries";
 import type { BookServices, WritingSession } from "./services";
-import { snapshotsHere, type Snapshots } from "./snapshots";
+import { deferredSnapshots, snapshotsHere, type Snapshots } from "./snapshots";
 
 export type SaveStatus = "saved" | "pending" | "saving" | "error";
 
@@ -117,7 +117,8 @@ export class OpenBook {
     const errors = recordingErrorSink((error) => this.app.errors.record(error));
     const editor = createBookEditor(loaded.doc, types, { ...this.services.editor, errors });
     this.engine = editor;
-    this.snapshots = (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot, loaded.version);
+    const snapshots = deferredSnapshots(() => (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot, loaded.version));
+    this.snapshots = snapshots;
     const identity = this.app.identity;
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());
     bindRegionTypes(editor, types);
@@ -139,6 +140,7 @@ export class OpenBook {
     const placed = placeCaret(editor, this.caret, () => this.engine).catch((error) => console.error("caret:", error));
     // The far places are drawn once the caret is back and shown: the writer's window comes first.
     drawing?.holdUntil(placed);
+    void placed.then(() => snapshots.start());
     if (loaded.migrated) {
       this.dirtySince ??= Date.now();
       try {

@@ -98,6 +98,27 @@ class WorkerSnapshots implements Snapshots {
 }
 
 /**
+ * Snapshots made by `make` when first taken, or once `start` is called: the opening starts them
+ * after the writer's window is shown, since starting a worker with the whole book shares the
+ * page's thread with the opening's first frames in some engines.
+ */
+export function deferredSnapshots(make: () => Snapshots): Snapshots & { start(): void } {
+  let made: Snapshots | undefined;
+  let stopped = false;
+  const get = () => (made ??= make());
+  return {
+    start() {
+      if (!stopped) get();
+    },
+    take: (manifest, entries) => get().take(manifest, entries),
+    stop() {
+      stopped = true;
+      made?.stop();
+    },
+  };
+}
+
+/**
  * Saves framed by a copy in a worker when the page can start one, else by the page. `start` is
  * the snapshot the document was built from; `startVersion`, when known, the version it holds
  * (else read from its bytes).

@@ -8,7 +8,7 @@ import { LARGE_DOCUMENT, type EditorBlock, type System, type Wyst } from "../../
 import { RegionBlock } from "./block.svelte";
 
 /** Blocks drawn at once on each side of the caret: more than half a tall window shows. */
-export const NEAR_BLOCKS = 20;
+export const NEAR_BLOCKS = 15;
 /** The main-thread time one slice of the later drawing aims at. */
 export const SLICE_MS = 8;
 /** Places drawn ahead of the window while scrolling, in window heights. */
