@@ -3,9 +3,11 @@
 // (3 parts, 30 chapters, 123 scenes, 200,000 words): the book view's editor against a bare
 // contenteditable of the same text styled the same way, in the same browser and the same run,
 // in Chromium and in WebKitGTK (MiniBrowser driven through WebKitWebDriver; needs a display).
-// Other sides: "saving" types while the open book saves every 25 keys (the longest key pressed
-// during a save against the median), "saving&here" the same with the snapshot exported on the
-// page's thread; "&nospell" after a side switches the spell checker off in its text.
+// Other sides: "floor" is the bare page holding the middle paragraph alone, the least a key
+// costs in the engine and the way of measuring; "saving" types while the open book saves every
+// 25 keys (the longest key pressed during a save against the median), "saving&here" the same
+// with the snapshot exported on the page's thread; "&nospell" after a side switches the spell
+// checker off in its text.
 // "webkit-checking" is WebKitGTK with the spell checker on (English), as in the application's
 // window; MiniBrowser ("webkit") has no checker.
 // Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|webkit-checking|both] [sides, default bare,book]
@@ -83,6 +85,7 @@ const ms = (value) => `${value.toFixed(2)} ms`;
 
 const SIDE_NAMES = {
   bare: "bare contenteditable (baseline)",
+  floor: "bare contenteditable of one paragraph (the engine's floor)",
   book: "book view editor",
   saving: "book view, saving every 25 keys",
   "saving&here": "same, snapshot exported on the page",

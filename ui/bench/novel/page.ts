@@ -1,12 +1,13 @@
 // One page for every side of the keystroke benchmark: "?book" the book view's editor, "?saving"
 // the same as the open book makes it, saving as the keys come (saving.ts), else the bare
 // baseline; "&nospell" switches spell checking off; the caret goes to the middle of the middle
-// paragraph, and the keys come once the book view has drawn every place.
+// paragraph, and the keys come once the book view has drawn every place; "?floor" the bare page
+// holding that paragraph alone.
 import { caretInMiddle, measure } from "../wyst2/document";
 import { drawingOf } from "../../src/book";
 import { mountBare } from "./bare";
 import { mountBook } from "./book";
-import { MIDDLE_PARAGRAPH, novel, novelSnapshot } from "./novel";
+import { MIDDLE_PARAGRAPH, novel, novelSnapshot, type NovelPart } from "./novel";
 import { manuscriptHost } from "./sheet";
 
 const parts = novel();
@@ -28,7 +29,12 @@ if (flags.has("book") || flags.has("saving")) {
   await drawingOf(editor)?.done;
   measure(root);
 } else {
-  const { root, middle } = mountBare(host, parts);
+  // "?floor": the same page holding the middle paragraph alone, the least a key can cost here.
+  const middleOnly = (): NovelPart[] => {
+    const text = parts.flatMap((part) => part.chapters.flatMap((chapter) => chapter.scenes.flatMap((scene) => scene.paragraphs)))[MIDDLE_PARAGRAPH]!;
+    return [{ title: parts[0]!.title, chapters: [{ title: parts[0]!.chapters[0]!.title, scenes: [{ title: "", paragraphs: [text] }] }] }];
+  };
+  const { root, middle } = mountBare(host, flags.has("floor") ? middleOnly() : parts);
   if (flags.has("nospell")) root.spellcheck = false;
   root.focus({ preventScroll: true });
   caretInMiddle(middle);
