@@ -5,19 +5,22 @@ contenteditable of the same text styled like the book view, in the same window i
 
     /usr/bin/python3 bench/novel/app_keys.py [keys, default 200] [rounds, default 2]
 
+Needs a built program (scripts/build), Node with ui/node_modules (novel_book.mjs makes the book's
+bytes with the front end's modules) and Debian's python3 with nothing beyond its standard library.
+Benchmarks are not tests: scripts/test does not run this. Each round starts the program twice in a
+fresh home folder under its own Xvfb with WebKitWebDriver (tests/e2e/tansel_e2e.py), the spell
+checker as the program sets it: once to make the book through the program's `book_create`, once to
+measure. That second start resumes the book with a click on the library row's "Resume" and reports
+the time from the click to the book editable (the caret back in the focused editor, the frame after
+it painted), and to every place drawn. Then it types 20 warm-up keys and `keys` measured keys one
+at a time where the caret came back, in the middle paragraph, each timed in the page by
+ui/bench/wyst2/document.ts `measure` (its own source, injected). Then, once the book is saved, the
+baseline: a bare contenteditable of the same text in a frame of the same page over the hidden book
+view, in copies of the book view's column elements (same column width, face, size, leading,
+`outline: none`, the editor's `spellcheck`), typed the same way at the same place. It prints
+median, p99 and max of both sides, their ratios and whether the book's p99 is under one 60 Hz
+frame, with `uptime` before and after.
 TANSEL_BENCH_SHOTS=<folder> keeps a screenshot of each side after its keys, to compare the looks.
-Needs a built program (scripts/build) and Debian's python3 with nothing beyond its standard
-library. Each round starts the program twice in a fresh home folder under its own Xvfb with
-WebKitWebDriver (tests/e2e/tansel_e2e.py), the spell checker as the program sets it: once to make
-the book through the program's `book_create`, once to measure. That second start resumes the book
-with a click on the library row's "Resume" and reports the time from the click to the book editable
-(the caret back in the focused editor, the frame after it painted), and to every place drawn.
-Then it types 20 warm-up keys and `keys` measured keys one at a time where the caret came back,
-in the middle paragraph, each timed in the page by ui/bench/wyst2/document.ts `measure` (its own
-source, injected). Then, once the book is saved, the baseline: a bare contenteditable of the same
-text in a frame of the same page over the hidden book view, in copies of the book view's column
-elements (same column width, face, size, leading, `outline: none`, the editor's `spellcheck`),
-typed the same way at the same place.
 """
 
 from __future__ import annotations
@@ -283,38 +286,47 @@ def uptime() -> str:
     return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 
 
-def main() -> None:
-    keys = int(sys.argv[1]) if len(sys.argv) > 1 else 200
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 2
-    print(f"uptime before: {uptime()}", flush=True)
-    with tempfile.TemporaryDirectory(prefix="tansel-app-keys-") as folder:
-        body, page = make_inputs(Path(folder))
-    sides = {"book": {"frames": [], "scripted": [], "saving": []},
-             "bare": {"frames": [], "scripted": [], "saving": []}}
-    for round_number in range(1, rounds + 1):
-        result = one_round(body, page, keys)
-        opened = result["opened"]
-        print(f"round {round_number}: Resume click to editable {ms(opened['editable'])}, "
-              f"to every place drawn {ms(opened['drawn'])}", flush=True)
-        for name in sides:
-            for key in sides[name]:
-                sides[name][key] += result[name][key]
-    print(f"real program (WebKitGTK window): keystroke to painted frame, {keys * rounds} keys "
-          f"per side, novel of 200,000 words")
-    labels = {"book": "book view editor:", "bare": "bare contenteditable (baseline):"}
-    rows = {name: figures(sides[name]["frames"]) for name in sides}
-    for name in ("bare", "book"):
+SIDE_LABELS = {"bare": "bare contenteditable (baseline):", "book": "book view editor:"}
+
+
+def print_figures(sides: dict, indent: str) -> None:
+    """Median, p99 and max of each side, the keys typed during a save, and the ratios."""
+    rows = {name: figures(sides[name]["frames"]) for name in SIDE_LABELS}
+    for name, label in SIDE_LABELS.items():
         row = rows[name]
         line = (f"median {ms(row['median'])}, p99 {ms(row['p99'])}, max {ms(row['max'])}; "
                 f"key to DOM change median {ms(quantile(sides[name]['scripted'], 0.5))}")
         during = [f for f, saving in zip(sides[name]["frames"], sides[name]["saving"]) if saving]
         if during:
             line += f"; {len(during)} keys during a save, longest {ms(max(during))}"
-        print(f"  {labels[name]:<33} {line}")
+        print(f"{indent}{label:<33} {line}")
     book, bare = rows["book"], rows["bare"]
-    print(f"  ratio book / bare: median {book['median'] / bare['median']:.2f}x, "
+    print(f"{indent}ratio book / bare: median {book['median'] / bare['median']:.2f}x, "
           f"p99 {book['p99'] / bare['p99']:.2f}x, max {book['max'] / bare['max']:.2f}x")
-    print(f"  book p99 under one 60 Hz frame: {'yes' if book['p99'] < FRAME_60HZ else 'no'}")
+    print(f"{indent}book p99 under one 60 Hz frame: {'yes' if book['p99'] < FRAME_60HZ else 'no'}",
+          flush=True)
+
+
+def main() -> None:
+    keys = int(sys.argv[1]) if len(sys.argv) > 1 else 200
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 2
+    print(f"uptime before: {uptime()}", flush=True)
+    with tempfile.TemporaryDirectory(prefix="tansel-app-keys-") as folder:
+        body, page = make_inputs(Path(folder))
+    every = {name: {"frames": [], "scripted": [], "saving": []} for name in SIDE_LABELS}
+    for round_number in range(1, rounds + 1):
+        result = one_round(body, page, keys)
+        opened = result["opened"]
+        print(f"round {round_number}: Resume click to editable {ms(opened['editable'])}, to every "
+              f"place drawn {ms(opened['drawn'])}; both sides drawn with {opened['look']}, "
+              f"spellcheck {opened['spellcheck']}")
+        print_figures(result, "    ")
+        for name, samples in every.items():
+            for key in samples:
+                samples[key] += result[name][key]
+    print(f"real program (WebKitGTK window): keystroke to painted frame, {keys * rounds} keys "
+          f"per side, novel of 200,000 words")
+    print_figures(every, "  ")
     print(f"uptime after: {uptime()}")
 
 
