@@ -36,7 +36,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from tansel_e2e import MOUNTED, W3C_ELEMENT, Profile, Session  # noqa: E402
+from tansel_e2e import MOUNTED, W3C_ELEMENT, Profile, Session, press  # noqa: E402
 
 WARM_UP = 20
 FRAME_60HZ = 1000 / 60
@@ -174,10 +174,7 @@ def make_book(profile: Profile, body: bytes) -> None:
 def type_measured(app: Session, keys: int) -> dict:
     """Types the warm-up and measured keys one at a time, each waited for until painted."""
     for i in range(WARM_UP + keys):
-        value = LETTERS[i % len(LETTERS)]
-        app.actions([{"type": "key", "id": "keys",
-                      "actions": [{"type": "keyDown", "value": value},
-                                  {"type": "keyUp", "value": value}]}])
+        press(app, LETTERS[i % len(LETTERS)])
         app.execute_async("const done = arguments[0]; window.benchSettled().then(() => done());")
     frames, scripted, saving = app.execute(
         "return [window.benchSamples, window.benchScripted, window.benchDuringSave || []];")
@@ -278,6 +275,10 @@ def figures(samples: list) -> dict:
     return {"median": quantile(samples, 0.5), "p99": quantile(samples, 0.99), "max": max(samples)}
 
 
+def under_one_frame(row: dict) -> str:
+    return "yes" if row["p99"] < FRAME_60HZ else "no"
+
+
 def ms(value: float) -> str:
     return f"{value:.2f} ms"
 
@@ -303,8 +304,8 @@ def print_figures(sides: dict, indent: str) -> None:
     book, bare = rows["book"], rows["bare"]
     print(f"{indent}ratio book / bare: median {book['median'] / bare['median']:.2f}x, "
           f"p99 {book['p99'] / bare['p99']:.2f}x, max {book['max'] / bare['max']:.2f}x")
-    print(f"{indent}book p99 under one 60 Hz frame: {'yes' if book['p99'] < FRAME_60HZ else 'no'}",
-          flush=True)
+    print(f"{indent}book p99 under one 60 Hz frame: {under_one_frame(book)} "
+          f"(the baseline's: {under_one_frame(bare)})", flush=True)
 
 
 def main() -> None:
