@@ -144,7 +144,7 @@ Promise.all([...page.querySelectorAll("link[rel=stylesheet]")].map(loaded))
   .then(() => done(true), (error) => done({ error: String(error) }));
 """
 
-# In the frame: the caret at the offset in the middle paragraph, shown, and the measure set.
+# In the frame: the caret at the offset in the middle paragraph, shown; answers the paragraph.
 BARE_CARET = f"""
 const [middle, offset] = arguments;
 const root = document.querySelector("[contenteditable]");
