@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LoroDoc, LoroText } from "loro-crdt";
+import { FRAME_PATIENCE_MS } from "../../src/app/openBook/afterPaint";
 import { LONGEST_UNSAVED_MS, OpenBook, type SaveStatus } from "../../src/app/openBook/openBook.svelte";
 import type { BookServices, WritingSession } from "../../src/app/openBook/services";
 import { RootStore } from "../../src/app/root.svelte";
@@ -186,7 +187,7 @@ describe("the editor's failures", () => {
 });
 
 describe("the save cycle", () => {
-  it("typing once a second saves at 30 s, again 30 s later, and 2 s after the last key", async () => {
+  it("typing once a second saves at 30 s (once that key's frame is painted), again 30 s later, and 2 s after the last key", async () => {
     const { back, book } = await opened();
     const at: number[] = [];
     const start = Date.now();
@@ -197,7 +198,10 @@ describe("the save cycle", () => {
       await vi.advanceTimersByTimeAsync(1000);
     }
     await vi.advanceTimersByTimeAsync(5000);
-    expect(at).toEqual([30_000, 61_000, 71_000]);
+    // The two saves past the longest wait start after the next frame: the fake frames come every 16 ms.
+    const late = at.map((time, i) => time - [30_000, 61_000, 71_000][i]!);
+    expect(late.map((ms) => ms >= 0 && ms <= 17)).toEqual([true, true, true]);
+    expect(late[2]).toBe(0);
     await book.drainJournal();
     expect(back.journals.get("b")).toEqual([]);
     expect(back.recovered("b")).toContain("w".repeat(70));
@@ -232,15 +236,22 @@ describe("the save cycle", () => {
     ]);
   });
 
-  it("a change past the longest wait saves in a task of its own, once the change's handling is over", async () => {
+  // The frame showing the change comes first; a hidden window draws no frame and saves all the same.
+  it.each([
+    ["once the frame showing it is painted", true, 17],
+    ["after a short wait when no frame comes", false, FRAME_PATIENCE_MS],
+  ])("a change past the longest wait saves %s, not while it is handled", async (_, frames, after) => {
     const { back, book } = await opened();
+    if (!frames) vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
     await type(book, "a");
     book.dirtySince = Date.now() - LONGEST_UNSAVED_MS;
     await type(book, "b");
-    // Every promise has settled and no timer has run: the save has not begun.
+    // Every promise has settled: the save has not begun.
     await new Promise((resolve) => setImmediate(resolve));
     expect([saves(back), book.status]).toEqual([0, "pending"]);
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(after - 2);
+    expect(saves(back)).toBe(0);
+    await vi.advanceTimersByTimeAsync(2);
     expect([saves(back), book.status]).toEqual([1, "saved"]);
     expect(back.recovered("b")).toContain("ab");
   });

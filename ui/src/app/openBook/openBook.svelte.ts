@@ -27,6 +27,7 @@ import { regionsOf } from "../../book/region/regions.svelte";
 import type { Backend, LibraryEntry, Manifest } from "../../backend/backend";
 import type { Wyst } from "../../wyst";
 import type { RootStore } from "../root.svelte";
+import { afterPaint } from "./afterPaint";
 import { caretTarget, placeCaret, selectionStart } from "./caret";
 import { JournalUpdatesSkipped, sortJournal } from "./journalEntries";
 import type { BookServices, WritingSession } from "./services";
@@ -53,6 +54,7 @@ export class OpenBook {
   stopTagging: (() => void) | null = null;
   stopTrackingCaret: (() => void) | null = null;
   pauseTimer: ReturnType<typeof setTimeout> | undefined;
+  private cancelOverdue: (() => void) | undefined;
   dirtySince: number | null = null;
   saving: Promise<void> = Promise.resolve();
   journalQueue: Promise<void> = Promise.resolve();
@@ -244,10 +246,11 @@ export class OpenBook {
     const now = Date.now();
     this.dirtySince ??= now;
     this.cancelTimer();
-    // Past the longest wait the save starts in a task of its own, not in the key's handling that
-    // made this change: the key's frame does not wait on the save's share of the page's work.
-    const wait = now - this.dirtySince >= LONGEST_UNSAVED_MS ? 0 : SAVE_PAUSE_MS;
-    this.pauseTimer = setTimeout(() => this.saveUnawaited(), wait);
+    // Past the longest wait the save starts once the frame showing this change is painted, not in
+    // the handling of the key that made it: the key's frame does not wait on the save's share of
+    // the page's work.
+    if (now - this.dirtySince >= LONGEST_UNSAVED_MS) this.cancelOverdue = afterPaint(() => this.saveUnawaited());
+    else this.pauseTimer = setTimeout(() => this.saveUnawaited(), SAVE_PAUSE_MS);
   }
 
   /** Queues a save after those already queued; settles with this save. */
@@ -330,6 +333,8 @@ export class OpenBook {
   private cancelTimer(): void {
     clearTimeout(this.pauseTimer);
     this.pauseTimer = undefined;
+    this.cancelOverdue?.();
+    this.cancelOverdue = undefined;
   }
 }
 
