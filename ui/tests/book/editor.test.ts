@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LoroDoc, LoroText } from "loro-crdt";
-import { extension, Wyst, type TextBlock } from "../../src/wyst";
+import { extension, Wyst, type TextBehavior, type TextBlock } from "../../src/wyst";
 import { fullPreset } from "../../src/wyst/presets";
 import {
   bindRegionTypes,
@@ -15,7 +15,7 @@ import {
   withReadableBook,
 } from "../../src/book/editor";
 import { lastSentence } from "../../src/book/words";
-import { readMeta, readStoredCaret, writeMeta, writeMetaKeys } from "../../src/book/meta";
+import { readMeta, readStoredCaret, writeMeta, writeMetaKeys, writeStoredCaret } from "../../src/book/meta";
 import { RegionTypes } from "../../src/book/placeTypes.svelte";
 import { roleOfLevel } from "../../src/book/placeLabels";
 import { REGION, type RegionBlock } from "../../src/book/region/block.svelte";
@@ -45,6 +45,28 @@ describe("the book editor", () => {
     const japanese = [...new Intl.Segmenter(undefined, { granularity: "word" }).segment("日本語の文章です")].filter((s) => s.isWordLike).length;
     expect(regionsOf(editor)!.list.map((entry) => entry.wordCount)).toEqual([4 + japanese, japanese, 0]);
     expect(bookManifestFields(editor, WRITTEN)).toMatchObject({ words: 4 + japanese, format: 1, schema: 1 });
+  });
+
+  it("reads its places again when the text's tree, a place's data or a title changes, not for the book's meta or a paragraph", async () => {
+    const editor = novelEditor();
+    const chapter = add(editor, ["chapter:One", ["A paragraph."]]) as RegionBlock;
+    await editor.commit();
+    const regions = regionsOf(editor)!;
+    const paragraph = editor.blocks.get(chapter.children[0]!.id)!.textBehavior as TextBehavior;
+    const changes: [string, () => void, boolean][] = [
+      ["the stored caret", () => writeStoredCaret(editor.doc, { block: "u:x", offset: 3 }), false],
+      ["another meta key", () => writeMeta(editor.doc, "planOpen", true), false],
+      ["a paragraph's text", () => (paragraph.container.insert(0, "Yes. "), editor.doc.commit()), false],
+      ["a place's title", () => (chapter.titleText.insert(3, "!"), editor.doc.commit()), true],
+      ["a place's type", () => (chapter.node.data.set("regionType", "part"), editor.doc.commit()), true],
+      ["a new block", () => (editor.tree.createNode(chapter.id), editor.doc.commit()), true],
+    ];
+    const seen = changes.map(([name, change]) => {
+      const before = regions.revision;
+      change();
+      return [name, regions.revision !== before];
+    });
+    expect(seen).toEqual(changes.map(([name, , reads]) => [name, reads]));
   });
 
   it("numbers places with the book's types and shows their title placeholders", async () => {

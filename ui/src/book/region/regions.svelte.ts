@@ -5,6 +5,9 @@ import type { EditorBlock, System, Wyst } from "../../wyst";
 import type { RegionConfig, RegionTypeDefinition } from "./config";
 import { RegionBlock, setRevisionSource } from "./block.svelte";
 
+/** How the CRDT names a root container: "cid:root-" + its name + ":" + its kind. */
+const ROOT_CONTAINER = "cid:root-";
+
 export interface RegionEntry {
   readonly block: RegionBlock;
   readonly marker: RegionBlock;
@@ -141,8 +144,13 @@ export class RegionsIndex implements System {
     );
   }
 
-  /** Typing in a paragraph changes no entry; the structure, fields and titles do. */
+  /**
+   * Typing in a paragraph changes no entry; the structure, fields and titles do. The book's other
+   * root containers (its meta, its files) hold nothing the places read: the caret stored with
+   * every save must not have every place read again.
+   */
   #affects(event: LoroEvent): boolean {
+    if (event.target.startsWith(ROOT_CONTAINER) && event.target !== this.#wyst.tree.id) return false;
     return event.diff.type !== "text" || untrack(() => this.#built.titles.has(event.target));
   }
 
