@@ -144,7 +144,7 @@ const typeValue = (type: unknown): string => (typeof type === "string" ? type : 
  * the node was read whole, its data: the constructors take them rather than read the node again
  * (a long book has thousands of blocks, each read a call into the CRDT).
  */
-let loading: { readonly node: LoroTreeNode; readonly type: string; readonly data: NodeData | undefined } | undefined;
+let loading: { readonly node: LoroTreeNode; readonly id: BlockId; readonly type: string; readonly data: NodeData | undefined } | undefined;
 
 /** The data of the node whose object is being built, when it was read whole. */
 export function loadingData(node: LoroTreeNode): NodeData | undefined {
@@ -164,12 +164,12 @@ export class EditorBlock {
   static placeholder: string | ((block: EditorBlock) => unknown) | undefined = undefined;
 
   /** Builds the object of the class registered for the node's `type` (the base class when none). */
-  /** `data`, when given, is the node's data as read whole (see `readTree`). */
-  static load(wyst: Wyst, node: LoroTreeNode, data?: NodeData): EditorBlock {
+  /** `data`, when given, is the node's data as read whole (see `readTree`); `id`, the node's id when already read. */
+  static load(wyst: Wyst, node: LoroTreeNode, data?: NodeData, id: BlockId = node.id): EditorBlock {
     const type = data ? typeValue(data.type) : typeOfNode(node);
     const Class = wyst.registry.get(type) ?? EditorBlock;
     const outer = loading;
-    loading = { node, type, data };
+    loading = { node, id, type, data };
     let block: EditorBlock;
     try {
       block = new Class(wyst, node);
@@ -214,8 +214,9 @@ export class EditorBlock {
   constructor(wyst: Wyst, node: LoroTreeNode) {
     this.wyst = wyst;
     this.node = node;
-    this.id = node.id;
-    this.type = loading?.node === node ? loading.type : typeOfNode(node);
+    const loaded = loading?.node === node ? loading : undefined;
+    this.id = loaded ? loaded.id : node.id;
+    this.type = loaded ? loaded.type : typeOfNode(node);
   }
 
   get uid(): string | undefined {

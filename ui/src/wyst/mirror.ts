@@ -51,13 +51,15 @@ export class BlockMirror {
     const wyst = this.#wyst;
     const previous = parent ? parent.children : wyst.children;
     const result = nodes.map((node, index) => {
-      let block = wyst.blocks.get(node.id);
-      if (block && retyped?.has(node.id) && block.type !== typeOfNode(node)) {
+      // Each read of a node's id is a call into the CRDT: read once.
+      const id = node.id;
+      let block = wyst.blocks.get(id);
+      if (block && retyped?.has(id) && block.type !== typeOfNode(node)) {
         this.#detached.push(block);
         this.#forget(block);
         block = undefined;
       }
-      if (!block) block = this.#load(node);
+      if (!block) block = this.#load(node, id);
       if (block.parent !== parent) block.parent = parent;
       if (block.index !== index) block.index = index;
       this.#placed.add(block);
@@ -152,9 +154,9 @@ export class BlockMirror {
     }
   }
 
-  #load(node: LoroTreeNode): EditorBlock {
+  #load(node: LoroTreeNode, id: BlockId): EditorBlock {
     const wyst = this.#wyst;
-    const block = EditorBlock.load(wyst, node, this.#reading?.get(node.id));
+    const block = EditorBlock.load(wyst, node, this.#reading?.get(id), id);
     this.#fresh.add(block);
     if (block instanceof ContainerBlock) {
       block.children = this.children(block, node.children() ?? [], CHECK_ALL);

@@ -10,6 +10,8 @@ export type NodeData = Readonly<Record<string, unknown>>;
 
 export interface TreeReading {
   readonly nodes: readonly LoroTreeNode[];
+  /** Each node's id, in the order of `nodes`. */
+  readonly ids: readonly BlockId[];
   readonly data: ReadonlyMap<BlockId, NodeData>;
 }
 
@@ -20,9 +22,10 @@ export function readTree(doc: LoroDoc): TreeReading {
   const kept = keptReading(doc);
   if (kept) return kept;
   const nodes = doc.getTree("blocks").getNodes({ withDeleted: false });
+  const ids = nodes.map((node) => node.id);
   const data = new Map<BlockId, NodeData>();
-  for (const node of nodes) data.set(node.id, node.data.toJSON() as NodeData);
-  const reading = { nodes, data };
+  nodes.forEach((node, i) => data.set(ids[i]!, node.data.toJSON() as NodeData));
+  const reading = { nodes, ids, data };
   // Uncommitted changes leave the version as it was: only a document without them is kept.
   if (doc.getPendingTxnLength() === 0) readings.set(doc, { version: doc.oplogVersion(), reading });
   return reading;

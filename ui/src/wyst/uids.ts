@@ -66,13 +66,13 @@ export function repairTreeUids(doc: LoroDoc): { changed: boolean; index: UidInde
     carry(uid, id);
   };
   const reading = readTree(doc);
-  for (const node of reading.nodes) {
-    const id = node.id;
+  reading.nodes.forEach((node, i) => {
+    const id = reading.ids[i]!;
     nodes.set(id, node);
     const uid = uidValue(reading.data.get(id)?.uid);
     uids.set(id, uid);
     if (uid) carry(uid, id);
-  }
+  });
   let changed = false;
   const stack = [...nodes.keys()];
   for (let steps = 0; stack.length > 0 && steps < MAX_REPAIR_STEPS; steps += 1) {

@@ -1,8 +1,9 @@
 // Drawing a long book: at opening only the places around the caret get their text drawn, so that
-// the book is editable once the window's text is drawn; the other places are drawn after the first
-// frame (or once the opening has put the caret back and shown it), nearest first, in slices short
-// enough to let the keys typed meanwhile through. A place the caret is sent to, or that scrolls
-// into view, is drawn at once.
+// the book is editable once the window's text is drawn; a far part or chapter is not even drawn as
+// the titles of its own places. The other places are drawn after the first frame (or once the
+// opening has put the caret back and shown it), from the outside in and nearest first, in slices
+// short enough to let the keys typed meanwhile through. A place the caret is sent to, or that
+// scrolls into view, is drawn at once.
 import { flushSync } from "svelte";
 import { LARGE_DOCUMENT, type EditorBlock, type System, type Wyst } from "../../wyst";
 import { RegionBlock } from "./block.svelte";
@@ -74,10 +75,15 @@ export function drawingOrder(count: number, center: number): number[] {
   return order;
 }
 
+/** The places among the blocks (not those inside them). */
+const placesAmong = (blocks: readonly EditorBlock[]): RegionBlock[] => blocks.filter((block) => block instanceof RegionBlock);
+
 export class PlaceDrawing implements System {
   readonly #wyst: Wyst;
-  /** The undrawn leaves, nearest to the caret first. */
-  #queue: RegionBlock[];
+  /** The undrawn places whose parent is drawn, nearest to the caret first. */
+  #queue: RegionBlock[] = [];
+  /** Each far place's turn: that of its nearest leaf in the drawing order. */
+  readonly #turn = new Map<RegionBlock, number>();
   #blocksPerSlice = 16;
   #timer: ReturnType<typeof setTimeout> | undefined;
   #frame = 0;
@@ -101,11 +107,34 @@ export class PlaceDrawing implements System {
         blocks += leaves[at]!.children.length;
       }
     }
-    this.#queue = drawingOrder(leaves.length, center)
-      .map((index) => leaves[index]!)
-      .filter((leaf) => !near.has(leaf));
-    for (const leaf of this.#queue) leaf.drawn = false;
+    drawingOrder(leaves.length, center).forEach((index, turn) => this.#turn.set(leaves[index]!, turn));
+    // Every place without a near leaf inside is undrawn; the outermost ones wait their turn.
+    const mark = (places: readonly RegionBlock[]): boolean => {
+      let holdsNear = false;
+      for (const place of places) {
+        const inner = placesAmong(place.children);
+        const drawn = inner.length > 0 ? mark(inner) : near.has(place);
+        if (inner.length > 0 && !drawn) {
+          this.#turn.set(place, Math.min(...inner.map((each) => this.#turn.get(each)!)));
+        }
+        place.drawn = drawn;
+        holdsNear ||= drawn;
+      }
+      return holdsNear;
+    };
+    mark(placesAmong(wyst.children));
+    this.#enqueue(this.#outermostUndrawn(wyst.children));
     if (this.#queue.length === 0) this.#finished();
+  }
+
+  /** The undrawn places among `blocks` and inside the drawn ones. */
+  #outermostUndrawn(blocks: readonly EditorBlock[]): RegionBlock[] {
+    return blocks.flatMap((block) => (!(block instanceof RegionBlock) ? [] : block.drawn ? this.#outermostUndrawn(block.children) : [block]));
+  }
+
+  #enqueue(places: readonly RegionBlock[]): void {
+    if (places.length === 0) return;
+    this.#queue = [...this.#queue, ...places].sort((a, b) => this.#turn.get(a)! - this.#turn.get(b)!);
   }
 
   /**
@@ -147,24 +176,28 @@ export class PlaceDrawing implements System {
     return () => this.#observer?.unobserve(body);
   }
 
-  /** Draws the place holding the block now, when it is still undrawn. */
+  /** Draws the places holding the block now (the block too, when a place), those still undrawn. */
   draw(block: EditorBlock): void {
-    let leaf: EditorBlock | undefined = block;
-    while (leaf && !(leaf instanceof RegionBlock && !leaf.drawn)) leaf = leaf.parent;
-    if (!leaf) return;
-    this.#drawLeaves([leaf as RegionBlock]);
+    const undrawn: RegionBlock[] = [];
+    for (let at: EditorBlock | undefined = block; at; at = at.parent) if (at instanceof RegionBlock && !at.drawn) undrawn.unshift(at);
+    if (undrawn.length === 0) return;
+    this.#open(undrawn);
     flushSync();
   }
 
   #shown(entries: IntersectionObserverEntry[]): void {
     const shown = entries.filter((entry) => entry.isIntersecting).map((entry) => entry.target);
-    const leaves = this.#queue.filter((leaf) => leaf.bodyElement && shown.includes(leaf.bodyElement));
-    if (leaves.length > 0) this.#drawLeaves(leaves);
+    const places = this.#queue.filter((place) => place.bodyElement && shown.includes(place.bodyElement));
+    if (places.length > 0) this.#open(places);
   }
 
-  #drawLeaves(leaves: readonly RegionBlock[]): void {
-    for (const leaf of leaves) leaf.drawn = true;
-    this.#queue = this.#queue.filter((leaf) => !leaf.drawn);
+  /** Draws the places, outer ones before those inside them; the places inside wait their turn. */
+  #open(places: readonly RegionBlock[]): void {
+    for (const place of places) {
+      place.drawn = true;
+      this.#queue = this.#queue.filter((each) => each !== place);
+      this.#enqueue(placesAmong(place.children).filter((inner) => !inner.drawn));
+    }
     if (this.#queue.length === 0) this.stop();
   }
 
@@ -173,13 +206,13 @@ export class PlaceDrawing implements System {
     this.#timer = undefined;
     const slice: RegionBlock[] = [];
     let blocks = 0;
-    for (const leaf of this.#queue) {
-      if (slice.length > 0 && blocks + leaf.children.length > this.#blocksPerSlice) break;
-      slice.push(leaf);
-      blocks += leaf.children.length;
+    for (const place of this.#queue) {
+      if (slice.length > 0 && blocks + place.children.length > this.#blocksPerSlice) break;
+      slice.push(place);
+      blocks += place.children.length;
     }
     const started = performance.now();
-    this.#drawLeaves(slice);
+    this.#open(slice);
     flushSync();
     const spent = performance.now() - started;
     if (blocks > 0 && spent > 0) this.#blocksPerSlice = Math.max(1, Math.round((blocks * SLICE_MS) / spent));

@@ -75,16 +75,36 @@ describe("drawing a long book around its caret", () => {
     const drawn = inReadingOrder.map((scene) => scene.drawn);
     // The caret's scene and enough of its neighbours for NEAR_BLOCKS paragraphs on each side of the caret.
     expect(drawn).toEqual(inReadingOrder.map((_, i) => Math.abs(i - 18) <= 1));
-    // Places holding places are always drawn, so that every title is in the page.
-    expect([...wyst.blocksByType.get("region")!].filter((block) => !inReadingOrder.includes(block as RegionBlock)).every((block) => (block as RegionBlock).drawn)).toBe(true);
+    // Of the parts and chapters, only the caret's are drawn: the others do not even draw their
+    // places' titles until their turn.
+    const outer = [...wyst.blocksByType.get("region")!].filter((block) => !inReadingOrder.includes(block as RegionBlock)) as RegionBlock[];
+    expect(outer.filter((place) => place.drawn).map((place) => place.title)).toEqual(["Part 2", "Chapter 2"]);
 
     const view = mountView(wyst);
     destroy = view.destroy;
     expect(shown(wyst)).toBe(3 * 25);
+    const titled = () => outer.filter((place) => place.titleElement?.isConnected).length;
+    // The three parts and the caret's part's three chapters.
+    expect(titled()).toBe(6);
     await drawing.done;
     expect(inReadingOrder.every((scene) => scene.drawn)).toBe(true);
     expect(shown(wyst)).toBe(900);
+    expect(titled()).toBe(outer.length);
   }, 60_000);
+
+  it("draws at once the undrawn part, chapter and scene around a far paragraph the caret is put in, and not the other scenes", () => {
+    const wyst = book(3, 3, 4, 25);
+    const scenes = scenesOf(wyst);
+    drawAround(wyst, paragraphIn(scenes[18]!, 12))!;
+    const view = mountView(wyst);
+    destroy = view.destroy;
+    // A scene of the first part: its part and chapter are drawn with it, not the other chapters' scenes.
+    const far = paragraphIn(scenes[5]!, 3);
+    expect(far.element).toBeUndefined();
+    expect(wyst.selection.setCursor(far, 2)).toBe(true);
+    expect(far.element?.isConnected).toBe(true);
+    expect(scenes.flatMap((scene, i) => (scene.drawn ? [i] : []))).toEqual([5, 17, 18, 19]);
+  });
 
   // Scenes of 25 paragraphs: a side is drawn further only while it holds fewer than NEAR_BLOCKS.
   it.each([
