@@ -172,7 +172,9 @@ class PlaceGoalTest(unittest.TestCase):
             app.key_chord(CONTROL, "z")
             app.wait_until(lambda: app.execute(FIELDS)["words"] == 1000, timeout=10)
             self.assertEqual(app.execute(FIELDS)["fields"]["goal"], 900)
-            self.assertTrue(run(app, "return T.app.library.open.goals.settle();"))
+            # Settled by this call, or already by the settle the word change scheduled 400 ms
+            # after it, when the machine is slow to get here.
+            run(app, "return T.app.library.open.goals.settle();")
             self.assertEqual(app.execute(FIELDS)["fields"]["goalReached"]["words"], 900)
 
 
