@@ -323,7 +323,6 @@ function sameRuns(a: readonly Run[], b: readonly Run[]): boolean {
   return a.length === b.length && a.every((run, i) => run.insert === b[i]!.insert && JSON.stringify(run.attributes) === JSON.stringify(b[i]!.attributes));
 }
 
-/** The node's `text` container, made empty when the node has none. */
 /**
  * Hands each event on a block's text container to the block's text behaviour, through one
  * subscription of the document: one per text would cost a long book thousands of calls into the
@@ -352,6 +351,7 @@ export function followTexts(wyst: Wyst): () => void {
   });
 }
 
+/** The node's `text` container, made empty when the node has none. */
 function textOfNode(node: LoroTreeNode): LoroText {
   const existing = node.data.get("text");
   return existing instanceof LoroText ? existing : node.data.setContainer("text", new LoroText());
