@@ -1,5 +1,6 @@
-// Which row the library chooses after a failed opening and after a book is closed; the create
-// button's hover preview; keys that an unseen dialog must not take.
+// Which row the library chooses after a failed opening and after a book is closed; the pile held
+// still while a book opens; the create button's hover preview; keys that an unseen dialog must
+// not take.
 import { execFileSync } from "node:child_process";
 import { resolve } from "node:path";
 import type { Page } from "playwright-core";
@@ -73,6 +74,46 @@ describe("the chosen row", () => {
     await page.locator(".row.on").waitFor();
     expect(await chosenTitle(page)).toBe("Behind");
     expect(await page.locator(".row.on").getAttribute("data-row")).toBe("2");
+    await page.close();
+  });
+});
+
+describe("the pile while a book opens", () => {
+  it("draws nothing from the end of its nudge until the opening ends, and moves again after a failed one", async () => {
+    const library = new FakeLibrary();
+    library.add({ id: "a", title: "Slow to open", words: 40_000 });
+    let asked: () => void = () => {};
+    const openingAsked = new Promise<void>((done) => (asked = done));
+    let answer: () => void = () => {};
+    const answered = new Promise<void>((done) => (answer = done));
+    const book_open = async () => {
+      asked();
+      await answered;
+      return { status: 500, text: "the book could not be read" };
+    };
+    const page = await startApp(browser(), library, { backend: { book_open } });
+    // Every frame of the pile draws its sheets through these two calls.
+    await page.evaluate(() => {
+      const counted = window as unknown as { pileDraws: number };
+      counted.pileDraws = 0;
+      for (const name of ["drawElements", "drawArrays"] as const) {
+        const draw = WebGL2RenderingContext.prototype[name] as (...args: unknown[]) => void;
+        WebGL2RenderingContext.prototype[name] = function (this: WebGL2RenderingContext, ...args: unknown[]) {
+          counted.pileDraws += 1;
+          return draw.apply(this, args);
+        } as never;
+      }
+    });
+    const draws = () => page.evaluate(() => (window as unknown as { pileDraws: number }).pileDraws);
+    await page.waitForFunction(() => (window as unknown as { pileDraws: number }).pileDraws > 0);
+    await page.keyboard.press("Enter");
+    await openingAsked;
+    const held = await draws();
+    await page.waitForTimeout(500);
+    expect(await draws()).toBe(held);
+    answer();
+    await page.locator(".failure", { hasText: "the book could not be read" }).waitFor();
+    await page.waitForFunction((held) => (window as unknown as { pileDraws: number }).pileDraws > held, held);
     await page.close();
   });
 });

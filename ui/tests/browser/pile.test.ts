@@ -122,4 +122,19 @@ describe("the pile's scene", () => {
     expect(await run(page, "return scene.frames();")).toBe(frames);
     await page.close();
   });
+
+  it("held, it draws no frame however it is woken, and moves again once let go", async () => {
+    const { page } = await pilePage();
+    await start(page, { capture: false, breath: 0, slowness: 0.2 });
+    await run(page, 'scene.show(600, "fall");');
+    await page.waitForFunction(() => (window as unknown as Window_).scene.frames() > 2, null, { timeout: 15_000 });
+    await run(page, "scene.hold(true);");
+    const held = (await run(page, "return scene.frames();")) as number;
+    await run(page, 'scene.nudge(); scene.title("Another title", false, false, true); scene.show(90000, "fall");');
+    await page.waitForTimeout(400);
+    expect(await run(page, "return scene.frames();")).toBe(held);
+    await run(page, "scene.hold(false);");
+    await page.waitForFunction((held) => (window as unknown as Window_).scene.frames() > held, held, { timeout: 15_000 });
+    await page.close();
+  });
 });

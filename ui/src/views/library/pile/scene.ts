@@ -14,6 +14,8 @@ export type PileHandle = {
   show(words: number, mode: ShowMode): void;
   title(text: string, fresh: boolean, untitled: boolean, caret: boolean): void;
   nudge(): void;
+  /** While held, no frame is drawn and the canvas keeps its last one; releasing draws again. */
+  hold(held: boolean): void;
   stop(): void;
   duration(): number;
   advance(seconds: number): void;
@@ -106,6 +108,8 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   let ghosts: Ghost[] = [];
   let look: TitleLook = { text: "", fresh: true, untitled: false, caret: false };
   let stopped = false;
+  /** Held while a book opens: the picture is on its way out and its frames would hold up the opening. */
+  let held = false;
   let pending = 0;
   let changed = false;
   let lastFrame = 0;
@@ -296,7 +300,7 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
 
   function frame(now: number): void {
     pending = 0;
-    if (stopped) return;
+    if (stopped || held) return;
     if (!changed && pace() === "low" && now - lastFrame < 1000 / STEP.breathFps - 4) {
       pending = requestAnimationFrame(frame);
       return;
@@ -310,7 +314,7 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
 
   function request(): void {
     changed = true;
-    if (stopped || pending || capture || !shownOnce || document.hidden) return;
+    if (stopped || held || pending || capture || !shownOnce || document.hidden) return;
     lastFrame = 0;
     pending = requestAnimationFrame(frame);
   }
@@ -428,6 +432,13 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
       if (stopped) return;
       pile.nudge();
       request();
+    },
+    hold(on) {
+      held = on;
+      if (on) {
+        cancelAnimationFrame(pending);
+        pending = 0;
+      } else request();
     },
     stop() {
       if (stopped) return;
