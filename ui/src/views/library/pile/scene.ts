@@ -108,7 +108,7 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   let ghosts: Ghost[] = [];
   let look: TitleLook = { text: "", fresh: true, untitled: false, caret: false };
   let stopped = false;
-  /** Held while a book opens: the picture is on its way out and its frames would hold up the opening. */
+  /** While held no frame is requested, and a pending one was cancelled: the canvas keeps its last. */
   let held = false;
   let pending = 0;
   let changed = false;
@@ -300,7 +300,7 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
 
   function frame(now: number): void {
     pending = 0;
-    if (stopped || held) return;
+    if (stopped) return;
     if (!changed && pace() === "low" && now - lastFrame < 1000 / STEP.breathFps - 4) {
       pending = requestAnimationFrame(frame);
       return;
