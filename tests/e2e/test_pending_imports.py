@@ -213,9 +213,11 @@ class PendingImportTest(unittest.TestCase):
                 }}, 10);
                 let last = 0;
                 const edit = async (n) => {{
+                  // Taken before the change: the save's pause starts at the change, which the commit
+                  // announces before its promise settles.
+                  last = performance.now();
                   firstText(engine).insert(0, 'x');
                   await engine.commit();
-                  last = performance.now();
                   if (n < 9) setTimeout(() => edit(n + 1), 80);
                   else setTimeout(() => {{ clearInterval(watch); done([last, saves]); }}, 2600);
                 }};
