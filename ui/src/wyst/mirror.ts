@@ -2,7 +2,7 @@
 import type { LoroEventBatch, LoroTreeNode, TreeDiffItem } from "loro-crdt";
 import { ContainerBlock, EditorBlock, typeOfNode } from "./block.svelte";
 import { nodeOfDataMap, type BlockId } from "./ids";
-import { forgetReading, readTree, type NodeData } from "./nodeData";
+import { readTree, type NodeData } from "./nodeData";
 import type { Wyst } from "./wyst.svelte";
 
 /** Marks the root list among dirty parents. */
@@ -30,15 +30,16 @@ export class BlockMirror {
     this.#wyst = wyst;
   }
 
-  /** Builds every object; a long document's nodes are read once each, in one reading. */
+  /**
+   * Builds every object; a long document's nodes are read once each, in one reading, kept for
+   * the uploads' start-up pass that follows the first build.
+   */
   loadRoots(): void {
-    const doc = this.#wyst.doc;
-    this.#reading = this.#wyst.blocks.size === 0 ? readTree(doc).data : undefined;
+    this.#reading = this.#wyst.blocks.size === 0 ? readTree(this.#wyst.doc).data : undefined;
     try {
       this.#wyst.setRootChildren(this.children(undefined, this.#wyst.tree.roots(), CHECK_ALL));
     } finally {
       this.#reading = undefined;
-      forgetReading(doc);
     }
     this.#sweep();
   }

@@ -1,7 +1,7 @@
 // What every live node of the `blocks` tree holds, read in one call per node. A long book has
 // thousands of nodes and each read is a call into the CRDT, the first one of a node decoding it:
-// the opening's uid repair and the editor's first build share one reading while the document
-// stays as it was read.
+// the opening's uid repair, the editor's first build and the uploads' start-up pass share one
+// reading while the document stays as it was read.
 import type { LoroDoc, LoroTreeNode, VersionVector } from "loro-crdt";
 import type { BlockId } from "./ids";
 

@@ -4,6 +4,7 @@
 // automatically with exponential back-off after a restart.
 import type { LoroEventBatch } from "loro-crdt";
 import { SvelteMap } from "svelte/reactivity";
+import { forgetReading, keptReading, type NodeData } from "../nodeData";
 import type { Files } from "./files.svelte";
 import { cutMessage, isHash, reasonOf, type MediaStatus, type Reason } from "./references";
 import { writeProps } from "./files.svelte";
@@ -197,13 +198,27 @@ export class Uploader {
   #collect(): { used: Set<string>; pending: Set<string> } {
     const used = new Set<string>();
     const pending = new Set<string>();
-    for (const node of this.#files.nodesWith(() => true)) {
-      const hash = this.#files.hashOf(node.data.get("ref"));
+    for (const { ref, status } of this.#references()) {
+      const hash = this.#files.hashOf(ref);
       if (!hash || !isHash(hash)) continue;
       used.add(hash);
-      if (node.data.get("status") === "pending") pending.add(hash);
+      if (status === "pending") pending.add(hash);
     }
     return { used, pending };
+  }
+
+  /**
+   * Every live node's reference and status. Right after the editor's first build, the nodes
+   * read then serve while the document is unchanged: a long book's every node is not read
+   * again. This pass is that reading's last reader, so it lets it go (its strings are the whole
+   * book's text).
+   */
+  #references(): Iterable<NodeData> {
+    const doc = this.#files.wyst.doc;
+    const reading = keptReading(doc);
+    forgetReading(doc);
+    if (reading) return reading.data.values();
+    return this.#files.nodesWith(() => true).map((node) => ({ ref: node.data.get("ref"), status: node.data.get("status") }));
   }
 
   async #pass(resuming: boolean): Promise<void> {

@@ -3,6 +3,7 @@
 // restart.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Files, MemoryBlobStore, MemoryOutbox, retryDelay, retrySettings, type FilesConfig, type Wyst } from "../../../src/wyst";
+import { createWyst } from "../../../src/wyst/presets";
 import { closeAll, engine, idle, media, paste, png, pngHash } from "./media-fixtures";
 import { TestHost } from "./test-host";
 
@@ -27,6 +28,30 @@ describe("without a host", () => {
     expect(files.hosted).toBe(false);
     expect(files.pendingUploads()).toBe(0);
     expect(statuses(wyst)).toEqual([["ready", undefined]]);
+  });
+});
+
+describe("the start-up pass", () => {
+  // A file pasted in an editor whose host has not answered yet, opened again without a host: the
+  // pass finds the pending block and makes it ready. The editor's first build reads every node;
+  // the pass takes the blocks from that reading only while the document is as it was read.
+  it.each([
+    ["as the editor read it", false],
+    ["changed between the editor's build and the pass", true],
+  ])("makes a file left pending ready, the document %s", async (_, changedAfterBuild) => {
+    const store = new MemoryBlobStore();
+    const before = await hostedEngine(new TestHost(), { store });
+    const empty = before.wyst.doc.export({ mode: "snapshot" });
+    const version = before.wyst.doc.oplogVersion();
+    await paste(before.wyst, {}, [png()]);
+    expect(statuses(before.wyst)).toEqual([["pending", undefined]]);
+    const pasted = before.wyst.doc.export({ mode: changedAfterBuild ? "update" : "snapshot", from: changedAfterBuild ? version : undefined });
+
+    const after = createWyst({ stableIds: true, snapshot: changedAfterBuild ? empty : pasted, files: { store } });
+    if (changedAfterBuild) after.doc.import(pasted);
+    await Files.get(after).whenResumed();
+    await idle(after);
+    expect(statuses(after)).toEqual([["ready", undefined]]);
   });
 });
 
