@@ -3,6 +3,7 @@
 import { LoroDoc, LoroText, type LoroTreeNode } from "loro-crdt";
 import { writeStoredCaret } from "../../src/book/meta";
 import { stampNewDocument } from "../../src/book/migration";
+import { RegionTypes } from "../../src/book/placeTypes.svelte";
 
 export const NOVEL = { parts: 3, chapters: 30, scenes: 123, paragraphs: 4_827, words: 200_000 } as const;
 
@@ -107,7 +108,9 @@ export function novelSnapshot(parts: readonly NovelPart[] = novel(), caretIn?: n
       }
     }
   }
-  // A book the program made: at the current schema, so that opening it migrates nothing.
+  // A book the program made and opened before: at the current schema, so that opening it
+  // migrates nothing, and with its place types stored, so that opening it writes none.
   stampNewDocument(doc);
+  RegionTypes.fromTemplate("novel").write(doc);
   return doc.export({ mode: "snapshot" });
 }

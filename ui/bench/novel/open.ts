@@ -15,14 +15,17 @@ const WINDOW_PARAGRAPHS = 40;
 const parts = novel();
 const snapshot = novelSnapshot(parts, MIDDLE_PARAGRAPH);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-/** Runs once the frame painted after this call has been drawn. */
-const painted = async () => {
-  await nextFrame();
-  await new Promise((resolve) => {
+/** Called in a frame's callbacks: runs once that frame has been drawn (a message waits for it). */
+const drawn = () =>
+  new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(null);
   });
+/** Runs once the frame painted after this call has been drawn. */
+const painted = async () => {
+  await nextFrame();
+  await drawn();
 };
 
 const flags = new URLSearchParams(location.search);
@@ -30,9 +33,10 @@ const host = manuscriptHost();
 await painted();
 const start = performance.now();
 if (flags.has("book")) {
-  // Editable: the caret is back where it was left, in the focused editor.
+  // Editable: the caret is back where it was left, in the focused editor, and the frame that
+  // first draws it has been drawn (the same end as the bare side's).
   const { book, editor, steps } = await openNovel(host, snapshot);
-  await painted();
+  await drawn();
   const opened = performance.now() - start;
   await drawingOf(editor)?.done;
   const model = steps.modelBuilt - start;

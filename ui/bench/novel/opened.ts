@@ -1,7 +1,8 @@
 // The novel opened as the program opens a book: the open book's whole opening (snapshot read,
 // crash journal, migration check, editor built, caret put back) against a stand-in back end that
 // answers the snapshot and reads the framed saves back, then the book view's editor mounted on it;
-// answers once the caret is back in the focused editor, with the time each step ended at.
+// answers once the caret is back in the focused editor, in the callbacks of the frame that first
+// draws it, with the time each step ended at.
 import { flushSync, mount } from "svelte";
 import { OpenBook } from "../../src/app/openBook/openBook.svelte";
 import { defaultServices } from "../../src/app/openBook/services";
@@ -38,9 +39,9 @@ export async function openNovel(host: HTMLElement, snapshot: Uint8Array, here = 
   flushSync();
   const mounted = performance.now();
   const root = host.querySelector<HTMLElement>("[data-wyst-root]")!;
-  // The opening puts the caret back on its own, where the book was left: let it finish.
-  while (document.activeElement !== root || editor.selection.anchorBlock === undefined) {
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-  }
+  // The opening puts the caret back on its own, where the book was left, in the callbacks of the
+  // frame after the mount: let it finish. This answers there too, before that frame is drawn.
+  do await new Promise((resolve) => requestAnimationFrame(resolve));
+  while (document.activeElement !== root || editor.selection.anchorBlock === undefined);
   return { book, editor, root, steps: { modelBuilt, mounted } };
 }
