@@ -172,9 +172,17 @@ class UpdateFlowTest(unittest.TestCase):
             self.assertEqual(self.program.read_bytes(), self.releases.next_program.read_bytes())
             self.assertTrue(os.access(self.program, os.X_OK))
 
-            again = app.wait_until(lambda: [p for p in app.program_pids() if p != first], timeout=20)
-            self.assertEqual(len(again), 1)
-            self.assertEqual(os.readlink(f"/proc/{again[0]}/exe"), str(self.program))
+            def relaunched():
+                # Starting, the new program spawns the web view's helpers: until a spawned child
+                # runs its own file it is a copy of the program, so one is waited for alone.
+                others = [p for p in app.program_pids() if p != first]
+                try:
+                    alone = len(others) == 1 and os.readlink(f"/proc/{others[0]}/exe") == str(self.program)
+                except OSError:  # it ended meanwhile
+                    alone = False
+                return others if alone else None
+
+            again = app.wait_until(relaunched, timeout=20)
             with open(f"/proc/{again[0]}/cmdline", "rb") as cmdline:
                 self.assertIn(b"--automation", cmdline.read().split(b"\0"))
             # The new program reopens the book: its opening keeps a further backup copy.
