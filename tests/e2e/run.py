@@ -2,7 +2,8 @@
 
 Each test class runs in its own process (a class shares one program between its tests), a few at
 a time: every session has its own Xvfb, home folder and driver port, so classes do not meet.
-TANSEL_E2E_WORKERS sets how many run at once. `run.py --class module.Class` runs one class.
+TANSEL_E2E_WORKERS sets how many run at once; TANSEL_TEST_FILTER keeps the classes whose
+"module.Class" name contains it. `run.py --class module.Class` runs one class.
 """
 
 import os
@@ -39,7 +40,8 @@ def class_names() -> list[str]:
             name = case._testMethodName
         if name not in names:
             names.append(name)
-    return names
+    wanted = os.environ.get("TANSEL_TEST_FILTER", "")
+    return [name for name in names if wanted in name]
 
 
 def run_one_class(name: str) -> int:
