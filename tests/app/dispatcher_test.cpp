@@ -199,8 +199,8 @@ TEST_F(DispatcherTest, BadInputsAreRefusedBeforeAnyFileIsTouched) {
       // The header is taken before the body.
       bad_request("journal_append", nlohmann::json::object(),
                   "bad request: missing header book-id"),
-      bad_request("journal_append", nlohmann::json::object(),
-                  "bad request: missing header book-id", {{"book-id", "caf\xc3\xa9"}}),
+      bad_request("journal_append", nlohmann::json::object(), "bad request: missing header book-id",
+                  {{"book-id", "caf\xc3\xa9"}}),
       bad_request("journal_append", nlohmann::json::object(), "bad request: expected raw bytes",
                   {{"book-id", kId}}),
   };
