@@ -1,6 +1,6 @@
 import "./app/page.css";
 import { installAutomationHook } from "./app/automation";
-import { mountApp } from "./app/mount";
+import { mountApp } from "./mount";
 import { RootStore } from "./app/root.svelte";
 
 const app = new RootStore();

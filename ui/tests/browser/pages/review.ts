@@ -2,7 +2,7 @@
 // (`reviewTest.start`), so that the review screen runs on the analysis of a small fixture.
 import "../../../src/app/page.css";
 import { installAutomationHook } from "../../../src/app/automation";
-import { mountApp } from "../../../src/app/mount";
+import { mountApp } from "../../../src/mount";
 import { RootStore } from "../../../src/app/root.svelte";
 import type { ManuscriptRead } from "../../../src/import/record";
 import { ReviewImports } from "./reviewHost.svelte";

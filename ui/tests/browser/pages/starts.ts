@@ -1,6 +1,6 @@
 // Test pages: the real mount with stand-in subsystem members, chosen by the query string.
 
-import { mountApp } from "../../../src/app/mount";
+import { mountApp } from "../../../src/mount";
 import { RootStore } from "../../../src/app/root.svelte";
 
 const how = new URLSearchParams(location.search).get("start") ?? "";

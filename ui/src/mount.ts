@@ -1,6 +1,7 @@
+// Mounting the application: the root store starts, then the root component is put on the page.
 import { mount } from "svelte";
-import App from "../App.svelte";
-import type { RootStore } from "./root.svelte";
+import App from "./App.svelte";
+import type { RootStore } from "./app/root.svelte";
 
 declare global {
   interface Window {
