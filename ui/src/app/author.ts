@@ -1,17 +1,13 @@
 // The writer's name for the exports and where its surname begins, kept in local storage.
 
+import { nameWords, type AuthorCuts } from "../export/surname";
 import { readStored, writeStored } from "./storage";
 
 export const AUTHOR_KEY = "tansel.export.author";
 export const AUTHOR_CUTS_KEY = "tansel.export.authorCuts";
 
-export type AuthorCuts = Record<string, number>;
-
 export const readAuthorName = (): string => readStored(AUTHOR_KEY, "");
 export const writeAuthorName = (name: string): void => writeStored(AUTHOR_KEY, name);
-
-/** A name's words: trimmed, split at runs of white space. */
-export const nameWords = (name: string): string[] => name.trim().split(/\s+/).filter((word) => word !== "");
 
 export function readAuthorCuts(): AuthorCuts {
   try {

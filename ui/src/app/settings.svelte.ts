@@ -1,4 +1,5 @@
-import { readAuthorCuts, readAuthorName, writeAuthorCut, writeAuthorName, type AuthorCuts } from "./author";
+import type { AuthorCuts } from "../export/surname";
+import { readAuthorCuts, readAuthorName, writeAuthorCut, writeAuthorName } from "./author";
 import type { RootStore } from "./root.svelte";
 import { readChoice, readSwitch, writeStored, writeSwitch } from "./storage";
 

@@ -1,6 +1,11 @@
 // Where an author's name is cut between given names and surname: the manuscript's running heads
 // show the surname. The cuts the writer chose are kept per name by ../app/author.
-import { nameWords, type AuthorCuts } from "../app/author";
+
+/** Where the surname begins (the index of its first word), per name as `nameWords` joins it. */
+export type AuthorCuts = Record<string, number>;
+
+/** A name's words: trimmed, split at runs of white space. */
+export const nameWords = (name: string): string[] => name.trim().split(/\s+/).filter((word) => word !== "");
 
 /** Words that stay with the surname when they stand before it, compared in lower case. */
 export const SURNAME_PARTICLES: ReadonlySet<string> = new Set([

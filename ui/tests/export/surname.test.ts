@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { clampCut, cutOf, defaultCut, surnameOf } from "../../src/export/surname";
-import { nameWords } from "../../src/app/author";
+import { nameWords } from "../../src/export/surname";
 
 describe("the default surname cut", () => {
   it.each([

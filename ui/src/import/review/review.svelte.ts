@@ -3,7 +3,8 @@
 // as a pending import, and "Create the book".
 import { tick } from "svelte";
 import { SvelteSet } from "svelte/reactivity";
-import { readAuthorCuts, readAuthorName, writeAuthorCut, type AuthorCuts } from "../../app/author";
+import { readAuthorCuts, readAuthorName, writeAuthorCut } from "../../app/author";
+import type { AuthorCuts } from "../../export/surname";
 import type { BookServices } from "../../app/openBook/services";
 import type { RootStore } from "../../app/root.svelte";
 import { placeTitle } from "../../book/fromManuscript";

@@ -1,7 +1,7 @@
 // One opening of the export view: the writer's choices (kept in the book), the live preview that
 // follows them, the page images fetched as they come into view, and the export itself.
 import { SvelteMap } from "svelte/reactivity";
-import { nameWords, type AuthorCuts } from "../../app/author";
+import { nameWords, type AuthorCuts } from "../../export/surname";
 import type { Backend, Manifest } from "../../backend/backend";
 import { readMeta, regionsOf, writeMeta, type PlaceTypeSet } from "../../book";
 import { buildExportModel } from "../../export/build";
