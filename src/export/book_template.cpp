@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
-
 #include "export/export_model.h"
 #include "export/styles/page_style.h"
 
@@ -52,9 +50,15 @@ class ContentRules {
   bool after_break_ = true;
 };
 
-Document lay_out(const ExportModel& book) {
-  BookFacts facts{book.title,    book.author,           head_surname(book.surname, book.author),
-                  book.language, book.language == "fr", book.words,
+}  // namespace
+
+Document lay_out_book(const ExportModel& book) {
+  // The template sees the author and the language as book.json holds them: trimmed, and cut to
+  // the primary code.
+  const std::string author = trim_unicode_space(book.author);
+  const std::string language = primary_language(book.language);
+  BookFacts facts{book.title,   author,           head_surname(book.surname, author),
+                  language,     language == "fr", book.words,
                   book.settings};
   std::unique_ptr<PageStyle> style =
       book.settings.style == Style::Manuscript ? manuscript_style(facts) : book_style(facts);
@@ -62,7 +66,7 @@ Document lay_out(const ExportModel& book) {
   ContentRules rules(*style, items);
   for (const Block& block : book.content) std::visit(rules, block);
 
-  Document document{book.title, book.author, {}};
+  Document document{book.title, author, {}};
   if (book.settings.title_page) document.pages.push_back(style->title_page());
   int number = 1;
   for (FlowPage& flowed : flow_pages(items, style->area(), FlowOptions{true})) {
@@ -73,8 +77,6 @@ Document lay_out(const ExportModel& book) {
   }
   return document;
 }
-
-}  // namespace
 
 std::string word_count_line(std::uint64_t words, bool french) {
   std::uint64_t rounded = (words / 100 + (words % 100 >= 50 ? 1 : 0)) * 100;
@@ -107,16 +109,6 @@ std::string head_surname(std::string_view surname, std::string_view author) {
     cut = start;
   }
   return whole.substr(cut);
-}
-
-tl::expected<Document, std::vector<std::string>> lay_out_book(std::string_view book_json) {
-  nlohmann::json value = nlohmann::json::parse(book_json, nullptr, false);
-  auto book = read_export_model(value);
-  if (!book) {
-    return tl::unexpected(
-        std::vector<std::string>{"book.json does not hold a book: " + book.error()});
-  }
-  return lay_out(*book);
 }
 
 }  // namespace tansel::exports

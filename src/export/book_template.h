@@ -1,18 +1,19 @@
-// The layout template: it reads book.json back into the typed export model and sets each block by
-// the rule of its kind, in one of the two page styles (styles/).
+// The layout template: it sets each block of the export model by the rule of its kind, in one of
+// the two page styles (styles/).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <tl/expected.hpp>
-#include <vector>
 
+#include "export/export_model.h"
 #include "export/layout/document.h"
 
 namespace tansel::exports {
 
-// The laid-out document, or the template's error messages in order.
-tl::expected<layout::Document, std::vector<std::string>> lay_out_book(std::string_view book_json);
+// The laid-out document of the model in memory, which reads it as book.json holds it (the author
+// trimmed, the language cut to its primary code).
+layout::Document lay_out_book(const ExportModel& book);
 
 // "About 1,234,600 words" / "Environ 1 234 600 mots" (no-break spaces): the count rounded to
 // the nearest hundred, halves away from zero.

@@ -158,7 +158,13 @@ std::string join_texts(const std::vector<std::string_view>& texts, std::string_v
 bool opens_run(const ExportModel& model, std::size_t index) {
   if (index == 0) return true;
   const Block& before = model.content.at(index - 1);
-  return std::holds_alternative<Heading>(before) || std::holds_alternative<SceneBreak>(before);
+  return std::visit(BlockRules{
+                        [](const Heading&) { return true; },
+                        [](const Paragraph&) { return false; },
+                        [](const Dialogue&) { return false; },
+                        [](const SceneBreak&) { return true; },
+                    },
+                    before);
 }
 
 void append_epub_run(std::string& out, const Run& run) {

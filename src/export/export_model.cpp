@@ -8,6 +8,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "core/json_value_text.h"
 #include "export/layout/utf8.h"
@@ -28,8 +30,6 @@ constexpr std::array<std::string_view, 3> kParagraphs{"english", "french", "bloc
 constexpr std::array<std::string_view, 3> kSpacings{"tight", "normal", "airy"};
 constexpr std::array<std::string_view, 3> kRoles{"part", "chapter", "scene"};
 constexpr std::array<std::string_view, 4> kFormats{"pdf", "docx", "epub", "md"};
-constexpr std::array<std::string_view, 4> kBlockTypes{"heading", "paragraph", "dialogue",
-                                                      "sceneBreak"};
 
 Complaint invalid_type(const json& value, std::string_view wanted) {
   return Complaint(
@@ -177,6 +177,43 @@ Read<Block> read_body(const json& value) {
   return body;
 }
 
+// The fields of each kind of block, read from the object that names it.
+template <class Kind>
+struct KindTag {};
+Read<Block> read_kind(KindTag<Heading>, const json& value) {
+  return read_heading(value);
+}
+Read<Block> read_kind(KindTag<Paragraph>, const json& value) {
+  return read_body<Paragraph>(value);
+}
+Read<Block> read_kind(KindTag<Dialogue>, const json& value) {
+  return read_body<Dialogue>(value);
+}
+Read<Block> read_kind(KindTag<SceneBreak>, const json&) {
+  return SceneBreak{};
+}
+
+// One row per alternative of `Block`, in declared order: its name and its reader. A kind
+// without a `read_kind` does not compile.
+struct BlockReader {
+  std::string_view type;
+  Read<Block> (*read)(const json&);
+};
+template <std::size_t... I>
+constexpr std::array<BlockReader, sizeof...(I)> block_readers(std::index_sequence<I...>) {
+  return {{{std::variant_alternative_t<I, Block>::kType, [](const json& value) {
+              return read_kind(KindTag<std::variant_alternative_t<I, Block>>{}, value);
+            }}...}};
+}
+constexpr auto kBlockReaders =
+    block_readers(std::make_index_sequence<std::variant_size_v<Block>>{});
+
+template <std::size_t... I>
+constexpr std::array<std::string_view, sizeof...(I)> block_names(std::index_sequence<I...>) {
+  return {kBlockReaders[I].type...};
+}
+constexpr auto kBlockTypes = block_names(std::make_index_sequence<kBlockReaders.size()>{});
+
 Read<Block> read_block(const json& value) {
   if (!value.is_object()) return invalid_type(value, "internally tagged enum Block");
   auto tag = value.find("type");
@@ -184,16 +221,7 @@ Read<Block> read_block(const json& value) {
   if (!tag->is_string()) return invalid_type(*tag, "variant identifier");
   auto index = variant_index(tag->get_ref<const std::string&>(), kBlockTypes);
   if (!index) return Complaint(index.error());
-  switch (*index) {
-    case 0:
-      return read_heading(value);
-    case 1:
-      return read_body<Paragraph>(value);
-    case 2:
-      return read_body<Dialogue>(value);
-    default:
-      return SceneBreak{};
-  }
+  return kBlockReaders[*index].read(value);
 }
 
 Read<std::vector<Block>> read_content(const json& value) {
@@ -373,27 +401,44 @@ void append_runs(std::string& out, const std::vector<Run>& runs) {
 void append_block(std::string& out, const Block& block) {
   out += '{';
   append_key(out, "type", true);
-  append_escaped(out, kBlockTypes[block.index()]);
-  if (const auto* heading = std::get_if<Heading>(&block)) {
-    append_key(out, "role");
-    append_escaped(out, kRoles[static_cast<std::size_t>(heading->role)]);
-    if (heading->depth) {
-      append_key(out, "depth");
-      out += std::to_string(*heading->depth);
-    }
-    append_key(out, "label");
-    append_escaped(out, heading->label);
-    append_key(out, "title");
-    append_escaped(out, heading->title);
-  } else if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-    append_runs(out, paragraph->runs);
-  } else if (const auto* dialogue = std::get_if<Dialogue>(&block)) {
-    append_runs(out, dialogue->runs);
-  }
+  append_escaped(out, block_type(block));
+  std::visit(BlockRules{
+                 [&](const Heading& heading) {
+                   append_key(out, "role");
+                   append_escaped(out, kRoles[static_cast<std::size_t>(heading.role)]);
+                   if (heading.depth) {
+                     append_key(out, "depth");
+                     out += std::to_string(*heading.depth);
+                   }
+                   append_key(out, "label");
+                   append_escaped(out, heading.label);
+                   append_key(out, "title");
+                   append_escaped(out, heading.title);
+                 },
+                 [&](const Paragraph& paragraph) { append_runs(out, paragraph.runs); },
+                 [&](const Dialogue& dialogue) { append_runs(out, dialogue.runs); },
+                 [](const SceneBreak&) {},
+             },
+             block);
   out += '}';
 }
 
 }  // namespace
+
+std::string_view block_type(const Block& block) {
+  return std::visit([](const auto& kind) { return std::decay_t<decltype(kind)>::kType; }, block);
+}
+
+std::span<const Run> block_runs(const Block& block) {
+  return std::visit(
+      BlockRules{
+          [](const Heading&) { return std::span<const Run>(); },
+          [](const Paragraph& paragraph) { return std::span<const Run>(paragraph.runs); },
+          [](const Dialogue& dialogue) { return std::span<const Run>(dialogue.runs); },
+          [](const SceneBreak&) { return std::span<const Run>(); },
+      },
+      block);
+}
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -431,14 +476,9 @@ std::string write_book_json(const ExportModel& model) {
   std::size_t expected = 256 + model.title.size() + model.author.size() + model.surname.size();
   for (const Block& block : model.content) {
     expected += 96;
-    const std::vector<Run>* runs = nullptr;
-    if (const auto* paragraph = std::get_if<Paragraph>(&block)) runs = &paragraph->runs;
-    if (const auto* dialogue = std::get_if<Dialogue>(&block)) runs = &dialogue->runs;
     if (const auto* heading = std::get_if<Heading>(&block))
       expected += heading->label.size() + heading->title.size();
-    if (runs != nullptr) {
-      for (const Run& run : *runs) expected += run.text.size() + 40;
-    }
+    for (const Run& run : block_runs(block)) expected += run.text.size() + 40;
   }
   std::string out;
   out.reserve(expected);  // one allocation for a book of any size, escapes aside

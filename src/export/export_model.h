@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tl/expected.hpp>
 #include <variant>
 #include <vector>
@@ -36,21 +38,42 @@ struct Run {
   bool bold = false;
 };
 
+// The kinds of block, one struct each with its name in the model. Every reader and writer of the
+// model handles a block through `std::visit` with one rule per kind and no catch-all, so a kind
+// added to `Block` without its rule in every one of them does not compile.
 struct Heading {
+  static constexpr std::string_view kType = "heading";
   HeadingRole role = HeadingRole::Chapter;
   std::optional<std::uint32_t> depth;
   std::string label;
   std::string title;
 };
 struct Paragraph {
+  static constexpr std::string_view kType = "paragraph";
   std::vector<Run> runs;
 };
 struct Dialogue {
+  static constexpr std::string_view kType = "dialogue";
   std::vector<Run> runs;
 };
-struct SceneBreak {};
+struct SceneBreak {
+  static constexpr std::string_view kType = "sceneBreak";
+};
 
 using Block = std::variant<Heading, Paragraph, Dialogue, SceneBreak>;
+
+// A visitor made of one lambda per kind: `std::visit(BlockRules{...}, block)`.
+template <class... Rules>
+struct BlockRules : Rules... {
+  using Rules::operator()...;
+};
+template <class... Rules>
+BlockRules(Rules...) -> BlockRules<Rules...>;
+
+// The block's name in the model ("heading", "sceneBreak", ...).
+std::string_view block_type(const Block& block);
+// The runs of a paragraph or a dialogue; none for a heading or a scene break.
+std::span<const Run> block_runs(const Block& block);
 
 struct ExportModel {
   std::uint32_t format = 0;

@@ -7,25 +7,13 @@
 
 namespace tansel::exports {
 
-std::string first_diagnostic_messages(const std::vector<std::string>& messages, std::size_t count) {
-  std::string joined;
-  for (std::size_t i = 0; i < messages.size() && i < count; ++i) {
-    if (i > 0) joined += "; ";
-    joined += messages[i];
-  }
-  return joined;
-}
-
 Result<std::shared_ptr<const LaidOutBook>> compile_book(const ExportModel& model) {
   if (model.format != kExportModelFormat) {
     return fail(AppError::bad_request(unreadable_format_text(model.format)));
   }
-  auto laid_out = lay_out_book(write_book_json(model));
+  auto laid_out = std::make_shared<const LaidOutBook>(lay_out_book(model));
   layout::ParagraphCache::shared().evict(kParagraphCacheMaxAge);
-  if (!laid_out) {
-    return fail(AppError::export_failed(first_diagnostic_messages(laid_out.error(), 3)));
-  }
-  return std::make_shared<const LaidOutBook>(std::move(*laid_out));
+  return laid_out;
 }
 
 Result<std::string> export_pdf(const LaidOutBook& book) {

@@ -1,4 +1,4 @@
-// The layout path of the PDF export and the previews: model, book.json, template, engine.
+// The layout path of the PDF export and the previews: model, template, engine.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +14,9 @@ namespace tansel::exports {
 
 using LaidOutBook = layout::Document;
 
-// Lays the model out. Refuses a model format other than 1 before any work; the template's
-// errors come back as `Export` with the first three messages joined by "; ". After every
-// layout, successful or not, the paragraphs that none of the last three layouts used are
-// dropped from the shared paragraph cache.
+// Lays the model out from memory. Refuses a model format other than 1 before any work. After
+// every layout the paragraphs that none of the last three layouts used are dropped from the
+// shared paragraph cache.
 Result<std::shared_ptr<const LaidOutBook>> compile_book(const ExportModel& model);
 
 // The PDF file of a laid-out book (fonts embedded and subset); the book stays usable.
@@ -25,9 +24,6 @@ Result<std::string> export_pdf(const LaidOutBook& book);
 
 // The SVG text of page `index`, which the caller has checked to exist.
 Result<std::string> export_page_svg_text(const LaidOutBook& book, std::size_t index);
-
-// The first `count` messages joined by "; ".
-std::string first_diagnostic_messages(const std::vector<std::string>& messages, std::size_t count);
 
 inline constexpr int kParagraphCacheMaxAge = 3;
 

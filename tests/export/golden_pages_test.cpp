@@ -1,7 +1,9 @@
 // Golden page cases: each `<case>.json` in fixtures/export/golden is an export model whose PDF
 // pages must match the kept images `<case>-1.pgm`, `<case>-2.pgm`, ... (one per page, no more,
-// no fewer). A new layout case is a new model file. Set TANSEL_UPDATE_GOLDEN=1 to write the
-// images anew after an intended change of the layout.
+// no fewer) and whose text, as pdftotext extracts it, must equal the kept `<case>.txt`: a lost
+// sign (a dialogue dash, a marker) changes a few pixels but never passes the text. A new layout
+// case is a new model file. Set TANSEL_UPDATE_GOLDEN=1 to write the images and texts anew after
+// an intended change of the layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +45,7 @@ std::vector<fs::path> page_images(const fs::path& folder, const std::string& nam
   }
 }
 
-// Small differences of anti-aliasing pass; a moved line or a changed face does not.
+// Differences of anti-aliasing pass; a moved line, a changed face or a dropped word does not.
 void expect_same_image(const fs::path& made, const fs::path& kept) {
   Gray expected = read_pgm(kept);
   Gray actual = read_pgm(made);
@@ -58,7 +60,7 @@ void expect_same_image(const fs::path& made, const fs::path& kept) {
     total += difference;
     far += difference > 96;
   }
-  EXPECT_LT(total / static_cast<double>(actual.pixels.size()), 1.5) << name;
+  EXPECT_LT(total / static_cast<double>(actual.pixels.size()), 0.2) << name;
   EXPECT_LT(static_cast<double>(far) / static_cast<double>(actual.pixels.size()), 0.002) << name;
 }
 
@@ -81,13 +83,17 @@ TEST(GoldenPages, EveryCaseMatchesItsKeptPageImages) {
               (folder.path() / name).string()});
     std::vector<fs::path> made = page_images(folder.path(), name);
     ASSERT_FALSE(made.empty());
+    const std::string text = run_tool({"pdftotext", pdf.string(), "-"});
+    const fs::path kept_text = golden / (name + ".txt");
     if (update) {
+      std::ofstream(kept_text, std::ios::binary) << text;
       for (const fs::path& old : page_images(golden, name)) fs::remove(old);
       for (const fs::path& image : made) {
         fs::copy_file(image, golden / image.filename(), fs::copy_options::overwrite_existing);
       }
       continue;
     }
+    EXPECT_EQ(text, tansel::testing::read_file(kept_text));
     std::vector<fs::path> kept = page_images(golden, name);
     ASSERT_EQ(made.size(), kept.size()) << "pages";
     for (std::size_t page = 0; page < made.size(); ++page)

@@ -496,11 +496,5 @@ TEST(PdfExport, RefusesAnotherModelFormatBeforeLayingOut) {
   EXPECT_EQ(book.error().display(), "bad request: export model format 2 (this Tansel reads 1)");
 }
 
-TEST(TemplateDiagnostics, JoinTheFirstThreeMessages) {
-  EXPECT_EQ(first_diagnostic_messages({"a", "b", "c", "d"}, 3), "a; b; c");
-  EXPECT_EQ(first_diagnostic_messages({"only"}, 3), "only");
-  EXPECT_EQ(first_diagnostic_messages({}, 3), "");
-}
-
 }  // namespace
 }  // namespace tansel::exports

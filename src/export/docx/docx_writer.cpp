@@ -72,31 +72,40 @@ std::string heading_runs(const Heading& heading) {
   return out;
 }
 
+std::string heading_paragraph(const Heading& heading) {
+  switch (heading.role) {
+    case HeadingRole::Part:
+      return docx_paragraph("Heading1", "<w:pageBreakBefore/>", "", heading_runs(heading));
+    case HeadingRole::Chapter:
+      return docx_paragraph("Heading2", "<w:pageBreakBefore/>", "", heading_runs(heading));
+    case HeadingRole::Scene:
+      break;
+  }
+  return docx_paragraph("Heading3", "", "", heading_runs(heading));
+}
+
 std::string body_block(const Book& book, std::size_t index) {
-  const Block& block = book.model.content[index];
   // Only the book look with english paragraphs sets the first paragraph of a run flush.
   const bool marked = !book.layout.manuscript &&
                       book.model.settings.paragraphs == Paragraphs::English &&
                       opens_run(book.model, index);
-  if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-    return docx_paragraph(marked ? "FirstParagraph" : "BodyText", "", "",
-                          docx_runs(paragraph->runs));
-  }
-  if (const auto* dialogue = std::get_if<Dialogue>(&block)) {
-    return docx_paragraph("Dialogue", marked ? "<w:ind w:firstLine=\"0\"/>" : "", "",
-                          plain_run(kDialogueDash) + docx_runs(dialogue->runs));
-  }
-  if (const auto* heading = std::get_if<Heading>(&block)) {
-    switch (heading->role) {
-      case HeadingRole::Part:
-        return docx_paragraph("Heading1", "<w:pageBreakBefore/>", "", heading_runs(*heading));
-      case HeadingRole::Chapter:
-        return docx_paragraph("Heading2", "<w:pageBreakBefore/>", "", heading_runs(*heading));
-      case HeadingRole::Scene:
-        return docx_paragraph("Heading3", "", "", heading_runs(*heading));
-    }
-  }
-  return docx_paragraph("SceneBreak", "", "", plain_run(book.layout.manuscript ? "#" : "* * *"));
+  return std::visit(BlockRules{
+                        [](const Heading& heading) { return heading_paragraph(heading); },
+                        [&](const Paragraph& paragraph) {
+                          return docx_paragraph(marked ? "FirstParagraph" : "BodyText", "", "",
+                                                docx_runs(paragraph.runs));
+                        },
+                        [&](const Dialogue& dialogue) {
+                          return docx_paragraph(
+                              "Dialogue", marked ? "<w:ind w:firstLine=\"0\"/>" : "", "",
+                              plain_run(kDialogueDash) + docx_runs(dialogue.runs));
+                        },
+                        [&](const SceneBreak&) {
+                          return docx_paragraph("SceneBreak", "", "",
+                                                plain_run(book.layout.manuscript ? "#" : "* * *"));
+                        },
+                    },
+                    book.model.content[index]);
 }
 
 std::string document(const Book& book) {
@@ -105,11 +114,7 @@ std::string document(const Book& book) {
   std::size_t expected = 1024;
   for (const Block& block : model.content) {
     expected += 160;
-    if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-      for (const Run& run : paragraph->runs) expected += run.text.size() + 64;
-    } else if (const auto* dialogue = std::get_if<Dialogue>(&block)) {
-      for (const Run& run : dialogue->runs) expected += run.text.size() + 64;
-    }
+    for (const Run& run : block_runs(block)) expected += run.text.size() + 64;
   }
   out.reserve(expected);
   out += fmt::format("<w:document xmlns:w=\"{}\" xmlns:r=\"{}\"><w:body>", kWordNamespace,

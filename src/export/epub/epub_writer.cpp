@@ -96,26 +96,30 @@ std::vector<EpubSection> sections_of(const ExportModel& model, const Publication
   unsigned parts = 0;
   unsigned chapters = 0;
   for (std::size_t index = 0; index < model.content.size(); ++index) {
-    const Block& block = model.content[index];
-    if (const auto* heading = std::get_if<Heading>(&block)) {
-      std::string tag = heading_tag(heading->role, heading->label, heading->title);
-      if (heading->role == HeadingRole::Scene) {
-        current() += tag;
-        continue;
-      }
-      const bool part = heading->role == HeadingRole::Part;
-      std::string file =
-          part ? numbered_file("part", 2, ++parts) : numbered_file("chapter", 3, ++chapters);
-      sections.push_back({std::move(file), std::move(tag),
-                          join_texts(non_empty_texts({heading->label, heading->title}), " "),
-                          heading->depth, part ? SectionKind::Part : SectionKind::Chapter});
-    } else if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-      current() += epub_paragraph(model, index, paragraph->runs, false);
-    } else if (const auto* dialogue = std::get_if<Dialogue>(&block)) {
-      current() += epub_paragraph(model, index, dialogue->runs, true);
-    } else {
-      current() += "<p class=\"scene-break\">* * *</p>\n";
-    }
+    std::visit(
+        BlockRules{
+            [&](const Heading& heading) {
+              std::string tag = heading_tag(heading.role, heading.label, heading.title);
+              if (heading.role == HeadingRole::Scene) {
+                current() += tag;
+                return;
+              }
+              const bool part = heading.role == HeadingRole::Part;
+              std::string file = part ? numbered_file("part", 2, ++parts)
+                                      : numbered_file("chapter", 3, ++chapters);
+              sections.push_back({std::move(file), std::move(tag),
+                                  join_texts(non_empty_texts({heading.label, heading.title}), " "),
+                                  heading.depth, part ? SectionKind::Part : SectionKind::Chapter});
+            },
+            [&](const Paragraph& paragraph) {
+              current() += epub_paragraph(model, index, paragraph.runs, false);
+            },
+            [&](const Dialogue& dialogue) {
+              current() += epub_paragraph(model, index, dialogue.runs, true);
+            },
+            [&](const SceneBreak&) { current() += "<p class=\"scene-break\">* * *</p>\n"; },
+        },
+        model.content[index]);
   }
   if (sections.empty()) {
     sections.push_back({"front.xhtml", {}, std::nullopt, std::nullopt, SectionKind::Front});

@@ -1,7 +1,6 @@
 // The export model built from a book: which places and blocks are exported and in which order,
 // what each place's heading says, where scene breaks fall, the runs of each text block, the
 // words of what is exported and the layout settings.
-import type { Delta } from "loro-crdt";
 import {
   countWords,
   placeLabel,
@@ -30,6 +29,8 @@ import {
   type Spacing,
   type Style,
 } from "./model";
+import { exportFormOf, type FormSink } from "./forms";
+import { narrowPunctuationSpaces } from "./punctuation";
 
 /** What the builder reads of a book: the open book's store and a book read for the assistant both give it. */
 export interface ExportBook {
@@ -49,6 +50,10 @@ export interface ExportOptions {
   readonly glyphs?: boolean | null;
   /** Receives, item for item, the place each content item belongs to (none for a preamble block). */
   readonly owners?: (RegionEntry | undefined)[] | null;
+  /** Receives, by block kind, how many blocks gave nothing because their kind has no export form. */
+  readonly leftOut?: Map<string, number> | null;
+  /** When true, a space before ; : ! ? » and after « is a narrow no-break space in every text. */
+  readonly narrowSpaces?: boolean | null;
   readonly locale?: string | null;
   readonly author?: string | null;
   readonly surname?: string | null;
@@ -63,9 +68,10 @@ export function buildExportModel(book: ExportBook, options: ExportOptions = {}):
   const walk = new Walk(book, options);
   walk.run();
   const typography = book.typography ?? {};
+  const title = book.title ?? "";
   return {
     format: EXPORT_MODEL_FORMAT,
-    title: book.title ?? "",
+    title: options.narrowSpaces === true ? narrowPunctuationSpaces(title) : title,
     author: options.author ?? "",
     surname: options.surname ?? "",
     language: options.language ?? catalogueLanguage(locale),
@@ -122,6 +128,8 @@ class Walk {
   readonly #headContext: boolean;
   readonly #glyphs: boolean;
   readonly #owners: (RegionEntry | undefined)[] | undefined;
+  readonly #leftOut: Map<string, number> | undefined;
+  readonly #narrow: boolean;
   readonly #engine: Wyst;
   readonly #regions: RegionsIndex | undefined;
 
@@ -133,6 +141,8 @@ class Walk {
     this.#headContext = options.context !== false;
     this.#glyphs = options.glyphs === true;
     this.#owners = options.owners ?? undefined;
+    this.#leftOut = options.leftOut ?? undefined;
+    this.#narrow = options.narrowSpaces === true;
     this.#regions = regionsOf(book.engine);
     this.#config = this.#regions?.config;
     this.#places = this.#regions?.byId ?? new Map();
@@ -198,8 +208,9 @@ class Walk {
     const title = place.title.trim();
     const levelRole = this.#config ? roleOfLevel(this.#config, place.level) : undefined;
     const name = type?.name || place.type;
+    const narrow = (text: string) => (this.#narrow ? narrowPunctuationSpaces(text) : text);
     const heading = (role: HeadingRole, label: string, title: string) =>
-      this.#add({ type: "heading", role, depth, label, title }, place);
+      this.#add({ type: "heading", role, depth, label: narrow(label), title: narrow(title) }, place);
 
     if (type?.optionalTitle === true) {
       const mark = this.#glyphs ? placeNumber(place, this.#types) : "";
@@ -218,14 +229,29 @@ class Walk {
     }
   }
 
+  /** A content block, by the row of its kind; a kind without one is counted as left out. */
   #body(block: EditorBlock, owner: RegionEntry | undefined): void {
-    const text = block.textBehavior;
-    if (!text) return;
-    const runs = blockRuns(text.container.toDelta());
+    const form = exportFormOf(block.type);
+    if (!form) {
+      this.#leftOut?.set(block.type, (this.#leftOut.get(block.type) ?? 0) + 1);
+      return;
+    }
+    const sink: FormSink = {
+      text: (type, runs, lead) => this.#text(type, runs, lead, owner),
+      blocks: (blocks) => {
+        for (const nested of blocks) this.#body(nested, owner);
+      },
+    };
+    form(block, sink);
+  }
+
+  /** A paragraph or dialogue item, unless its text is blank; its words are its text's, the lead's none. */
+  #text(type: "paragraph" | "dialogue", runs: ExportRun[], lead: string | undefined, owner: RegionEntry | undefined): void {
     const joined = runs.length === 1 ? runs[0]!.text : runs.map((run) => run.text).join("");
     if (!VISIBLE.test(joined)) return;
-    this.#add({ type: block.type === "dialogue" ? "dialogue" : "paragraph", runs }, owner);
     this.words += countWords(joined);
+    const led = lead === undefined ? runs : withLead(lead, runs);
+    this.#add({ type, runs: this.#narrow ? narrowRuns(led) : led }, owner);
   }
 }
 
@@ -237,25 +263,20 @@ function encloses(place: RegionEntry, selection: ReadonlySet<string>): boolean {
 // What String.prototype.trim leaves: a character that is not white space.
 const VISIBLE = /[^\s]/;
 
-const marked = (value: unknown) => value !== undefined && value !== null && value !== false;
+/** The runs with a plain lead before them, joined onto the first run when that one is plain too. */
+function withLead(lead: string, runs: readonly ExportRun[]): ExportRun[] {
+  const [first, ...rest] = runs;
+  if (first && first.italic !== true && first.bold !== true) return [{ text: lead + first.text }, ...rest];
+  return [{ text: lead }, ...runs];
+}
 
-/** The runs of a block's text: italic and bold kept, every other mark dropped, equal neighbours joined. */
-export function blockRuns(delta: readonly Delta<string>[]): ExportRun[] {
-  const runs: ExportRun[] = [];
-  let last: ExportRun | undefined;
-  for (const piece of delta) {
-    if (typeof piece.insert !== "string" || piece.insert === "") continue;
-    const attributes = piece.attributes as Record<string, unknown> | undefined;
-    const italic = marked(attributes?.italic);
-    const bold = marked(attributes?.bold);
-    if (last && (last.italic === true) === italic && (last.bold === true) === bold) {
-      last.text += piece.insert;
-      continue;
-    }
-    last = { text: piece.insert };
-    if (italic) last.italic = true;
-    if (bold) last.bold = true;
-    runs.push(last);
-  }
-  return runs;
+/** The runs with the spaces around French punctuation narrowed, across the runs' edges too. */
+function narrowRuns(runs: readonly ExportRun[]): ExportRun[] {
+  const narrowed = narrowPunctuationSpaces(runs.map((run) => run.text).join(""));
+  let at = 0;
+  return runs.map((run) => {
+    const text = narrowed.slice(at, at + run.text.length);
+    at += run.text.length;
+    return { ...run, text };
+  });
 }

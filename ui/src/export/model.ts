@@ -1,5 +1,9 @@
 // The export model: the record that carries a book's exportable text and layout choices to the
-// back end's reader (src/export/export_model.*), which refuses anything else.
+// back end's reader (src/export/export_model.*), which refuses anything else. Its items are the
+// book's flat content items, a heading carrying its depth.
+import type { ContentHeading, ContentItem, ContentRun } from "../book/contentItems";
+
+export type { HeadingRole } from "../book/contentItems";
 
 export const EXPORT_MODEL_FORMAT = 1;
 
@@ -14,7 +18,6 @@ export type PageSize = (typeof PAGE_SIZES)[number];
 export type Face = (typeof FACES)[number];
 export type ParagraphScheme = (typeof PARAGRAPH_SCHEMES)[number];
 export type Spacing = (typeof SPACINGS)[number];
-export type HeadingRole = "part" | "chapter" | "scene";
 
 export interface ExportSettings {
   style: Style;
@@ -25,31 +28,9 @@ export interface ExportSettings {
   spacing: Spacing;
 }
 
-/** A stretch of text with one emphasis; a flag is written only when it is true. */
-export interface ExportRun {
-  text: string;
-  italic?: true;
-  bold?: true;
-}
-
-export interface ExportHeading {
-  type: "heading";
-  role: HeadingRole;
-  depth: number;
-  label: string;
-  title: string;
-}
-
-export interface ExportParagraph {
-  type: "paragraph" | "dialogue";
-  runs: ExportRun[];
-}
-
-export interface ExportSceneBreak {
-  type: "sceneBreak";
-}
-
-export type ExportItem = ExportHeading | ExportParagraph | ExportSceneBreak;
+export type ExportRun = ContentRun;
+export type ExportHeading = ContentHeading<{ depth: number }>;
+export type ExportItem = ContentItem<{ depth: number }>;
 
 export interface ExportModel {
   format: typeof EXPORT_MODEL_FORMAT;

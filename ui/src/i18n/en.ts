@@ -443,6 +443,14 @@ export const en = {
     page: (n: number) => plural(n, { other: "Page #" }),
     words: (n: number) => figure(n),
     nothing: "Nothing is checked.",
+    leftOut: {
+      line: (items: readonly string[]) => `Left out of this file: ${joinList(items, " and ")}.`,
+      divider: (n: number) => plural(n, { one: "# divider", other: "# dividers" }),
+      image: (n: number) => plural(n, { one: "# picture", other: "# pictures" }),
+      video: (n: number) => plural(n, { one: "# video", other: "# videos" }),
+      file: (n: number) => plural(n, { one: "# attached file", other: "# attached files" }),
+      other: (n: number) => plural(n, { one: "# block of another kind", other: "# blocks of other kinds" }),
+    },
     summaryPaged: (words: number, pages: number) =>
       `${plural(words, { one: "# word", other: "# words" })} · about ${plural(pages, { one: "# page", other: "# pages" })}`,
     summaryText: (words: number) => `${plural(words, { one: "# word", other: "# words" })} · plain text`,

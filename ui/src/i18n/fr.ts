@@ -430,6 +430,14 @@ export const fr: Catalogue = {
     page: (n: number) => plural(n, { other: "Page #" }),
     words: (n: number) => figure(n),
     nothing: "Rien n’est coché.",
+    leftOut: {
+      line: (items: readonly string[]) => `Absents de ce fichier : ${joinList(items, " et ")}.`,
+      divider: (n: number) => plural(n, { one: "# séparateur", other: "# séparateurs" }),
+      image: (n: number) => plural(n, { one: "# image", other: "# images" }),
+      video: (n: number) => plural(n, { one: "# vidéo", other: "# vidéos" }),
+      file: (n: number) => plural(n, { one: "# fichier joint", other: "# fichiers joints" }),
+      other: (n: number) => plural(n, { one: "# bloc d’un autre type", other: "# blocs d’autres types" }),
+    },
     summaryPaged: (words: number, pages: number) =>
       `${plural(words, { one: "# mot", other: "# mots" })} · environ ${plural(pages, { one: "# page", other: "# pages" })}`,
     summaryText: (words: number) => `${plural(words, { one: "# mot", other: "# mots" })} · texte brut`,

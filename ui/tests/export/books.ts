@@ -1,35 +1,7 @@
-// Fixture books for the export: a real book editor with the novel's place types, the engine's own
-// paragraphs and headings, and small stand-ins for the block kinds the engine does not carry yet
-// (dialogue, quote, list, toggle, divider), each shaped as the engine's block contract says:
-// text blocks own a text, containers hold their nested blocks, a divider has no text.
-import type { LoroTreeNode } from "loro-crdt";
-import { ContainerBlock, EditorBlock, TextBehavior, TextBlock, documentPreset, extension, type BlockId, type Props, type Wyst } from "../../src/wyst";
+// Fixture books for the export: a real book editor with the novel's place types and every block
+// kind a book's editor registers (the full preset).
+import { fullPreset, type BlockId, type EditorBlock, type Props, type Wyst } from "../../src/wyst";
 import { bindRegionTypes, createBookEditor, REGION, RegionTypes, regionsOf, type PlaceTypeSet } from "../../src/book";
-
-class TextContainer extends ContainerBlock {
-  constructor(wyst: Wyst, node: LoroTreeNode) {
-    super(wyst, node);
-    this.behaviors.set("text", new TextBehavior(this));
-  }
-  static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
-    return TextBlock.create(wyst, type, props, parentId, index);
-  }
-}
-class Dialogue extends TextBlock {}
-class Quote extends TextBlock {}
-class List extends ContainerBlock {}
-class Divider extends EditorBlock {}
-
-const MARKS = { expand: "none" } as const;
-export const standInBlocks = [
-  extension("dialogue", { block: Dialogue }),
-  extension("blockquote", { block: Quote }),
-  extension("list", { block: List }),
-  extension("list-item", { block: TextContainer }),
-  extension("toggle", { block: TextContainer }),
-  extension("divider", { block: Divider }),
-  extension("marks", { textStyles: { bold: MARKS, italic: MARKS, underline: MARKS, link: MARKS } }),
-];
 
 /** A stretch of text: plain, or with marks ("b" bold, "i" italic, "u" underline, "l" link). */
 export type Piece = string | { text: string; marks: string };
@@ -38,7 +10,7 @@ export type Piece = string | { text: string; marks: string };
 export type Shape =
   | string
   | { place: string; title?: string; body?: Shape[] }
-  | { kind: string; text?: Piece[]; body?: Shape[] };
+  | { kind: string; text?: Piece[]; body?: Shape[]; props?: Props };
 
 const MARK_NAMES: Record<string, [string, unknown]> = { b: ["bold", true], i: ["italic", true], u: ["underline", true], l: ["link", "https://example.org"] };
 
@@ -60,7 +32,7 @@ function add(engine: Wyst, shape: Shape, parent?: BlockId): void {
     block = engine.insertPending(REGION, { regionType: shape.place, text: shape.title ?? "" }, parent);
     body = shape.body ?? [];
   } else {
-    const props = shape.text ? { delta: delta(shape.text) } : {};
+    const props = { ...shape.props, ...(shape.text ? { delta: delta(shape.text) } : {}) };
     block = engine.insertPending(shape.kind, props, parent);
     body = shape.body ?? [];
   }
@@ -81,7 +53,7 @@ export async function fixtureBook(title: string, blocks: readonly Shape[], types
     for (const [id, definition] of Object.entries(types)) regionTypes.set(id, definition);
     for (const id of Object.keys(regionTypes.types)) if (!(id in types)) regionTypes.remove(id);
   }
-  const engine = createBookEditor(undefined, regionTypes, { preset: [...documentPreset, ...standInBlocks] });
+  const engine = createBookEditor(undefined, regionTypes, { preset: fullPreset });
   bindRegionTypes(engine, regionTypes);
   for (const block of engine.children) engine.delete(block);
   for (const shape of blocks) add(engine, shape);

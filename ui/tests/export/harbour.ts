@@ -31,6 +31,24 @@ const BLOCKS: readonly Shape[] = [
           "The chapter's own text comes first.",
           { place: "scene", body: ["An untitled scene after that text: still the first."] },
           { kind: "list", body: [{ kind: "list-item", text: ["a list item"] }, { kind: "list-item", text: ["another"] }] },
+          {
+            kind: "list",
+            props: { listType: "ordered", start: 3 },
+            body: [
+              {
+                kind: "list-item",
+                text: [marked("first", "i"), " step"],
+                body: [
+                  {
+                    kind: "list",
+                    props: { listType: "todo" },
+                    body: [{ kind: "list-item", text: ["done"], props: { checked: true } }, { kind: "list-item", text: ["to do"] }],
+                  },
+                ],
+              },
+              { kind: "list-item", text: ["second step"] },
+            ],
+          },
           { kind: "toggle", text: ["- A toggle's own line."], body: ["folded away"] },
           { kind: "divider" },
           { kind: "blockquote", text: ["1. Quoted, ", marked("with a link", "l"), "."] },

@@ -1,6 +1,7 @@
 // The analysis's options, its working units and its result.
 
 import type { HeadingRole, ParsedHeading } from "../headings/headings";
+import type { ContentItem as SharedContentItem } from "../../book/contentItems";
 import type { Alignment, ParagraphFlag, ReadMeta } from "../record";
 
 export interface AnalysisOptions {
@@ -61,17 +62,8 @@ export interface AnalysisUnit {
   ornament?: true;
 }
 
-export interface ContentRun {
-  text: string;
-  italic?: true;
-  bold?: true;
-}
-
-export type ContentItem =
-  | { type: "heading"; role: "part" | "chapter" | "scene"; placeType: PlaceKind; label: string; title: string }
-  | { type: "paragraph"; runs: ContentRun[] }
-  | { type: "dialogue"; runs: ContentRun[] }
-  | { type: "sceneBreak" };
+export type { ContentRun } from "../../book/contentItems";
+export type ContentItem = SharedContentItem<{ placeType: PlaceKind }>;
 
 export interface ImportDecision {
   /** The position in the content of the item concerned; 0 for a decision on the whole text. */

@@ -79,6 +79,8 @@ export class ExportSession {
   author = $state("");
   cuts = $state.raw<AuthorCuts>({});
   model = $state.raw<ExportModel | null>(null);
+  /** The blocks the last model left out, by kind: their kinds have no export form. */
+  leftOut = $state.raw<ReadonlyMap<string, number>>(new Map());
   shown = $state.raw<ShownPreview | null>(null);
   readonly svgs = new SvelteMap<string, string>();
   compiling = $state(false);
@@ -164,7 +166,8 @@ export class ExportSession {
     const { book } = this.context;
     if (!book.engine) throw new Error("the book has no editor to export");
     const language = this.context.language();
-    return buildExportModel(
+    const leftOut = new Map<string, number>();
+    const model = buildExportModel(
       { title: book.title, engine: book.engine, regionTypes: book.regionTypes, typography: book.typography?.values ?? null },
       {
         style: this.style,
@@ -173,8 +176,12 @@ export class ExportSession {
         surname: surnameOf(this.author, this.cuts),
         selection: this.checked,
         language,
+        leftOut,
+        narrowSpaces: true,
       },
     );
+    this.leftOut = leftOut;
+    return model;
   }
 
   refresh(): void {
