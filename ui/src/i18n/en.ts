@@ -194,7 +194,7 @@ export const en = {
     noSentence: "Not a sentence yet.",
     missing: "This book is not where it was.",
     started: "started",
-    pileLabel: "The chosen book’s pile of sheets, thicker as it has more words",
+    pileLabel: "The chosen book's pile of sheets, thicker as it has more words",
     actionsFor: (title: string) => `Actions for ${title}`,
     actionsLabel: "Actions",
     rename: "Rename",
@@ -223,7 +223,7 @@ export const en = {
       points > 0
         ? `import in progress · ${plural(points, { one: "# point to check", other: "# points to check" })}`
         : "import in progress",
-    pendingSentence: (name: string, format: string, when: string) => `${name} · ${format} · left ${when} at the plan’s review`,
+    pendingSentence: (name: string, format: string, when: string) => `${name} · ${format} · left ${when} at the plan's review`,
     pendingHint: "{enter} Resume the review · {backspace} to abandon it",
     pendingResume: "Resume the review",
     pendingResumeKey: "↵",
