@@ -27,7 +27,7 @@ EXPECTED = [
     ["It was ", ""],
     ["dark", "wyst-bold"],
     [" \u2014 snake_case_name ", ""],
-    ["cod*x*e", "wyst-code"],
+    ["cod*x*e", "wyst-inline-code"],
     [" ", ""],
     ["bold", "wyst-bold"],
     [" ", ""],
@@ -68,7 +68,7 @@ class MarksTest(unittest.TestCase):
             type_keys(app, "*")
             self.wait_runs(app, EXPECTED[:2])
             type_keys(app, " -- snake_case_name `code`")
-            self.wait_runs(app, EXPECTED[:3] + [["code", "wyst-code"]])
+            self.wait_runs(app, EXPECTED[:3] + [["code", "wyst-inline-code"]])
             # Inside inline code, Markdown stays as typed.
             app.key_chord(LEFT)
             type_keys(app, "*x*")

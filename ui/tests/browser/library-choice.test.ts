@@ -112,7 +112,8 @@ describe("the pile while a book opens", () => {
     await page.waitForTimeout(500);
     expect(await draws()).toBe(held);
     answer();
-    await page.locator(".failure", { hasText: "the book could not be read" }).waitFor();
+    // The failure line gives the writer's text of the failure, not the back end's.
+    await page.locator(".failure", { hasText: "Tansel could not do this: try again." }).waitFor();
     await page.waitForFunction((held) => (window as unknown as { pileDraws: number }).pileDraws > held, held);
     await page.close();
   });

@@ -137,7 +137,7 @@ describe("the pile picture beside the list", () => {
     library.books.get("b")!.manifest.writtenBy = { tansel: "9.0.0" };
     const page = await startApp(browser(), library);
     await page.locator('.row.on[data-row="1"]').waitFor();
-    const picture = page.getByRole("img", { name: "The chosen book’s pile of sheets, thicker as it has more words" });
+    const picture = page.getByRole("img", { name: "The chosen book's pile of sheets, thicker as it has more words" });
     await picture.waitFor();
     const figures = () => page.locator(".pile-figure").allInnerTexts();
     await expect.poll(figures).toEqual(["12,400\nwords", "in March 2024\nstarted"]);

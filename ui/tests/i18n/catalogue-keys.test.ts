@@ -143,6 +143,9 @@ const SECTIONS: Record<string, string> = {
   mcp:
     "log.listBooks, log.outline(1), log.read(1), log.search(2), log.stats(1), log.noBook, " +
     "log.unknownTool(1), log.failed",
+  errors:
+    "io, zip, json, notABook, tooNew, unknownBook, carryFailed, badRequest, export, capture, import, " +
+    "unknownCommand, notAllowed, invalidArgs, shell, unexpected",
   time: "today, justNow, inMonth(1)",
 };
 
@@ -177,10 +180,10 @@ function expected(): Leaf[] {
 const count = (list: Leaf[], kind: Leaf["kind"]) => list.filter((leaf) => leaf.kind === kind).length;
 
 describe("the catalogue's keys", () => {
-  it("are the 637 keys of 22 sections: 512 texts, 121 text functions and 4 lists", () => {
+  it("are the 653 keys of 23 sections: 528 texts, 121 text functions and 4 lists", () => {
     const keys = expected();
-    expect(Object.keys(SECTIONS)).toHaveLength(22);
-    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([637, 512, 121, 4]);
+    expect(Object.keys(SECTIONS)).toHaveLength(23);
+    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([653, 528, 121, 4]);
   });
 
   it("refuses, at type-checking, a language that lacks a key", () => {

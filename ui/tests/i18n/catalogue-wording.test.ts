@@ -76,3 +76,16 @@ describe("the catalogue's wording", () => {
     expect(offending("en", fault)).toEqual([]);
   });
 });
+
+describe("texts as the product gives them", () => {
+  const { en, fr } = catalogue;
+  it.each([
+    ["fr trashNote", fr.library.trashNote, "Les livres restent ici 30 jours, puis s’en vont pour de bon. Rien n’est perdu avant."],
+    ["fr trashedHint", fr.library.trashedHint("hier"), "Supprimé hier · Restaurer le remet dans la bibliothèque"],
+    ["fr tooNewRefused", fr.library.tooNewRefused, "Cette version de Tansel ne touche pas à ce livre\u202f: mets-la à jour d’abord."],
+    ["en pileLabel", en.library.pileLabel, "The chosen book's pile of sheets, thicker as it has more words"],
+    ["en pendingSentence", en.library.pendingSentence("a.docx", "Word", "today"), "a.docx · Word · left today at the plan's review"],
+  ])("%s", (_, text, given) => {
+    expect(text).toBe(given);
+  });
+});

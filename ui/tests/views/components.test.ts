@@ -93,6 +93,9 @@ describe("key labels and hints", () => {
     ["Linux x86_64", "Plan (⌘J)", "Plan (Ctrl+J)"],
     ["Win32", "⌘E · ⌘J", "Ctrl+E · Ctrl+J"],
     ["Linux x86_64", "the ⌘ key", "the ⌘ key"],
+    ["MacIntel", "⌥1 to ⌥5", "⌥1 to ⌥5"],
+    ["Linux x86_64", "⌥1 to ⌥5", "Alt+1 to Alt+5"],
+    ["Win32", "⌥1 à ⌥5", "Alt+1 à Alt+5"],
   ])("writes the catalogue's shortcuts on %s: %s", (platform, text, shown) => {
     expect(platformShortcuts(text, { platform } as Navigator)).toBe(shown);
   });

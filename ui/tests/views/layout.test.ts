@@ -32,16 +32,19 @@ describe("the face keys", () => {
 
 describe("book layout", () => {
   it.each([
-    // width, column, plan asked, panel open → plan shown, shift
-    [1280, 540, true, true, true, -146],
-    [1280, 640, true, true, false, -52],
-    [1280, 760, true, true, false, -112],
-    [1280, 640, true, false, true, 0],
-    [1280, 640, false, false, false, 0],
+    // width, column, plan asked, panel open, window buttons' room → plan shown, shift
+    [1280, 540, true, true, 0, true, -146],
+    [1280, 640, true, true, 0, false, -52],
+    [1280, 760, true, true, 0, false, -112],
+    [1280, 640, true, false, 0, true, 0],
+    [1280, 640, false, false, 0, false, 0],
     // A column whose left margin is already under 24 pixels does not move for the panel.
-    [1000, 960, false, true, false, 0],
-  ])("at %i px with a %i px column, plan %s, panel %s", (width, column, plan, panel, shown, shift) => {
-    const layout = bookLayout(width, column, plan, panel);
+    [1000, 960, false, true, 0, false, 0],
+    // The panel stands left of the window's own buttons: the plan cedes and the column moves further.
+    [1280, 540, true, true, 136, false, -138],
+    [1280, 640, false, true, 136, false, -188],
+  ])("at %i px with a %i px column, plan %s, panel %s, %i px of window buttons", (width, column, plan, panel, right, shown, shift) => {
+    const layout = bookLayout(width, column, plan, panel, right);
     expect(layout.planShown).toBe(shown);
     expect(layout.plan).toBe(shown ? 288 : 0);
     expect(layout.shift).toBe(shift);

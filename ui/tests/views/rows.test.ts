@@ -15,9 +15,9 @@ describe("the sentence of a pending import's row", () => {
   });
 
   it.each([
-    [{ fileName: "draft.docx", formatKey: "docx" }, "draft.docx · Word · left 3 days ago at the plan’s review"],
-    [{ fileName: "", formatKey: "paste" }, "Pasted text · Pasted · left 3 days ago at the plan’s review"],
-    [{ fileName: "notes.xyz", formatKey: "xyz" }, "notes.xyz · File · left 3 days ago at the plan’s review"],
+    [{ fileName: "draft.docx", formatKey: "docx" }, "draft.docx · Word · left 3 days ago at the plan's review"],
+    [{ fileName: "", formatKey: "paste" }, "Pasted text · Pasted · left 3 days ago at the plan's review"],
+    [{ fileName: "notes.xyz", formatKey: "xyz" }, "notes.xyz · File · left 3 days ago at the plan's review"],
   ])("%o reads “%s”", (meta, sentence) => {
     const pending = { id: "p", title: "Draft", words: 900, createdAt: days(4), updatedAt: days(3), ...meta };
     expect(pendingSentence(pendingEntry(pending))).toBe(sentence);

@@ -2,18 +2,12 @@
 // imports that replace a document's content.
 import { afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
-import { ContainerBlock, extension, type Fragment, type Wyst } from "../../src/wyst";
+import { extension, type Fragment, type Wyst } from "../../src/wyst";
 import { createWyst, minimalPreset } from "../../src/wyst/presets";
-import { TextBlock } from "../../src/wyst/text.svelte";
 import { buildDocument, flatten, type Shape } from "./shapes";
 
-class List extends ContainerBlock {
-  static override textSeparator = "\n";
-}
-class ListItem extends TextBlock {
-  static override textSeparator = "\n";
-}
-const extensions = [extension("list", { block: List }), extension("list-item", { block: ListItem }), regionExtension()];
+// The preset's own list classes, so the plain text is the one a writer's list gives.
+const extensions = [regionExtension()];
 
 const engines: Wyst[] = [];
 afterEach(() => engines.splice(0).forEach((wyst) => wyst.destroy()));
@@ -87,6 +81,11 @@ describe("the plain text", () => {
   it("writes list items on lines of their own and other blocks a blank line apart", async () => {
     const wyst = await engineWith(DOCUMENT);
     expect(wyst.serialize("text")).toBe("Chapter\n\nIt was dark\n\nOne\nTwo");
+  });
+
+  it("writes a nested list's items on lines of their own too", async () => {
+    const wyst = await engineWith([["list", "", {}, [["list-item", "One", {}, [["list", "", {}, [["list-item", "Inner"]]]]], ["list-item", "Two"]]]]);
+    expect(wyst.serialize("text")).toBe("One\nInner\nTwo");
   });
 });
 

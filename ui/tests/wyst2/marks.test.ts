@@ -24,7 +24,7 @@ describe("marks drawn by the run renderer", () => {
     ["bold", "wyst-bold"],
     ["italic", "wyst-italic"],
     ["underline", "wyst-underline"],
-    ["code", "wyst-code"],
+    ["code", "wyst-inline-code"],
     ["strikethrough", "wyst-strikethrough"],
     ["highlight", "wyst-highlight"],
   ])("applies %s with the full preset and draws it as %s", async (mark, className) => {

@@ -13,9 +13,9 @@ export const isMac = (nav?: Navigator): boolean => /mac|iphone|ipad/i.test(platf
 /** "⌘" and the key on Mac, "Ctrl+" and the key elsewhere. */
 export const shortcutText = (key: string, nav?: Navigator): string => (isMac(nav) ? `⌘${key}` : `Ctrl+${key}`);
 
-/** A catalogue text whose shortcuts are written with "⌘", in the platform's way ("Ctrl+J" off the Mac). */
+/** A catalogue text whose shortcuts are written with "⌘" and "⌥", in the platform's way ("Ctrl+J", "Alt+1" off the Mac). */
 export const platformShortcuts = (text: string, nav?: Navigator): string =>
-  isMac(nav) ? text : text.replace(/⌘(?=\S)/g, "Ctrl+");
+  isMac(nav) ? text : text.replace(/⌘(?=\S)/g, "Ctrl+").replace(/⌥(?=\S)/g, "Alt+");
 
 export type KeyPiece = { text: string } | { glyph: "enter" | "backspace" };
 

@@ -25,6 +25,7 @@ import {
   type FormatRow,
 } from "./formats";
 import { exportPlaceRows, keptSelection, placeRowState, togglePlaceRow, type PlaceRow, type RowState } from "./placeRows";
+import { errorText } from "../components/errorText";
 
 /** What the session reads of the open book. */
 export interface ExportedBook {
@@ -69,7 +70,11 @@ export interface Change {
   readonly author?: string;
 }
 
-export const failureText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+/** The writer's text for a failure, the technical one left in the console. */
+function failureText(error: unknown): string {
+  console.error("[export]", error);
+  return errorText(error);
+}
 
 export class ExportSession {
   format = $state<FormatId>("pdf");

@@ -3,6 +3,7 @@
 // typed text takes a mark only when both neighbours carry it (the text behaviour settles that).
 // The extension brings the actions that format the selected spans, the key-bound commands and
 // the hooks that keep the browser's own formatting out of the document.
+import "./marks.css";
 import { restoreBookmark, takeBookmark } from "../bookmarks";
 import type { BlockSelection, EditorBlock } from "../block.svelte";
 import { extension, type Action, type MarkSpec } from "../extension";
@@ -14,7 +15,7 @@ export const richTextMarks: readonly MarkSpec[] = Object.freeze([
   { name: "bold", className: "wyst-bold", markdown: "**", htmlRules: [{ selector: "strong" }, { selector: "b" }] },
   { name: "italic", className: "wyst-italic", markdown: "*", htmlRules: [{ selector: "em" }, { selector: "i" }] },
   { name: "underline", className: "wyst-underline", htmlRules: [{ selector: "u" }] },
-  { name: "code", className: "wyst-code", markdown: "`", htmlRules: [{ selector: "code" }] },
+  { name: "code", className: "wyst-inline-code", markdown: "`", htmlRules: [{ selector: "code" }] },
   { name: "strikethrough", className: "wyst-strikethrough", markdown: "~~", htmlRules: [{ selector: "s" }, { selector: "del" }] },
 ]);
 

@@ -1,5 +1,6 @@
 // The export view's session on a real book editor, with a back end that answers when told to.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { BackendError } from "../../../src/backend/shell";
 import type { Manifest } from "../../../src/backend/backend";
 import { bookWords, readMeta } from "../../../src/book";
 import type { ExportModel } from "../../../src/export/model";
@@ -214,9 +215,9 @@ describe("the preview", () => {
     await answerPreview(0, 1, 2);
     session.change({ titlePage: false });
     await vi.advanceTimersByTimeAsync(300);
-    backend.previews[1]!.answer.reject(new Error("export: the layout failed"));
+    backend.previews[1]!.answer.reject(new BackendError("export: the layout failed", 500, "export"));
     await settle();
-    expect(session.error).toBe("export: the layout failed");
+    expect(session.error).toBe("The export did not succeed.");
     expect(session.shown?.id).toBe(1);
     expect(session.compiling).toBe(false);
   });
@@ -293,11 +294,14 @@ describe("exporting", () => {
     expect(session.done).toBe("");
   });
 
-  it("shows the back end's error text when the export fails", async () => {
+  it.each([
+    ["a refused write", new BackendError("disk: No space left on device", 500, "io"), "The file could not be read or written."],
+    ["a failure of the page's own", new Error("the preview has no document"), "Something went wrong: try again."],
+  ])("shows the writer's text of %s when the export fails, not the technical one", async (_, failure, shown) => {
     const session = open();
-    backend.failFiles = new Error("disk: No space left on device");
+    backend.failFiles = failure;
     await session.exportNow();
-    expect([session.error, session.done, session.exporting]).toEqual(["disk: No space left on device", "", false]);
+    expect([session.error, session.done, session.exporting]).toEqual([shown, "", false]);
   });
 
   it("names the clean copy with the French suffix in French", async () => {

@@ -1,6 +1,6 @@
 // The island, its card and its book goal on a real editor and a real writing session; the
 // authors list and the new-computer dialog on the session's own models.
-import { flushSync, mount, unmount, type Component } from "svelte";
+import { flushSync, mount, tick, unmount, type Component } from "svelte";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { RootStore } from "../../../src/app/root.svelte";
 import type { Authors } from "../../../src/app/writing/authors";
@@ -65,10 +65,12 @@ async function island({ count = 1200, goal, goalsOn = true }: { count?: number; 
     offset: 0,
   });
   session.nowWords = count;
-  const props = $state({ app, book: { goals, engine: editor, regionTypes: types }, session, bookWords: count, typing: false, active: true });
+  const returned = { count: 0 };
+  const onreturn = () => void returned.count++;
+  const props = $state({ app, book: { goals, engine: editor, regionTypes: types }, session, bookWords: count, typing: false, active: true, onreturn });
   const shown = render(Island, props);
   const element = shown.host.querySelector<HTMLElement>(".island")!;
-  return { app, goals, session, props, element, host: shown.host, done: shown.done };
+  return { app, goals, session, props, element, returned, host: shown.host, done: shown.done };
 }
 
 describe("the island at rest and open", () => {
@@ -118,15 +120,20 @@ describe("the island at rest and open", () => {
   });
 
   it("closes on Escape, on a press outside and when the writer starts typing", async () => {
-    const { element, props, done } = await island();
+    const { element, props, returned, done } = await island();
     click(element);
     press(element, "Escape");
     expect(element.classList.contains("open")).toBe(false);
+    // Escape gives the keys back to the manuscript; a press outside lands where it was pressed.
+    await tick();
+    expect(returned.count).toBe(1);
     press(element, "Enter");
     expect(element.classList.contains("open")).toBe(true);
     document.body.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
     flushSync();
     expect(element.classList.contains("open")).toBe(false);
+    await tick();
+    expect(returned.count).toBe(1);
     press(element, " ");
     expect(element.classList.contains("open")).toBe(true);
     props.typing = true;

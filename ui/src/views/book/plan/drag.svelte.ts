@@ -55,6 +55,8 @@ export interface DragHost {
   /** Opens the row; answers how to give back the open state it had. */
   openRow(row: Row): () => void;
   movedPlace(id: BlockId): void;
+  /** A drag ended, dropped or not: the writer's next keys go back to the manuscript. */
+  ended(): void;
 }
 
 const isPlaceRow = (row: Row): row is PlaceRow => row.kind === "place" || row.kind === "sub";
@@ -287,12 +289,13 @@ export class PlanDrag {
       this.justDragged = true;
       setTimeout(() => (this.justDragged = false), 0);
     }
-    action
+    const moved = action
       ?.run()
-      .then((moved) => {
-        if (moved && action.place) this.host.movedPlace(action.place);
+      .then((done) => {
+        if (done && action.place) this.host.movedPlace(action.place);
       })
       .catch((error: unknown) => console.error("plan drop:", error));
+    if (wasActive) void Promise.resolve(moved).then(() => this.host.ended());
   }
 
   destroy(): void {

@@ -37,6 +37,8 @@ export class ListBehavior {
 
 export class ListBlock extends ContainerBlock {
   static override content: ContentRule = "block+";
+  // In plain text a list is one line per item, nested items included.
+  static override textSeparator = "\n";
   static override markdownRules = [LIST_MARKDOWN_RULE];
   static override fromMarkdown = listFromMarkdown;
   static override htmlRules = LIST_HTML_RULES;
@@ -134,6 +136,7 @@ class ItemText extends TextBehavior {
 
 export class ListItem extends TitledContainer {
   static override content: ContentRule = "text block*";
+  static override textSeparator = "\n";
   static override htmlRules = ITEM_HTML_RULES;
   static override fromHTML = itemFromHtml;
   static override toMarkdown = (item: FragmentItem) => itemAloneMarkdown(item, { kind: "bullet", number: 1, run: 0, indent: 0 });
