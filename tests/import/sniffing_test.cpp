@@ -1,6 +1,7 @@
 #include "import/sniffing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,6 +159,19 @@ TEST(ReadDocumentAt, RefusesAFileOverTheLimitAndReportsDiskFailures) {
   EXPECT_EQ(refusal_of(read_document_at(folder.path())), "disk: Is a directory");
 }
 
+// A named pipe would hold the reading thread until a writer came, and a device such as
+// /dev/zero would be read up to the limit: neither is opened for reading.
+TEST(ReadDocumentAt, RefusesWhatIsNoRegularFileWithoutWaitingForIt) {
+  TestFolder folder;
+  const fs::path pipe = folder / "manuscript.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(refusal_of(read_document_at(pipe)), "import:unsupported");
+  EXPECT_EQ(refusal_of(read_document_at("/dev/zero")), "import:unsupported");
+  const fs::path link = folder / "link.md";
+  fs::create_symlink(kFixtures / "Roman.md", link);
+  EXPECT_EQ(refusal_of(read_document_at(link)), "read as markdown");
+}
+
 struct BytesCase {
   const char* what;
   std::string bytes;
@@ -189,6 +203,16 @@ TEST(ReadDocument, FirstBytesAndTextDecoding) {
        "import:encrypted"},
       {"a short compound start is text", "\xD0\xCF\x11\xE0", "a.txt", "ÐÏ\x11à"},
       {"a local header alone", "PK\x03\x04", "a.docx", "import:corrupt"},
+      // Binary files by their signatures, even with no byte 00 to give them away.
+      {"a PNG named txt", "\x89PNG\r\n\x1A\n\x01\x02", "a.txt", "import:unsupported"},
+      {"a JPEG named md", "\xFF\xD8\xFF\xE0\x10JFIF", "a.md", "import:unsupported"},
+      {"a GIF", "GIF89a\x01\x01\x01\x01", "a.txt", "import:unsupported"},
+      {"a gzip archive", "\x1F\x8B\x08\x08", "a.txt", "import:unsupported"},
+      {"a program",
+       "\x7F"
+       "ELF\x02\x01",
+       "a.txt", "import:unsupported"},
+      {"a text that begins like a signature", "GIF8 is a word", "a.txt", "GIF8 is a word"},
   };
   for (const BytesCase& c : cases) {
     SCOPED_TRACE(c.what);
