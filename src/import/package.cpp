@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ using library::ZipHandle;
 constexpr std::string_view kOdtMimetype = "application/vnd.oasis.opendocument.text";
 constexpr std::string_view kOdtManifest = "META-INF/manifest.xml";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Neither format needs a document type declaration, and the page's XML parser expands the
+// internal entities that one declares: a kilobyte of nested entities would freeze the window.
+constexpr std::string_view kDeclarations[] = {"<!DOCTYPE", "<!ENTITY"};
 
 AppError refused(ImportErrorKind kind) {
   return AppError::import_refused(kind);
@@ -141,6 +145,15 @@ bool is_encrypted_odt(zip_t* archive, const std::vector<EntryName>& names) {
   return false;
 }
 
+// Older office suites wrote a document type into the ODT manifest, which the page never parses:
+// it alone may keep one, so that their files still import.
+bool declares_entities(const EntryName& entry, std::string_view text) {
+  if (entry.name == kOdtManifest) return false;
+  return std::any_of(
+      std::begin(kDeclarations), std::end(kDeclarations),
+      [&](std::string_view mark) { return text.find(mark) != std::string_view::npos; });
+}
+
 Result<std::map<std::string, std::string>> unpack(zip_t* archive,
                                                   const std::vector<EntryName>& names, Kind kind) {
   std::map<std::string, std::string> parts;
@@ -154,6 +167,7 @@ Result<std::map<std::string, std::string>> unpack(zip_t* archive,
     std::string_view text = as_text(*bytes);
     if (!is_valid_utf8(text)) return fail(refused(ImportErrorKind::Corrupt));
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (declares_entities(names[i], text)) return fail(refused(ImportErrorKind::Corrupt));
     parts[names[i].name] = std::string(text);
     retained += bytes->size();
   }

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/atomic_file.h"
 #include "core/utf8.h"
 #include "import/document_name.h"
 #include "import/limits.h"
+#include "import/manuscript_file.h"
 #include "import/package.h"
 #include "import/text_decoding.h"
-#include "platform/file_io.h"
 
 namespace tansel::imports {
 namespace {
@@ -19,12 +20,42 @@ constexpr std::array<std::uint8_t, 8> kCompoundFile{0xD0, 0xCF, 0x11, 0xE0, 0xA1
 constexpr std::string_view kPdf = "%PDF";
 constexpr std::string_view kRtf = "{\\rtf";
 
+// The first bytes of kinds of files that are no manuscript and that no text begins with: a
+// picture, a sound, an archive or a program renamed .txt is refused, whatever bytes follow,
+// rather than read as windows-1252.
+constexpr std::string_view kBinarySignatures[] = {
+    "\x89PNG\r\n\x1A\n",
+    "\xFF\xD8\xFF",  // JPEG
+    "GIF87a",
+    "GIF89a",
+    std::string_view("II*\0", 4),  // TIFF, both byte orders
+    std::string_view("MM\0*", 4),
+    "\x1F\x8B\x08",  // gzip
+    "7z\xBC\xAF\x27\x1C",
+    "Rar!\x1A\x07",
+    "\x7F"
+    "ELF",
+    "OggS",
+    "fLaC",
+    "ID3\x03",  // MP3
+    "ID3\x04",
+    std::string_view("SQLite format 3\0", 16),
+    "wOFF",
+    "wOF2",
+};
+
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+bool is_binary(std::span<const std::uint8_t> bytes) {
+  const std::string_view text = as_text(bytes);
+  return std::any_of(std::begin(kBinarySignatures), std::end(kBinarySignatures),
+                     [&](std::string_view signature) { return text.starts_with(signature); });
 }
 
 Result<ImportedDocument> read_text(std::span<const std::uint8_t> bytes, DocumentName name) {
@@ -46,22 +77,6 @@ Result<ImportedDocument> read_text(std::span<const std::uint8_t> bytes, Document
   return ImportedDocument{format, std::move(name.name), {}, with_lf_line_ends(std::move(text))};
 }
 
-// Up to `limit` bytes from the file's current position, expecting about `expected`.
-Result<Bytes> read_at_most(platform::FileHandle& file, std::uint64_t limit,
-                           std::uint64_t expected) {
-  Bytes data(std::min(limit, expected + 1));
-  std::size_t filled = 0;
-  while (filled < limit) {
-    if (filled == data.size()) data.resize(std::min<std::uint64_t>(limit, filled * 2 + 65536));
-    auto got = file.read_some(std::span(data).subspan(filled));
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    filled += *got;
-  }
-  data.resize(filled);
-  return data;
-}
-
 }  // namespace
 
 Result<ImportedDocument> read_document(std::span<const std::uint8_t> bytes,
@@ -76,18 +91,13 @@ Result<ImportedDocument> read_document(std::span<const std::uint8_t> bytes,
   }
   if (as_text(bytes).starts_with(kPdf)) return fail(AppError::import_refused(ImportErrorKind::Pdf));
   if (as_text(bytes).starts_with(kRtf)) return fail(AppError::import_refused(ImportErrorKind::Rtf));
+  if (is_binary(bytes)) return fail(AppError::import_refused(ImportErrorKind::Unsupported));
   return read_text(bytes, std::move(name));
 }
 
 Result<ImportedDocument> read_document_at(const std::filesystem::path& path) {
-  auto file = platform::FileHandle::open(path);
-  if (!file) return fail(file.error());
-  const auto size = file->size();
-  if (!size) return fail(size.error());
-  if (*size > kMaxInputBytes) return fail(AppError::import_refused(ImportErrorKind::TooLarge));
-  auto bytes = read_at_most(*file, kMaxInputBytes + 1, *size);
+  auto bytes = read_manuscript_file(path, kMaxInputBytes);
   if (!bytes) return fail(bytes.error());
-  if (auto closed = file->close(); !closed) return fail(closed.error());
   return read_document(*bytes, to_utf8_lossy(path.string()));
 }
 

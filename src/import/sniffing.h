@@ -17,8 +17,8 @@ namespace tansel::imports {
 Result<ImportedDocument> read_document(std::span<const std::uint8_t> bytes,
                                        std::string_view path_text);
 
-// Reads the file (a failure is Io), refusing one larger than the input limit by its size
-// before reading it, then `read_document` with the path as text.
+// Reads the file (a failure is Io; see `read_manuscript_file`), refusing one larger than the
+// input limit, then `read_document` with the path as text.
 Result<ImportedDocument> read_document_at(const std::filesystem::path& path);
 
 }  // namespace tansel::imports

@@ -1,6 +1,7 @@
 #include "import/sniffing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,6 +159,19 @@ TEST(ReadDocumentAt, RefusesAFileOverTheLimitAndReportsDiskFailures) {
   EXPECT_EQ(refusal_of(read_document_at(folder.path())), "disk: Is a directory");
 }
 
+// A named pipe would hold the reading thread until a writer came, and a device such as
+// /dev/zero would be read up to the limit: neither is opened for reading.
+TEST(ReadDocumentAt, RefusesWhatIsNoRegularFileWithoutWaitingForIt) {
+  TestFolder folder;
+  const fs::path pipe = folder / "manuscript.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(refusal_of(read_document_at(pipe)), "import:unsupported");
+  EXPECT_EQ(refusal_of(read_document_at("/dev/zero")), "import:unsupported");
+  const fs::path link = folder / "link.md";
+  fs::create_symlink(kFixtures / "Roman.md", link);
+  EXPECT_EQ(refusal_of(read_document_at(link)), "read as markdown");
+}
+
 struct BytesCase {
   const char* what;
   std::string bytes;
@@ -189,6 +203,16 @@ TEST(ReadDocument, FirstBytesAndTextDecoding) {
        "import:encrypted"},
       {"a short compound start is text", "\xD0\xCF\x11\xE0", "a.txt", "ÐÏ\x11à"},
       {"a local header alone", "PK\x03\x04", "a.docx", "import:corrupt"},
+      // Binary files by their signatures, even with no byte 00 to give them away.
+      {"a PNG named txt", "\x89PNG\r\n\x1A\n\x01\x02", "a.txt", "import:unsupported"},
+      {"a JPEG named md", "\xFF\xD8\xFF\xE0\x10JFIF", "a.md", "import:unsupported"},
+      {"a GIF", "GIF89a\x01\x01\x01\x01", "a.txt", "import:unsupported"},
+      {"a gzip archive", "\x1F\x8B\x08\x08", "a.txt", "import:unsupported"},
+      {"a program",
+       "\x7F"
+       "ELF\x02\x01",
+       "a.txt", "import:unsupported"},
+      {"a text that begins like a signature", "GIF8 is a word", "a.txt", "GIF8 is a word"},
   };
   for (const BytesCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,6 +293,44 @@ TEST(ReadDocument, PackageRecognition) {
       {"a DOCX is never refused as encrypted",
        {{"[Content_Types].xml", kDocxContentTypes},
         {"META-INF/manifest.xml", "<manifest:encryption-data/>"}},
+       "a.docx",
+       "docx"},
+      // The page's parser would expand what a document type declares: none is let through.
+      {"a DOCX part with a document type",
+       {{"[Content_Types].xml", kDocxContentTypes},
+        {"word/document.xml", "<?xml version=\"1.0\"?><!DOCTYPE w:document><w:document/>"}},
+       "a.docx",
+       "import:corrupt"},
+      {"nested entities in a DOCX part",
+       {{"[Content_Types].xml", kDocxContentTypes},
+        {"word/styles.xml", "<!DOCTYPE s [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;\">]><s>&b;</s>"}},
+       "a.docx",
+       "import:corrupt"},
+      {"an entity declared in the content types",
+       {{"[Content_Types].xml", kDocxContentTypes + "<!ENTITY a \"a\">"}},
+       "a.docx",
+       "import:corrupt"},
+      {"an external entity in an ODT's content",
+       {{"mimetype", kOdtMimetype},
+        {"content.xml",
+         "<!DOCTYPE c [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><office:document-content>&x;"
+         "</office:document-content>"}},
+       "a.odt",
+       "import:corrupt"},
+      {"a document type in an ODT's styles",
+       {{"mimetype", kOdtMimetype}, {"styles.xml", "<!DOCTYPE office:document-styles><s/>"}},
+       "a.odt",
+       "import:corrupt"},
+      {"the ODT manifest of older suites keeps its document type",
+       {{"mimetype", kOdtMimetype},
+        {"META-INF/manifest.xml",
+         "<!DOCTYPE manifest:manifest PUBLIC \"-//OpenOffice.org//DTD Manifest 1.0//EN\" "
+         "\"Manifest.dtd\"><manifest:manifest/>"}},
+       "a.odt",
+       "odt"},
+      {"a parser's entity reference alone is plain XML",
+       {{"[Content_Types].xml", kDocxContentTypes},
+        {"word/document.xml", "<w:t>&amp;&#x41;</w:t>"}},
        "a.docx",
        "docx"},
       // Cipher text after the manifest: refused for the encryption, not as damaged.

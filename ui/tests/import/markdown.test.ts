@@ -60,9 +60,33 @@ describe("readMarkdown inline", () => {
     ["a wiki link without a label", "[[Elena]]", [{ text: "Elena" }]],
     ["a bracket that is no link", "[aside] and [b](", [{ text: "[aside] and [b](" }]],
     ["a backslash before a letter stays", "a\\b", [{ text: "a\\b" }]],
+    ["a label with a space is no footnote", "a [^b c] d", [{ text: "a [^b c] d" }]],
+    ["an empty label is no footnote", "a [^] d", [{ text: "a [^] d" }]],
+    ["an escaped parenthesis stays in the target", "[a](b\\)c) d", [{ text: "a d" }]],
+    ["links one after another", "[a](x) [b](y) [c](", [{ text: "a b [c](" }]],
   ];
   it.each(cases)("%s", (_name, source, expected) => {
     expect(readMarkdown(source).paragraphs[0]!.runs).toEqual(expected);
+  });
+
+  // Each of these took minutes when every opener scanned the rest of the text.
+  const size = 100_000;
+  it.each([
+    ["unclosed link openers", "[".repeat(size) + "](", "[".repeat(size) + "]("],
+    ["links without a closing parenthesis", "[a](".repeat(size), "[a](".repeat(size)],
+    ["unclosed wiki links", "[[a ".repeat(size), "[[a ".repeat(size).trimEnd()],
+    ["unclosed footnote labels", "[^".repeat(size), "[^".repeat(size)],
+    ["images without a target", "![a](".repeat(size), "![a](".repeat(size)],
+    ["closers without openers", "a* ".repeat(size / 2), "a* ".repeat(size / 2).trimEnd()],
+    ["openers without closers", "*a ".repeat(size / 2), "*a ".repeat(size / 2).trimEnd()],
+  ])("reads %s in one pass", (_name, source, expected) => {
+    expect(readMarkdown(source).paragraphs.map(text)).toEqual([expected]);
+  });
+
+  it("reads emphasis nested fifty thousand deep", () => {
+    const depth = size / 2;
+    const runs = readMarkdown("*a ".repeat(depth) + "b" + " c*".repeat(depth)).paragraphs[0]!.runs;
+    expect(runs).toEqual([{ text: "a ".repeat(depth) + "b" + " c".repeat(depth), italic: true }]);
   });
 
   it("gives an image alone nothing", () => {
