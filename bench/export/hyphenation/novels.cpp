@@ -48,7 +48,7 @@ class SyllableWords : public WordSource {
   explicit SyllableWords(bool french) : french_(french) {}
 
   std::string word(Random& random) override {
-    static constexpr std::array<double, 5> kSyllables = {50, 27, 14, 7, 2};
+    static constexpr std::array<double, 5> kSyllables = {68, 20, 8, 3, 1};
     std::string made;
     std::size_t count = weighted(random, kSyllables) + 1;
     for (std::size_t s = 0; s < count; ++s) made += syllable(random, s + 1 == count);
@@ -76,7 +76,7 @@ class SyllableWords : public WordSource {
     const auto& vowels = french_ ? kFrenchVowels : kEnglishVowels;
     const auto& codas = french_ ? kFrenchCodas : kEnglishCodas;
     std::string made = onsets[pick(random, onsets.size())] + vowels[pick(random, vowels.size())];
-    if (last || pick(random, 3) == 0) made += codas[pick(random, codas.size())];
+    if (last || pick(random, 6) == 0) made += codas[pick(random, codas.size())];
     return made;
   }
 
