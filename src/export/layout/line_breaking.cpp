@@ -8,11 +8,13 @@ namespace tansel::exports::layout {
 
 namespace {
 
-// TeX's weights: \linepenalty, \doublehyphendemerits, \adjdemerits, \finalhyphendemerits.
+// TeX's weights: \linepenalty, \adjdemerits; \doublehyphendemerits and \finalhyphendemerits
+// in TeX's proportion to the hyphen's own cost: a second hyphen in a row costs as much again,
+// a hyphen before the paragraph's last line half as much.
 constexpr double kLinePenalty = 10;
-constexpr double kDoubleHyphenDemerits = 10000;
 constexpr double kFitnessDemerits = 10000;
-constexpr double kFinalHyphenDemerits = 5000;
+constexpr double kDoubleHyphenDemerits = kHyphenPenalty * kHyphenPenalty;
+constexpr double kFinalHyphenDemerits = kDoubleHyphenDemerits / 2;
 constexpr double kOverfullDemerits = 1e8;
 // More hyphenated lines in a row than this only when the paragraph cannot be set otherwise.
 constexpr int kMaxHyphenRun = 2;
@@ -37,6 +39,11 @@ bool is_legal_break(std::span<const Item> items, std::size_t i) {
     return item.penalty < kInfinitePenalty;
   }
   return item.kind == ItemKind::Glue && i > 0 && items[i - 1].kind == ItemKind::Box;
+}
+
+bool is_hyphenation_point(const Item& item) {
+  return item.kind == ItemKind::Penalty && item.flagged && item.width > 0 &&
+         item.penalty > -kInfinitePenalty;
 }
 
 int fitness_class(double ratio) {
@@ -71,10 +78,7 @@ class OptimalBreaker {
     active_.push_back(0);
     for (std::size_t b = 0; b < items_.size() && !active_.empty(); ++b) {
       if (!is_legal_break(items_, b)) continue;
-      if (items_[b].kind == ItemKind::Penalty && items_[b].flagged && !pass.allow_flagged &&
-          items_[b].penalty > -kInfinitePenalty) {
-        continue;
-      }
+      if (!pass.allow_hyphens && is_hyphenation_point(items_[b])) continue;
       consider(b, pass);
     }
     int best = -1;

@@ -30,19 +30,27 @@ struct Item {
 // One pass of whole-paragraph breaking: the breaks (indices of glue or penalty items, the last
 // being the final item) that minimise the total demerits with every line's adjustment ratio at
 // most `max_ratio`; empty when there are none. `rescue_overfull` lets a word wider than the
-// line make an overfull line rather than no answer.
+// line make an overfull line rather than no answer. `allow_hyphens` lets a line end at a
+// hyphenation point (a flagged penalty that adds a hyphen); the breaks after a hard hyphen or a
+// dash (flagged, of no width) are open to every pass.
 // `cap_hyphens` refuses a third hyphenated line in a row.
 struct BreakPass {
   double max_ratio;
-  bool allow_flagged;
+  bool allow_hyphens;
   bool rescue_overfull;
   bool cap_hyphens;
 };
 std::vector<std::size_t> break_pass(std::span<const Item> items, double line_width, BreakPass pass);
 
-// Spaces may stretch to 1.5 times their stretch before a paragraph is hyphenated at all.
-inline constexpr BreakPass kFirstPass{1.5, false, false, true};
-inline constexpr BreakPass kSecondPass{2.0, true, false, true};
+// What ending a line on a hyphen costs, as a penalty (TeX's \hyphenpenalty, set high): a line is
+// hyphenated only where that spares a line whose spaces would stretch to about three times their
+// stretch, or a hyphen on the line next to it.
+inline constexpr double kHyphenPenalty = 3000;
+
+// A paragraph whose spaces need stretch at most twice their stretch is set without a hyphen.
+inline constexpr BreakPass kFirstPass{2.0, false, false, true};
+// Then hyphens may end lines, each at its penalty.
+inline constexpr BreakPass kSecondPass{10.0, true, false, true};
 inline constexpr BreakPass kFinalPass{1e300, true, true, true};    // as loose as it takes
 inline constexpr BreakPass kLastResort{1e300, true, true, false};  // hyphens in a row too
 

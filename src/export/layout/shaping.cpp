@@ -13,7 +13,7 @@ namespace tansel::exports::layout {
 
 namespace {
 
-constexpr double kHyphenPenalty = 50;
+// A break after a hard hyphen or a dash costs what TeX's \exhyphenpenalty does.
 constexpr double kExplicitBreakPenalty = 50;
 
 bool is_fixed_space(char32_t c) {
