@@ -24,6 +24,7 @@
 #include "shell/page_bridge.h"
 #include "shell/resize_edges.h"
 #include "shell/spelling.h"
+#include "shell/vanished_window.h"
 #include "shell/web_policy.h"
 
 namespace tansel::shell {
@@ -382,6 +383,13 @@ void Shell::create_main_window() {
                      return static_cast<Shell*>(self)->hold_close();
                    }),
                    this);
+  // Another program may destroy the window's X window itself (a window manager's forced close,
+  // `xdotool windowclose`): the page lives on without it, so the close is held as any other.
+  g_signal_connect(gtk.window, "destroy-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     return static_cast<Shell*>(self)->hold_close();
+                   }),
+                   this);
 
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(gtk.view));
@@ -390,6 +398,7 @@ void Shell::create_main_window() {
   }
   gtk_container_add(GTK_CONTAINER(gtk.window), overlay);
   gtk_widget_show_all(gtk.window);
+  survive_vanished_window(gtk.window);
 }
 
 void Shell::serve(void* scheme_request) {

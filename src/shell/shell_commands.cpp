@@ -1,9 +1,9 @@
 // The window shell's own commands (declared in src/shell/commands.json): the application's
-// names, the window actions, the restart, the clipboard's image, the spell checker's languages
-// and the updater, whose network and file work runs off the main loop.
+// names, the window actions, the restart, the clipboard as its owner offers it, the spell checker's
+// languages and the updater, whose network and file work runs off the main loop.
 #include "shell/commands/shell_commands.h"
 
-#include "shell/clipboard_image.h"
+#include "shell/clipboard_read.h"
 #include "shell/shell.h"
 #include "shell/spelling.h"
 
@@ -47,6 +47,14 @@ void ShellCommands::window_start_dragging(Call& call, Shell& shell) {
 
 void ShellCommands::process_restart(Call& call, Shell& shell) {
   shell.restart(call);
+}
+
+void ShellCommands::clipboard_read_html(Call& call, Shell&) {
+  read_clipboard_html([resolver = call.resolver](std::string html) { resolver.json(html); });
+}
+
+void ShellCommands::clipboard_read_text(Call& call, Shell&) {
+  read_clipboard_text([resolver = call.resolver](std::string text) { resolver.json(text); });
 }
 
 void ShellCommands::clipboard_read_image(Call& call, Shell&) {

@@ -166,6 +166,8 @@ export const shellCommands = {
   window_destroy: { body: "json", answer: "json" },
   window_start_dragging: { body: "json", answer: "json" },
   process_restart: { body: "json", answer: "json" },
+  clipboard_read_html: { body: "json", answer: "json" },
+  clipboard_read_text: { body: "json", answer: "json" },
   clipboard_read_image: { body: "json", answer: "raw" },
   webview_set_spelling_languages: { body: "json", answer: "json" },
   updater_check: { body: "json", answer: "json" },
@@ -184,6 +186,8 @@ export interface ShellCommandInputs {
   window_destroy: [];
   window_start_dragging: [];
   process_restart: [];
+  clipboard_read_html: [];
+  clipboard_read_text: [];
   clipboard_read_image: [];
   webview_set_spelling_languages: [args: { book?: string; interface: string }];
   updater_check: [];
@@ -202,6 +206,8 @@ export interface ShellCommandAnswers {
   window_destroy: null;
   window_start_dragging: null;
   process_restart: null;
+  clipboard_read_html: string;
+  clipboard_read_text: string;
   clipboard_read_image: Uint8Array;
   webview_set_spelling_languages: null;
   updater_check: UpdateRecord | null;

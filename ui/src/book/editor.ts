@@ -1,7 +1,7 @@
 // The book editor: the engine configured with the book's place types and counting rule,
 // and the ways the rest of the front end builds, reads and creates books with it.
 import { LoroDoc } from "loro-crdt";
-import { DocumentBlobStore, Wyst, lastTextLine, type EditorBlock, type BlobStoreContext, type ErrorSink, type Extension, type FilesConfig } from "../wyst";
+import { DocumentBlobStore, Wyst, lastTextLine, type EditorBlock, type BlobStoreContext, type ErrorSink, type Extension, type FilesConfig, type SystemClipboard } from "../wyst";
 import { dialogueRulesExtension } from "./dialogue";
 import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
@@ -62,8 +62,8 @@ export interface BookEditorOptions {
   readonly bookExtensions?: readonly Extension[];
   /** Where the editor reports a failing hook, action, command or serializer. */
   readonly errors?: ErrorSink;
-  /** Reads the files of the system clipboard that a paste event does not carry. */
-  readonly clipboardFiles?: () => Promise<readonly File[]>;
+  /** Reads the system clipboard as its owner offered it, for a paste. */
+  readonly systemClipboard?: () => Promise<SystemClipboard>;
 }
 
 /** An error sink that writes the failure to the console and hands it to the page's error recorder. */
@@ -97,7 +97,7 @@ export function createBookEditor(
     keymap: Object.fromEntries(UNBOUND_COMMANDS.map((id) => [id, []])),
     placeholders: { show: "empty", text },
     countWords,
-    files: { ...BOOK_FILES, clipboardFiles: options.clipboardFiles },
+    files: { ...BOOK_FILES, systemClipboard: options.systemClipboard },
     errors: options.errors,
   });
 }

@@ -1,7 +1,7 @@
 // The paste pipeline: a data transfer (a paste or a drop) is read by the registered paste
 // interpreters, highest priority first, or its files by the file handlers, and the fragment
 // they give is inserted (fragment.ts). A block that pastes as plain text takes the text only.
-import { Files } from "./assets/files.svelte";
+import { Files, type SystemClipboard } from "./assets/files.svelte";
 import type { EditorBlock } from "./block.svelte";
 import { CLIPBOARD_FORMAT, type Fragment, type FragmentItem, type PasteInterpreter } from "./extension";
 import { insertFragment, type PasteTarget } from "./fragment";
@@ -113,24 +113,45 @@ export async function handlePaste(wyst: Wyst, event: ClipboardEvent): Promise<vo
   if (wyst.readonly || !event.clipboardData) return;
   wyst.scheduleCaretScroll();
   wyst.selection.sync();
-  const transfer = event.clipboardData.types.length > 0 ? event.clipboardData : await systemClipboardFiles(wyst);
-  if (transfer) await runPastePipeline(wyst, transfer);
+  // Read now: the event's data is gone once the handler waits.
+  const given = copiedTransfer(event.clipboardData);
+  const transfer = [...given.types].includes(CLIPBOARD_FORMAT) ? given : await withSystemClipboard(wyst, given);
+  if (!wyst.readonly) await runPastePipeline(wyst, transfer);
 }
 
-/** For a paste event that carries nothing: the files the host reads from the system clipboard, as a transfer. */
-async function systemClipboardFiles(wyst: Wyst): Promise<DataTransfer | undefined> {
-  const read = wyst.fileConfig.clipboardFiles;
-  if (!read) return undefined;
-  let files: readonly File[];
-  try {
-    files = await read();
-  } catch (error) {
-    wyst.errors(error, "clipboardFiles");
-    return undefined;
+// A web view may hold a text that its transfer lists no type for (WebKitGTK, for a text offered
+// only as UTF8_STRING or STRING).
+const TEXT_TYPES = ["text/plain", "text/html", "text/uri-list"];
+
+/** A transfer of its own holding the given one's texts and files. */
+export function copiedTransfer(given: DataTransfer): DataTransfer {
+  const copy = new DataTransfer();
+  for (const type of new Set([...given.types, ...TEXT_TYPES])) {
+    if (type === "Files") continue;
+    const data = given.getData(type);
+    if (data !== "") copy.setData(type, data);
   }
-  if (files.length === 0 || wyst.readonly) return undefined;
-  const transfer = new DataTransfer();
-  for (const file of files) transfer.items.add(file);
+  for (const file of transferFiles(given)) copy.items.add(file);
+  return copy;
+}
+
+/**
+ * The transfer with the system clipboard's own texts in place of the web view's, and its files
+ * when the transfer has none: what the program that owns the clipboard offered.
+ */
+async function withSystemClipboard(wyst: Wyst, transfer: DataTransfer): Promise<DataTransfer> {
+  const read = wyst.fileConfig.systemClipboard;
+  if (!read) return transfer;
+  let offered: SystemClipboard;
+  try {
+    offered = await read();
+  } catch (error) {
+    wyst.errors(error, "systemClipboard");
+    return transfer;
+  }
+  if (offered.html && /\S/.test(offered.html)) transfer.setData("text/html", offered.html);
+  if (offered.text) transfer.setData("text/plain", offered.text);
+  if (transferFiles(transfer).length === 0) for (const file of offered.files ?? []) transfer.items.add(file);
   return transfer;
 }
 

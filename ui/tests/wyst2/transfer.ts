@@ -2,11 +2,14 @@
 
 export class FakeTransfer {
   readonly #data = new Map<string, string>();
+  readonly #untyped: Record<string, string>;
   readonly files: File[];
 
-  constructor(data: Record<string, string> = {}, files: File[] = []) {
+  /** `untyped`: held, answered by getData, but not listed in `types`. */
+  constructor(data: Record<string, string> = {}, files: File[] = [], untyped: Record<string, string> = {}) {
     for (const [format, value] of Object.entries(data)) this.#data.set(format, value);
     this.files = files;
+    this.#untyped = untyped;
   }
 
   get types(): string[] {
@@ -18,7 +21,7 @@ export class FakeTransfer {
   }
 
   getData(format: string): string {
-    return this.#data.get(format) ?? "";
+    return this.#data.get(format) ?? this.#untyped[format] ?? "";
   }
 
   setData(format: string, value: string): void {

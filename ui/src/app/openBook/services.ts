@@ -10,7 +10,7 @@ import { tagCommits } from "../identity/authorTag";
 import type { Backend } from "../../backend/backend";
 import type { RootStore } from "../root.svelte";
 import { WritingSession as BookWritingSession } from "../writing/session.svelte";
-import { clipboardImageFiles } from "./clipboardImage";
+import { readSystemClipboard } from "./systemClipboard";
 import { snapshotsFor, type Snapshots } from "./snapshots";
 
 /** This computer's writing journal as a save carries it, with the mark that it was saved. */
@@ -65,7 +65,7 @@ export interface BookServices {
 
 /** The services as this build has them. */
 export const defaultServices: BookServices = {
-  editor: { preset: fullPreset, clipboardFiles: clipboardImageFiles },
+  editor: { preset: fullPreset, systemClipboard: readSystemClipboard },
   appVersion,
   authorTag: tagCommits,
   goals: () => new BookGoals(),

@@ -41,8 +41,19 @@ export interface FilesConfig {
   onBeforePersist?: UploadHost;
   autoRetry?: AutoRetryOption;
   resolve?: (address: string) => string;
-  /** Files on the system clipboard that a paste event leaves out (a window's web view may give none for an image). */
-  clipboardFiles?: () => Promise<readonly File[]>;
+  /**
+   * The system clipboard as the program that owns it offered it, read for every paste that is not
+   * the engine's own copy: a window's web view may rewrite the HTML, give no type for a text and
+   * leave out the image.
+   */
+  systemClipboard?: () => Promise<SystemClipboard>;
+}
+
+/** What the system clipboard offers; an empty text is one it does not offer. */
+export interface SystemClipboard {
+  html?: string;
+  text?: string;
+  files?: readonly File[];
 }
 
 export interface IndexEntry extends AssetMeta {

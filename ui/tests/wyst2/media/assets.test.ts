@@ -2,7 +2,7 @@
 // files, adoption of pasted media, showing and holding addresses, and the document's old
 // inline media.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ASSETS_MAP, DocumentBlobStore, Files, formatSize, hashBytes, readReason, type BlobStoreContext, type Wyst } from "../../../src/wyst";
+import { ASSETS_MAP, DocumentBlobStore, Files, formatSize, hashBytes, readReason, type BlobStoreContext, type SystemClipboard, type Wyst } from "../../../src/wyst";
 import { CLIPBOARD_FORMAT } from "../../../src/wyst/extension";
 import { closeAll, copyAll, engine, idle, media, paste, png, PNG_BYTES, pngHash, sized } from "./media-fixtures";
 
@@ -72,28 +72,39 @@ describe("storing pasted files", () => {
   });
 });
 
-describe("the system clipboard's files, for a paste event that carries nothing", () => {
-  it("are read from the host only when the event carries nothing, and pasted as media", async () => {
+describe("the system clipboard as its owner offered it", () => {
+  const texts = (wyst: Wyst) => wyst.children.map((block) => [block.type, block.textBehavior?.text]);
+
+  it("is read for every paste but the engine's own copy, and its image is the paste's file", async () => {
     let asked = 0;
-    const wyst = await make({ files: { clipboardFiles: async () => (asked++, [png("image.png")]) } });
-    await paste(wyst, { "text/plain": "words" });
-    await paste(wyst, {}, [png("own.png")]);
+    const image = png("image.png");
+    const wyst = await make({ files: { systemClipboard: async () => (asked++, { html: '<img src="https://example.com/a.png">', files: [image] }) } });
+    await paste(wyst, { [CLIPBOARD_FORMAT]: JSON.stringify({ version: 1, blocks: [{ type: "paragraph", delta: [{ insert: "own" }] }] }) });
     expect(asked).toBe(0);
-    await paste(wyst, {});
+    await paste(wyst, { "text/html": '<img src="https://example.com/a.png">' });
     expect(asked).toBe(1);
-    expect(media(wyst).map((block) => block.name)).toEqual(["image.png", "own.png"]);
-    expect(wyst.children[0]!.textBehavior!.text).toBe("Textwords");
+    expect(media(wyst).map((block) => [block.name, block.ref !== ""])).toEqual([["image.png", true]]);
   });
 
-  it.each<[string, () => Promise<readonly File[]>, number]>([
-    ["an empty clipboard pastes nothing", async () => [], 0],
+  it("gives its own HTML and text in place of the web view's, and a text the event lists no type for pastes", async () => {
+    const wyst = await make({ files: { systemClipboard: async () => ({ html: "<p>Owner's <b>words</b></p>", text: "Owner's words" }) } });
+    await paste(wyst, { "text/html": "<p>· Rewritten</p>" });
+    expect(texts(wyst)).toEqual([["paragraph", "TextOwner's words"]]);
+
+    const bare = await make({ files: { systemClipboard: async () => ({ html: "", text: "" }) } });
+    await paste(bare, {}, [], { untyped: { "text/plain": "from a terminal" } });
+    expect(texts(bare)).toEqual([["paragraph", "Textfrom a terminal"]]);
+  });
+
+  it.each<[string, () => Promise<SystemClipboard>, number]>([
+    ["an empty clipboard pastes nothing", async () => ({}), 0],
     ["a failed read pastes nothing and is reported", () => Promise.reject(new Error("no display")), 1],
-  ])("%s", async (_, clipboardFiles, reported) => {
+  ])("%s", async (_, systemClipboard, reported) => {
     const errors: string[] = [];
-    const wyst = await make({ files: { clipboardFiles }, errors: (_error, source) => errors.push(source) });
+    const wyst = await make({ files: { systemClipboard }, errors: (_error, source) => errors.push(source) });
     await paste(wyst, {});
-    expect(wyst.children.map((block) => [block.type, block.textBehavior?.text])).toEqual([["paragraph", "Text"]]);
-    expect(errors).toEqual(reported ? ["clipboardFiles"] : []);
+    expect(texts(wyst)).toEqual([["paragraph", "Text"]]);
+    expect(errors).toEqual(reported ? ["systemClipboard"] : []);
   });
 });
 

@@ -45,11 +45,12 @@ export function copyAll(wyst: Wyst): FakeTransfer {
 }
 
 /** Pastes the transfer at the end of the first block and waits for the store. */
-export async function paste(wyst: Wyst, data: Record<string, string>, files: File[] = []): Promise<void> {
+/** `untyped`: texts the transfer holds but lists no type for, as WebKitGTK gives a terminal's text. */
+export async function paste(wyst: Wyst, data: Record<string, string>, files: File[] = [], options: { untyped?: Record<string, string> } = {}): Promise<void> {
   flushSync();
   const first = [...flatten(wyst.children)].reverse().find((block) => block.textBehavior) ?? wyst.children[0]!;
   wyst.selection.setCursor(first, first.textBehavior?.text.length ?? 0);
-  await wyst.handlePaste(clipboardEvent("paste", new FakeTransfer(data, files)) as ClipboardEvent);
+  await wyst.handlePaste(clipboardEvent("paste", new FakeTransfer(data, files, options.untyped)) as ClipboardEvent);
   await idle(wyst);
 }
 
