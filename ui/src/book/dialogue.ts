@@ -2,7 +2,7 @@
 // dash the editor draws, when the writer types the dash and a space, when pasted text brings
 // such paragraphs, and on demand for the whole book. The dash never stays in the text.
 import { LoroText, type LoroTreeNode } from "loro-crdt";
-import { collapsedCaret, DIALOGUE, extension, retypeTyped, typesSpace, type EditorBlock, type Extension, type System, type Wyst } from "../wyst";
+import { DIALOGUE, dropTyped, extension, retypeTyped, type Extension, type InputRule, type System, type Wyst } from "../wyst";
 
 /** Two hyphens, an em dash or an en dash, then spaces (ordinary, no-break or narrow no-break). */
 const DIALOGUE_PREFIX = /^(?:--|\u2014|\u2013)[ \u00a0\u202f]+/;
@@ -29,8 +29,9 @@ export function convertToDialogue(node: LoroTreeNode): boolean {
 /** Converts every paragraph of the book that opens with a dash, in one commit; answers how many. */
 export async function convertDialogueLines(wyst: Wyst): Promise<number> {
   let converted = 0;
-  for (const node of wyst.tree.getNodes()) if (convertToDialogue(node)) converted++;
-  if (converted > 0) await wyst.commit();
+  await wyst.transact(() => {
+    for (const node of wyst.tree.getNodes()) if (convertToDialogue(node)) converted++;
+  });
   return converted;
 }
 
@@ -89,13 +90,22 @@ class DialoguePaste implements System {
   }
 }
 
-/** A typed space after a lone dash at a paragraph's start makes the paragraph a dialogue line. */
-function typedDash(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const caret = collapsedCaret(block);
-  if (!caret || block.type !== "paragraph" || !typesSpace(event)) return undefined;
-  if (!TYPED_DASHES.includes(caret.text.text.slice(0, caret.offset))) return undefined;
-  return retypeTyped(wyst, block, " ", 2, DIALOGUE);
-}
+/** The spaces a typed dash may be followed by: ordinary, no-break or narrow no-break. */
+const TYPED_SPACE = /^[ \u00a0\u202f]$/;
+
+/**
+ * A dash and a space typed at a paragraph's start make it a dialogue line; typed at the start of
+ * an empty dialogue line (as a writer does by habit after Enter), they are taken as the line's own
+ * dash, which the editor draws. One undo gives back what was typed.
+ */
+const typedDash: InputRule = {
+  pattern: new RegExp(`^(?:${TYPED_DASHES.join("|")})$`),
+  handler: (wyst, block, match, selection) => {
+    if (!TYPED_SPACE.test(selection.data)) return false;
+    if (block.type === "paragraph") return retypeTyped(wyst, block, selection.data, 2, DIALOGUE);
+    return block.type === DIALOGUE && block.textBehavior?.text === match[0] && dropTyped(wyst, block, selection.data, 2);
+  },
+};
 
 export const dialogueRulesExtension: Extension = extension("tansel-dialogue", {
   actions: { "tansel:dialogue-lines": (wyst) => convertDialogueLines(wyst) },
@@ -104,6 +114,6 @@ export const dialogueRulesExtension: Extension = extension("tansel-dialogue", {
       wyst.systems.set(PASTE_SYSTEM, new DialoguePaste(wyst));
     },
     onBeforeTransaction: (wyst) => (wyst.systems.get(PASTE_SYSTEM) as DialoguePaste | undefined)?.convertPasted(),
-    onBeforeInput: typedDash,
   },
+  inputRules: [typedDash],
 });

@@ -59,6 +59,11 @@ export function bookmarkPoint(block: EditorBlock, offset: number, role: "start" 
   };
 }
 
+/** Whether a hook's answer is a caret (a split answers where the caret goes). */
+export function isCaret(value: unknown): value is Caret {
+  return typeof value === "object" && value !== null && "block" in value && typeof (value as { offset?: unknown }).offset === "number";
+}
+
 export function caretBookmark(caret: Caret): SelectionBookmark {
   const point = bookmarkPoint(caret.block, caret.offset, "end");
   return { anchor: point, focus: point };

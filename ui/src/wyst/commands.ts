@@ -186,7 +186,12 @@ export class CommandRegistry {
     return id !== undefined && this.runBase(id, args);
   }
 
-  /** Runs a base command, or the command of the block's type that overrides its key; answers whether it handled the input. */
+  /**
+   * Runs a base command, or a command bound to its key that applies (those of the block's type
+   * first, as a key press finds them); answers whether it handled the input. Input that came
+   * without a key press (a virtual keyboard, dictation) so takes the road of the key's commands,
+   * but for those that wait for a confirming gesture of the key.
+   */
   runBase(id: string, args?: BaseArgs, event?: KeyboardEvent): boolean {
     const entry = this.#base.get(id);
     if (!entry) {
@@ -194,7 +199,11 @@ export class CommandRegistry {
       return false;
     }
     const type = (args?.block ?? this.#wyst.selection.anchorBlock)?.type;
-    const overrides = entry.keys.flatMap((key) => this.#byChord.get(key) ?? []).filter((other) => other.scope === type);
+    const preferred = (other: CommandEntry) => (type !== undefined && other.scope === type ? 0 : 1);
+    const overrides = entry.keys
+      .flatMap((key) => this.#byChord.get(key) ?? [])
+      .filter((other) => !other.definition.confirm && (other.scope === undefined || other.scope === type))
+      .sort((a, b) => preferred(a) - preferred(b) || a.order - b.order);
     if (overrides.length > 0) {
       const context = this.context(event);
       for (const override of overrides) {

@@ -3,7 +3,7 @@
 // behaviour, its selection and the input event, edits the CRDT text and commits through the
 // engine's one write path (`transact`); each answers whether it handled the input.
 import { ContainerBlock, type BlockSelection, type EditorBlock } from "./block.svelte";
-import type { Caret } from "./bookmarks";
+import { isCaret, type Caret } from "./bookmarks";
 import type { SplitRecord } from "./extension";
 import { TextBehavior } from "./text.svelte";
 import { graphemeAfter, graphemeBefore, wordRange } from "./text-utils";
@@ -249,9 +249,12 @@ export const splitBlock: EditCommand = (wyst, args) => {
   const { block, text, selection } = args;
   if (!selection) return true;
   if (block.splitsOnEnter === false) return replaceSelection(wyst, args, "\n");
-  const at = text.deleteSelected(selection);
-  const record: SplitRecord = { offset: at, delta: text.runsBetween(at, text.length) };
-  block.ascend("onSplit", record, { event: true });
+  void wyst.transact(() => {
+    const at = text.deleteSelected(selection);
+    const record: SplitRecord = { offset: at, delta: text.runsBetween(at, text.length) };
+    const answer = block.ascend("onSplit", record, { event: true });
+    return isCaret(answer) ? answer : undefined;
+  });
   return true;
 };
 

@@ -21,7 +21,8 @@ export interface SplitRecord {
 
 /**
  * The hooks an extension may bring, by the moment the engine calls them. `onSplit` is reached
- * through a block's `ascend`; the first truthy answer performs the split.
+ * through a block's `ascend`; the first truthy answer performs the split, inside the caller's
+ * transaction (it never commits), and answers where the caret goes (a `Caret`) or true.
  */
 export interface Hooks {
   onInit?: (wyst: Wyst) => void;

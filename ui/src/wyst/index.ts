@@ -114,7 +114,7 @@ export { ASSETS_MAP, DocumentBlobStore, MemoryBlobStore, type AssetMeta, type Bl
 export { MemoryOutbox, retryDelay, retrySettings, type Outbox, type OutboxRecord, type UploadHost } from "./assets/uploads.svelte";
 export * from "./assets/references";
 export { hasText, htmlBlocks, inlineHtml, inlineMarkdown, interruptsParagraph, markdownBlocks } from "./blocks/readers";
-export { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./blocks/typed";
+export { collapsedCaret, contextCaret, dropTyped, kindKey, retypeHere, retypeTyped, spaceRule, type BlockCaret } from "./blocks/typed";
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";
 export { createWyst, minimalPreset, prosePreset, documentPreset, fullPreset, type CreateWystOptions } from "./presets";
 export { deleteRange, type BlockRange } from "./input";

@@ -2,7 +2,7 @@
 // composition). Each `beforeinput` is prevented and applied to the CRDT document by the block
 // (or, across blocks, here); the blocks re-render from the document.
 import { ContainerBlock, type EditorBlock } from "./block.svelte";
-import { bookmarkPoint, resolvePoint, type BookmarkPoint, type Caret } from "./bookmarks";
+import { bookmarkPoint, isCaret, resolvePoint, type BookmarkPoint, type Caret } from "./bookmarks";
 import { scheduleCaretScroll } from "./caret";
 import { isTyping, TextBehavior } from "./text.svelte";
 import { markAt } from "./text-utils";
@@ -111,16 +111,20 @@ export function multiBlockInput(wyst: Wyst, event: InputEvent): boolean {
     wyst.warn("Unhandled input type in container:", type);
     return false;
   }
-  const caret = deleteRange(wyst, range);
-  if (!caret) return false;
-  const behavior = textOf(caret.block);
-  if (text !== "" && behavior) {
-    behavior.container.insert(caret.offset, text);
-    refreshText(caret.block);
-  }
-  if (split && behavior instanceof TextBehavior && behavior.split({ offset: caret.offset, to: behavior.text.length })) return true;
-  void wyst.transact(() => undefined, { caret: { block: caret.block, offset: caret.offset + text.length } });
-  return true;
+  let deleted = false;
+  void wyst.transact(() => {
+    const caret = deleteRange(wyst, range);
+    if (!caret) return undefined;
+    deleted = true;
+    const behavior = textOf(caret.block);
+    if (text !== "" && behavior) {
+      behavior.container.insert(caret.offset, text);
+      refreshText(caret.block);
+    }
+    const answer = split && behavior instanceof TextBehavior ? behavior.split({ offset: caret.offset, to: behavior.text.length }) : undefined;
+    return isCaret(answer) ? answer : { block: caret.block, offset: caret.offset + text.length };
+  });
+  return deleted;
 }
 
 // ---- deleting a range that may span blocks
@@ -351,9 +355,8 @@ export async function handleCompositionStart(wyst: Wyst, _event: CompositionEven
     const range = currentRange(wyst);
     wyst.undoManager.groupStart();
     openGroups.add(wyst);
-    caret = range ? deleteRange(wyst, range) : undefined;
+    await wyst.transact(() => (caret = range ? deleteRange(wyst, range) : undefined));
     if (!caret) closeGroup(wyst);
-    else await wyst.transact(() => undefined, { caret });
   }
   wyst.composing = true;
   const block = wyst.selection.anchorBlock;
@@ -446,8 +449,9 @@ export function isMarkActive(wyst: Wyst, mark: string): boolean {
   return spans > 0;
 }
 
-/** Stores the opposite of the mark's state at the caret. */
+/** Stores the opposite of the mark's state at the caret; a block without marks (code) stores none. */
 export function toggleStoredMark(wyst: Wyst, mark: string): void {
+  if (wyst.selection.anchorBlock?.marksEnabled === false) return;
   const stored = wyst.storedMarks;
   let current: boolean;
   if (stored && mark in stored) current = stored[mark]!;

@@ -1,5 +1,5 @@
-// Input inside one text block: the hooks see the event first, then the base command that the
-// input type names runs (or the command of the block's own type that takes its key).
+// Input inside one text block: the base command that the input type names runs (or the command
+// of the block's own type that takes its key). The hooks saw the event once before, on its way in.
 import type { BlockSelection } from "./block.svelte";
 import type { TextBehavior } from "./text.svelte";
 
@@ -20,14 +20,9 @@ const PREVENT_ONLY = new Set([
 
 export const isTyping = (inputType: string) => TYPING.has(inputType);
 
+/** The input's base command (or the command of the block's type bound to its key); the hooks saw the event before, in `dispatchEventToSelection`. */
 export function handleTextInput(text: TextBehavior, event: InputEvent, selection: BlockSelection | undefined): boolean {
   const { block, wyst } = text;
-  if (!(block.transformsEnabled === false && isTyping(event.inputType))) {
-    if (wyst.trigger("onBeforeInput", event, block) === wyst.BREAK) {
-      event.preventDefault();
-      return true;
-    }
-  }
   const type = event.inputType;
   if (PREVENT_ONLY.has(type)) {
     event.preventDefault();

@@ -188,6 +188,7 @@ export class TextBehavior implements TextBehaviorLike {
     this.applyDelta(length > 0 ? [{ retain: length }, ...inserts] : inserts);
   }
 
+  /** Splits the block by its split rule (the `onSplit` answer), inside the caller's transaction. */
   split(options: SplitOptions = {}, selection = this.selection): unknown {
     const offset = options.index ?? options.offset ?? options.from;
     const from = options.from ?? offset ?? selection?.from ?? 0;
@@ -215,15 +216,15 @@ export class TextBehavior implements TextBehaviorLike {
 
   // ---- input
 
-  /** Hands the input to the hooks, then to the editing command its type names (text-input.ts). */
+  /** Hands the input to the editing command its type names (text-input.ts). */
   handleBeforeInput(event: InputEvent, selection = this.selection): boolean {
     return handleTextInput(this, event, selection);
   }
 
-  /** Marks a typed run with the stored marks, then settles its edges. */
+  /** Marks a typed run with the stored marks, then settles its edges; a block without marks takes none. */
   markTypedRun(offset: number, length: number): void {
     const stored = this.wyst.storedMarks;
-    if (stored && length > 0) {
+    if (stored && length > 0 && this.block.marksEnabled !== false) {
       for (const [name, on] of Object.entries(stored)) {
         if (on) this.container.mark({ start: offset, end: offset + length }, name, true);
         else this.container.unmark({ start: offset, end: offset + length }, name);

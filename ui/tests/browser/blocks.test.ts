@@ -8,9 +8,9 @@ import { openWystPage, useBrowser } from "./harness";
 const browser = useBrowser();
 
 type End = [number, number];
-type Block = { type: string; children?: Block[]; textBehavior?: { text: string }; language?: string; variant?: string; collapsed?: boolean };
+type Block = { type: string; children?: Block[]; textBehavior?: { text: string; delta: unknown[] }; language?: string; variant?: string; collapsed?: boolean };
 type TestWindow = Window & {
-  wyst: { children: Block[]; readonly: boolean; serialize(format: string): unknown; doc: { version(): { toJSON(): unknown } } };
+  wyst: { children: Block[]; readonly: boolean; storedMarks?: Record<string, boolean>; serialize(format: string): unknown; doc: { version(): { toJSON(): unknown } } };
   wystTest: { select(anchor: End, focus?: End): void; texts(): string[] };
 };
 
@@ -91,12 +91,18 @@ describe("the code block's keys", () => {
     await type("  b ````");
     await press("Enter");
     await type("**c** -- x");
-    await press("Shift+Home", "Control+b");
-    expect(await outline()).toEqual(['code(elixir) "if a do\\n  b ````\\n  **c** -- x"']);
-    expect(await page.locator(".wyst-code code strong, .wyst-code code b").count()).toBe(0);
+    await press("Shift+Home", "Control+b", "End", "Control+b", "Control+i");
+    await type("!");
+    expect(await outline()).toEqual(['code(elixir) "if a do\\n  b ````\\n  **c** -- x!"']);
+    // What is stored: no run of the block carries a mark, and no mark waits at the caret.
+    const stored = await page.evaluate(() => {
+      const wyst = (window as unknown as TestWindow).wyst;
+      return { runs: wyst.children[0]!.textBehavior!.delta, waiting: wyst.storedMarks ?? null };
+    });
+    expect(stored).toEqual({ runs: [{ insert: "if a do\n  b ````\n  **c** -- x!" }], waiting: null });
     const options = await page.locator("select.wyst-code-lang option").evaluateAll((all) => all.map((option) => (option as HTMLOptionElement).value));
     expect([options.length, options[12], await page.locator("select.wyst-code-lang").inputValue()]).toEqual([13, "elixir", "elixir"]);
-    expect(await page.evaluate(() => (window as unknown as TestWindow).wyst.serialize("markdown"))).toBe("`````elixir\nif a do\n  b ````\n  **c** -- x\n`````");
+    expect(await page.evaluate(() => (window as unknown as TestWindow).wyst.serialize("markdown"))).toBe("`````elixir\nif a do\n  b ````\n  **c** -- x!\n`````");
   }, 60_000);
 
   it("indents and outdents the touched lines with Tab and Shift+Tab, keeping them selected", async () => {

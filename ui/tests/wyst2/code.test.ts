@@ -86,6 +86,35 @@ describe("typing into and out of code blocks", () => {
   });
 });
 
+describe("marks in a code block", () => {
+  it.each<[string, string]>([
+    ["bold", "b"],
+    ["italic", "i"],
+  ])("stores no %s at a collapsed caret (Ctrl+key or the engine's toggle), so the typed text and the paragraph it becomes carry none", async (mark, key) => {
+    editor = await mountEditor([["code", "ab"]]);
+    editor.select([0, 1]);
+    editor.root.dispatchEvent(keydown(key, { ctrlKey: true }));
+    editor.wyst.toggleStoredMark(mark);
+    expect(editor.wyst.storedMarks).toBeUndefined();
+    editor.input("insertText", "x");
+    await settle();
+    editor.select([0, 0]);
+    editor.input("deleteContentBackward");
+    await settle();
+    expect(editor.blocks()[0]!.type).toBe("paragraph");
+    expect(editor.blocks()[0]!.textBehavior!.delta).toEqual([{ insert: "axb" }]);
+  });
+
+  it("types without a mark stored elsewhere", async () => {
+    editor = await mountEditor([["code", "ab"]]);
+    editor.select([0, 1]);
+    editor.wyst.storedMarks = { bold: true };
+    editor.input("insertText", "x");
+    await settle();
+    expect(editor.blocks()[0]!.textBehavior!.delta).toEqual([{ insert: "axb" }]);
+  });
+});
+
 describe("the forms of a code block", () => {
   it.each<[string, string, string | undefined, string, string]>([
     ["a fence one longer than the longest run of backquotes", "a ```` b", "js", "`````js\na ```` b\n`````", '<pre><code class="language-js">a ```` b</code></pre>'],

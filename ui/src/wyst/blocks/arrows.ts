@@ -18,7 +18,6 @@ export function leaveByArrow(wyst: Wyst, block: EditorBlock, text: string, way: 
   if (!onEdgeLine) return false;
   const isText = (other: EditorBlock) => other.textBehavior !== undefined;
   if (way === "down" ? block.findForward(isText) : block.findBackward(isText)) return false;
-  const paragraph = wyst.insertPending("paragraph", {}, block.parent?.id, block.index + (way === "down" ? 1 : 0));
-  void wyst.transact(() => undefined, { caret: { block: paragraph, offset: 0 } });
+  void wyst.transact(() => ({ block: wyst.insertPending("paragraph", {}, block.parent?.id, block.index + (way === "down" ? 1 : 0)), offset: 0 }));
   return true;
 }

@@ -1,6 +1,6 @@
 // The callout: a highlighted note of one of five kinds, one text in which Enter makes a new line.
 import type { LoroTreeNode } from "loro-crdt";
-import type { BlockClass, EditorBlock, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import type { BlockClass, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
 import { escapeHtml, runsToHtml } from "../html";
 import { runsToMarkdown } from "../markdown";
@@ -9,7 +9,7 @@ import type { Wyst } from "../wyst.svelte";
 import { leaveByArrow, plainArrow } from "./arrows";
 import CalloutView from "./Callout.svelte";
 import { inlineHtml, inlineMarkdown } from "./readers";
-import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
+import { kindKey, retypeHere, retypeTyped, spaceRule } from "./typed";
 
 export const CALLOUT = "callout";
 export const CALLOUT_VARIANTS = ["note", "tip", "important", "warning", "caution"] as const;
@@ -98,17 +98,15 @@ export class Callout extends TextBlock {
   }
 }
 
-/** Backspace at an empty callout's start makes a paragraph; "!" and a space make a callout. */
-function calloutInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const caret = collapsedCaret(block);
-  if (!caret) return undefined;
-  if (block instanceof Callout) {
-    if (event.inputType !== "deleteContentBackward" || caret.offset !== 0) return undefined;
-    return block.text === "" ? retypeHere(wyst, block, "paragraph") : wyst.BREAK;
-  }
-  if (!typesSpace(event) || caret.text.text.slice(0, caret.offset) !== "!") return undefined;
-  return retypeTyped(wyst, block, " ", 2, CALLOUT, { variant: "note" });
-}
+/** Backspace at a callout's start makes an empty one a paragraph and keeps a written one as it is. */
+const calloutKeys = {
+  "callout:leave": kindKey(CALLOUT, "Make the empty callout a paragraph", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block, text }) =>
+    text.text === "" ? retypeHere(wyst, block, "paragraph") : undefined,
+  ),
+};
+
+/** "!" and a space at a block's start make it a callout. */
+const typedMarker = spaceRule(/^!$/, (wyst, block) => !(block instanceof Callout) && retypeTyped(wyst, block, " ", 2, CALLOUT, { variant: "note" }));
 
 export const calloutExtension = extension(CALLOUT, {
   block: Callout,
@@ -117,5 +115,6 @@ export const calloutExtension = extension(CALLOUT, {
     { title: "Callout", icon: "!", aliases: ["callout", "note", "info", "warning"], group: "blocks", order: 10, run: (wyst: Wyst) => wyst.exec(CALLOUT) },
   ],
   actions: { [CALLOUT]: (wyst) => wyst.exec("block:transform", { type: CALLOUT }) },
-  hooks: { onBeforeInput: calloutInput },
+  commands: calloutKeys,
+  inputRules: [typedMarker],
 });

@@ -1,16 +1,16 @@
 // The code block: preformatted plain text with an optional language, edited without marks or
 // typing shortcuts; Enter inserts a line break and Tab indents.
 import type { LoroTreeNode } from "loro-crdt";
-import type { BlockClass, BlockSerializer, EditorBlock, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import type { BlockClass, BlockSelection, BlockSerializer, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import type { CommandContext, CommandDefinition } from "../commands";
 import { CLIPBOARD_FORMAT, extension, type FragmentItem } from "../extension";
 import { defaultForms, plainText } from "../forms";
 import { escapeHtml } from "../html";
-import { isTabKey } from "../keys/chords";
 import { TextBlock } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import { leaveByArrow, plainArrow } from "./arrows";
 import CodeView from "./Code.svelte";
-import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
+import { kindKey, retypeTyped, spaceRule } from "./typed";
 
 export const CODE = "code";
 /** The languages the language picker always offers, in its order. */
@@ -140,41 +140,42 @@ export class Code extends TextBlock {
     return defaultForms[format];
   }
 
-  /** Enter keeps the indentation of the caret's line; anything else is the text behaviour's. */
-  override beforeinput(event: InputEvent): unknown {
-    const selection = this.selection;
-    if ((event.inputType === "insertParagraph" || event.inputType === "insertLineBreak") && selection) {
-      const lineStart = this.text.lastIndexOf("\n", selection.from - 1) + 1;
-      const indent = /^[ \t]*/.exec(this.text.slice(lineStart, selection.from))![0];
-      if (indent !== "") {
-        const at = this.behavior.deleteSelected(selection);
-        this.behavior.insert(at, `\n${indent}`);
-        void this.wyst.transact(() => undefined, { caret: { block: this, offset: at + 1 + indent.length } });
-        return true;
-      }
-    }
-    return super.beforeinput(event);
-  }
-
   override keydown(event: KeyboardEvent): unknown {
     const arrow = plainArrow(event);
     if (arrow) return leaveByArrow(this.wyst, this, this.text, arrow) ? true : undefined;
     if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "a") return this.#selectAll();
-    if (!isTabKey(event) || event.ctrlKey || event.altKey || event.metaKey) return undefined;
-    if (this.wyst.tabWayOut) {
-      const picker = this.element?.parentElement?.querySelector<HTMLSelectElement>("select.wyst-code-lang");
-      if (!event.shiftKey || !picker || picker.disabled) return undefined;
-      picker.focus();
-      return true;
-    }
-    const selection = this.selection;
-    if (!selection) return undefined;
-    const edit = event.shiftKey ? outdentLines(this.text, selection) : indentLines(this.text, selection);
-    if (!edit) return true;
-    this.behavior.delete({ from: 0, to: this.text.length });
-    this.behavior.insert(0, edit.text);
+    return undefined;
+  }
+
+  /** Enter: a line break that keeps the indentation of the caret's line. */
+  newLine(selection: BlockSelection): Promise<void> {
+    const lineStart = this.text.lastIndexOf("\n", selection.from - 1) + 1;
+    const indent = /^[ \t]*/.exec(this.text.slice(lineStart, selection.from))![0];
+    return this.wyst.transact(() => {
+      const at = this.behavior.deleteSelected(selection);
+      this.behavior.insert(at, `\n${indent}`);
+      return { block: this, offset: at + 1 + indent.length };
+    });
+  }
+
+  /** Tab and Shift+Tab: the touched lines move in or out; the selection follows their text. */
+  shiftLines(selection: BlockSelection, direction: "in" | "out"): void {
+    const edit = direction === "out" ? outdentLines(this.text, selection) : indentLines(this.text, selection);
+    if (!edit) return;
     const backward = selection.direction === "backward";
-    void this.wyst.transact(() => undefined).then(() => this.#select(backward ? edit.to : edit.from, backward ? edit.from : edit.to));
+    void this.wyst
+      .transact(() => {
+        this.behavior.delete({ from: 0, to: this.text.length });
+        this.behavior.insert(0, edit.text);
+      })
+      .then(() => this.#select(backward ? edit.to : edit.from, backward ? edit.from : edit.to));
+  }
+
+  /** Puts the focus on the language picker, when it can take it. */
+  focusPicker(): boolean {
+    const picker = this.element?.parentElement?.querySelector<HTMLSelectElement>("select.wyst-code-lang");
+    if (!picker || picker.disabled) return false;
+    picker.focus();
     return true;
   }
 
@@ -232,36 +233,69 @@ function rewriteLines(text: string, selection: { from: number; to: number }, edi
   return { text: out, from: shift(selection.from), to: shift(selection.to) };
 }
 
-/** Backspace at a code block's start makes it a paragraph; "```lang" and Enter or a space make one. */
-function codeInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const caret = collapsedCaret(block);
-  if (!caret) return undefined;
-  if (block instanceof Code) {
-    if (event.inputType !== "deleteContentBackward" || caret.offset !== 0) return undefined;
-    block.node.data.delete("language");
-    return retypeHere(wyst, block, "paragraph");
-  }
-  const typed = TYPED_FENCE.exec(caret.text.text);
-  if (!typed) return undefined;
-  const props = typed[1] ? { language: typed[1] } : {};
-  if (event.inputType === "insertParagraph") {
-    void wyst.transact(
-      () => {
-        caret.text.container.delete(0, caret.text.length);
-        block.retype(CODE, props);
-      },
-      { caret: { block, offset: 0 } },
-    );
-    return wyst.BREAK;
-  }
-  if (!typesSpace(event) || caret.offset !== caret.text.text.length) return undefined;
-  return retypeTyped(wyst, block, " ", caret.offset + 1, CODE, props);
+/** The code block holding the whole selection of a command's context. */
+function selectedCode(context: CommandContext): { block: Code; selection: BlockSelection } | undefined {
+  const { block, selection } = context;
+  if (!(block instanceof Code) || selection.anchorBlock !== selection.focusBlock) return undefined;
+  const within = block.selection;
+  return within && { block, selection: within };
 }
+
+/** A key of the code block over its whole selection; a run answering false lets the key go on. */
+function codeKey(
+  label: string,
+  keys: string[],
+  when: (context: CommandContext) => boolean,
+  run: (code: Code, selection: BlockSelection, context: CommandContext) => unknown,
+): CommandDefinition {
+  return {
+    label,
+    keys,
+    scope: CODE,
+    when: (context) => selectedCode(context) !== undefined && when(context),
+    run: (_wyst, context) => {
+      const code = selectedCode(context);
+      return code !== undefined && run(code.block, code.selection, context) !== false;
+    },
+  };
+}
+
+const always = () => true;
+
+const codeKeys: Record<string, CommandDefinition> = {
+  "code:newline": codeKey("New line", ["Enter", "Shift-Enter"], always, (code, selection) => code.newLine(selection)),
+  "code:indent": codeKey("Indent lines", ["Tab"], (context) => !context.wyst.tabWayOut, (code, selection) => code.shiftLines(selection, "in")),
+  // After Escape, Shift+Tab goes to the language picker instead.
+  "code:outdent": codeKey("Outdent lines", ["Shift-Tab"], always, (code, selection, context) =>
+    context.wyst.tabWayOut ? code.focusPicker() : code.shiftLines(selection, "out"),
+  ),
+  "code:leave": kindKey(CODE, "Make the code a paragraph", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block }) =>
+    wyst.transact(() => {
+      block.node.data.delete("language");
+      block.retype("paragraph");
+    }, { caret: { block, offset: 0 } }),
+  ),
+  // "```lang" and Enter make a paragraph a code block of that language.
+  "code:fence": kindKey("paragraph", "Make a code block", ["Enter"], ({ text }) => TYPED_FENCE.test(text.text), (wyst, { block, text }) =>
+    wyst.transact(() => {
+      const language = TYPED_FENCE.exec(text.text)![1];
+      text.container.delete(0, text.length);
+      block.retype(CODE, language ? { language } : {});
+    }, { caret: { block, offset: 0 } }),
+  ),
+};
+
+/** "```lang" and a space at the end of a block's text make it a code block. */
+const typedFence = spaceRule(TYPED_FENCE, (wyst, block, match, selection) => {
+  if (block instanceof Code || selection.from !== block.textBehavior?.text.length) return false;
+  return retypeTyped(wyst, block, " ", selection.from + 1, CODE, match[1] ? { language: match[1] } : {});
+});
 
 export const codeExtension = extension(CODE, {
   block: Code,
   component: CodeView,
   slashCommands: [{ title: "Code", icon: "<>", aliases: ["code", "snippet"], group: "blocks", order: 0, run: (wyst: Wyst) => wyst.exec("code:block") }],
   actions: { "code:block": (wyst) => wyst.exec("block:transform", { type: CODE }) },
-  hooks: { onBeforeInput: codeInput },
+  commands: codeKeys,
+  inputRules: [typedFence],
 });

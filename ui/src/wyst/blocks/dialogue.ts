@@ -1,5 +1,6 @@
 // The dialogue line: one text drawn after a dash that lives in the view, never in the text.
 import type { EditorBlock, MarkdownRule, ReaderContext } from "../block.svelte";
+import type { Caret } from "../bookmarks";
 import { extension, type Extension, type FragmentItem, type SplitRecord } from "../extension";
 import { runsToMarkdown } from "../markdown";
 import { TextBlock } from "../text.svelte";
@@ -7,7 +8,7 @@ import type { Wyst } from "../wyst.svelte";
 import DialogueView from "./Dialogue.svelte";
 import { paragraphHtml, splitInto } from "./paragraph";
 import { hasText, inlineMarkdown } from "./readers";
-import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
+import { dropTyped, kindKey, retypeHere, retypeTyped, spaceRule } from "./typed";
 
 export const DIALOGUE = "dialogue";
 export const DEFAULT_DASH = "\u2013";
@@ -37,26 +38,24 @@ export class Dialogue extends TextBlock {
   }
 }
 
-/** Enter on an empty line leaves the dialogue; elsewhere the tail starts a new line of dialogue. */
-function dialogueSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): EditorBlock | undefined {
-  if (!(block instanceof Dialogue)) return undefined;
-  if (block.text === "") {
-    void retypeHere(wyst, block, "paragraph");
-    return block;
-  }
-  return splitInto(wyst, block, split, DIALOGUE);
+/** Enter in a line of dialogue: the tail starts a new line of dialogue. */
+function dialogueSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): Caret | undefined {
+  return block instanceof Dialogue ? splitInto(wyst, block, split, DIALOGUE) : undefined;
 }
 
-/** Backspace at the start of a line of dialogue makes it a paragraph; "--" and a space make one. */
-function dialogueInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const caret = collapsedCaret(block);
-  if (!caret) return undefined;
-  if (block instanceof Dialogue) {
-    return event.inputType === "deleteContentBackward" && caret.offset === 0 ? retypeHere(wyst, block, "paragraph") : undefined;
-  }
-  if (block.type !== "paragraph" || !typesSpace(event) || caret.text.text.slice(0, caret.offset) !== "--") return undefined;
-  return retypeTyped(wyst, block, " ", 3, DIALOGUE);
-}
+/** Enter on an empty line, Backspace at a line's start: the line becomes a paragraph. */
+const leave = (wyst: Wyst, { block }: { block: EditorBlock }) => retypeHere(wyst, block, "paragraph");
+
+const dialogueKeys = {
+  "dialogue:leave-empty": kindKey(DIALOGUE, "Leave the dialogue", ["Enter"], ({ text }) => text.text === "", leave),
+  "dialogue:leave": kindKey(DIALOGUE, "Make the line a paragraph", ["Backspace"], ({ offset }) => offset === 0, leave),
+};
+
+/** "--" and a space at a paragraph's start make it a line of dialogue; in an empty line, they are its own dash. */
+const typedMarker = spaceRule(/^--$/, (wyst, block) => {
+  if (block.type === "paragraph") return retypeTyped(wyst, block, " ", 3, DIALOGUE);
+  return block instanceof Dialogue && block.text === "--" && dropTyped(wyst, block, " ", 3);
+});
 
 /** The dialogue extension; another dash makes a class of its own that the engine uses everywhere. */
 export function dialogueExtension(options: { dash?: string } = {}): Extension {
@@ -67,7 +66,9 @@ export function dialogueExtension(options: { dash?: string } = {}): Extension {
   return extension(DIALOGUE, {
     block,
     component: DialogueView,
-    hooks: { onSplit: dialogueSplit, onBeforeInput: dialogueInput },
+    commands: dialogueKeys,
+    inputRules: [typedMarker],
+    hooks: { onSplit: dialogueSplit },
   });
 }
 

@@ -4,7 +4,8 @@ import { extension, type FragmentItem } from "../extension";
 import { defaultForms } from "../forms";
 import type { Wyst } from "../wyst.svelte";
 import DividerView from "./Divider.svelte";
-import { collapsedCaret, typesSpace } from "./typed";
+import type { CommandContext, CommandDefinition } from "../commands";
+import { contextCaret, spaceRule } from "./typed";
 
 export const DIVIDER = "divider";
 
@@ -41,8 +42,7 @@ export class Divider extends EditorBlock {
 export async function insertDivider(wyst: Wyst): Promise<boolean> {
   const block = wyst.selection.anchorBlock;
   if (!block) return false;
-  const paragraph = placeDivider(wyst, block);
-  await wyst.transact(() => undefined, { caret: { block: paragraph, offset: 0 } });
+  await wyst.transact(() => ({ block: placeDivider(wyst, block), offset: 0 }));
   return true;
 }
 
@@ -58,24 +58,36 @@ export function placeDivider(wyst: Wyst, block: EditorBlock): EditorBlock {
   return wyst.insertPending("paragraph", {}, at.parent?.id, at.index + (becomes ? 1 : 2));
 }
 
-/** Backspace or Delete next to a divider deletes it; "---" and a space make one. */
-function dividerInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const caret = collapsedCaret(block);
+/** The divider beside a collapsed caret at its block's edge: before it for Backspace, after it for Delete. */
+function dividerBeside(context: CommandContext, side: "before" | "after") {
+  const caret = contextCaret(context);
   if (!caret) return undefined;
-  const { previous, next } = block.getAdjacentSiblings();
-  const neighbour =
-    event.inputType === "deleteContentBackward" && caret.offset === 0
-      ? previous
-      : event.inputType === "deleteContentForward" && caret.offset === caret.text.text.length
-        ? next
-        : undefined;
-  if (neighbour?.type === DIVIDER) {
-    void wyst.transact(() => neighbour.destroy(), { caret: { block, offset: caret.offset } });
-    return wyst.BREAK;
-  }
-  if (!typesSpace(event) || caret.text.text !== "---" || caret.offset !== 3) return undefined;
+  const { previous, next } = caret.block.getAdjacentSiblings();
+  const divider = side === "before" ? caret.offset === 0 && previous : caret.offset === caret.text.text.length && next;
+  return divider && divider.type === DIVIDER ? { caret, divider } : undefined;
+}
+
+/** Backspace or Delete next to a divider deletes it; the caret stays. */
+function deleteDivider(side: "before" | "after", label: string, key: string): CommandDefinition {
+  return {
+    label,
+    keys: [key],
+    when: (context) => dividerBeside(context, side) !== undefined,
+    run: (wyst, context) => {
+      const found = dividerBeside(context, side);
+      if (!found) return false;
+      const { caret, divider } = found;
+      void wyst.transact(() => divider.destroy(), { caret: { block: caret.block, offset: caret.offset } });
+      return true;
+    },
+  };
+}
+
+/** "---" and a space in an empty block put a divider there and the caret in the paragraph after it. */
+const typedRule = spaceRule(/^---$/, (wyst, block, _match, selection) => {
+  if (block.textBehavior?.text !== "---" || selection.from !== 3) return false;
   let paragraph: EditorBlock | undefined;
-  void wyst
+  return wyst
     .shortcut(block, " ", (behavior) => {
       behavior.container.delete(0, 4);
       paragraph = placeDivider(wyst, block);
@@ -84,8 +96,7 @@ function dividerInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknow
       const live = paragraph && wyst.blocks.get(paragraph.id);
       if (live) wyst.selection.setCursor(live, 0);
     });
-  return wyst.BREAK;
-}
+});
 
 export const dividerExtension = extension(DIVIDER, {
   block: Divider,
@@ -101,5 +112,9 @@ export const dividerExtension = extension(DIVIDER, {
     },
   ],
   actions: { "divider:insert": (wyst) => insertDivider(wyst) },
-  hooks: { onBeforeInput: dividerInput },
+  commands: {
+    "divider:delete-before": deleteDivider("before", "Delete the divider before", "Backspace"),
+    "divider:delete-after": deleteDivider("after", "Delete the divider after", "Delete"),
+  },
+  inputRules: [typedRule],
 });

@@ -1,13 +1,15 @@
 // The heading: one text with a level, drawn as h1 to h6.
 import type { LoroTreeNode } from "loro-crdt";
 import type { EditorBlock, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import type { Caret } from "../bookmarks";
 import { extension, type FragmentItem } from "../extension";
 import { runsToMarkdown } from "../markdown";
-import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
+import { TextBlock, type SplitRecord } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import HeadingView from "./Heading.svelte";
 import { paragraphHtml, splitInto } from "./paragraph";
 import { hasText, inlineHtml, inlineMarkdown, interruptsParagraph } from "./readers";
+import { kindKey, retypeHere, spaceRule } from "./typed";
 
 const MARKS = /^#{1,6}$/;
 
@@ -85,37 +87,29 @@ export class Heading extends TextBlock {
   }
 }
 
-function headingSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): EditorBlock | undefined {
+/** Enter at a heading's start opens a paragraph above it, at its end one below; inside, the tail stays a heading. */
+function headingSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): Caret | undefined {
   if (!(block instanceof Heading)) return undefined;
   const length = block.text.length;
   if (split.offset === 0 && length > 0) {
-    const above = wyst.insertPending("paragraph", {}, block.parent?.id, block.index);
-    void wyst.transact(() => undefined, { caret: { block, offset: 0 } });
-    return above;
+    wyst.insertPending("paragraph", {}, block.parent?.id, block.index);
+    return { block, offset: 0 };
   }
-  if (split.offset >= length) {
-    const below = wyst.insertPending("paragraph", {}, block.parent?.id, block.index + 1);
-    void wyst.transact(() => undefined, { caret: { block: below, offset: 0 } });
-    return below;
-  }
+  if (split.offset >= length) return { block: wyst.insertPending("paragraph", {}, block.parent?.id, block.index + 1), offset: 0 };
   return splitInto(wyst, block, split, "heading", { level: block.level });
 }
 
-/** Backspace at the start of a heading makes it a paragraph; "## " makes a level-2 heading. */
-function headingInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const text = block.behaviors.get("text");
-  const selection = block.selection;
-  if (!(text instanceof TextBehavior) || !selection || selection.from !== selection.to) return undefined;
-  if (event.inputType === "deleteContentBackward" && block instanceof Heading && selection.from === 0) {
-    void wyst.transact(() => block.retype("paragraph"), { caret: { block, offset: 0 } });
-    return wyst.BREAK;
-  }
-  if (event.inputType !== "insertText" || event.data !== " ") return undefined;
-  const marks = text.text.slice(0, selection.from);
-  if (!MARKS.test(marks)) return undefined;
-  const level = marks.length;
-  if (block instanceof Heading && block.level === level) return undefined;
-  void wyst
+const headingKeys = {
+  "heading:leave": kindKey("heading", "Make the heading a paragraph", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block }) =>
+    retypeHere(wyst, block, "paragraph"),
+  ),
+};
+
+/** "#" to "######" and a space at a block's start make it a heading of that level. */
+const typedMarks = spaceRule(MARKS, (wyst, block, match) => {
+  const level = match[0].length;
+  if (block instanceof Heading && block.level === level) return false;
+  return wyst
     .shortcut(block, " ", (behavior) => {
       behavior.container.delete(0, level + 1);
       block.retype("heading", { level });
@@ -124,8 +118,7 @@ function headingInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknow
       const live = wyst.blocks.get(block.id);
       if (live) wyst.selection.setCursor(live, 0);
     });
-  return wyst.BREAK;
-}
+});
 
 const headingCommand = (level: number, icon: string, aliases: string[], order: number) => ({
   title: `Heading ${level}`,
@@ -147,8 +140,7 @@ export const headingExtension = extension("heading", {
   actions: Object.fromEntries(
     [1, 2, 3, 4, 5, 6].map((level) => [`heading:${level}`, (wyst: Wyst) => wyst.exec("block:transform", { type: "heading", props: { level } })]),
   ),
-  hooks: {
-    onSplit: headingSplit,
-    onBeforeInput: headingInput,
-  },
+  commands: headingKeys,
+  inputRules: [typedMarks],
+  hooks: { onSplit: headingSplit },
 });

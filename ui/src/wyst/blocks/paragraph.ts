@@ -1,5 +1,6 @@
 // The paragraph: the default block type, one text with marks.
 import type { EditorBlock } from "../block.svelte";
+import type { Caret } from "../bookmarks";
 import { extension, type FragmentItem } from "../extension";
 import { runsToHtml } from "../html";
 import { runsToMarkdown } from "../markdown";
@@ -28,20 +29,19 @@ export function paragraphHtml(tag: string, item: FragmentItem): string {
 }
 
 /**
- * Cuts the block at the split offset: the tail goes into a new block of `type` right after it;
- * the uid follows the text when the block is left empty.
+ * Cuts the block at the split offset: the tail goes into a new block of `type` right after it,
+ * which takes the caret; the uid follows the text when the block is left empty.
  */
-export function splitInto(wyst: Wyst, block: EditorBlock, split: SplitRecord, type: string, props = {}): EditorBlock {
+export function splitInto(wyst: Wyst, block: EditorBlock, split: SplitRecord, type: string, props = {}): Caret {
   const text = block.behaviors.get("text") as TextBehavior;
   text.delete({ from: split.offset, to: text.length });
   const created = wyst.insertPending(type, { ...props, delta: split.delta }, block.parent?.id, block.index + 1);
   swapUids(wyst, block, created);
-  void wyst.transact(() => undefined, { caret: { block: created, offset: 0 } });
-  return created;
+  return { block: created, offset: 0 };
 }
 
 /** The default split of every text block whose type has no split rule of its own. */
-function defaultSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): EditorBlock | undefined {
+function defaultSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): Caret | undefined {
   if (!(block.behaviors.get("text") instanceof TextBehavior)) return undefined;
   return splitInto(wyst, block, split, "paragraph");
 }
@@ -53,9 +53,12 @@ function keepOneBlock(wyst: Wyst): void {
 }
 
 async function insertAtGap(wyst: Wyst, data: { parentId?: EditorBlock["id"]; insertIndex?: number } = {}): Promise<EditorBlock> {
-  const block = wyst.insertPending("paragraph", {}, data.parentId, data.insertIndex);
-  await wyst.transact(() => undefined, { caret: { block, offset: 0 } });
-  return block;
+  let block: EditorBlock | undefined;
+  await wyst.transact(() => {
+    block = wyst.insertPending("paragraph", {}, data.parentId, data.insertIndex);
+    return { block, offset: 0 };
+  });
+  return block!;
 }
 
 export const paragraphExtension = extension("paragraph", {

@@ -1,5 +1,5 @@
 // The quotation: one text drawn as a block quote.
-import type { EditorBlock, HtmlRule, MarkdownRule, ReaderContext } from "../block.svelte";
+import type { HtmlRule, MarkdownRule, ReaderContext } from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
 import { runsToMarkdown } from "../markdown";
 import { TextBlock } from "../text.svelte";
@@ -7,7 +7,7 @@ import type { Wyst } from "../wyst.svelte";
 import { paragraphHtml } from "./paragraph";
 import QuoteView from "./Quote.svelte";
 import { hasText, inlineHtml, inlineMarkdown, interruptsParagraph, markdownBlocks } from "./readers";
-import { collapsedCaret, retypeHere, retypeTyped, typesSpace } from "./typed";
+import { kindKey, retypeHere, retypeTyped, spaceRule, type BlockCaret } from "./typed";
 
 export const BLOCKQUOTE = "blockquote";
 
@@ -70,18 +70,16 @@ export class Quote extends TextBlock {
   static override toHtml = (item: FragmentItem) => paragraphHtml("blockquote", item);
 }
 
-/** Backspace at a quote's start, or Enter in an empty one, leaves the quote; "> " makes one. */
-function quoteInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const caret = collapsedCaret(block);
-  if (!caret) return undefined;
-  if (block instanceof Quote) {
-    const leaves =
-      (event.inputType === "deleteContentBackward" && caret.offset === 0) || (event.inputType === "insertParagraph" && block.text === "");
-    return leaves ? retypeHere(wyst, block, "paragraph") : undefined;
-  }
-  if (!typesSpace(event) || caret.text.text.slice(0, caret.offset) !== ">") return undefined;
-  return retypeTyped(wyst, block, " ", 2, BLOCKQUOTE);
-}
+/** Backspace at a quote's start, or Enter in an empty one, leaves the quote. */
+const leave = (wyst: Wyst, { block }: BlockCaret) => retypeHere(wyst, block, "paragraph");
+
+const quoteKeys = {
+  "blockquote:leave-empty": kindKey(BLOCKQUOTE, "Leave the quote", ["Enter"], ({ text }) => text.text === "", leave),
+  "blockquote:leave": kindKey(BLOCKQUOTE, "Make the quote a paragraph", ["Backspace"], ({ offset }) => offset === 0, leave),
+};
+
+/** ">" and a space at a block's start make it a quote. */
+const typedMarker = spaceRule(/^>$/, (wyst, block) => !(block instanceof Quote) && retypeTyped(wyst, block, " ", 2, BLOCKQUOTE));
 
 export const quoteExtension = extension(BLOCKQUOTE, {
   block: Quote,
@@ -90,5 +88,6 @@ export const quoteExtension = extension(BLOCKQUOTE, {
     { title: "Quote", icon: '"', aliases: ["quote", "blockquote"], group: "blocks", order: 20, run: (wyst: Wyst) => wyst.exec(BLOCKQUOTE) },
   ],
   actions: { [BLOCKQUOTE]: (wyst) => wyst.exec("block:transform", { type: BLOCKQUOTE }) },
-  hooks: { onBeforeInput: quoteInput },
+  commands: quoteKeys,
+  inputRules: [typedMarker],
 });

@@ -218,12 +218,13 @@ export class Toggle extends TitledContainer {
 
   /** The title's text after the caret opens the body (or follows a collapsed toggle) as a paragraph. */
   #splitTitle(selection: BlockSelection): true {
-    const at = this.behavior.deleteSelected(selection);
-    const tail = this.behavior.runsBetween(at, this.text.length);
-    this.behavior.delete({ from: at, to: this.text.length });
-    const [parent, index] = this.collapsed ? [this.parent?.id, this.index + 1] : [this.id, 0];
-    const paragraph = this.wyst.insertPending("paragraph", { delta: tail as TextProps["delta"] }, parent, index);
-    void this.wyst.transact(() => undefined, { caret: { block: paragraph, offset: 0 } });
+    void this.wyst.transact(() => {
+      const at = this.behavior.deleteSelected(selection);
+      const tail = this.behavior.runsBetween(at, this.text.length);
+      this.behavior.delete({ from: at, to: this.text.length });
+      const [parent, index] = this.collapsed ? [this.parent?.id, this.index + 1] : [this.id, 0];
+      return { block: this.wyst.insertPending("paragraph", { delta: tail as TextProps["delta"] }, parent, index), offset: 0 };
+    });
     return true;
   }
 
@@ -248,8 +249,8 @@ export class Toggle extends TitledContainer {
   onSplit(_split: SplitRecord, options: { from?: EditorBlock } = {}): unknown {
     const child = options.from;
     if (!child || child !== this.children[this.children.length - 1] || child.type !== "paragraph" || child.textBehavior?.text !== "") return undefined;
-    void this.wyst.transact(() => child.node.moveAfter(this.node), { caret: { block: child, offset: 0 } });
-    return true;
+    child.node.moveAfter(this.node);
+    return { block: child, offset: 0 };
   }
 
   override acceptPaste(items: unknown, options: { offset?: number }): unknown {

@@ -47,9 +47,10 @@ async function formatSpans(wyst: Wyst, spans: readonly SelectedSpan[], change: (
   if (bookmark) await restoreBookmark(wyst, bookmark, { scroll: false });
 }
 
+/** The caret's text block, when it takes marks (a code block takes none, not even stored ones). */
 const textAnchor = (wyst: Wyst): EditorBlock | undefined => {
   const block = wyst.selection.anchorBlock;
-  return block?.behaviors.get("text") instanceof TextBehavior ? block : undefined;
+  return block?.behaviors.get("text") instanceof TextBehavior && block.marksEnabled !== false ? block : undefined;
 };
 
 /** Toggles the mark over the selected spans, or as a stored mark at a collapsed caret. */

@@ -15,7 +15,7 @@ import type { BlockId } from "../../ids";
 import { TextBehavior, type TextProps } from "../../text.svelte";
 import type { Wyst } from "../../wyst.svelte";
 import { itemFromHtml, listFromHtml, listHtmlSiblings, LIST_HTML_RULES, ITEM_HTML_RULES, itemHtml, listHtml } from "./html";
-import { itemKeydown, splitItem } from "./editing";
+import { splitItem } from "./editing";
 import { pasteIntoItem } from "./paste";
 import { TitledContainer } from "../titled";
 import { retypeItem } from "./structure";
@@ -233,10 +233,6 @@ export class ListItem extends TitledContainer {
       return this.behavior.handleBeforeInput(event, selection);
     }
     return super.beforeinput(event);
-  }
-
-  override keydown(event: KeyboardEvent): unknown {
-    return itemKeydown(this, event);
   }
 
   /** An item given another type leaves its lists (every level of them). */

@@ -1,15 +1,17 @@
-// List editing from the keyboard and the commands: typed markers, Tab and Shift+Tab over the
-// selected items, Backspace at an item's start, Enter in an item, kind changes and to-do toggling.
+// List editing from the keyboard and the commands: the keys of items (Tab and Shift+Tab over the
+// selected items, Enter on an empty item, Backspace at an item's start), the split of an item,
+// typed markers, kind changes and to-do toggling.
 import type { EditorBlock } from "../../block.svelte";
-import { placeSelection, selectedCarets } from "../../bookmarks";
+import { placeSelection, selectedCarets, type Caret } from "../../bookmarks";
+import type { CommandContext, CommandDefinition } from "../../commands";
 import type { SplitRecord } from "../../extension";
-import { isTabKey } from "../../keys/chords";
 import { TextBehavior } from "../../text.svelte";
 import { swapUids } from "../../uids";
 import type { Wyst } from "../../wyst.svelte";
 import { ListBlock, ListItem } from "./blocks.svelte";
 import { isListKind, LIST_ITEM, validStart, type ListKind } from "./kinds";
 import { blockToList, convertItem, indentItem, isItemNode, leaveList, outdentItem } from "./structure";
+import { kindKey, spaceRule } from "../typed";
 
 /** The items a list operation acts on: the caret's block alone, else every selected block; of those, the items. */
 export function selectedItems(wyst: Wyst): ListItem[] {
@@ -37,24 +39,6 @@ export async function shiftItems(wyst: Wyst, direction: "in" | "out"): Promise<b
   return true;
 }
 
-const isPlainTab = (event: KeyboardEvent) => isTabKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey;
-
-/** Tab in an item: the selected items move in or out; the key stays with the item even when none moved. */
-export function itemKeydown(item: ListItem, event: KeyboardEvent): boolean {
-  if (!isPlainTab(event) || event.isComposing || item.wyst.composing) return false;
-  void shiftItems(item.wyst, event.shiftKey ? "out" : "in");
-  return true;
-}
-
-/** Tab with the selection over several blocks moves the selected items. */
-export function selectionKeydown(wyst: Wyst, event: KeyboardEvent): unknown {
-  const { anchorBlock, focusBlock } = wyst.selection;
-  if (!isPlainTab(event) || event.isComposing || !anchorBlock || anchorBlock === focusBlock) return undefined;
-  if (selectedItems(wyst).length === 0) return undefined;
-  void shiftItems(wyst, event.shiftKey ? "out" : "in");
-  return wyst.BREAK;
-}
-
 /** Enter on an empty item, Backspace at an item's start: a nested item moves out, a top-level one leaves as a paragraph. */
 export function liftItem(wyst: Wyst, item: ListItem): Promise<void> {
   return wyst.transact(() => {
@@ -62,20 +46,15 @@ export function liftItem(wyst: Wyst, item: ListItem): Promise<void> {
   }, { caret: { block: item, offset: 0 } });
 }
 
-/** Enter in an item: the tail goes to a new item after it, which takes the item's sub-lists. */
-export function splitItem(wyst: Wyst, list: ListBlock, item: ListItem, split: SplitRecord): EditorBlock | true {
-  if (item.text === "") {
-    void liftItem(wyst, item);
-    return true;
-  }
+/** An item's split: the tail goes to a new item after it, which takes the item's sub-lists and the caret. */
+export function splitItem(wyst: Wyst, list: ListBlock, item: ListItem, split: SplitRecord): Caret {
   item.behavior.delete({ from: split.offset, to: item.behavior.length });
   const props: Record<string, unknown> = { delta: split.delta };
   if (list.listType === "todo") props.checked = false;
   const created = wyst.insertPending(LIST_ITEM, props, list.id, (item.node.index() ?? 0) + 1);
   swapUids(wyst, item, created);
   for (const [index, child] of (item.node.children() ?? []).entries()) wyst.tree.move(child.id, created.id, index);
-  void wyst.transact(() => undefined, { caret: { block: created, offset: 0 } });
-  return created;
+  return { block: created, offset: 0 };
 }
 
 /** A typed marker before a space at the start of a paragraph: the kind of list it makes. */
@@ -88,23 +67,14 @@ export function typedMarker(text: string): { kind: ListKind; start?: number; che
   return undefined;
 }
 
-/** The list extension's input: a typed marker makes a list; Backspace at an item's start lifts it. */
-export function listInput(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
-  const text = block.textBehavior;
-  const selection = block.selection;
-  if (!(text instanceof TextBehavior) || !selection || selection.from !== selection.to) return undefined;
-  if (event.inputType === "deleteContentBackward" && block instanceof ListItem && selection.from === 0) {
-    void liftItem(wyst, block);
-    return wyst.BREAK;
-  }
-  if (block.type !== "paragraph" || event.inputType !== "insertText" || event.data !== " ") return undefined;
-  const before = text.text.slice(0, selection.from);
-  const marker = typedMarker(before);
-  if (!marker) return undefined;
+/** A typed marker and a space at a paragraph's start make the paragraph a list of that kind. */
+export const typedMarkerRule = spaceRule(/^(?:-|\d+\.|\[[ xX]?\])$/, (wyst, block, match) => {
+  const marker = typedMarker(match[0]);
+  if (block.type !== "paragraph" || !marker) return false;
   let item: EditorBlock | undefined;
-  void wyst
+  return wyst
     .shortcut(block, " ", (behavior) => {
-      behavior.container.delete(0, before.length + 1);
+      behavior.container.delete(0, match[0].length + 1);
       (behavior as TextBehavior).refresh();
       item = blockToList(wyst, block, marker.kind, marker);
     })
@@ -112,8 +82,31 @@ export function listInput(wyst: Wyst, event: InputEvent, block: EditorBlock): un
       const live = item && wyst.blocks.get(item.id);
       if (live) wyst.selection.setCursor(live, 0);
     });
-  return wyst.BREAK;
+});
+
+const notLeaving = (context: CommandContext) => !context.wyst.tabWayOut && !context.wyst.composing;
+
+/** Tab and Shift+Tab move the selected items (the caret's item, or every item of a wider selection); the key stays with them even when none moved. */
+function shiftKey(direction: "in" | "out", label: string, key: string): CommandDefinition {
+  return {
+    label,
+    keys: [key],
+    scope: LIST_ITEM,
+    when: (context) => notLeaving(context) && selectedItems(context.wyst).length > 0,
+    run: (wyst) => {
+      void shiftItems(wyst, direction);
+      return true;
+    },
+  };
 }
+
+/** The keys of list items over the base keymap. */
+export const listKeys: Record<string, CommandDefinition> = {
+  "list:indent": shiftKey("in", "Indent the items", "Tab"),
+  "list:unindent": shiftKey("out", "Outdent the items", "Shift-Tab"),
+  "list:lift-empty": kindKey(LIST_ITEM, "Leave the list", ["Enter"], ({ text }) => text.text === "", (wyst, { block }) => liftItem(wyst, block as ListItem)),
+  "list:lift": kindKey(LIST_ITEM, "Lift the item", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block }) => liftItem(wyst, block as ListItem)),
+};
 
 /** `list:convert`: the selected items change their list's kind; another text block becomes a list. */
 export async function convertSelection(wyst: Wyst, listType: unknown): Promise<boolean> {

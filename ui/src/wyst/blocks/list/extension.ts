@@ -3,7 +3,7 @@
 import { extension } from "../../extension";
 import type { Wyst } from "../../wyst.svelte";
 import { ListBlock, ListItem } from "./blocks.svelte";
-import { convertSelection, listInput, selectedItems, selectionKeydown, shiftItems, toggleTodos } from "./editing";
+import { convertSelection, listKeys, selectedItems, toggleTodos, typedMarkerRule } from "./editing";
 import { LIST, LIST_ITEM, type ListKind } from "./kinds";
 import ListView from "./List.svelte";
 import ListItemView from "./ListItem.svelte";
@@ -19,22 +19,18 @@ export const listExtension = extension(LIST, {
     { title: "Numbered list", icon: "1.", aliases: ["numbered", "ol", "ordered"], group: "lists", order: 10, run: convertTo("ordered") },
     { title: "To-do list", icon: "✓", aliases: ["todo", "task", "checkbox", "checklist"], group: "lists", order: 20, run: convertTo("todo") },
   ],
-  hooks: {
-    onBeforeInput: listInput,
-    onKeyDown: selectionKeydown,
-    onBeforeTransaction: (wyst) => normalizeLists(wyst),
-  },
+  inputRules: [typedMarkerRule],
+  hooks: { onBeforeTransaction: (wyst) => normalizeLists(wyst) },
 });
 
 export const listItemExtension = extension(LIST_ITEM, {
   block: ListItem,
   component: ListItemView,
   actions: {
-    "list:indent": (wyst) => shiftItems(wyst, "in"),
-    "list:unindent": (wyst) => shiftItems(wyst, "out"),
     "list:convert": (wyst, data) => convertSelection(wyst, (data as { listType?: unknown } | undefined)?.listType),
   },
   commands: {
+    ...listKeys,
     "todo:toggle": {
       label: "Toggle to-do",
       keys: ["Mod-Enter"],
