@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Keystroke to painted frame in the real program: the novel of ui/bench/novel (3 parts,
-30 chapters, 123 scenes, 200,000 words) resumed from the library and typed into, against a bare
-contenteditable of the same text styled like the book view, in the same window in the same run.
+30 chapters, 123 scenes, 200,000 words) resumed from the library and typed into, against two
+baselines in the same window in the same run, each a plain page of its own: a bare contenteditable
+holding the same text, and the floor, a bare contenteditable holding the middle paragraph alone.
 
     /usr/bin/python3 bench/novel/app_keys.py [keys, default 200] [rounds, default 2]
 
@@ -14,12 +15,18 @@ measure. That second start resumes the book with a click on the library row's "R
 the time from the click to the book editable (the caret back in the focused editor, the frame after
 it painted), and to every place drawn. Then it types 20 warm-up keys and `keys` measured keys one
 at a time where the caret came back, in the middle paragraph, each timed in the page by
-ui/bench/wyst2/document.ts `measure` (its own source, injected). Then, once the book is saved, the
-baseline: a bare contenteditable of the same text in a frame of the same page over the hidden book
-view, in copies of the book view's column elements (same column width, face, size, leading,
-`outline: none`, the editor's `spellcheck`), typed the same way at the same place. It prints
-median, p99 and max of both sides, their ratios and whether the book's p99 is under one 60 Hz
-frame, with `uptime` before and after.
+ui/bench/wyst2/document.ts `measure` (its own source, injected): key to painted frame (a message
+posted from the next animation frame's callback has run), and beside it key to that animation frame.
+The baselines: the window goes to a page of the program's own address that holds nothing (its "not
+found" answer), and a script writes there a plain page: no style sheet of the program's (only the
+font faces of the book's face, taken from the library page), no frame,
+one contenteditable in the book view's column width, face, size and leading, the editor's
+`spellcheck`; typed the same way at the same place. Rounds alternate the order:
+the book first, then the baselines (once the book is saved); or the baselines first, then the
+library page again and the book. The web process's memory (resident set) is read after the book's
+keys in the rounds that type the book first, and after the bare page's keys in the others, each in a
+web process that held nothing else before. It prints median, p99 and max of every side, their
+ratios to both baselines, with `uptime` before and after.
 TANSEL_BENCH_SHOTS=<folder> keeps a screenshot of each side after its keys, to compare the looks.
 """
 
@@ -36,7 +43,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from tansel_e2e import MOUNTED, W3C_ELEMENT, Profile, Session, press  # noqa: E402
+from tansel_e2e import MOUNTED, Profile, Session, press  # noqa: E402
 
 WARM_UP = 20
 FRAME_60HZ = 1000 / 60
@@ -98,63 +105,60 @@ window.addEventListener("keydown", () => window.benchDuringSave.push(
   document.querySelector(".save-status")?.dataset.status === "saving"), true);
 """
 
-# The baseline's page: a frame of the same origin holding the page's style sheets and copies of
-# the elements around the manuscript, the bare element in place of the editor. Answers once its
-# fonts are loaded.
-MOUNT_BARE = """
-const [lines, spellcheck, done] = arguments;
-const manuscript = document.querySelector(".manuscript");
-const chain = [];
-for (let at = manuscript; at && at !== document.body; at = at.parentElement) chain.unshift(at);
-const frame = document.createElement("iframe");
-frame.id = "bench-bare";
-frame.style.cssText = "position: fixed; inset: 0; width: 100vw; height: 100vh; border: 0";
-document.body.append(frame);
-// The frame's first document, empty and of the page's origin, is written in place.
-const page = frame.contentDocument;
-for (const sheet of document.querySelectorAll("link[rel=stylesheet], style")) {
-  page.head.append(page.importNode(sheet, true));
+# On the library page: the font faces of the family named, their sources made absolute, for the
+# plain pages.
+FONT_FACES = """
+const [family] = arguments;
+const faces = [];
+for (const sheet of document.styleSheets) {
+  for (const rule of sheet.cssRules) {
+    if (!(rule instanceof CSSFontFaceRule)) continue;
+    if (rule.style.getPropertyValue("font-family").replace(/["']/g, "") !== family) continue;
+    const base = sheet.href ?? location.href;
+    faces.push(rule.cssText.replace(/url\\(["']?([^"')]+)["']?\\)/g,
+                                    (_, url) => `url("${new URL(url, base).href}")`));
+  }
 }
-const pairs = [[document.documentElement, page.documentElement], [document.body, page.body]];
-for (const [from, to] of pairs) {
-  for (const { name, value } of from.attributes) to.setAttribute(name, value);
-}
-let host = page.body;
-for (const element of chain) host = host.appendChild(page.importNode(element, false));
-// As ui/bench/novel/bare.ts draws it.
-const root = page.createElement("div");
-root.contentEditable = "true";
-root.setAttribute("spellcheck", spellcheck);
-root.style.cssText = "white-space: pre-wrap; overflow-wrap: break-word; outline: none";
-for (const [level, text] of lines) {
-  const element = page.createElement(level === 0 ? "p" : `h${level}`);
-  if (level > 0) element.style.cssText = "font: 400 36px/1.2 var(--serif); margin: 120px 0 56px";
-  element.textContent = text;
-  root.append(element);
-}
-host.append(root);
-for (const child of document.body.children) if (child !== frame) child.style.display = "none";
-const loaded = (link) => link.sheet ? null : new Promise((resolve, reject) => {
-  link.addEventListener("load", resolve, { once: true });
-  link.addEventListener("error", () => reject(new Error(`${link.href} did not load`)),
-                        { once: true });
-});
-Promise.all([...page.querySelectorAll("link[rel=stylesheet]")].map(loaded))
-  .then(() => page.fonts.ready)
-  .then(() => done(true), (error) => done({ error: String(error) }));
+return faces.join("\\n");
 """
 
-# In the frame: the caret at the offset in the middle paragraph, shown; answers the paragraph.
-BARE_CARET = f"""
-const [middle, offset] = arguments;
-const root = document.querySelector("[contenteditable]");
-const paragraph = root.querySelectorAll("p")[middle];
-root.focus({{ preventScroll: true }});
-document.getSelection().collapse(paragraph.firstChild, offset);
-paragraph.scrollIntoView({{ block: "center" }});
-const element = paragraph;
-return {{ text: paragraph.textContent, look: {LOOK} }};
+# On the program's "not found" page: a plain page of its own (no style sheet of the program's but
+# the font faces of the book's face), one bare contenteditable holding the lines (titles as
+# headings, paragraphs), the caret at `offset` in the
+# paragraph `middle`, shown. Answers once the fonts are loaded, with that paragraph's text and look.
+PLAIN_PAGE = f"""
+const [lines, middle, offset, look, faces, spellcheck, done] = arguments;
+document.documentElement.innerHTML = "<head><meta charset='utf-8'><title>bare</title></head><body></body>";
+const style = document.createElement("style");
+style.textContent = faces + "\\nbody {{ margin: 0 }} p {{ margin: 0 }}"
+  + " h1, h2, h3 {{ font-size: 36px; font-weight: 400; line-height: 1.2; margin: 120px 0 56px }}";
+document.head.append(style);
+const root = document.createElement("div");
+root.contentEditable = "true";
+root.setAttribute("spellcheck", spellcheck);
+root.style.cssText = `white-space: pre-wrap; overflow-wrap: break-word; outline: none;
+  width: ${{look.width}}; margin: 128px auto 45vh; font-family: ${{look.font}};
+  font-size: ${{look.size}}; line-height: ${{look.leading}}`;
+const paragraphs = [];
+for (const [level, text] of lines) {{
+  const element = document.createElement(level === 0 ? "p" : `h${{level}}`);
+  element.textContent = text;
+  root.append(element);
+  if (level === 0) paragraphs.push(element);
+}}
+document.body.append(root);
+document.fonts.load(`${{look.size}} ${{look.font}}`).then(() => requestAnimationFrame(() => {{
+  const paragraph = paragraphs[middle];
+  root.focus({{ preventScroll: true }});
+  document.getSelection().collapse(paragraph.firstChild, offset);
+  paragraph.scrollIntoView({{ block: "center" }});
+  const element = paragraph;
+  done({{ text: paragraph.textContent, look: {LOOK} }});
+}}));
 """
+
+PLAIN_ADDRESS = "app://localhost/bench-plain-page"
+LIBRARY_ADDRESS = "app://localhost/index.html"
 
 
 def make_inputs(folder: Path) -> tuple[bytes, dict]:
@@ -176,11 +180,13 @@ def type_measured(app: Session, keys: int) -> dict:
     for i in range(WARM_UP + keys):
         press(app, LETTERS[i % len(LETTERS)])
         app.execute_async("const done = arguments[0]; window.benchSettled().then(() => done());")
-    frames, scripted, saving = app.execute(
-        "return [window.benchSamples, window.benchScripted, window.benchDuringSave || []];")
-    if len(frames) != WARM_UP + keys:
-        raise RuntimeError(f"{len(frames)} keys measured of {WARM_UP + keys}")
-    return {"frames": frames[WARM_UP:], "scripted": scripted[WARM_UP:], "saving": saving[WARM_UP:]}
+    painted, frames, scripted, saving = app.execute(
+        "return [window.benchSamples, window.benchFrames, window.benchScripted,"
+        " window.benchDuringSave || []];")
+    if len(painted) != WARM_UP + keys:
+        raise RuntimeError(f"{len(painted)} keys measured of {WARM_UP + keys}")
+    return {"painted": painted[WARM_UP:], "frame": frames[WARM_UP:],
+            "scripted": scripted[WARM_UP:], "saving": saving[WARM_UP:]}
 
 
 def keep_screenshot(app: Session, name: str) -> None:
@@ -201,11 +207,24 @@ def check_typed(app: Session, script: str, expected: str, side: str) -> None:
         raise RuntimeError(f"the {side}'s paragraph is not as typed: {text[:100]!r}")
 
 
+def web_process_memory(app: Session) -> int:
+    """The resident set of the session's web content processes, in bytes."""
+    total = 0
+    for pid in app.program_pids(helpers=True):
+        try:
+            if Path(os.readlink(f"/proc/{pid}/exe")).name != "WebKitWebProcess":
+                continue
+            for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1]) * 1024
+        except OSError:
+            continue
+    return total
+
+
 def resume_book(app: Session, middle_text: str) -> dict:
     """Clicks the library row's "Resume" and answers the opening's figures once every place is
     drawn; the caret must be back in the middle paragraph."""
-    app.wait_loaded()
-    app.wait_for(MOUNTED, timeout=30)
     app.wait_for("!!document.querySelector('.row.on .row-hint')", timeout=30)
     app.execute(WATCH_OPENING, EDITOR_ROOT)
     app.click(app.find(".row.on .row-hint"))
@@ -226,42 +245,78 @@ def book_side(app: Session, page: dict, keys: int, expected: str) -> dict:
     return samples
 
 
-def bare_side(app: Session, page: dict, opened: dict, keys: int, middle_text: str,
-              expected: str) -> dict:
-    # Once the book is saved, so that no save runs beside it.
-    app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'", timeout=60)
-    mounted = app.execute_async(MOUNT_BARE, page["lines"], opened["spellcheck"], timeout=60)
-    if mounted is not True:
-        raise RuntimeError(f"the bare page did not load: {mounted['error']}")
-    app.command("POST", "/frame", {"id": {W3C_ELEMENT: app.find("#bench-bare")}})
-    shown = app.execute(BARE_CARET, page["middle"], opened["offset"])
-    if shown["text"] != middle_text:
-        raise RuntimeError("the bare page's middle paragraph is not the book's")
-    if shown["look"] != opened["look"]:
-        raise RuntimeError(f"the bare paragraph is drawn as {shown['look']}, "
-                           f"the book's as {opened['look']}")
+def plain_side(app: Session, page: dict, faces: str, lines: list, middle: int, offset: int,
+               spellcheck: str, expected: str, name: str) -> dict:
+    """One plain page in the window, typed into at `offset` of its paragraph `middle`."""
+    app.navigate(PLAIN_ADDRESS)
+    shown = app.execute_async(PLAIN_PAGE, lines, middle, offset, page["look"], faces, spellcheck,
+                              timeout=60)
     app.execute(f"({page['measure']})(document.querySelector('[contenteditable]'));")
-    samples = type_measured(app, keys)
-    keep_screenshot(app, "bare")
-    check_typed(app, "return document.querySelectorAll('[contenteditable] p')"
-                     f"[{page['middle']}].textContent;",
-                expected, "bare page")
+    samples = type_measured(app, keys_of(page))
+    samples["look"] = shown["look"]
+    keep_screenshot(app, name)
+    check_typed(app, f"return document.querySelectorAll('[contenteditable] p')[{middle}]"
+                     ".textContent;", expected, name)
     return samples
 
 
-def one_round(body: bytes, page: dict, keys: int) -> dict:
-    """One fresh library: the book made, resumed and typed into, then the baseline."""
-    middle_text = [text for level, text in page["lines"] if level == 0][page["middle"]]
+def keys_of(page: dict) -> int:
+    return page["keys"]
+
+
+def middle_text_of(page: dict) -> str:
+    return [text for level, text in page["lines"] if level == 0][page["middle"]]
+
+
+def baselines(app: Session, page: dict, faces: str, offset: int, spellcheck: str,
+              expected: str) -> dict:
+    """The bare page of the whole text, then the floor: the middle paragraph alone."""
+    bare = plain_side(app, page, faces, page["lines"], page["middle"], offset, spellcheck,
+                      expected, "bare")
+    memory = web_process_memory(app)
+    floor = plain_side(app, page, faces, [[0, middle_text_of(page)]], 0, offset, spellcheck,
+                       expected, "floor")
+    return {"bare": bare, "floor": floor, "bare_memory": memory}
+
+
+def one_round(body: bytes, page: dict, baselines_first: bool) -> dict:
+    """One fresh library: the book made, resumed and typed into, and the baselines, in the
+    round's order."""
+    middle_text = middle_text_of(page)
+    # Where the book stores the caret: the start of the middle paragraph.
+    offset = 0
+    expected = middle_text[:offset] + typed_text(keys_of(page)) + middle_text[offset:]
     profile = Profile()
     try:
         make_book(profile, body)
         with Session(profile=profile) as app:
+            app.wait_loaded()
+            app.wait_for(MOUNTED, timeout=30)
+            faces = app.execute(FONT_FACES, page["look"]["font"].split(",")[0].strip())
+            if not faces:
+                raise RuntimeError("the library page has no font face of the book's face")
+            result: dict = {}
+            if baselines_first:
+                result.update(baselines(app, page, faces, offset, "true", expected))
+                app.navigate(LIBRARY_ADDRESS)
+                app.wait_for(MOUNTED, timeout=30)
             opened = resume_book(app, middle_text)
-            at = opened["offset"]
-            expected = middle_text[:at] + typed_text(keys) + middle_text[at:]
-            book = book_side(app, page, keys, expected)
-            bare = bare_side(app, page, opened, keys, middle_text, expected)
-        return {"opened": opened, "book": book, "bare": bare}
+            if opened["offset"] != offset:
+                raise RuntimeError(f"the caret came back at {opened['offset']}, not {offset}")
+            result["opened"] = opened
+            result["book"] = book_side(app, page, keys_of(page), expected)
+            if not baselines_first:
+                result["book_memory"] = web_process_memory(app)
+                app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'",
+                             timeout=60)
+                result.update(baselines(app, page, faces, offset, opened["spellcheck"], expected))
+            elif opened["spellcheck"] != "true":
+                raise RuntimeError(f"the editor's spellcheck is {opened['spellcheck']}")
+        for name in ("bare", "floor"):
+            if result[name]["look"] != opened["look"]:
+                raise RuntimeError(f"the {name} paragraph is drawn as {result[name]['look']}, "
+                                   f"the book's as {opened['look']}")
+        return result
     finally:
         profile.cleanup()
 
@@ -272,40 +327,43 @@ def quantile(values: list, q: float) -> float:
 
 
 def figures(samples: list) -> dict:
-    return {"median": quantile(samples, 0.5), "p99": quantile(samples, 0.99), "max": max(samples)}
-
-
-def under_one_frame(row: dict) -> str:
-    return "yes" if row["p99"] < FRAME_60HZ else "no"
+    return {"min": min(samples), "median": quantile(samples, 0.5), "p99": quantile(samples, 0.99),
+            "max": max(samples)}
 
 
 def ms(value: float) -> str:
-    return f"{value:.2f} ms"
+    return f"{value:.1f}"
 
 
 def uptime() -> str:
     return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 
 
-SIDE_LABELS = {"bare": "bare contenteditable (baseline):", "book": "book view editor:"}
+SIDE_LABELS = {"floor": "floor (plain page, middle paragraph):",
+               "bare": "bare (plain page, whole text):",
+               "book": "book view:"}
 
 
 def print_figures(sides: dict, indent: str) -> None:
-    """Median, p99 and max of each side, the keys typed during a save, and the ratios."""
-    rows = {name: figures(sides[name]["frames"]) for name in SIDE_LABELS}
+    """Min, median, p99 and max of each side, painted frame and next animation frame, the keys
+    typed during a save, and the ratios to both baselines."""
+    width = max(len(label) for label in SIDE_LABELS.values())
     for name, label in SIDE_LABELS.items():
-        row = rows[name]
-        line = (f"median {ms(row['median'])}, p99 {ms(row['p99'])}, max {ms(row['max'])}; "
-                f"key to DOM change median {ms(quantile(sides[name]['scripted'], 0.5))}")
-        during = [f for f, saving in zip(sides[name]["frames"], sides[name]["saving"]) if saving]
+        painted, frame = figures(sides[name]["painted"]), figures(sides[name]["frame"])
+        line = (f"painted min/median/p99/max {ms(painted['min'])} / {ms(painted['median'])} / "
+                f"{ms(painted['p99'])} / {ms(painted['max'])} ms; next animation frame median "
+                f"{ms(frame['median'])}, p99 {ms(frame['p99'])}; key to DOM change median "
+                f"{ms(quantile(sides[name]['scripted'], 0.5))}")
+        during = [f for f, saving in zip(sides[name]["painted"], sides[name].get("saving", []))
+                  if saving]
         if during:
             line += f"; {len(during)} keys during a save, longest {ms(max(during))}"
-        print(f"{indent}{label:<33} {line}")
-    book, bare = rows["book"], rows["bare"]
-    print(f"{indent}ratio book / bare: median {book['median'] / bare['median']:.2f}x, "
-          f"p99 {book['p99'] / bare['p99']:.2f}x, max {book['max'] / bare['max']:.2f}x")
-    print(f"{indent}book p99 under one 60 Hz frame: {under_one_frame(book)} "
-          f"(the baseline's: {under_one_frame(bare)})", flush=True)
+        print(f"{indent}{label:<{width}} {line}")
+    book = figures(sides["book"]["painted"])
+    for name in ("floor", "bare"):
+        base = figures(sides[name]["painted"])
+        print(f"{indent}book / {name}: painted median {book['median'] / base['median']:.2f}x, "
+              f"p99 {book['p99'] / base['p99']:.2f}x", flush=True)
 
 
 def main() -> None:
@@ -314,20 +372,35 @@ def main() -> None:
     print(f"uptime before: {uptime()}", flush=True)
     with tempfile.TemporaryDirectory(prefix="tansel-app-keys-") as folder:
         body, page = make_inputs(Path(folder))
-    every = {name: {"frames": [], "scripted": [], "saving": []} for name in SIDE_LABELS}
+    page["keys"] = keys
+    every = {name: {"painted": [], "frame": [], "scripted": [], "saving": []}
+             for name in SIDE_LABELS}
+    memory = {"book": [], "bare": []}
     for round_number in range(1, rounds + 1):
-        result = one_round(body, page, keys)
+        baselines_first = round_number % 2 == 0
+        result = one_round(body, page, baselines_first)
         opened = result["opened"]
-        print(f"round {round_number}: Resume click to editable {ms(opened['editable'])}, to every "
-              f"place drawn {ms(opened['drawn'])}; both sides drawn with {opened['look']}, "
-              f"spellcheck {opened['spellcheck']}")
+        order = "baselines first" if baselines_first else "book first"
+        print(f"round {round_number} ({order}): Resume click to editable "
+              f"{ms(opened['editable'])} ms, to every place drawn {ms(opened['drawn'])} ms; "
+              f"drawn with {opened['look']}, spellcheck {opened['spellcheck']}")
         print_figures(result, "    ")
+        if "book_memory" in result:
+            memory["book"].append(result["book_memory"])
+        else:
+            memory["bare"].append(result["bare_memory"])
         for name, samples in every.items():
             for key in samples:
-                samples[key] += result[name][key]
+                samples[key] += result[name].get(key, [])
     print(f"real program (WebKitGTK window): keystroke to painted frame, {keys * rounds} keys "
           f"per side, novel of 200,000 words")
     print_figures(every, "  ")
+    mb = {name: [value / 2**20 for value in values] for name, values in memory.items()}
+    line = ", ".join(f"{name} {' '.join(f'{value:.0f}' for value in values)} MB"
+                     for name, values in mb.items())
+    print(f"  web process resident set after the keys: {line}")
+    if mb["book"] and mb["bare"]:
+        print(f"  book / bare memory: {min(mb['book']) / min(mb['bare']):.2f}x")
     print(f"uptime after: {uptime()}")
 
 

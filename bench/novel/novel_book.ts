@@ -8,6 +8,7 @@ import { encodeManifestMessage } from "../../ui/src/backend/framing";
 import { newBookManifest } from "../../ui/src/book/editor";
 import { loadBookDocument } from "../../ui/src/book/migration";
 import { RegionTypes } from "../../ui/src/book/placeTypes.svelte";
+import { DEFAULT_TYPOGRAPHY, typographyStyle } from "../../ui/src/book/typography.svelte";
 
 const parts = novel();
 
@@ -28,6 +29,8 @@ export interface PageData {
   readonly middle: number;
   /** The measuring function's source: it uses only the page's globals. */
   readonly measure: string;
+  /** The manuscript's default face, size, leading and column width, for the plain pages. */
+  readonly look: { readonly font: string; readonly size: string; readonly leading: string; readonly width: string };
 }
 
 export function pageData(): PageData {
@@ -42,5 +45,7 @@ export function pageData(): PageData {
       }
     }
   }
-  return { lines, middle: MIDDLE_PARAGRAPH, measure: measure.toString() };
+  const type = typographyStyle(DEFAULT_TYPOGRAPHY);
+  const look = { font: type.font, size: type.fontSize, leading: type.leading, width: type.columnWidth };
+  return { lines, middle: MIDDLE_PARAGRAPH, measure: measure.toString(), look };
 }

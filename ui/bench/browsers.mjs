@@ -28,7 +28,7 @@ export async function pageServer() {
  * without the development checks, and serves them on a free loopback port; answers the base
  * address and a close that removes the build.
  */
-export async function builtPageServer(pages) {
+export async function builtPageServer(pages, { middleware } = {}) {
   const outDir = await mkdtemp(join(tmpdir(), "tansel-bench-build-"));
   const input = Object.fromEntries(pages.map((page) => [page.replace(/\W/g, "-"), resolve(ui, page)]));
   await build({
@@ -42,6 +42,7 @@ export async function builtPageServer(pages) {
     configFile: false,
     root: ui,
     logLevel: "error",
+    plugins: middleware ? [{ name: "bench-middleware", configurePreviewServer: (preview) => void preview.middlewares.use(middleware) }] : [],
     build: { outDir },
     preview: { host: "127.0.0.1", port: 0 },
   });
@@ -51,6 +52,52 @@ export async function builtPageServer(pages) {
       await server.close();
       await rm(outDir, { recursive: true, force: true });
     },
+  };
+}
+
+/**
+ * A stand-in back end for the application's page served by `builtPageServer`: a library of one
+ * book, whose `book_create` body (the framed manifest and snapshot) is given, answering the
+ * page's `POST /ipc/<command>` calls that the library and an open book make; saves are kept in
+ * memory. Any other command answers 404, as an unknown one does.
+ */
+export function libraryStandIn(bookBody) {
+  const length = bookBody.readUInt32LE(0);
+  let manifest = JSON.parse(bookBody.subarray(4, 4 + length).toString("utf8"));
+  let snapshot = bookBody.subarray(4 + length);
+  const entry = () => ({ id: manifest.id, path: `/library/${manifest.id}.tansel`, manifest, missing: false, tooNew: false });
+  const answers = {
+    library_folder: () => "/library",
+    library_list: () => [entry()],
+    trash_list: () => [],
+    import_pending_list: () => [],
+    library_take_opened: () => [],
+    app_version: () => "bench",
+    book_open: () => snapshot,
+    journal_read: () => new Uint8Array(4),
+    journal_append: () => null,
+    journal_trim: () => null,
+    book_save: (body) => {
+      const saved = body.readUInt32LE(0);
+      manifest = JSON.parse(body.subarray(4, 4 + saved).toString("utf8"));
+      snapshot = body.subarray(4 + saved);
+      return entry();
+    },
+  };
+  return (request, response, next) => {
+    if (!request.url.startsWith("/ipc/")) return next();
+    const command = request.url.slice("/ipc/".length).split("?")[0];
+    const chunks = [];
+    request.on("data", (chunk) => chunks.push(chunk));
+    request.on("end", () => {
+      const answer = answers[command];
+      if (!answer) {
+        response.statusCode = 404;
+        return response.end(`no command ${command}`);
+      }
+      const value = answer(Buffer.concat(chunks));
+      response.end(value instanceof Uint8Array ? value : JSON.stringify(value));
+    });
   };
 }
 

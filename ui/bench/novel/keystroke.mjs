@@ -1,30 +1,67 @@
 #!/usr/bin/env node
 // Keystroke to painted frame while typing in the middle paragraph of a book-shaped novel
-// (3 parts, 30 chapters, 123 scenes, 200,000 words): the book view's editor against a bare
-// contenteditable of the same text styled the same way, in the same browser and the same run,
-// in Chromium and in WebKitGTK (MiniBrowser driven through WebKitWebDriver; needs a display).
-// Other sides: "floor" is the bare page holding the middle paragraph alone, the least a key
-// costs in the engine and the way of measuring; "saving" types while the open book saves every
-// 25 keys (the longest key pressed during a save against the median), "saving&here" the same
-// with the snapshot exported on the page's thread; "&nospell" after a side switches the spell
-// checker off in its text.
+// (3 parts, 30 chapters, 123 scenes, 200,000 words), in Chromium and in WebKitGTK (MiniBrowser
+// driven through WebKitWebDriver; needs a display), every side in the same browser and the same
+// run, rounds taking turns in order. A key's figure is the time from its keydown to a message
+// posted from inside the next animation frame's callback after the text changed, which runs once
+// that frame's rendering update is done (the painted frame); the time to that callback (the next
+// animation frame) is given beside it.
+// Sides: "app" the whole front end, the book resumed from the library as the writer does, every
+// place drawn, against a stand-in back end (browsers.mjs `libraryStandIn`); the baselines "bare",
+// a bare contenteditable holding the same text, and "floor", the same holding the middle paragraph
+// alone (the least a key costs in the engine), each in a plain page of its own (plain.html: no
+// style sheet of the application's, no frame, spell checking on as the book has it); "book" the
+// book view's editor alone in the book's sheet; "saving" the same while the open book saves every
+// 25 keys (the longest key pressed during a save against the median), "saving&here" with the
+// snapshot exported on the page's thread; "&nospell" after "book" switches its spell checker off.
 // "webkit-checking" is WebKitGTK with the spell checker on (English), as in the application's
 // window; MiniBrowser ("webkit") has no checker.
-// Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|webkit-checking|both] [sides, default bare,book]
-import { builtPageServer, chromiumContext, webkitDriver } from "../browsers.mjs";
+// Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|webkit-checking|both] [sides, default floor,bare,app]
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { builtPageServer, chromiumContext, libraryStandIn, webkitDriver } from "../browsers.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
 const ROUNDS = Number(process.argv[3] ?? 2);
 const ENGINES = (process.argv[4] ?? "both") === "both" ? ["chromium", "webkit"] : [process.argv[4]];
-const SIDES = (process.argv[5] ?? "bare,book").split(",");
+const SIDES = (process.argv[5] ?? "floor,bare,app").split(",");
 const WARM_UP = 20;
-const FRAME_60HZ = 1000 / 60;
 const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
 const letterAt = (i) => LETTERS[i % LETTERS.length];
 
+// The novel as the program stores a book of it, made by the front end's own modules, and the
+// measure's source for the application's page.
+const made = mkdtempSync(join(tmpdir(), "tansel-bench-novel-"));
+execFileSync("node", [resolve(import.meta.dirname, "../../../bench/novel/novel_book.mjs"), made], { stdio: "inherit" });
+const bookBody = readFileSync(join(made, "book.body"));
+const { measure } = JSON.parse(readFileSync(join(made, "page.json"), "utf8"));
+rmSync(made, { recursive: true, force: true });
+
 // The pages as the program ships them: built, without the development checks.
-const server = await builtPageServer(["bench/novel/page.html"]);
-const base = `${server.base}/bench/novel/page.html`;
+const server = await builtPageServer(["index.html", "bench/novel/page.html", "bench/novel/plain.html"], {
+  middleware: libraryStandIn(bookBody),
+});
+const addressOf = (side) => {
+  if (side === "app") return `${server.base}/index.html`;
+  if (side === "bare" || side === "floor") return `${server.base}/bench/novel/plain.html?${side}`;
+  return `${server.base}/bench/novel/page.html?${side}`;
+};
+
+// In the application's page: resumes the book with a click on the library row's "Resume", waits
+// for the caret back in the focused editor and every place drawn, then starts measuring.
+const RESUME = `async (measureSource) => {
+  const wait = (test) => new Promise((resolve) => { const poll = () => (test() ? resolve() : setTimeout(poll, 20)); poll(); });
+  await wait(() => window.__tanselMounted && document.querySelector(".row.on .row-hint"));
+  document.querySelector(".row.on .row-hint").click();
+  const root = () => document.querySelector(".manuscript [data-wyst-root]");
+  await wait(() => root() && document.activeElement === root() && root().contains(document.getSelection().anchorNode));
+  await window.__tanselTest.app.library.open.engine.systems.get("place-drawing")?.done;
+  (0, eval)("(" + measureSource + ")")(root());
+}`;
+const READY = "const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();";
+const SAMPLES = "[window.benchSamples, window.benchFrames, window.benchScripted, window.benchDuringSave ?? []]";
 
 /** Chromium through playwright-core: one tab per side. */
 async function chromiumSide() {
@@ -33,13 +70,14 @@ async function chromiumSide() {
   return {
     async samples(side) {
       const page = await context.newPage();
-      await page.goto(`${base}?${side}`, { timeout: 400_000 });
+      await page.goto(addressOf(side), { timeout: 400_000 });
+      if (side === "app") await page.evaluate(`(${RESUME})(${JSON.stringify(measure)})`);
       await page.waitForFunction(() => window.benchReady === true, null, { timeout: 400_000 });
       for (let i = 0; i < WARM_UP + KEYS; i++) {
         await page.keyboard.press(letterAt(i) === " " ? "Space" : letterAt(i));
         await page.evaluate(() => window.benchSettled());
       }
-      const samples = await page.evaluate(() => [window.benchSamples, window.benchScripted, window.benchDuringSave ?? []]);
+      const samples = await page.evaluate(SAMPLES);
       await page.close();
       return kept(samples);
     },
@@ -53,9 +91,10 @@ async function webkitSide(checking) {
   return {
     async samples(side) {
       // Building the page's modules on first load takes longer than the default 30 s.
-      const session = await driver.open(`${base}?${side}`, 400_000);
+      const session = await driver.open(addressOf(side), 400_000);
       try {
-        await session.script("const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();");
+        if (side === "app") await session.script(`const done = arguments[0]; (${RESUME})(${JSON.stringify(measure)}).then(() => done());`);
+        await session.script(READY);
         for (let i = 0; i < WARM_UP + KEYS; i++) {
           const value = letterAt(i);
           await session.call("POST", "/actions", {
@@ -63,7 +102,7 @@ async function webkitSide(checking) {
           });
           await session.script("const done = arguments[0]; window.benchSettled().then(() => done());");
         }
-        return kept(await session.script("arguments[0]([window.benchSamples, window.benchScripted, window.benchDuringSave ?? []]);"));
+        return kept(await session.script(`arguments[0](${SAMPLES});`));
       } finally {
         await session.close();
       }
@@ -72,30 +111,35 @@ async function webkitSide(checking) {
   };
 }
 
-/** The measured keys after the warm-up: frames, and the script's share of each. */
-function kept([frames, scripted, duringSave]) {
-  return { frames: frames.slice(WARM_UP), scripted: scripted.slice(-KEYS), duringSave: duringSave.slice(WARM_UP) };
+/** The measured keys after the warm-up: painted frames, animation frames, the script's share. */
+function kept([painted, frames, scripted, duringSave]) {
+  return {
+    painted: painted.slice(WARM_UP),
+    frames: frames.slice(WARM_UP),
+    scripted: scripted.slice(-KEYS),
+    duringSave: duringSave.slice(WARM_UP),
+  };
 }
 
 const quantile = (list, q) => {
   const sorted = [...list].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
-const ms = (value) => `${value.toFixed(2)} ms`;
+const ms = (value) => value.toFixed(1);
 
 const SIDE_NAMES = {
-  bare: "bare contenteditable (baseline)",
-  floor: "bare contenteditable of one paragraph (the engine's floor)",
-  book: "book view editor",
-  saving: "book view, saving every 25 keys",
+  floor: "floor: plain page, middle paragraph",
+  bare: "bare: plain page, whole text",
+  app: "whole front end, book resumed",
+  book: "book view's editor alone",
+  saving: "editor, saving every 25 keys",
   "saving&here": "same, snapshot exported on the page",
-  "bare&nospell": "bare contenteditable, no spell checking",
-  "book&nospell": "book view editor, no spell checking",
+  "book&nospell": "editor alone, no spell checking",
 };
 
 for (const engine of ENGINES) {
   const side = engine === "chromium" ? await chromiumSide() : await webkitSide(engine === "webkit-checking");
-  const all = Object.fromEntries(SIDES.map((name) => [name, { frames: [], scripted: [], duringSave: [] }]));
+  const all = Object.fromEntries(SIDES.map((name) => [name, { painted: [], frames: [], scripted: [], duringSave: [] }]));
   for (let round = 0; round < ROUNDS; round++) {
     // Alternate which side runs first, so that none always gets the warmer machine.
     const order = round % 2 === 0 ? SIDES : [...SIDES].reverse();
@@ -106,26 +150,30 @@ for (const engine of ENGINES) {
   }
   await side.close();
   const row = (name) => {
-    const { frames, scripted, duringSave } = all[name];
-    const whileSaving = frames.filter((_, i) => duringSave[i]);
-    const otherwise = frames.filter((_, i) => !duringSave[i]);
+    const { painted, frames, scripted, duringSave } = all[name];
+    const whileSaving = painted.filter((_, i) => duringSave[i]);
+    const otherwise = painted.filter((_, i) => !duringSave[i]);
     return {
-      longestOtherwise: otherwise.length > 0 ? Math.max(...otherwise) : undefined,
-      p99Otherwise: otherwise.length > 0 ? quantile(otherwise, 0.99) : undefined,
-      median: quantile(frames, 0.5),
-      p99: quantile(frames, 0.99),
-      max: Math.max(...frames),
+      min: Math.min(...painted),
+      median: quantile(painted, 0.5),
+      p99: quantile(painted, 0.99),
+      max: Math.max(...painted),
+      frameMedian: quantile(frames, 0.5),
+      frameP99: quantile(frames, 0.99),
       script: quantile(scripted, 0.5),
       whileSaving: whileSaving.length > 0 ? Math.max(...whileSaving) : undefined,
       savingKeys: whileSaving.length,
+      p99Otherwise: otherwise.length > 0 ? quantile(otherwise, 0.99) : undefined,
+      longestOtherwise: otherwise.length > 0 ? Math.max(...otherwise) : undefined,
     };
   };
   const rows = Object.fromEntries(SIDES.map((name) => [name, row(name)]));
-  console.log(`${engine}: keystroke to painted frame, ${KEYS * ROUNDS} keys per side, novel of 200,000 words`);
+  console.log(`${engine}: key to painted frame, ${KEYS * ROUNDS} keys per side, novel of 200,000 words (ms)`);
   const width = Math.max(...SIDES.map((name) => (SIDE_NAMES[name] ?? name).length)) + 1;
   for (const name of SIDES) {
     const r = rows[name];
-    let line = `median ${ms(r.median)}, p99 ${ms(r.p99)}, max ${ms(r.max)}; key to DOM change median ${ms(r.script)}`;
+    let line = `painted min/median/p99/max ${ms(r.min)} / ${ms(r.median)} / ${ms(r.p99)} / ${ms(r.max)}`;
+    line += `; next animation frame median ${ms(r.frameMedian)}, p99 ${ms(r.frameP99)}; key to DOM change median ${ms(r.script)}`;
     if (r.whileSaving !== undefined) {
       line += `; longest of ${r.savingKeys} keys during a save ${ms(r.whileSaving)} = ${(r.whileSaving / r.median).toFixed(2)}x the median`;
       // The machine's own stalls, for comparison: the keys typed while no save was under way.
@@ -133,10 +181,11 @@ for (const engine of ENGINES) {
     }
     console.log(`  ${`${SIDE_NAMES[name] ?? name}:`.padEnd(width)} ${line}`);
   }
-  const { bare, book } = rows;
-  if (bare && book) {
-    console.log(`  ratio book / bare: median ${(book.median / bare.median).toFixed(2)}x, p99 ${(book.p99 / bare.p99).toFixed(2)}x`);
-    console.log(`  book p99 under one 60 Hz frame: ${book.p99 < FRAME_60HZ ? "yes" : "no"}`);
+  for (const name of SIDES.filter((name) => name !== "floor" && name !== "bare")) {
+    for (const base of ["floor", "bare"].filter((base) => rows[base])) {
+      const ratio = (a, b) => (a / b).toFixed(2);
+      console.log(`  ${name} / ${base}: median ${ratio(rows[name].median, rows[base].median)}x, p99 ${ratio(rows[name].p99, rows[base].p99)}x`);
+    }
   }
 }
 

@@ -19,10 +19,14 @@ export function paragraphs(): string[] {
 
 /**
  * Records, for each key press, the time from the key event to the painted frame after the DOM
- * changed, and apart from it the time until the DOM changed (the script's share).
+ * changed: a message posted from inside that frame's animation frame callback runs once the frame's
+ * rendering update is done. Beside it, the time to that callback (the next animation frame) and
+ * the time until the DOM changed (the script's share). Self-contained: the real program's
+ * benchmark injects its source into the page.
  */
 export function measure(root: HTMLElement): void {
   const samples: number[] = [];
+  const frames: number[] = [];
   const scripted: number[] = [];
   let changed = false;
   let start = 0;
@@ -39,10 +43,11 @@ export function measure(root: HTMLElement): void {
       pending = new Promise((resolve) => {
         const frame = () =>
           requestAnimationFrame(() => {
-            // After the frame's paint: a message posted in the frame runs once it is drawn.
+            const frameAt = performance.now();
             const channel = new MessageChannel();
             channel.port1.onmessage = () => {
               if (!changed) return frame();
+              frames.push(frameAt - start);
               samples.push(performance.now() - start);
               resolve();
             };
@@ -53,11 +58,11 @@ export function measure(root: HTMLElement): void {
     },
     true,
   );
-  Object.assign(window, { benchSamples: samples, benchScripted: scripted, benchSettled: () => pending, benchReady: true });
+  Object.assign(window, { benchSamples: samples, benchFrames: frames, benchScripted: scripted, benchSettled: () => pending, benchReady: true });
 }
 
-/** Puts the caret in the middle of the middle paragraph. */
-export function caretInMiddle(element: Element): void {
+/** Puts the caret in a paragraph, by default in the middle of its text. */
+export function caretInMiddle(element: Element, offset?: number): void {
   const text = element.firstChild as Text;
-  document.getSelection()!.collapse(text, Math.floor(text.data.length / 2));
+  document.getSelection()!.collapse(text, offset ?? Math.floor(text.data.length / 2));
 }
