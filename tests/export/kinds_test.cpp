@@ -89,8 +89,9 @@ TEST(EveryKindThroughEveryWriter, KeepsEachItemsText) {
   for (const Writer& writer : kWriters) {
     const std::string written = bare(writer.text(model, folder));
     for (std::string text : texts) {
-      // The PDF's faces have no ballot box: both to-do marks come out as the face's missing
-      // glyph, which the text extraction reads back as one of them. The item's own text counts.
+      // The PDF's faces have no ballot box: both to-do marks come out as the face's blank
+      // missing glyph, which the text extraction reads back as one of them. The item's own
+      // text counts.
       if (writer.name == std::string_view("pdf")) {
         text = std::regex_replace(text, std::regex("^(☐|☑) "), "");
       }
