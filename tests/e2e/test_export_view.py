@@ -1,13 +1,17 @@
 """The export view in the real window: Mod+E opens it over the book, the PDF preview draws its
 first page after one layout, an EPUB export writes a file that epubcheck accepts, the clean copy
-is a book file of its own, and Escape gives the text its caret back."""
+is a book file of its own, and Escape gives the text its caret back. A book with lists, a divider
+and French punctuation typed with ordinary spaces exports every list item after its marker, the
+view names the divider it leaves out, and no file lets a sign stand alone at a line's edge."""
 
 import json
+import re
 import subprocess
 import unittest
 import zipfile
+from pathlib import Path
 
-from tansel_e2e import CONTROL, ESCAPE, Profile, Session, open_new_book
+from tansel_e2e import CONTROL, ENTER, ESCAPE, Profile, Session, open_new_book
 
 EDITOR_FOCUSED = "!!document.activeElement?.closest('.manuscript .wyst-editor')"
 EPUBCHECK = ["java", "-jar", "/usr/share/java/epubcheck.jar", "--failonwarnings", "--locale", "en"]
@@ -108,6 +112,89 @@ class ExportViewTest(unittest.TestCase):
             type_keys(app, "!")
             app.wait_for("document.querySelector('.manuscript [data-block-type=paragraph]')"
                          "?.textContent === 'The tide turned before dawn.!'")
+
+
+# Wrapped at every ordinary space, as a word processor or a reader may wrap the text: no line may
+# start with a closing sign or end with an opening guillemet.
+LONE_SIGN = re.compile(r"(^|[ \u00a0\n])[;:!?\u00bb]|\u00ab([ \u00a0\n]|$)")
+
+
+def docx_text(path: Path) -> str:
+    with zipfile.ZipFile(path) as docx:
+        return re.sub(r"<[^>]+>", "", docx.read("word/document.xml").decode("utf-8"))
+
+
+class ExportListsTest(unittest.TestCase):
+    def test_lists_go_out_item_by_item_and_french_signs_keep_their_narrow_spaces(self):
+        profile = Profile()
+        self.addCleanup(profile.cleanup)
+        exports = profile.library / "Exports"
+        with Session(profile=profile) as app:
+            open_new_book(app, "Le Quai")
+            app.click(app.find(".manuscript .wyst-editor"))
+            type_keys(app, "Il dit : « viens » !")
+            app.key_chord(ENTER)
+            for line in ("- sel", "cordes", ""):
+                type_keys(app, line)
+                app.key_chord(ENTER)
+            for line in ("3. partir", "rester", ""):
+                type_keys(app, line)
+                app.key_chord(ENTER)
+            type_keys(app, "[x] lanterne")
+            app.key_chord(ENTER)
+            app.key_chord(ENTER)
+            type_keys(app, "--- ")
+            app.wait_for("document.querySelectorAll('.manuscript .wyst-list').length === 3"
+                         " && !!document.querySelector('.manuscript [data-block-type=divider]')")
+
+            app.key_chord(CONTROL, "e")
+            app.wait_for("document.activeElement?.classList.contains('export-view')")
+            app.wait_for("document.querySelector('.export-panel .left-out')?.textContent"
+                         " === 'Left out of this file: 1 divider.'")
+            # The panel's choices are set in its own small type, the book's title-page rule aside.
+            self.assertEqual(app.execute("""return ['.left-out', '.title-page-choice'].map(
+                (css) => getComputedStyle(document.querySelector(`.export-panel ${css}`)).fontSize)"""),
+                ["13px", "13px"])
+            # The view counts the words of the book, lists included.
+            app.wait_for("document.querySelector('.export-toolbar')?.textContent.includes('8 words')", timeout=30)
+
+            app.click(app.find('[data-format="md"]'))
+            export_and_wait(app, "Le Quai.md")
+            markdown = (exports / "Le Quai.md").read_text(encoding="utf-8")
+            for line in ("• sel", "• cordes", "3\\. partir", "4\\. rester", "☑ lanterne",
+                         "Il dit\u202f: «\u202fviens\u202f»\u202f!"):
+                self.assertIn(f"\n{line}\n", markdown)
+            self.assertIsNone(LONE_SIGN.search(markdown), markdown)
+
+            app.click(app.find('[data-format="docx"]'))
+            export_and_wait(app, "Le Quai.docx")
+            document = docx_text(exports / "Le Quai.docx")
+            for item in ("• sel", "• cordes", "3. partir", "4. rester", "☑ lanterne"):
+                self.assertIn(item, document)
+            self.assertIsNone(LONE_SIGN.search(document), document)
+
+            app.click(app.find('[data-format="pdf"]'))
+            export_and_wait(app, "Le Quai.pdf")
+            pdf = subprocess.run(["pdftotext", "-layout", str(exports / "Le Quai.pdf"), "-"],
+                                 capture_output=True, text=True, timeout=60, check=True).stdout
+            for item in ("• sel", "• cordes", "3. partir", "4. rester", "lanterne"):
+                self.assertIn(item, pdf)
+            for line in pdf.splitlines():
+                line = line.strip(" \u00a0\u202f\f")
+                self.assertIsNone(re.match(r"[;:!?\u00bb]", line), line)
+                self.assertFalse(line.endswith("\u00ab"), line)
+
+            app.click(app.find('[data-format="epub"]'))
+            export_and_wait(app, "Le Quai.epub")
+            with zipfile.ZipFile(exports / "Le Quai.epub") as epub:
+                pages = "".join(epub.read(name).decode("utf-8") for name in epub.namelist()
+                                if name.endswith(".xhtml") and not name.endswith("nav.xhtml"))
+            text = re.sub(r"<[^>]+>", "", pages)
+            for item in ("• sel", "3. partir", "☑ lanterne"):
+                self.assertIn(item, text)
+            self.assertIsNone(LONE_SIGN.search(text), text)
+
+            Path("/tmp/export-left-out.png").write_bytes(app.screenshot())
 
 
 def press_escape(app: Session) -> None:

@@ -73,11 +73,7 @@ std::pair<std::size_t, std::size_t> page_range(const ExportModel& model) {
     const Block& block = model.content[i];
     const auto* heading = std::get_if<Heading>(&block);
     if (i == 0 || (heading != nullptr && heading->role != HeadingRole::Scene)) ++opened;
-    const std::vector<exports::Run>* runs = nullptr;
-    if (const auto* paragraph = std::get_if<Paragraph>(&block)) runs = &paragraph->runs;
-    if (const auto* dialogue = std::get_if<Dialogue>(&block)) runs = &dialogue->runs;
-    if (runs == nullptr) continue;
-    for (const exports::Run& run : *runs)
+    for (const exports::Run& run : block_runs(block))
       words += 1 + std::count(run.text.begin(), run.text.end(), ' ');
   }
   const std::size_t fewest = std::max<std::size_t>(1, (model.settings.title_page ? 1 : 0) + opened);
@@ -155,26 +151,32 @@ json expected_paragraphs(const ExportModel& model) {
     const Block& block = model.content[i];
     const bool marked =
         book && model.settings.paragraphs == Paragraphs::English && opens_run(model, i);
-    if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
-      out.push_back({marked ? "FirstParagraph" : "BodyText", shown(paragraph->runs)});
-    } else if (const auto* dialogue = std::get_if<Dialogue>(&block)) {
-      out.push_back({"Dialogue", "\u2014\u00a0" + shown(dialogue->runs)});
-    } else if (const auto* heading = std::get_if<Heading>(&block)) {
-      const auto texts = non_empty_texts({heading->label, heading->title});
-      switch (heading->role) {
-        case HeadingRole::Part:
-          out.push_back({"Heading1", join_texts(texts, "\n")});
-          break;
-        case HeadingRole::Chapter:
-          out.push_back({"Heading2", join_texts(texts, "\n")});
-          break;
-        case HeadingRole::Scene:
-          out.push_back({"Heading3", join_texts(texts, " / ")});
-          break;
-      }
-    } else {
-      out.push_back({"SceneBreak", book ? "* * *" : "#"});
-    }
+    std::visit(BlockRules{
+                   [&](const Paragraph& paragraph) {
+                     out.push_back({marked ? "FirstParagraph" : "BodyText", shown(paragraph.runs)});
+                   },
+                   [&](const Dialogue& dialogue) {
+                     out.push_back({"Dialogue", "\u2014\u00a0" + shown(dialogue.runs)});
+                   },
+                   [&](const Heading& heading) {
+                     const auto texts = non_empty_texts({heading.label, heading.title});
+                     switch (heading.role) {
+                       case HeadingRole::Part:
+                         out.push_back({"Heading1", join_texts(texts, "\n")});
+                         break;
+                       case HeadingRole::Chapter:
+                         out.push_back({"Heading2", join_texts(texts, "\n")});
+                         break;
+                       case HeadingRole::Scene:
+                         out.push_back({"Heading3", join_texts(texts, " / ")});
+                         break;
+                     }
+                   },
+                   [&](const SceneBreak&) {
+                     out.push_back({"SceneBreak", book ? "* * *" : "#"});
+                   },
+               },
+               block);
   }
   if (out.empty()) out.push_back({"Normal", ""});
   return out;

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <regex>
-#include <sstream>
 
 #include "export/docx/docx_writer.h"
 #include "export/epub/epub_writer.h"
@@ -90,28 +89,15 @@ TEST(EveryKindThroughEveryWriter, KeepsEachItemsText) {
   for (const Writer& writer : kWriters) {
     const std::string written = bare(writer.text(model, folder));
     for (std::string text : texts) {
-      // The PDF's faces have no ballot box: both to-do marks come out as the face's missing
-      // glyph, which the text extraction reads back as one of them. The item's own text counts.
+      // The PDF's faces have no ballot box: both to-do marks come out as the face's blank
+      // missing glyph, which the text extraction reads back as one of them. The item's own
+      // text counts.
       if (writer.name == std::string_view("pdf")) {
         text = std::regex_replace(text, std::regex("^(☐|☑) "), "");
       }
       EXPECT_NE(written.find(bare(text)), std::string::npos) << writer.name << ": " << text;
     }
   }
-}
-
-// The lines of the PDF as pdftotext sets them, trimmed of every kind of space.
-std::vector<std::string> pdf_lines(const ExportModel& model, const TempFolder& folder) {
-  std::vector<std::string> lines;
-  for (const std::string& page : page_texts(write_pdf_of(model, folder), true)) {
-    std::istringstream in(page);
-    for (std::string line; std::getline(in, line);) {
-      line =
-          std::regex_replace(line, std::regex("^(\\s|\u00A0|\u202F)+|(\\s|\u00A0|\u202F)+$"), "");
-      if (!line.empty()) lines.push_back(line);
-    }
-  }
-  return lines;
 }
 
 TEST(FrenchPunctuationThroughEveryWriter, NeverStandsAloneAtALineEdge) {
@@ -121,7 +107,7 @@ TEST(FrenchPunctuationThroughEveryWriter, NeverStandsAloneAtALineEdge) {
   ASSERT_EQ(model.language, "en");
   for (Style style : {Style::Book, Style::Manuscript}) {
     model.settings.style = style;
-    const std::vector<std::string> lines = pdf_lines(model, folder);
+    const std::vector<std::string> lines = trimmed_lines(write_pdf_of(model, folder));
     ASSERT_GT(lines.size(), 100u);
     int guillemets = 0;
     for (const std::string& line : lines) {

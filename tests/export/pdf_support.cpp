@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "export/typeset.h"
@@ -132,6 +133,19 @@ std::vector<std::string> page_texts(const std::filesystem::path& pdf, bool layou
     start = feed + 1;
   }
   return pages;
+}
+
+std::vector<std::string> trimmed_lines(const std::filesystem::path& pdf) {
+  const std::regex edges("^(\\s|\u00A0|\u202F)+|(\\s|\u00A0|\u202F)+$");
+  std::vector<std::string> lines;
+  for (const std::string& page : page_texts(pdf)) {
+    std::istringstream in(page);
+    for (std::string line; std::getline(in, line);) {
+      line = std::regex_replace(line, edges, "");
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  return lines;
 }
 
 std::vector<PdfPageSize> page_sizes(const std::filesystem::path& pdf) {

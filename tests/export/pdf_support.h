@@ -44,6 +44,10 @@ std::filesystem::path write_pdf_of(const ExportModel& model, const TempFolder& f
 // set, hyphens at line ends kept).
 std::vector<std::string> page_texts(const std::filesystem::path& pdf, bool layout = false);
 
+// Every line of the pages as pdftotext extracts them, trimmed of spaces, no-break spaces and
+// narrow no-break spaces; blank lines left out.
+std::vector<std::string> trimmed_lines(const std::filesystem::path& pdf);
+
 struct PdfPageSize {
   double width, height;
 };

@@ -284,19 +284,6 @@ TEST(PdfExport, HyphenatesTheBookStyleInItsLanguage) {
   }
 }
 
-// Every line of the pages as pdftotext extracts them, trimmed of spaces and no-break spaces.
-std::vector<std::string> trimmed_lines(const std::filesystem::path& pdf) {
-  std::vector<std::string> lines;
-  for (const std::string& page : page_texts(pdf)) {
-    for (std::string line : lines_of(page)) {
-      line =
-          std::regex_replace(line, std::regex("^(\\s|\u00A0|\u202F)+|(\\s|\u00A0|\u202F)+$"), "");
-      if (!line.empty()) lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
 TEST(PdfExport, FrenchLinesNeverStartWithClosingSignsNorEndWithAnOpeningGuillemet) {
   TempFolder folder;
   ExportModel french = novel("fr", 6000);

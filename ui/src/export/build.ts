@@ -1,6 +1,6 @@
 // The export model built from a book: which places and blocks are exported and in which order,
-// what each place's heading says, where scene breaks fall, the runs of each text block, the
-// words of what is exported and the layout settings.
+// what each place's heading says, where scene breaks fall, what each block gives (by the row of
+// its kind, forms.ts), the words of what is exported and the layout settings.
 import {
   countWords,
   placeLabel,
