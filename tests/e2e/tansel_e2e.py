@@ -516,6 +516,21 @@ class XPointer:
 MOUNTED = "window.__tanselMounted === true"
 
 
+def pointer_click(app: Session, selector: str) -> None:
+    """Clicks the middle of the element with the display's own pointer, as a writer does (the
+    window at the screen's origin, so that the page's coordinates are the display's)."""
+    left, top, width, height = app.execute(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left, r.top, r.width, r.height];",
+        selector)
+    pointer = app.pointer()
+    try:
+        pointer.move(int(left + width / 2), int(top + height / 2))
+        pointer.press()
+        pointer.release()
+    finally:
+        pointer.close()
+
+
 def press(app: Session, key: str) -> None:
     """One key pressed and released."""
     app.actions([{"type": "key", "id": "keyboard",

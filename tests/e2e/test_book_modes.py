@@ -81,13 +81,17 @@ class BookModesTest(SessionTestCase):
 
     def test_the_caret_line_stays_clear_of_the_bottom_edge(self):
         app = self.app
-        app.execute("const engine = window.__tanselTest.app.library.open.engine;"
-                    "engine.selection.root.focus();")
-        app.key_chord(CONTROL, "\ue010")
-        for _ in range(3):
-            type_keys(app, "A line of the story.\n" * 12)
-        bottom = app.execute("return getSelection().getRangeAt(0).getBoundingClientRect().bottom")
-        self.assertLessEqual(bottom, app.execute("return innerHeight") - 84 + 1)
+        result = app.execute_async("const done = arguments[arguments.length - 1];"
+                                   f"(async () => {{ {EMPTY_BOOK} }})().then(() => done(true), (e) => done(String(e)));")
+        self.assertIs(result, True, result)
+        # Line after line at the end of the book: once the page is full, the caret's line stays as
+        # far from the bottom edge as the faded band keeps it from the top (84 px).
+        clearance = []
+        for _ in range(24):
+            type_keys(app, "A line of the story that is long enough.\n")
+            clearance.append(app.execute(CARET_CLEARANCE))
+        self.assertTrue(all(height > 0 for _, height in clearance), clearance)
+        self.assertGreaterEqual(min(below for below, _ in clearance[-8:]), 83, clearance)
 
     def test_a_place_being_placed_refuses_the_export(self):
         app = self.app
@@ -125,6 +129,22 @@ await engine.commit();
 engine.selection.root.focus();
 await engine.focus({ from: { block: engine.blocks.get(first.id), offset: 0 } });
 """
+EMPTY_BOOK = """
+const engine = window.__tanselTest.app.library.open.engine;
+for (const block of [...engine.children]) engine.delete(block);
+const first = engine.insertPending('paragraph', { text: '' });
+await engine.commit();
+engine.selection.root.focus();
+await engine.focus({ from: { block: engine.blocks.get(first.id), offset: 0 } });
+"""
+# How far the caret's line stands above the window's bottom edge, and its height.
+CARET_CLEARANCE = """
+const node = getSelection().focusNode;
+const block = (node.nodeType === 1 ? node : node.parentElement).closest('[data-block-id]');
+const box = getSelection().getRangeAt(0).getBoundingClientRect();
+const line = box.height > 0 ? box : block.getBoundingClientRect();
+return [Math.round(innerHeight - line.bottom), Math.round(line.height)];"""
+
 # The part's label (its own text hidden, the numbered prefix drawn) and its seam's top margin.
 PART_LABEL = """
 const region = document.querySelector('.manuscript .wyst-region[data-region-type=part]');

@@ -8,7 +8,7 @@ import json
 import zipfile
 import unittest
 
-from tansel_e2e import CONTROL, ESCAPE, Session, SessionTestCase, open_new_book, press, type_keys
+from tansel_e2e import CONTROL, ESCAPE, SessionTestCase, open_new_book, pointer_click, press, type_keys
 
 END = "\ue010"
 SAVED = "document.querySelector('.save-status')?.dataset.status === 'saved'"
@@ -60,15 +60,7 @@ class FocusReturnTest(SessionTestCase):
     def pointer_click(self, selector: str) -> None:
         # The corners and the island take no press while the writer types.
         self.app.wait_for("!document.querySelector('.book-stage.typing')", timeout=10)
-        left, top, width, height = self.app.execute(
-            f"const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
-        pointer = self.app.pointer()
-        try:
-            pointer.move(int(left + width / 2), int(top + height / 2))
-            pointer.press()
-            pointer.release()
-        finally:
-            pointer.close()
+        pointer_click(self.app, selector)
 
     def write_at_the_end(self, sentence: str) -> None:
         """Ctrl+End, Enter and a sentence, with real keys into whatever has the focus."""

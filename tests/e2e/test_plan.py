@@ -7,7 +7,7 @@ Ctrl+Z gives the book back, and a placement cancelled with Escape leaves the boo
 import time
 import unittest
 
-from tansel_e2e import ALT, CONTROL, ENTER, ESCAPE, SHIFT, TAB, UP, Profile, Session, open_new_book, press
+from tansel_e2e import ALT, CONTROL, ENTER, ESCAPE, SHIFT, TAB, UP, Profile, Session, open_new_book, pointer_click, press
 
 WRITE = """
 const engine = window.__tanselTest.app.library.open.engine;
@@ -110,16 +110,7 @@ class PlacementTest(unittest.TestCase):
     def click_drawer_button(self, app):
         """Clicks the drawer's "+" with the display's own pointer, as a writer does: the press moves
         focus out of the manuscript, and the drawer must still keep the caret it had."""
-        left, top, width, height = app.execute(
-            "const r = document.querySelector('.drawer-button').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height];")
-        pointer = app.pointer()
-        try:
-            pointer.move(int(left + width / 2), int(top + height / 2))
-            pointer.press()
-            pointer.release()
-        finally:
-            pointer.close()
+        pointer_click(app, ".drawer-button")
 
     def test_a_chapter_placed_mid_scene_takes_the_rest_and_is_undone_in_one_step(self):
         profile = Profile()
