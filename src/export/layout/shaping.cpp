@@ -112,6 +112,17 @@ std::vector<bool> hyphenation_points(const std::string& text, const Hyphenator& 
   return flags;
 }
 
+// One HarfBuzz buffer per thread, emptied for each segment: making one for each costs more
+// than shaping a short segment.
+hb_buffer_t* shaping_buffer() {
+  struct Destroy {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+  };
+  thread_local std::unique_ptr<hb_buffer_t, Destroy> buffer(hb_buffer_create());
+  hb_buffer_clear_contents(buffer.get());
+  return buffer.get();
+}
+
 const Face* face_for(const std::vector<const Face*>& faces, char32_t c) {
   for (const Face* face : faces) {
     if (face->covers(c)) return face;
@@ -173,7 +184,7 @@ class Shaper {
   }
 
   void shape_segment(std::size_t start, std::size_t end, const Face* face, const TextStyle& style) {
-    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_t* buffer = shaping_buffer();
     hb_buffer_add_utf8(buffer, out_.text.data(), static_cast<int>(out_.text.size()),
                        static_cast<unsigned>(start), static_cast<int>(end - start));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -193,7 +204,6 @@ class Shaper {
                              positions[g].x_offset * scale, -positions[g].y_offset * scale,
                              infos[g].cluster, run});
     }
-    hb_buffer_destroy(buffer);
   }
 
   const ParagraphSpec& spec_;
