@@ -79,13 +79,14 @@ struct TransparentHash {
 };
 
 // A book repeats its words: each thread keeps the points it found for the words of one
-// dictionary, up to a bound.
+// dictionary, up to a bound in count and length.
 struct PointsMemo {
   const void* dictionary = nullptr;
   std::unordered_map<std::string, std::vector<std::size_t>, TransparentHash, std::equal_to<>>
       points;
 };
 constexpr std::size_t kMemoWords = 1 << 16;
+constexpr std::size_t kMemoWordBytes = 64;  // longer words are rare: not worth keeping
 
 }  // namespace
 
@@ -97,7 +98,7 @@ std::vector<std::size_t> Hyphenator::points(std::string_view word) const {
   }
   if (auto known = memo.points.find(word); known != memo.points.end()) return known->second;
   std::vector<std::size_t> found = find_points(word);
-  memo.points.emplace(word, found);
+  if (word.size() <= kMemoWordBytes) memo.points.emplace(word, found);
   return found;
 }
 
