@@ -1,7 +1,9 @@
 // Layout and PDF of a 100,000-word novel, its first preview and the re-layout after a
 // one-paragraph change, each against shaping the same text with HarfBuzz alone in the same run.
-// Targets: the whole PDF within 2x the bare shaping; the re-layout under 10% of the first layout.
+// Targets: the whole PDF within 2x the bare shaping, the layout within 1.5x (wall time; the
+// processor time is shown beside it); the re-layout under 10% of the first layout.
 #include <hb.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +24,7 @@ using namespace tansel::exports;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWords = 100000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 // Sentences of ordinary word lengths from a fixed seed, about 110 words a paragraph.
 ExportModel novel() {
@@ -86,16 +88,66 @@ ExportModel novel() {
   return model;
 }
 
-double median_seconds(const std::function<void()>& work, const std::function<void()>& before = {}) {
-  std::vector<double> times;
+// Wall and processor time of one piece of work: the layout sets paragraphs on several threads,
+// the baseline runs on one, so the processor time says what the threads cost.
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+Times timed(const std::function<void()>& work) {
+  auto start = Clock::now();
+  double cpu = process_cpu_seconds();
+  work();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), process_cpu_seconds() - cpu};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The medians of the work, of the baseline and of their ratio, the two measured by turns in
+// each round and in the other order the next round, so that a change of the machine's load
+// weighs on both alike.
+struct Paired {
+  Times work, baseline;
+  double wall_ratio, cpu_ratio;
+};
+
+Paired paired(const std::function<void()>& work, const std::function<void()>& baseline,
+              const std::function<void()>& before = {}) {
+  std::vector<double> work_wall, work_cpu, base_wall, base_cpu, wall_ratios, cpu_ratios;
   for (int round = 0; round < kRounds; ++round) {
-    if (before) before();
-    auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    Times measured, base;
+    auto measure_work = [&] {
+      if (before) before();
+      measured = timed(work);
+    };
+    if (round % 2 == 0) {
+      measure_work();
+      base = timed(baseline);
+    } else {
+      base = timed(baseline);
+      measure_work();
+    }
+    work_wall.push_back(measured.wall);
+    work_cpu.push_back(measured.cpu);
+    base_wall.push_back(base.wall);
+    base_cpu.push_back(base.cpu);
+    wall_ratios.push_back(measured.wall / base.wall);
+    cpu_ratios.push_back(measured.cpu / base.cpu);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {{median(work_wall), median(work_cpu)},
+          {median(base_wall), median(base_cpu)},
+          median(wall_ratios),
+          median(cpu_ratios)};
 }
 
 // The bare baseline: every paragraph shaped once with the body face, nothing else.
@@ -134,33 +186,33 @@ int main() {
   must(face != nullptr, "finding Literata");
   must(compile_book(model).has_value(), "warming up");
 
-  double shaping = median_seconds([&] { shape_only(model, *face); });
+  auto shaping = [&] { shape_only(model, *face); };
   std::size_t pages = 0;
-  double pdf = median_seconds(
+  Paired pdf = paired(
       [&] {
         auto laid_out = compile_book(model);
         must(laid_out.has_value(), "the layout");
         pages = (*laid_out)->pages.size();
         must(export_pdf(**laid_out).has_value(), "the PDF");
       },
-      clear_cache);
+      shaping, clear_cache);
   auto kept = compile_book(model);
   must(kept.has_value(), "the layout");
-  double writing = median_seconds([&] { must(export_pdf(**kept).has_value(), "the PDF"); });
+  Paired writing = paired([&] { must(export_pdf(**kept).has_value(), "the PDF"); }, shaping);
   PreviewState state;
-  double preview = median_seconds(
+  Paired preview = paired(
       [&] {
         auto info = export_preview(state, model);
         must(info.has_value(), "the preview");
         must(export_page_svg(state, info->id, 0).has_value(), "the first page");
       },
-      clear_cache);
-  double first_layout =
-      median_seconds([&] { must(compile_book(model).has_value(), "the layout"); }, clear_cache);
+      shaping, clear_cache);
+  Paired first_layout =
+      paired([&] { must(compile_book(model).has_value(), "the layout"); }, shaping, clear_cache);
   ExportModel changed = model;
   int round = 0;
-  double relayout = median_seconds(
-      [&] { must(compile_book(changed).has_value(), "the re-layout"); },
+  Paired relayout = paired(
+      [&] { must(compile_book(changed).has_value(), "the re-layout"); }, shaping,
       [&] {
         // A warm cache, then one paragraph changed.
         clear_cache();
@@ -170,19 +222,22 @@ int main() {
         paragraph.runs[0].text += " And then it rained, round " + std::to_string(++round) + ".";
       });
 
-  std::printf("export_bench: %d words, %zu pages\n", kWords, pages);
-  std::printf("  shaping alone (baseline)   %8.1f ms\n", shaping * 1e3);
-  std::printf("  layout and PDF             %8.1f ms  %5.2fx shaping (target <= 2x)\n", pdf * 1e3,
-              pdf / shaping);
-  std::printf("  of which PDF writing        %8.1f ms  %5.2fx shaping\n", writing * 1e3,
-              writing / shaping);
-  std::printf("  first preview (+ page 1)   %8.1f ms  %5.2fx shaping\n", preview * 1e3,
-              preview / shaping);
-  std::printf("  first layout               %8.1f ms  %5.2fx shaping\n", first_layout * 1e3,
-              first_layout / shaping);
+  auto row = [](const char* name, const Paired& measured, const char* target) {
+    std::printf("  %-26s %7.1f ms wall %5.2fx, %7.1f ms CPU %5.2fx%s\n", name,
+                measured.work.wall * 1e3, measured.wall_ratio, measured.work.cpu * 1e3,
+                measured.cpu_ratio, target);
+  };
   std::printf(
-      "  re-layout, one paragraph   %8.1f ms  %5.2fx shaping, %4.1f%% of the first layout (target "
-      "< 10%%)\n",
-      relayout * 1e3, relayout / shaping, 100 * relayout / first_layout);
+      "export_bench: %d words, %zu pages; medians of %d rounds, each against the baseline\n",
+      kWords, pages, kRounds);
+  std::printf("  %-26s %7.1f ms wall,        %7.1f ms CPU\n", "shaping alone (baseline)",
+              first_layout.baseline.wall * 1e3, first_layout.baseline.cpu * 1e3);
+  row("layout and PDF", pdf, "  (target <= 2x wall)");
+  row("of which PDF writing", writing, "");
+  row("first preview (+ page 1)", preview, "");
+  row("first layout", first_layout, "  (target <= 1.5x wall)");
+  row("re-layout, one paragraph", relayout, "");
+  std::printf("  re-layout: %4.1f%% of the first layout (target < 10%%)\n",
+              100 * relayout.work.wall / first_layout.work.wall);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tansel::exports::layout {
 namespace {
 
@@ -42,6 +44,26 @@ TEST(Hyphenation, KeepsTwoLettersBeforeAndThreeAfterABreak) {
 TEST(Hyphenation, HasNoDictionaryForOtherLanguages) {
   EXPECT_EQ(Hyphenator::for_language("de"), nullptr);
   EXPECT_EQ(Hyphenator::for_language(""), nullptr);
+}
+
+TEST(Hyphenation, AnswersARepeatedWordByItsOwnLanguageOnEveryThread) {
+  // The points found are kept per thread: asked again, in turn with the other language, and on
+  // another thread, each word keeps its language's points.
+  const Hyphenator* english = Hyphenator::for_language("en");
+  const Hyphenator* french = Hyphenator::for_language("fr");
+  ASSERT_NE(english, nullptr);
+  ASSERT_NE(french, nullptr);
+  auto check = [&] {
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(hyphenated(*english, "revolution"), "rev-o-lu-tion");
+      EXPECT_EQ(hyphenated(*french, "revolution"), "re-vo-lu-tion");
+      EXPECT_EQ(hyphenated(*english, "television"), "tele-vi-sion");
+      EXPECT_EQ(hyphenated(*english, "Television"), "Tele-vi-sion");
+    }
+  };
+  check();
+  std::thread other(check);
+  other.join();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/utf8.h"
 #include "export/layout/embedded.h"
@@ -68,7 +69,40 @@ const Hyphenator* Hyphenator::for_language(std::string_view language) {
   return nullptr;
 }
 
+namespace {
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+// A book repeats its words: each thread keeps the points it found for the words of one
+// dictionary, up to a bound in count and length.
+struct PointsMemo {
+  const void* dictionary = nullptr;
+  std::unordered_map<std::string, std::vector<std::size_t>, TransparentHash, std::equal_to<>>
+      points;
+};
+constexpr std::size_t kMemoWords = 1 << 16;
+constexpr std::size_t kMemoWordBytes = 64;  // longer words are rare: not worth keeping
+
+}  // namespace
+
 std::vector<std::size_t> Hyphenator::points(std::string_view word) const {
+  thread_local PointsMemo memo;
+  if (memo.dictionary != dictionary_ || memo.points.size() >= kMemoWords) {
+    memo.points.clear();
+    memo.dictionary = dictionary_;
+  }
+  if (auto known = memo.points.find(word); known != memo.points.end()) return known->second;
+  std::vector<std::size_t> found = find_points(word);
+  if (word.size() <= kMemoWordBytes) memo.points.emplace(word, found);
+  return found;
+}
+
+std::vector<std::size_t> Hyphenator::find_points(std::string_view word) const {
   std::vector<std::size_t> found;
   std::string lowered = lower_case(word);
   if (lowered.size() < 5) {

@@ -21,6 +21,8 @@ class Hyphenator {
   explicit Hyphenator(Dictionary* dictionary) : dictionary_(dictionary) {}
 
  private:
+  std::vector<std::size_t> find_points(std::string_view word) const;
+
   Dictionary* dictionary_;
 };
 

@@ -128,8 +128,8 @@ class OptimalBreaker {
     // The best way to reach this break for each fitness class and length of the hyphen run.
     Candidate best[4][kMaxHyphenRun + 1];
     int overfull_from = -1;
-    std::vector<int> kept;
-    kept.reserve(active_.size());
+    std::vector<int>& kept = kept_;
+    kept.clear();
     for (int index : active_) {
       const Node& node = nodes_[index];
       double r = ratio(node, b);
@@ -161,7 +161,7 @@ class OptimalBreaker {
       Candidate& slot = best[fitness][std::min(run, kMaxHyphenRun)];
       if (demerits < slot.demerits) slot = {index, demerits};
     }
-    active_ = std::move(kept);
+    active_.swap(kept);
     double least = std::numeric_limits<double>::infinity();
     for (const auto& by_run : best) {
       for (const Candidate& candidate : by_run) least = std::min(least, candidate.demerits);
@@ -189,6 +189,7 @@ class OptimalBreaker {
   std::vector<Totals> sums_;  // sums_[i]: the totals of items before i
   std::vector<Node> nodes_;
   std::vector<int> active_;
+  std::vector<int> kept_;  // the next active list, kept to spare an allocation at each break
 };
 
 }  // namespace

@@ -21,8 +21,8 @@ bool is_fixed_space(char32_t c) {
 }
 // Any space a writer may type, but the no-break ones.
 bool is_space(char32_t c) {
-  return c == U' ' || c == U'\t' ||
-         (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR && !is_fixed_space(c));
+  if (c < 0x80) return c == U' ' || c == U'\t';
+  return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR && !is_fixed_space(c);
 }
 
 // French sets a no-break space before these signs and after the opening guillemet, whatever
@@ -102,7 +102,9 @@ std::vector<bool> hyphenation_points(const std::string& text, const Hyphenator& 
   };
   for (std::size_t i = 0; i < text.size();) {
     auto [c, length] = decode_utf8(text, i);
-    if (!u_isUAlphabetic(static_cast<UChar32>(c))) {
+    bool letter = c < 0x80 ? (c | 0x20) >= U'a' && (c | 0x20) <= U'z'
+                           : u_isUAlphabetic(static_cast<UChar32>(c));
+    if (!letter) {
       finish_word(i);
       word_start = i + length;
     }
@@ -110,6 +112,17 @@ std::vector<bool> hyphenation_points(const std::string& text, const Hyphenator& 
   }
   finish_word(text.size());
   return flags;
+}
+
+// One HarfBuzz buffer per thread, emptied for each segment: making one for each costs more
+// than shaping a short segment.
+hb_buffer_t* shaping_buffer() {
+  struct Destroy {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+  };
+  thread_local std::unique_ptr<hb_buffer_t, Destroy> buffer(hb_buffer_create());
+  hb_buffer_clear_contents(buffer.get());
+  return buffer.get();
 }
 
 const Face* face_for(const std::vector<const Face*>& faces, char32_t c) {
@@ -154,7 +167,7 @@ class Shaper {
     for (std::size_t at = base; at < length;) {
       auto [cp, bytes] = decode_utf8(out_.text, at);
       bool neutral = cp == U' ' || cp == U'\n' || is_fixed_space(cp) ||
-                     u_getCombiningClass(static_cast<UChar32>(cp)) != 0;
+                     (cp >= 0x300 && u_getCombiningClass(static_cast<UChar32>(cp)) != 0);
       // A space the face lacks is set by HarfBuzz as a space of its width in that face: no
       // other face is brought in for it.
       const Face* face = !neutral                  ? face_for(faces, cp)
@@ -173,7 +186,7 @@ class Shaper {
   }
 
   void shape_segment(std::size_t start, std::size_t end, const Face* face, const TextStyle& style) {
-    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_t* buffer = shaping_buffer();
     hb_buffer_add_utf8(buffer, out_.text.data(), static_cast<int>(out_.text.size()),
                        static_cast<unsigned>(start), static_cast<int>(end - start));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -193,7 +206,6 @@ class Shaper {
                              positions[g].x_offset * scale, -positions[g].y_offset * scale,
                              infos[g].cluster, run});
     }
-    hb_buffer_destroy(buffer);
   }
 
   const ParagraphSpec& spec_;
