@@ -1,8 +1,13 @@
 #include "shell/file_drops.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
+
+#include "platform/file_io.h"
 
 namespace tansel::shell {
 
@@ -18,6 +23,31 @@ std::vector<std::string> dropped_paths(const char* const* uris) {
     g_free(host);
   }
   return paths;
+}
+
+Result<Bytes> read_dropped_file(std::string_view uri, const std::vector<std::string>& dropped,
+                                std::uint64_t most) {
+  const std::string text(uri);
+  const char* const uris[] = {text.c_str(), nullptr};
+  const auto paths = dropped_paths(uris);
+  if (paths.empty() || std::find(dropped.begin(), dropped.end(), paths.front()) == dropped.end()) {
+    return tl::unexpected(AppError::bad_request("the file was not dropped on the window"));
+  }
+  const std::filesystem::path path(paths.front());
+  const auto kind = platform::entry_kind(path);
+  if (!kind) return tl::unexpected(kind.error());
+  if (*kind != platform::EntryKind::RegularFile) {
+    return tl::unexpected(AppError::bad_request("the dropped item is not a file"));
+  }
+  auto file = platform::FileHandle::open(path);
+  if (!file) return tl::unexpected(file.error());
+  const auto size = file->size();
+  if (!size) return tl::unexpected(size.error());
+  if (*size > most) {
+    return tl::unexpected(AppError::bad_request(
+        fmt::format("the file is too large ({} bytes); the limit is {} bytes", *size, most)));
+  }
+  return file->read_rest();
 }
 
 namespace {

@@ -352,6 +352,7 @@ void Shell::create_main_window() {
                    nullptr);
   watch_file_drags(GTK_WIDGET(gtk.view),
                    [this](std::string_view kind, const std::vector<std::string>& paths) {
+                     if (kind == "drop") dropped_ = paths;
                      emit("window://drag", {{"kind", std::string(kind)}, {"paths", paths}});
                    });
   // A page (or the WebDriver ending its session) closing the view closes the window.

@@ -104,6 +104,9 @@ class Shell final : public AppHandle {
   void restart(Call& call);
   // The spell checker's dictionaries, in the order given.
   void use_spelling_dictionaries(const std::vector<std::string>& dictionaries);
+  // The local files of the last drop of files on the window (WebKitGTK shows the page no
+  // address of a local file): the only files the page may have read.
+  const std::vector<std::string>& dropped_paths() const { return dropped_; }
 
  private:
   friend class ShellBuilder;
@@ -134,6 +137,7 @@ class Shell final : public AppHandle {
   // restart starts the new one from the same place.
   std::filesystem::path program_;
   std::unique_ptr<updater::Updater> updater_;
+  std::vector<std::string> dropped_;
   int exit_status_ = 0;
   bool restart_ = false;
 };

@@ -4,6 +4,7 @@
 #include "shell/commands/shell_commands.h"
 
 #include "shell/clipboard_read.h"
+#include "shell/file_drops.h"
 #include "shell/shell.h"
 #include "shell/spelling.h"
 
@@ -60,6 +61,34 @@ void ShellCommands::clipboard_read_text(Call& call, Shell&) {
 void ShellCommands::clipboard_read_image(Call& call, Shell&) {
   read_clipboard_image(
       [resolver = call.resolver](Bytes image) { resolver.bytes(std::move(image)); });
+}
+
+void ShellCommands::window_dropped_files(Call& call, Shell& shell) {
+  std::vector<std::string> uris;
+  for (const auto& path : shell.dropped_paths()) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri != nullptr) uris.emplace_back(uri);
+    g_free(uri);
+  }
+  call.resolver.json(uris);
+}
+
+void ShellCommands::window_read_dropped_file(Call& call, Shell& shell) {
+  const nlohmann::json* args = call.json_args();
+  if (args == nullptr || !args->is_object() || !args->contains("uri") ||
+      !(*args)["uri"].is_string() || !args->contains("max") ||
+      !(*args)["max"].is_number_unsigned()) {
+    call.resolver.reply(
+        Reply{Reply::Kind::BadCall, "invalid arguments: uri is a text, max a whole number"});
+    return;
+  }
+  auto bytes = read_dropped_file((*args)["uri"].get<std::string>(), shell.dropped_paths(),
+                                 (*args)["max"].get<std::uint64_t>());
+  if (!bytes) {
+    call.resolver.reply(Reply{Reply::Kind::Failure, bytes.error().display()});
+    return;
+  }
+  call.resolver.bytes(std::move(*bytes));
 }
 
 namespace {

@@ -212,7 +212,7 @@ class LibraryPasteTest(SessionTestCase):
                                                   "text/plain": WORD_TEXT.encode()})
         self.addCleanup(owner.close)
         # Away from the new book's title field: a paste there is the field's own.
-        app.execute("document.activeElement?.blur(); document.querySelector('.stage')?.focus();")
+        app.execute("document.activeElement?.blur(); document.querySelector('.library-stage').focus();")
         app.key_chord(CONTROL, "v")
         app.wait_for("window.__tanselTest.app.imports.read?.source !== undefined", timeout=20)
         read = app.execute("const read = window.__tanselTest.app.imports.read;"

@@ -169,6 +169,8 @@ export const shellCommands = {
   clipboard_read_html: { body: "json", answer: "json" },
   clipboard_read_text: { body: "json", answer: "json" },
   clipboard_read_image: { body: "json", answer: "raw" },
+  window_dropped_files: { body: "json", answer: "json" },
+  window_read_dropped_file: { body: "json", answer: "raw" },
   webview_set_spelling_languages: { body: "json", answer: "json" },
   updater_check: { body: "json", answer: "json" },
   updater_download: { body: "json", answer: "json" },
@@ -189,6 +191,8 @@ export interface ShellCommandInputs {
   clipboard_read_html: [];
   clipboard_read_text: [];
   clipboard_read_image: [];
+  window_dropped_files: [];
+  window_read_dropped_file: [args: { uri: string; max: number }];
   webview_set_spelling_languages: [args: { book?: string; interface: string }];
   updater_check: [];
   updater_download: [];
@@ -209,6 +213,8 @@ export interface ShellCommandAnswers {
   clipboard_read_html: string;
   clipboard_read_text: string;
   clipboard_read_image: Uint8Array;
+  window_dropped_files: string[];
+  window_read_dropped_file: Uint8Array;
   webview_set_spelling_languages: null;
   updater_check: UpdateRecord | null;
   updater_download: null;

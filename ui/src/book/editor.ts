@@ -64,6 +64,8 @@ export interface BookEditorOptions {
   readonly errors?: ErrorSink;
   /** Reads the system clipboard as its owner offered it, for a paste. */
   readonly systemClipboard?: () => Promise<SystemClipboard>;
+  /** Reads the files a drop names by their `file:` addresses alone. */
+  readonly droppedFiles?: FilesConfig["droppedFiles"];
 }
 
 /** An error sink that writes the failure to the console and hands it to the page's error recorder. */
@@ -97,7 +99,7 @@ export function createBookEditor(
     keymap: Object.fromEntries(UNBOUND_COMMANDS.map((id) => [id, []])),
     placeholders: { show: "empty", text },
     countWords,
-    files: { ...BOOK_FILES, systemClipboard: options.systemClipboard },
+    files: { ...BOOK_FILES, systemClipboard: options.systemClipboard, droppedFiles: options.droppedFiles },
     errors: options.errors,
   });
 }

@@ -109,7 +109,7 @@ export { CODE, CODE_LANGUAGES, Code, codeExtension, codeFence } from "./blocks/c
 export { TOGGLE, Toggle, toggleExtension, toggleExtent } from "./blocks/toggle.svelte";
 export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
 export { FileBlock, ImageBlock, MediaBlock, VideoBlock, fileExtension, imageExtension, insertMedia, uploadFile, videoExtension, type MediaType } from "./blocks/media";
-export { Files, type FilesConfig, type IndexEntry, type EmbeddedAsset, type SystemClipboard } from "./assets/files.svelte";
+export { Files, type FilesConfig, type IndexEntry, type EmbeddedAsset, type SystemClipboard, type DroppedFile } from "./assets/files.svelte";
 export { ASSETS_MAP, DocumentBlobStore, MemoryBlobStore, type AssetMeta, type BlobStore, type BlobStoreContext } from "./assets/blob-store";
 export { MemoryOutbox, retryDelay, retrySettings, type Outbox, type OutboxRecord, type UploadHost } from "./assets/uploads.svelte";
 export * from "./assets/references";

@@ -1,7 +1,7 @@
 // The paste pipeline: a data transfer (a paste or a drop) is read by the registered paste
 // interpreters, highest priority first, or its files by the file handlers, and the fragment
 // they give is inserted (fragment.ts). A block that pastes as plain text takes the text only.
-import { Files, type SystemClipboard } from "./assets/files.svelte";
+import { Files, type DroppedFile, type SystemClipboard } from "./assets/files.svelte";
 import type { EditorBlock } from "./block.svelte";
 import { CLIPBOARD_FORMAT, type Fragment, type FragmentItem, type PasteInterpreter } from "./extension";
 import { insertFragment, type PasteTarget } from "./fragment";
@@ -153,6 +153,44 @@ async function withSystemClipboard(wyst: Wyst, transfer: DataTransfer): Promise<
   if (offered.text) transfer.setData("text/plain", offered.text);
   if (transferFiles(transfer).length === 0) for (const file of offered.files ?? []) transfer.items.add(file);
   return transfer;
+}
+
+/** The addresses of a `text/uri-list`, its comment lines left out. */
+function uriList(data: string): string[] {
+  return data
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter((line) => line !== "" && !line.startsWith("#"));
+}
+
+/**
+ * A drop's data, read before the handler waits: a drop that lists addresses and carries no file
+ * (a file manager's drag) gets as its files the local files the host reads of it, and its other
+ * addresses stay its text; any other drop is answered as it is.
+ */
+export async function withDroppedFiles(wyst: Wyst, given: DataTransfer): Promise<DataTransfer> {
+  const transfer = copiedTransfer(given);
+  const read = wyst.fileConfig.droppedFiles;
+  // WebKitGTK lists the addresses' type but shows the page no address of a local file.
+  if (!read || transferFiles(transfer).length > 0 || ![...given.types].includes("text/uri-list")) return transfer;
+  let dropped: DroppedFile[];
+  try {
+    dropped = await read(Files.get(wyst).maxFileSize ?? Number.MAX_SAFE_INTEGER);
+  } catch (error) {
+    wyst.errors(error, "droppedFiles");
+    return transfer;
+  }
+  if (dropped.length === 0) return transfer;
+  // The web view's texts name the files that are now the drop's own: only the other addresses stay.
+  const rest = uriList(transfer.getData("text/uri-list")).filter((uri) => !uri.toLowerCase().startsWith("file:"));
+  const files = new DataTransfer();
+  for (const type of transfer.types) if (!TEXT_TYPES.includes(type)) files.setData(type, transfer.getData(type));
+  if (rest.length > 0) {
+    files.setData("text/uri-list", rest.join("\r\n"));
+    files.setData("text/plain", rest.join("\n"));
+  }
+  for (const { file } of dropped) files.items.add(file);
+  return files;
 }
 
 /** A target that survives the wait for the files: an "inside" target follows its text through a cursor. */

@@ -10,6 +10,7 @@ import { tagCommits } from "../identity/authorTag";
 import type { Backend } from "../../backend/backend";
 import type { RootStore } from "../root.svelte";
 import { WritingSession as BookWritingSession } from "../writing/session.svelte";
+import { readDroppedFiles } from "./droppedFiles";
 import { readSystemClipboard } from "./systemClipboard";
 import { snapshotsFor, type Snapshots } from "./snapshots";
 
@@ -65,7 +66,7 @@ export interface BookServices {
 
 /** The services as this build has them. */
 export const defaultServices: BookServices = {
-  editor: { preset: fullPreset, systemClipboard: readSystemClipboard },
+  editor: { preset: fullPreset, systemClipboard: readSystemClipboard, droppedFiles: readDroppedFiles },
   appVersion,
   authorTag: tagCommits,
   goals: () => new BookGoals(),

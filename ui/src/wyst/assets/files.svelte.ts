@@ -47,6 +47,18 @@ export interface FilesConfig {
    * leave out the image.
    */
   systemClipboard?: () => Promise<SystemClipboard>;
+  /**
+   * The files of a drop that lists addresses and carries no file (a file manager's drag on a
+   * window's web view, which shows the page no address of a local file), each read by the host up
+   * to `most` bytes; those it cannot read are left out.
+   */
+  droppedFiles?: (most: number) => Promise<DroppedFile[]>;
+}
+
+/** A dropped address and the file the host read from it. */
+export interface DroppedFile {
+  uri: string;
+  file: File;
 }
 
 /** What the system clipboard offers; an empty text is one it does not offer. */

@@ -7,7 +7,7 @@ import { writeClipboard } from "../clipboard";
 import { CLIPBOARD_FORMAT } from "../extension";
 import type { PasteTarget } from "../fragment";
 import { currentRange, deleteRange, type BlockRange } from "../input";
-import { orderedInterpreters, runPastePipeline } from "../paste";
+import { orderedInterpreters, runPastePipeline, withDroppedFiles } from "../paste";
 import type { Wyst } from "../wyst.svelte";
 
 export const DRAG_FORMAT = "application/x-wyst-drag";
@@ -149,7 +149,9 @@ export async function handleDrop(wyst: Wyst, event: DragEvent): Promise<void> {
   if (root && document.activeElement !== root) root.focus({ preventScroll: true });
   wyst.scheduleCaretScroll();
   const own = record !== undefined && transfer.getData(DRAG_FORMAT) === record.token;
-  await dropAt(wyst, transfer, position, { source: own && !copyModifier(event) ? record : undefined });
+  // Read now: the event's data is gone once the handler waits.
+  const dropped = own ? transfer : await withDroppedFiles(wyst, transfer);
+  await dropAt(wyst, dropped, position, { source: own && !copyModifier(event) ? record : undefined });
 }
 
 /** Inserts the transfer at the target; with a source (the editor's own drag), moves its range there. */
