@@ -2,11 +2,13 @@
 with an em dash or two hyphens, drawn with the book's dash and indented like paragraphs, and
 still dialogue lines after the program is closed and started again."""
 
-import json
 import unittest
 
-from tansel_e2e import Profile, Session, click_close, open_chosen_row, open_new_book, type_keys
+from tansel_e2e import BACKSPACE, CONTROL, Profile, Session, click_close, open_chosen_row, open_new_book, type_keys, wait_value
 
+HOME = "\ue011"
+# What an empty line draws: the line break that gives it its height.
+EMPTY = "\n"
 FRENCH = {"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr"}
 # The manuscript's text blocks as [type, text], in order.
 LINES = ("[...document.querySelectorAll('.manuscript [data-block-type]')]"
@@ -34,8 +36,7 @@ EXPECTED = [
 
 class DialogueTest(unittest.TestCase):
     def wait_lines(self, app: Session, lines: list) -> None:
-        compact = json.dumps(lines, separators=(",", ":"), ensure_ascii=False)
-        app.wait_for(f"JSON.stringify({LINES}) === {json.dumps(compact)}", timeout=10)
+        wait_value(app, f"return {LINES};", lines)
 
     def assert_drawn(self, app: Session) -> None:
         drawn = app.execute(DRAWN)
@@ -65,6 +66,26 @@ class DialogueTest(unittest.TestCase):
             self.wait_lines(app, EXPECTED)
             self.assert_drawn(app)
 
+    def test_a_dash_typed_on_the_line_that_enter_opened_is_the_lines_own(self):
+        with Session(extra_env=FRENCH) as app:
+            open_new_book(app, "Tirets")
+            app.click(app.find(".manuscript .wyst-editor"))
+            # A French writer types the dash by habit on the line that Enter opened: it is the
+            # line's own, drawn once ("— Douze", never "— — Douze"), whether typed as an em
+            # dash, an en dash or two hyphens.
+            type_keys(app, "\u2014 Onze.\n\u2014 Douze.\n\u2013 Treize.\n-- Quatorze.")
+            lines = [["dialogue", "Onze."], ["dialogue", "Douze."], ["dialogue", "Treize."], ["dialogue", "Quatorze."]]
+            self.wait_lines(app, lines)
+            self.assertEqual([drawn[0] for drawn in app.execute(DRAWN)], ["\u2014 "] * 4)
+            # One undo gives back the dash and space as typed; Backspace at the line's start
+            # then makes it a paragraph.
+            type_keys(app, "\n\u2014 ")
+            self.wait_lines(app, lines + [["dialogue", EMPTY]])
+            app.key_chord(CONTROL, "z")
+            self.wait_lines(app, lines + [["dialogue", "\u2014 "]])
+            app.key_chord(HOME)
+            app.key_chord(BACKSPACE)
+            self.wait_lines(app, lines + [["paragraph", "\u2014 "]])
 
 if __name__ == "__main__":
     unittest.main()

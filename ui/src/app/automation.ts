@@ -49,17 +49,18 @@ export function installAutomationHook(app: RootStore): void {
     app,
     async type(text) {
       const engine = editor();
-      let node = nodesOf(engine.doc)
-        .filter((each) => each.data.get("type") === "paragraph")
-        .at(-1);
-      if (!node) {
-        node = engine.tree.createNode();
-        node.data.set("type", "paragraph");
-        node.data.setContainer("text", new LoroText());
-      }
-      const container = node.data.get("text") as LoroText;
-      container.insert(container.length, text);
-      await engine.commit();
+      await engine.transact(() => {
+        let node = nodesOf(engine.doc)
+          .filter((each) => each.data.get("type") === "paragraph")
+          .at(-1);
+        if (!node) {
+          node = engine.tree.createNode();
+          node.data.set("type", "paragraph");
+          node.data.setContainer("text", new LoroText());
+        }
+        const container = node.data.get("text") as LoroText;
+        container.insert(container.length, text);
+      });
     },
     textsOf(snapshot) {
       const doc = new LoroDoc();

@@ -353,8 +353,7 @@ export class EditorBlock {
   }
 
   transformTo(type: string, props: Props = {}): Promise<void> {
-    this.retype(type, props);
-    return this.commit();
+    return this.wyst.transact(() => this.retype(type, props));
   }
 
   retype(type: string, props: Props = {}): void {
@@ -454,8 +453,9 @@ export class EditorBlock {
     return undefined;
   }
 
-  commit(): Promise<void> {
-    return this.wyst.commit();
+  /** Writes the block's own data (a prop the view changed) in one transaction. */
+  protected writeData(change: () => void): Promise<void> {
+    return this.wyst.transact(change);
   }
 
   /**

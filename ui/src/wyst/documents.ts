@@ -46,9 +46,10 @@ export function jsonBlocksToItems(blocks: readonly unknown[]): FragmentItem[] {
 export async function importFragment(wyst: Wyst, fragment: Fragment): Promise<boolean> {
   const items = fragmentItems(wyst, fragment);
   if (items.length === 0) return false;
-  for (const root of [...wyst.children]) root.destroy();
-  for (const item of items) createPasteBlock(wyst, item, undefined);
-  await wyst.commit();
+  await wyst.transact(() => {
+    for (const root of [...wyst.children]) root.destroy();
+    for (const item of items) createPasteBlock(wyst, item, undefined);
+  });
   return true;
 }
 

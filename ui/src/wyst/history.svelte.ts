@@ -62,7 +62,8 @@ export class History {
     return this.#lastCaptured?.bookmark;
   }
 
-  async commit(options: CommitOptions = {}): Promise<void> {
+  /** Commits what the change wrote: every write reaches the document through `transact` (or a shortcut). */
+  async #commit(options: CommitOptions = {}): Promise<void> {
     const wyst = this.#wyst;
     let changes = readPendingTreeChanges(wyst.doc, wyst.tree.id);
     wyst.flattenLeafChildren(changes);
@@ -184,7 +185,7 @@ export class History {
   /** Runs the change, commits, then places the caret (on the block's live object, clamped to its text). */
   async transact(change: () => Caret | void | undefined, options: TransactOptions = {}): Promise<void> {
     const answer = change();
-    await this.commit(options);
+    await this.#commit(options);
     const caret = options.caret ?? answer ?? undefined;
     const wyst = this.#wyst;
     const live = caret && wyst.blocks.get(caret.block.id);
@@ -205,14 +206,14 @@ export class History {
     let typedStep: Promise<void> | undefined;
     if (typed !== "") {
       text.container.insert(selection.from, typed);
-      typedStep = this.commit();
+      typedStep = this.#commit();
     }
     // The transform is an undo step of its own, even when it only rewrites text.
     this.isolateUndoStep();
     this.#shortcutCaret = caretBookmark({ block, offset: selection.from + typed.length });
     try {
       transform(text);
-      await this.commit();
+      await this.#commit();
     } finally {
       this.#shortcutCaret = undefined;
     }

@@ -28,7 +28,7 @@ import type {
   TextStyle,
 } from "./extension";
 import { insertFragment, type PasteTarget } from "./fragment";
-import { History, type CommitOptions, type TransactOptions } from "./history.svelte";
+import { History, type TransactOptions } from "./history.svelte";
 import * as input from "./input";
 import * as dragDrop from "./view/dragDrop";
 import type { BlockId } from "./ids";
@@ -402,9 +402,9 @@ export class Wyst {
   }
 
   async insert(type: string, props: Props = {}, parentId?: BlockId, index?: number): Promise<EditorBlock> {
-    const block = this.insertPending(type, props, parentId, index);
-    await this.commit();
-    return this.blocks.get(block.id) ?? block;
+    let block: EditorBlock | undefined;
+    await this.transact(() => void (block = this.insertPending(type, props, parentId, index)));
+    return this.blocks.get(block!.id) ?? block!;
   }
 
   delete(block: EditorBlock): void {
@@ -418,10 +418,6 @@ export class Wyst {
   /** Wraps a placed block into a new block of its required parent type, when it needs one. */
   wrapOrphan(block: EditorBlock): EditorBlock | undefined {
     return wrapOrphan(this, block);
-  }
-
-  commit(options?: CommitOptions): Promise<void> {
-    return this.history.commit(options);
   }
 
   isolateUndoStep(): void {

@@ -41,7 +41,7 @@ describe("the book editor", () => {
     const editor = novelEditor();
     add(editor, ["chapter:Five words in this title", ["In 2024 — she left.", ["scene:Title", ["日本語の文章です"]]]]);
     add(editor, ["chapter:Empty body with title", []]);
-    await editor.commit();
+    await editor.transact(() => undefined);
     const japanese = [...new Intl.Segmenter(undefined, { granularity: "word" }).segment("日本語の文章です")].filter((s) => s.isWordLike).length;
     expect(regionsOf(editor)!.list.map((entry) => entry.wordCount)).toEqual([4 + japanese, japanese, 0]);
     expect(bookManifestFields(editor, WRITTEN)).toMatchObject({ words: 4 + japanese, format: 1, schema: 1 });
@@ -50,7 +50,7 @@ describe("the book editor", () => {
   it("reads its places again when the text's tree, a place's data or a title changes, not for the book's meta or a paragraph", async () => {
     const editor = novelEditor();
     const chapter = add(editor, ["chapter:One", ["A paragraph."]]) as RegionBlock;
-    await editor.commit();
+    await editor.transact(() => undefined);
     const regions = regionsOf(editor)!;
     const paragraph = editor.blocks.get(chapter.children[0]!.id)!.textBehavior as TextBehavior;
     const changes: [string, () => void, boolean][] = [
@@ -72,7 +72,7 @@ describe("the book editor", () => {
   it("numbers places with the book's types and shows their title placeholders", async () => {
     const editor = novelEditor();
     const part = add(editor, ["part:", [["chapter:", [["scene:", []]]], ["epilogue:", []], ["lieu:", []]]]) as RegionBlock;
-    await editor.commit();
+    await editor.transact(() => undefined);
     const labels = regionsOf(editor)!.list.map((entry) => `${entry.type}:${entry.index ?? "-"}:${entry.prefix}`);
     expect(labels).toEqual(["part:1:Part 1", "chapter:1:Chapter 1", "scene:1:Scene 1", "epilogue:-:Epilogue", "lieu:-:"]);
     const placeholders = [part, ...editor.blocksOfType(REGION)].map((block) => [(block as RegionBlock).regionType, titlePlaceholder(block)]);
@@ -104,7 +104,7 @@ describe("the book editor", () => {
     const editor = novelEditor();
     add(editor, ["chapter:Title", ["First paragraph. It ends here."]]);
     add(editor, "Later. The very end.");
-    await editor.commit();
+    await editor.transact(() => undefined);
     expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe("The very end.");
   });
 
@@ -118,7 +118,7 @@ describe("the book editor", () => {
   ] as const)("finds the last sentence with %s", async (_case, blocks, expected) => {
     const editor = novelEditor();
     for (const block of blocks as readonly Outline[]) add(editor, block);
-    await editor.commit();
+    await editor.transact(() => undefined);
     const whole = editor.serialize("text");
     expect(bookManifestFields(editor, WRITTEN).lastSentence).toBe(expected);
     expect(expected).toBe(lastSentence(typeof whole === "string" ? whole : ""));
@@ -131,7 +131,7 @@ describe("the book editor on the full preset", () => {
     const block = (await editor.insert("paragraph", { text: "abcdef" })) as TextBlock;
     const marks = ["bold", "italic", "underline", "code", "strikethrough"];
     marks.forEach((mark, i) => block.behavior.applyMark(mark, true, { from: i, to: i + 1 }));
-    await editor.commit();
+    await editor.transact(() => undefined);
     expect(block.delta.slice(0, 5).map((run) => Object.keys(run.attributes ?? {}))).toEqual(marks.map((mark) => [mark]));
     editor.destroy();
   });
@@ -162,9 +162,9 @@ describe("meta in an open book", () => {
   it("stays put when the writer undoes", async () => {
     const editor = novelEditor();
     const paragraph = add(editor, "first words");
-    await editor.commit();
+    await editor.transact(() => undefined);
     (paragraph.node.data.get("text") as LoroText).insert(11, " and more");
-    await editor.commit();
+    await editor.transact(() => undefined);
     writeMeta(editor.doc, "planOpen", true);
     writeMetaKeys(editor.doc, { goal: 1000, goalReached: { words: 1000, at: "2026-01-01T00:00:00.000Z" } }, "wyst:silent:goal");
     expect(editor.undo()).toBe(true);
@@ -208,7 +208,7 @@ describe("a new book", () => {
       editor: preset,
       fill: async (editor) => {
         add(editor, "Opening line.");
-        await editor.commit();
+        await editor.transact(() => undefined);
       },
     });
     const editor = novelEditor(snapshot);

@@ -22,7 +22,7 @@ async function goalBook(...outlines: Outline[]) {
   bindRegionTypes(editor, types);
   const places: RegionBlock[] = [];
   for (const outline of outlines) add(editor, outline);
-  await editor.commit();
+  await editor.transact(() => undefined);
   const walk = (blocks: readonly unknown[]) => {
     for (const block of blocks as RegionBlock[]) {
       if (block.type !== "region") continue;
@@ -40,7 +40,7 @@ async function goalBook(...outlines: Outline[]) {
 async function cutWords(place: RegionBlock, count: number) {
   const text = place.children[0]!.node.data.get("text") as LoroText;
   text.delete(0, count * "word ".length);
-  await place.wyst.commit();
+  await place.wyst.transact(() => undefined);
 }
 
 describe("goal values and records", () => {
@@ -111,7 +111,7 @@ describe("place goals", () => {
     expect(goals.reachedOf(places[0]!)).toBeUndefined();
     const text = places[0]!.children[0]!.node.data.get("text") as LoroText;
     text.insert(text.length, " two more");
-    await editor.commit();
+    await editor.transact(() => undefined);
     expect(goals.settle(T)).toBe(true);
     expect(goals.reachedOf(places[0]!)).toEqual({ words: 12, at: T });
   });
@@ -177,7 +177,7 @@ describe("place goals", () => {
     const { editor, goals, places } = await goalBook(["scene:", [words(3)]]);
     const text = places[0]!.children[0]!.node.data.get("text") as LoroText;
     text.insert(0, "Typed ");
-    await editor.commit();
+    await editor.transact(() => undefined);
     goals.setPlaceGoal(places[0]!, 900);
     editor.undo();
     await editor.nextTick();

@@ -57,7 +57,7 @@ export async function fixtureBook(title: string, blocks: readonly Shape[], types
   bindRegionTypes(engine, regionTypes);
   for (const block of engine.children) engine.delete(block);
   for (const shape of blocks) add(engine, shape);
-  await engine.commit();
+  await engine.transact(() => undefined);
   return { title, engine, regionTypes };
 }
 

@@ -66,7 +66,7 @@ const marking = (more: Partial<CommandDefinition>): CommandDefinition => ({
   run: (wyst, _context, option) => {
     const first = wyst.children[0]!;
     first.textBehavior!.container.insert(0, `+${(option as { id?: string } | undefined)?.id ?? ""}`);
-    void wyst.commit();
+    void wyst.transact(() => undefined);
   },
   ...more,
 });

@@ -359,7 +359,7 @@ describe("core commands", () => {
     const wyst = createWyst();
     const [a, b] = [wyst.insertPending("paragraph", { text: "a" }), wyst.insertPending("paragraph", { text: "b" })];
     wyst.children[0]?.destroy();
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     await wyst.exec("block:move-down", { block: a!.id });
     await settle();
     expect(wyst.children.map((block) => block.textBehavior?.text)).toEqual(["b", "a"]);
@@ -377,7 +377,7 @@ describe("the run of blocks a move takes", () => {
   const [x, y, z] = ["x", "y", "z"].map((text) => addParagraph(wyst, text, list.id));
   const b = addParagraph(wyst, "b");
   const name = (block: EditorBlock) => block.textBehavior?.text ?? block.type;
-  beforeAll(() => wyst.commit());
+  beforeAll(() => wyst.transact(() => undefined));
 
   it.each<[string, () => [EditorBlock, EditorBlock], string[]]>([
     ["one block", () => [y!, y!], ["y"]],

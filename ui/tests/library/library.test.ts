@@ -169,7 +169,7 @@ describe("opening and closing", () => {
     await addBook("a");
     await store.load();
     const book = await store.openBook("a");
-    await book.engine!.commit();
+    await book.engine!.transact(() => undefined);
     book.setPlanOpen(true);
     back.gates.journal_trim.hold();
     let closed = false;

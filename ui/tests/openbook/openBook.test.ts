@@ -42,7 +42,7 @@ async function type(book: OpenBook, text: string): Promise<void> {
   const node = engine.tree.getNodes().find((each) => each.data.get("type") === "paragraph")!;
   const container = node.data.get("text") as LoroText;
   container.insert(container.length, text);
-  await engine.commit();
+  await engine.transact(() => undefined);
 }
 
 const saves = (back: FakeBackend) => back.count("book_save") + back.count("book_save_with_entries");

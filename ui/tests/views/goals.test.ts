@@ -126,7 +126,7 @@ describe("the goal popover", () => {
     const editor = createBookEditor(undefined, types, { preset: fullPreset });
     bindRegionTypes(editor, types);
     add(editor, ["scene:", [words(count)]]);
-    await editor.commit();
+    await editor.transact(() => undefined);
     const goals = new BookGoals();
     goals.load(editor);
     const place = regionsOf(editor)!.list[0]!;

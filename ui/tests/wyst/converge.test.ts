@@ -22,21 +22,21 @@ describe("two documents edited apart", () => {
     const list = a.insertPending("list");
     addParagraph(a, "item", list.id);
     addParagraph(a, "shared end");
-    await a.commit();
+    await a.transact(() => undefined);
     const b = makeWyst({ stableIds, snapshot: a.doc.export({ mode: "snapshot" }) });
     b.doc.setPeerId(2);
 
     textOf(a, 0).insert(6, " A");
     addParagraph(a, "only A");
     a.delete(a.children[2]!);
-    await a.commit();
+    await a.transact(() => undefined);
 
     textOf(b, 0).insert(0, "B ");
     const moved = b.children[2]!;
     b.tree.move(moved.id, list.id, 0);
     addParagraph(b, "only B", list.id);
     b.insertPending("list-item", { text: "under a leaf" }, b.children[0]!.id);
-    await b.commit();
+    await b.transact(() => undefined);
 
     exchange(a, b);
     expect(outline(a.children)).toEqual(outline(b.children));

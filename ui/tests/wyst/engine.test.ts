@@ -58,7 +58,7 @@ describe("engine construction from extensions", () => {
     const seen: number[] = [];
     const source = makeWyst();
     addParagraph(source, "x");
-    void source.commit();
+    void source.transact(() => undefined);
     new Wyst({
       snapshot: source.doc.export({ mode: "snapshot" }),
       extensions: [...blockExtensions, extension("init", { hooks: { onInit: (wyst) => void seen.push(wyst.children.length) } })],
@@ -166,7 +166,7 @@ describe("engine serializers", () => {
     const list = wyst.insertPending("list");
     addParagraph(wyst, "");
     addParagraph(wyst, "Two.");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const listBlock = wyst.blocks.get(list.id)!;
     listBlock.serializers.set("json", () => ({ type: "list", children: [{ content: [{ text: "a" }] }, { content: "b" }] }));
     const json = wyst.serialize("json") as { version: string; blocks: unknown[] };
@@ -181,12 +181,12 @@ describe("trailing caret", () => {
   it("puts the caret at the end of the last text block, or opens a default block after a non-text one", async () => {
     const wyst = makeWyst();
     const last = addParagraph(wyst, "end");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     mount(wyst);
     expect(await wyst.openTrailingCaret()).toBe(last);
     expect(document.getSelection()!.anchorOffset).toBe(3);
     const image = EditorBlock.create(wyst, "image");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.lastVisibleBlock!.id).toBe(image.id);
     const opened = await wyst.openTrailingCaret();
     await settle();
@@ -199,7 +199,7 @@ describe("trailing caret", () => {
   it("opens it on a primary press below a last block without text", async () => {
     const wyst = makeWyst();
     EditorBlock.create(wyst, "image");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const root = mount(wyst);
     const image = wyst.children[0]!;
     image.element!.getBoundingClientRect = () => ({ bottom: 100 }) as DOMRect;
@@ -245,7 +245,7 @@ describe("the errors sink", () => {
       ],
     });
     addParagraph(wyst, "text");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     wyst.children[0]!.serializers.set("broken", broken);
     await run(wyst);
     expect(seen).toEqual([["Error: broken", source]]);

@@ -11,7 +11,7 @@ afterEach(() => {
 async function editor(texts: string[], options = {}) {
   const wyst = makeWyst(options);
   const blocks = texts.map((text) => addParagraph(wyst, text));
-  await wyst.commit({ origin: "wyst:silent:setup" });
+  await wyst.transact(() => undefined, { origin: "wyst:silent:setup" });
   mount(wyst);
   open.push(wyst);
   return { wyst, blocks };
@@ -24,7 +24,7 @@ async function type(wyst: Wyst, block: EditorBlock, offset: number, text: string
   for (const [i, char] of [...text].entries()) {
     select(wyst, [current(wyst, block), offset + i]);
     current(wyst, block).textBehavior!.container.insert(offset + i, char);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     wyst.selection.setCursor(current(wyst, block), offset + i + 1);
   }
 }
@@ -33,7 +33,7 @@ async function type(wyst: Wyst, block: EditorBlock, offset: number, text: string
 async function backspace(wyst: Wyst, block: EditorBlock, offset: number) {
   select(wyst, [current(wyst, block), offset]);
   current(wyst, block).textBehavior!.container.delete(offset - 1, 1);
-  await wyst.commit();
+  await wyst.transact(() => undefined);
   wyst.selection.setCursor(current(wyst, block), offset - 1);
 }
 
@@ -44,7 +44,7 @@ async function enter(wyst: Wyst, block: EditorBlock, offset: number): Promise<Ed
   const tail = container.toString().slice(offset);
   container.delete(offset, tail.length);
   const next = wyst.insertPending("paragraph", { text: tail }, undefined, current(wyst, block).index + 1);
-  await wyst.commit();
+  await wyst.transact(() => undefined);
   wyst.selection.setCursor(current(wyst, next), 0);
   return next;
 }
@@ -100,7 +100,7 @@ describe("undo steps", () => {
     await type(wyst, blocks[0]!, 0, "abc");
     wyst.isolateUndoStep();
     blocks[0]!.textBehavior!.container.insert(3, " pasted");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     await type(wyst, blocks[0]!, 10, "xy");
     await undo(wyst);
     expect(textsOf(wyst.children)).toEqual(["abc pasted"]);
@@ -124,7 +124,7 @@ describe("undo steps", () => {
     const { wyst, blocks } = await editor(["a"]);
     await type(wyst, blocks[0]!, 1, "b");
     blocks[0]!.node.data.set("status", "uploaded");
-    await wyst.commit({ origin: "wyst:silent:files" });
+    await wyst.transact(() => undefined, { origin: "wyst:silent:files" });
     await type(wyst, blocks[0]!, 2, "c");
     while (wyst.undoManager.canUndo()) await undo(wyst);
     expect(textsOf(wyst.children)).toEqual(["a"]);
@@ -163,7 +163,7 @@ describe("selection with undo and redo", () => {
     const { wyst, blocks } = await editor(["first", "second"]);
     select(wyst, [blocks[1]!, 3], [blocks[0]!, 2]);
     blocks[0]!.textBehavior!.container.insert(0, "X");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     select(wyst, [blocks[1]!, 0]);
     await undo(wyst);
     expect(caretOf(wyst)).toEqual({ anchor: ["second", 3], focus: ["first", 2] });

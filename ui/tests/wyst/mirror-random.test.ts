@@ -85,7 +85,7 @@ describe("block mirror under random edits", { timeout: 60_000 }, () => {
       else if (choice < 0.15) wyst.redo();
       else {
         for (let edits = Math.floor(next() * 3) + 1; edits > 0; edits--) randomEdit(wyst, next);
-        await wyst.commit();
+        await wyst.transact(() => undefined);
       }
       if (next() < 0.3) {
         const fromA = a.doc.export({ mode: "update", from: b.doc.oplogVersion() });
@@ -107,7 +107,7 @@ describe("block mirror under random edits", { timeout: 60_000 }, () => {
     const wyst = makeWyst();
     for (let step = 0; step < 60; step++) {
       for (let edits = Math.floor(next() * 3) + 1; edits > 0; edits--) randomEdit(wyst, next);
-      await wyst.commit();
+      await wyst.transact(() => undefined);
       for (const node of wyst.tree.getNodes()) {
         const Class = wyst.registry.get(typeOfNode(node));
         const leaf = Class && Class !== ContainerBlock && !(Class.prototype instanceof ContainerBlock);

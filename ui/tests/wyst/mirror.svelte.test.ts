@@ -21,7 +21,7 @@ describe("block mirror", () => {
     const list = source.insertPending("list");
     addParagraph(source, "one", list.id);
     addParagraph(source, "two");
-    void source.commit();
+    void source.transact(() => undefined);
     const wyst = makeWyst({ snapshot: source.doc.export({ mode: "snapshot" }) });
     expect(outline(wyst.children)).toEqual([["list", ["one"]], "two"]);
     const [first, second] = wyst.children;
@@ -37,16 +37,16 @@ describe("block mirror", () => {
     const a = addParagraph(wyst, "a");
     const b = addParagraph(wyst, "b");
     const list = wyst.insertPending("list");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["a", "b", ["list", []]]);
     wyst.tree.move(a.id, list.id, 0);
     wyst.tree.move(b.id, list.id, 1);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual([["list", ["a", "b"]]]);
     expect([a.parent, a.index, b.index]).toEqual([list, 0, 1]);
     expect(wyst.blocks.get(a.id)).toBe(a);
     wyst.delete(list);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.children).toEqual([]);
     expect(wyst.blocks.size).toBe(0);
     expect(wyst.blocksByType.get("paragraph")?.size ?? 0).toBe(0);
@@ -55,17 +55,17 @@ describe("block mirror", () => {
   it("drops a block deleted in the commit that created it", async () => {
     const wyst = makeWyst();
     const kept = addParagraph(wyst, "kept");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const fleeting = addParagraph(wyst, "fleeting");
     wyst.delete(fleeting);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect([...wyst.blocks.values()]).toEqual([kept]);
   });
 
   it("follows imported changes of another computer", async () => {
     const wyst = makeWyst();
     const a = addParagraph(wyst, "a");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const other = peerOf(wyst, 2);
     const tree = other.getTree("blocks");
     const list = tree.createNode(undefined, 0);
@@ -81,7 +81,7 @@ describe("block mirror", () => {
   it("gives a block retyped by an import a new object of the new class", async () => {
     const wyst = makeWyst();
     const block = addParagraph(wyst, "x");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const other = peerOf(wyst, 2);
     other.getTree("blocks").getNodeByID(block.id)!.data.set("type", "list");
     other.commit();
@@ -98,7 +98,7 @@ describe("block mirror", () => {
     const wyst = makeWyst();
     const list = wyst.insertPending("list");
     const kept = addParagraph(wyst, "kept", list.id);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const other = peerOf(wyst, 2);
     other.getTree("blocks").getNodeByID(list.id)!.data.set("type", "paragraph");
     other.commit();
@@ -113,12 +113,12 @@ describe("block mirror", () => {
     const wyst = makeWyst();
     const node = wyst.tree.createNode();
     node.data.set("type", "mystery");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const block = wyst.children[0]!;
     expect(block.constructor).toBe(EditorBlock);
     expect(block.type).toBe("mystery");
     const bare = wyst.tree.createNode();
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.blocks.get(bare.id)!.type).toBe("block");
   });
 
@@ -132,13 +132,13 @@ describe("block mirror", () => {
     });
     flushSync();
     addParagraph(wyst, "a");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     flushSync();
     const b = addParagraph(wyst, "b");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     flushSync();
     wyst.tree.move(b.id, undefined, 0);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     flushSync();
     stop();
     expect(seen).toEqual([[], ["0"], ["0", "1"], ["0", "1"]]);
@@ -151,11 +151,11 @@ describe("leaf blocks never keep children", () => {
     const wyst = makeWyst();
     const host = addParagraph(wyst, "host");
     const after = addParagraph(wyst, "after");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     addParagraph(wyst, "c1", host.id);
     addParagraph(wyst, "c2", host.id);
     wyst.tree.move(after.id, host.id, 0);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["host", "after", "c1", "c2"]);
     expect(host.node.children() ?? []).toEqual([]);
   });
@@ -165,9 +165,9 @@ describe("leaf blocks never keep children", () => {
     const list = wyst.insertPending("list");
     addParagraph(wyst, "one", list.id);
     addParagraph(wyst, "two", list.id);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     list.retype("paragraph");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["", "one", "two"]);
     expect(wyst.children[0]).toBeInstanceOf(Paragraph);
   });
@@ -177,7 +177,7 @@ describe("leaf blocks never keep children", () => {
     const node = wyst.tree.createNode();
     node.data.set("type", "unknown");
     node.createNode().data.set("type", "paragraph");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(node.children()?.length).toBe(1);
   });
 });
@@ -189,7 +189,7 @@ describe("required parents", () => {
     const item = wyst.insertPending("list-item", { text: "item" });
     addParagraph(wyst, "after");
     const wrapper = wyst.wrapOrphan(item)!;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["before", ["list", ["item"]], "after"]);
     expect(wrapper.node.data.get("listType")).toBe("bullet");
     expect(wyst.wrapOrphan(wyst.blocks.get(item.id)!)).toBeUndefined();
@@ -201,7 +201,7 @@ describe("required parents", () => {
     wyst.debugging = true;
     const item = wyst.insertPending("list-item", { text: "item" });
     expect(wyst.wrapOrphan(item)).toBeUndefined();
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["item"]);
     expect(warn).toHaveBeenCalledWith("[Wyst]", 'wrapOrphan: block type "list" is not registered');
     warn.mockRestore();
@@ -226,7 +226,7 @@ describe("navigation and offsets", () => {
     const l1 = addParagraph(wyst, "l1", list.id);
     const l2 = addParagraph(wyst, "l2", list.id);
     const p2 = addParagraph(wyst, "p2");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const get = (block: EditorBlock) => wyst.blocks.get(block.id)!;
     return { wyst, p1, toggle: get(toggle), t1, list: get(list), l1, l2, p2 };
   }
@@ -256,7 +256,7 @@ describe("navigation and offsets", () => {
     const list = sized.insertPending("list");
     const a = sized.insertPending("paragraph", { text: "ab" }, list.id);
     const b = sized.insertPending("paragraph", { text: "cde" });
-    await sized.commit();
+    await sized.transact(() => undefined);
     const cases: [number, EditorBlock, number][] = [
       [0, a, 0],
       [2, a, 2],
@@ -276,7 +276,7 @@ describe("navigation and offsets", () => {
     const { wyst, p2 } = await sample();
     expect(wyst.lastVisibleBlock).toBe(p2);
     wyst.delete(p2);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.lastVisibleBlock!.textBehavior!.text).toBe("l2");
   });
 });
@@ -287,13 +287,13 @@ describe("base block behaviour", () => {
     const list = wyst.insertPending("list");
     const inner = addParagraph(wyst, "inner", list.id);
     const target = addParagraph(wyst, "target");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const listBlock = wyst.blocks.get(list.id)!;
     wyst.tree.move(target.id, undefined, 0);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     // A paragraph does not absorb a list: the list follows it, ahead of its own children moved there.
     target.consume(listBlock);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["target", ["list", []], "inner"]);
     expect(inner.parent).toBeUndefined();
   });
@@ -308,7 +308,7 @@ describe("base block behaviour", () => {
       ],
     });
     const block = addParagraph(wyst, "x");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(block.ascend("onSplit", { offset: 1 })).toBe("split");
     expect(calls).toEqual(["own"]);
     expect(block.ascend("onNothing")).toBe(false);
@@ -318,7 +318,7 @@ describe("base block behaviour", () => {
     for (const stableIds of [false, true]) {
       const wyst = makeWyst({ stableIds });
       const block = addParagraph(wyst, "x");
-      await wyst.commit();
+      await wyst.transact(() => undefined);
       const json = block.serialize("json") as Record<string, unknown>;
       expect("uid" in json).toBe(stableIds);
     }
@@ -360,7 +360,7 @@ describe("placeholders", () => {
     const empty = addParagraph(wyst, "");
     const full = addParagraph(wyst, "text");
     const other = addParagraph(wyst, "");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     mount(wyst);
     await settle();
     empty.element!.append(document.createTextNode(""));
@@ -378,7 +378,7 @@ describe("placeholders", () => {
     const paragraph = addParagraph(wyst, "");
     const list = wyst.insertPending("list");
     const item = wyst.insertPending("list-item", {}, list.id);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect([paragraph.placeholder, item.placeholder]).toEqual(["Start writing...", "item list-item"]);
     wyst.placeholders = { enabled: true, show: "empty", text: { paragraph: "" } };
     expect(paragraph.placeholder).toBe("");

@@ -13,7 +13,7 @@ describe("pending tree changes", () => {
     const wyst = makeWyst();
     const a = addParagraph(wyst, "a");
     const list = wyst.insertPending("list");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const names = new Map([[a.id, "a"], [list.id, "list"]]);
     change(wyst, { a: a.id, list: list.id });
     const changes = readPendingTreeChanges(wyst.doc, wyst.tree.id);

@@ -7,10 +7,10 @@ describe("selection ownership", () => {
   async function twoEditors() {
     const mine = makeWyst();
     const block = addParagraph(mine, "mine");
-    await mine.commit();
+    await mine.transact(() => undefined);
     const other = makeWyst();
     const foreign = addParagraph(other, "theirs");
-    await other.commit();
+    await other.transact(() => undefined);
     mount(mine);
     mount(other);
     const outside = document.createElement("p");

@@ -34,7 +34,7 @@ describe("stable ids", () => {
     expect(uids(wyst)).toEqual({ [first.id]: `u:${first.id}` });
     const block = addParagraph(wyst, "new");
     expect(block.uid).toBe(`u:${block.id}`);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.blockByUid(`u:${block.id}`)).toBe(block);
     expect(wyst.undoManager.canUndo()).toBe(true);
   });
@@ -45,7 +45,7 @@ describe("stable ids", () => {
     const other = docOf(3);
     // Both computers pasted the same block, carrying the same uid.
     const mine = node(wyst.doc, "u:shared");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const theirs = node(other, "u:shared");
     other.commit();
     wyst.importRemote(other.export({ mode: "update" }));
@@ -112,7 +112,7 @@ describe("stable ids", () => {
   it("writes no uid and finds no block with stable ids off", async () => {
     const wyst = makeWyst();
     const block = addParagraph(wyst, "x");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(block.uid).toBeUndefined();
     writeUid(wyst, block, "u:given");
     expect(block.uid).toBeUndefined();
@@ -124,7 +124,7 @@ describe("stable ids", () => {
     const empty = addParagraph(wyst, "");
     const full = addParagraph(wyst, "text");
     const other = addParagraph(wyst, "more");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const [emptyUid, fullUid] = [empty.uid, full.uid];
     expect(uidToKeep(wyst, empty, full)).toBe(fullUid);
     expect(uidToKeep(wyst, other, full)).toBeUndefined();
@@ -132,7 +132,7 @@ describe("stable ids", () => {
     swapUids(wyst, other, full);
     expect([other.uid, full.uid]).not.toContain(emptyUid);
     swapUids(wyst, empty, full);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect([empty.uid, full.uid]).toEqual([fullUid, emptyUid]);
     expect(wyst.blockByUid(fullUid!)).toBe(empty);
   });

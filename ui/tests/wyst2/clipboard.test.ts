@@ -138,7 +138,7 @@ async function withUnknownBlock(wyst: Wyst): Promise<void> {
   const node: LoroTreeNode = wyst.tree.createNode(undefined, first.index + 1);
   node.data.set("type", "gallery");
   node.data.set("caption", "Kept");
-  await wyst.commit();
+  await wyst.transact(() => undefined);
 }
 
 describe("cutting", () => {

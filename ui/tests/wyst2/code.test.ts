@@ -3,7 +3,7 @@
 // and its Markdown, HTML and JSON forms.
 import { flushSync } from "svelte";
 import { afterEach, describe, expect, it } from "vitest";
-import { CLIPBOARD_FORMAT, Code, codeFence, createWyst, type FragmentItem } from "../../src/wyst";
+import { CLIPBOARD_FORMAT, Code, codeFence, createWyst, type FragmentItem, type TextBlock } from "../../src/wyst";
 import { keydown } from "../keys/events";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
 import { readMarkdown } from "../../src/wyst";
@@ -102,7 +102,7 @@ describe("marks in a code block", () => {
     editor.input("deleteContentBackward");
     await settle();
     expect(editor.blocks()[0]!.type).toBe("paragraph");
-    expect(editor.blocks()[0]!.textBehavior!.delta).toEqual([{ insert: "axb" }]);
+    expect((editor.blocks()[0] as TextBlock).delta).toEqual([{ insert: "axb" }]);
   });
 
   it("types without a mark stored elsewhere", async () => {
@@ -111,7 +111,7 @@ describe("marks in a code block", () => {
     editor.wyst.storedMarks = { bold: true };
     editor.input("insertText", "x");
     await settle();
-    expect(editor.blocks()[0]!.textBehavior!.delta).toEqual([{ insert: "axb" }]);
+    expect((editor.blocks()[0] as TextBlock).delta).toEqual([{ insert: "axb" }]);
   });
 });
 

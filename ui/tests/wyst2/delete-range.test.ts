@@ -56,7 +56,7 @@ describe("deleting a range across blocks", () => {
       ["list", "", {}, [["list-item", "first"], ["list-item", "second item"], ["list-item", "third"]]],
     ]);
     const caret = deleteRange(wyst, { startBlock: at("Hello world"), startOffset: 6, endBlock: at("second item"), endOffset: 7 });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(caret?.offset).toBe(6);
     expect(outline(wyst.children)).toEqual(["paragraph:Hello item", ["list:", ["list-item:third"]]]);
   });
@@ -69,7 +69,7 @@ describe("deleting a range across blocks", () => {
     ]);
     const uid = at("end text").uid;
     deleteRange(wyst, { startBlock: at(""), startOffset: 0, endBlock: at("end text"), endOffset: 4 });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(["paragraph:text"]);
     expect(wyst.children[0]!.uid).toBe(uid);
   });
@@ -80,7 +80,7 @@ describe("deleting a range across blocks", () => {
       ["place", "Two", {}, [["paragraph", "a2"], ["paragraph", "b2"]]],
     ]);
     const caret = deleteRange(wyst, { startBlock: at("a1"), startOffset: 1, endBlock: at("a2"), endOffset: 1 });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual([
       ["place:One", ["paragraph:a"]],
       ["place:Two", ["paragraph:2", "paragraph:b2"]],
@@ -91,14 +91,14 @@ describe("deleting a range across blocks", () => {
   it("keeps a place's own title when the range starts in it", async () => {
     const { wyst, at } = await documentOf([["place", "Title", {}, [["paragraph", "x"], ["paragraph", "yz"]]]]);
     deleteRange(wyst, { startBlock: at("Title"), startOffset: 2, endBlock: at("yz"), endOffset: 1 });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual([["place:Title", ["paragraph:z"]]]);
   });
 
   it("merges the tail of a child into its container's own text", async () => {
     const { wyst, at } = await documentOf([["toggle", "Title", {}, [["paragraph", "x"], ["paragraph", "yz"]]]]);
     deleteRange(wyst, { startBlock: at("Title"), startOffset: 2, endBlock: at("yz"), endOffset: 1 });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual([["toggle:Tiz", []]]);
   });
 
@@ -116,7 +116,7 @@ describe("deleting a range across blocks", () => {
     const [startBlock, endBlock] = containing ? [at(to), at(from)] : [at(from), at(to)];
     const before = outline(wyst.children);
     expect(deleteRange(wyst, { startBlock, startOffset: containing ? toOffset : fromOffset, endBlock, endOffset: containing ? fromOffset : toOffset })).toBeUndefined();
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(before);
   });
 });

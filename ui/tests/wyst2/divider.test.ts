@@ -77,7 +77,7 @@ describe("the divider in a document", () => {
     await buildDocument(wyst, [["list", "", {}, [["list-item", "one", {}, [["list", "", {}, [["list-item", "", {}]]]]]]], ["paragraph", "After"]]);
     const inner = [...wyst.blocks.values()].filter((block) => block.type === "list-item").at(-1)!;
     placeDivider(wyst, inner);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.children.map((block) => block.type)).toEqual(["list", "divider", "paragraph", "paragraph"]);
     expect(wyst.children[1]).toBeInstanceOf(Divider);
   });

@@ -82,7 +82,7 @@ describe("marks on typed text", () => {
   async function boldSpan(): Promise<void> {
     const block = editor.blocks()[0] as unknown as { behavior: { applyMark(n: string, v: unknown, r: object): void } };
     block.behavior.applyMark("bold", true, { from: 0, to: 2 });
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     await settle();
   }
   const runs = () => (editor.blocks()[0] as unknown as { delta: unknown }).delta;
@@ -146,7 +146,7 @@ describe("the document never empties", () => {
       ["heading", "two"],
     ]);
     for (const block of editor.blocks()) block.destroy();
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     expect(editor.blocks().map((block) => `${block.type}:${block.textBehavior!.text}`)).toEqual(["paragraph:"]);
   });
 });

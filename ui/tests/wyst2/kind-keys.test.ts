@@ -3,7 +3,7 @@
 // on both roads a key takes (a key press, and input that comes without one: a virtual keyboard,
 // dictation). Each row gives the blocks and the caret after the key, as "text|" in its block.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { extension, type EditorBlock } from "../../src/wyst";
+import { extension } from "../../src/wyst";
 import { mountEditor, settle, type Mounted, type Shape } from "./fixtures";
 import { list, outline } from "./lists/outline";
 import { flatten } from "./shapes";
@@ -242,8 +242,8 @@ describe("input hooks", () => {
   ])("see %s once", async (_, shape, inputType, data) => {
     const seen = vi.fn();
     editor = await mountEditor(shape, { extensions: [extension("watcher", { hooks: { onBeforeInput: (_wyst, event) => seen(event.inputType) } })] });
-    const last = flatten(editor.wyst.children).findLastIndex((candidate: EditorBlock) => candidate.textBehavior !== undefined);
-    editor.select([last, 1]);
+    const blocks = flatten(editor.wyst.children);
+    editor.select([blocks.indexOf(blocks.filter((block) => block.textBehavior !== undefined).at(-1)!), 1]);
     editor.input(inputType, data);
     await settle();
     expect(seen.mock.calls).toEqual([[inputType]]);

@@ -14,7 +14,7 @@ async function marked(marks: string[]): Promise<HTMLElement | null> {
   editor = await mountEditor([["paragraph", "marked text"]], { extensions: [highlight] });
   const block = editor.blocks()[0] as TextBlock;
   for (const mark of marks) block.behavior.applyMark(mark, true, { from: 0, to: 6 });
-  await editor.wyst.commit();
+  await editor.wyst.transact(() => undefined);
   await settle();
   return block.element!.querySelector("span");
 }
@@ -52,7 +52,7 @@ function press(key: string, init: KeyboardEventInit = {}): KeyboardEvent {
 
 async function markRange(mark: string, from: number, to: number, value: unknown = true, index = 0): Promise<void> {
   (editor.blocks()[index] as TextBlock).behavior.applyMark(mark, value, { from, to });
-  await editor.wyst.commit();
+  await editor.wyst.transact(() => undefined);
   await settle();
 }
 
@@ -213,7 +213,7 @@ describe("the run renderer", () => {
     editor = await mountEditor([["paragraph", "go"]]);
     const block = editor.blocks()[0] as TextBlock;
     block.container.mark({ start: 0, end: 2 }, "link", "javascript:alert(1)");
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     await settle();
     expect(editor.root.querySelector("a")).toBeNull();
     expect(block.element!.querySelector("span")!.className).toBe("");
@@ -259,7 +259,7 @@ describe("redrawing runs", () => {
     const node = block.element!.firstChild as Text;
     const replaced = vi.spyOn(node, "replaceData");
     block.container.insert(5, ",");
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     await settle();
     expect(block.element!.firstChild).toBe(node);
     expect([node.data, replaced.mock.calls]).toEqual(["Hello, world", [[5, 0, ","]]]);
@@ -273,7 +273,7 @@ describe("redrawing runs", () => {
     const block = editor.blocks()[0] as TextBlock;
     block.behavior.removeMark("link", { from: 0, to: 6 });
     block.behavior.removeMark("bold", { from: 7, to: 11 });
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     await settle();
     expect([...block.element!.childNodes].map((node) => [node.nodeName, node.textContent])).toEqual([["#text", "marked text"]]);
   });

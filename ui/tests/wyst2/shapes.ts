@@ -12,7 +12,7 @@ export async function buildDocument(wyst: Wyst, shape: Shape): Promise<void> {
   const initial = wyst.children[0];
   build(shape);
   initial?.destroy();
-  await wyst.commit();
+  await wyst.transact(() => undefined);
 }
 
 /** The blocks in document order, containers before their children. */

@@ -63,7 +63,7 @@ describe("typing shortcuts", () => {
     editor = await mountEditor([["paragraph", "xy"]]);
     const block = editor.blocks()[0] as unknown as { behavior: { applyMark(n: string, v: unknown, r: object): void } };
     block.behavior.applyMark("code", true, { from: 0, to: 2 });
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     await settle();
     editor.select([0, 1]);
     for (const key of "*a* -- ") {

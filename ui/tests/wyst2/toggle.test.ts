@@ -93,7 +93,7 @@ describe("folding", () => {
     editor = await mountEditor([folded("T", [["paragraph", "in"]]), ["paragraph", "a"], ["paragraph", "b"]]);
     const [toggle, a, b] = editor.wyst.children as [Toggle, EditorBlock, EditorBlock];
     toggle.adoptChildren([b, a]);
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     expect(outline(editor.wyst.children)).toEqual([["toggle+", "T", [["paragraph", "in"]]], ["paragraph", "b"], ["paragraph", "a"]]);
   });
 });

@@ -240,6 +240,18 @@ export class RegionBlock extends ContainerBlock {
   // --- writing -------------------------------------------------------------
 
   setField(name: string, value: unknown, options: SetOptions = {}): boolean {
+    return this.#write(options, () => this.#setField(name, value));
+  }
+
+  /** Runs the write in a transaction of its own, unless the caller commits; answers whether it was taken. */
+  #write(options: SetOptions, write: () => boolean): boolean {
+    if (options.commit === false) return write();
+    let taken = false;
+    void this.wyst.transact(() => void (taken = write()));
+    return taken;
+  }
+
+  #setField(name: string, value: unknown): boolean {
     if (name === TITLE_FIELD.name) {
       if (value !== undefined && value !== null && typeof value !== "string") {
         console.warn(`Region title refused a non-string value: ${JSON.stringify(value)}`);
@@ -251,7 +263,6 @@ export class RegionBlock extends ContainerBlock {
       console.warn(`Region field "${name}" (${field.kind}) refused an invalid value: ${JSON.stringify(value)}`);
       return false;
     }
-    if (options.commit !== false) void this.commit();
     return true;
   }
 
@@ -280,9 +291,10 @@ export class RegionBlock extends ContainerBlock {
       console.warn(`Region type "${type}" is not declared.`);
       return false;
     }
-    this.node.data.set("regionType", type);
-    if (options.commit !== false) void this.commit();
-    return true;
+    return this.#write(options, () => {
+      this.node.data.set("regionType", type);
+      return true;
+    });
   }
 
   static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
@@ -323,9 +335,9 @@ export class RegionBlock extends ContainerBlock {
       first.type === type &&
       first.textBehavior?.text === "" &&
       !(first instanceof ContainerBlock && first.children.length > 0);
-    const target = reusable ? first : wyst.insertPending(type, {}, this.id, 0);
-    if (!reusable) await wyst.commit();
-    const block = wyst.blocks.get(target.id) ?? target;
+    let target = first;
+    if (!reusable) await wyst.transact(() => void (target = wyst.insertPending(type, {}, this.id, 0)));
+    const block = wyst.blocks.get(target!.id) ?? target!;
     wyst.selection.setCursor(block, 0);
     return block;
   }

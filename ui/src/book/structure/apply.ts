@@ -42,16 +42,17 @@ export async function applyStructure(
   if (!isAcceptable(result, current)) return false;
   const changes = childrenChanges(result, current);
   if (changes.size === 0 && !action) return false;
-  action?.();
   const tree = editor.tree;
-  for (const parent of byDepth(result, changes.keys())) {
-    changes.get(parent)!.forEach((id, index) => {
-      const node = tree.getNodeByID(id);
-      if (!node || (node.parent()?.id === parent && node.index() === index)) return;
-      tree.move(id, parent, index);
-    });
-  }
-  await editor.commit();
+  await editor.transact(() => {
+    action?.();
+    for (const parent of byDepth(result, changes.keys())) {
+      changes.get(parent)!.forEach((id, index) => {
+        const node = tree.getNodeByID(id);
+        if (!node || (node.parent()?.id === parent && node.index() === index)) return;
+        tree.move(id, parent, index);
+      });
+    }
+  });
   return true;
 }
 

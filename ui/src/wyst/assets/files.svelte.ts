@@ -619,9 +619,8 @@ export class Files implements System {
    * yet is committed first, as ordinary steps.
    */
   async silentWrite(change: () => void): Promise<void> {
-    for (let i = 0; i < SILENT_PRECOMMITS && this.wyst.doc.getPendingTxnLength() > 0; i++) void this.wyst.commit();
-    change();
-    await this.wyst.commit({ origin: SILENT_FILES_ORIGIN });
+    for (let i = 0; i < SILENT_PRECOMMITS && this.wyst.doc.getPendingTxnLength() > 0; i++) void this.wyst.transact(() => undefined);
+    await this.wyst.transact(change, { origin: SILENT_FILES_ORIGIN });
   }
 
   // ---- the document's old inline media

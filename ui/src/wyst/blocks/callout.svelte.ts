@@ -83,8 +83,7 @@ export class Callout extends TextBlock {
   setVariant(value: string): Promise<void> | undefined {
     if (!(CALLOUT_VARIANTS as readonly string[]).includes(value)) return undefined;
     this.variant = value as CalloutVariant;
-    this.node.data.set("variant", value);
-    return this.commit();
+    return this.writeData(() => this.node.data.set("variant", value));
   }
 
   cycleVariant(): Promise<void> | undefined {

@@ -128,9 +128,10 @@ export class Code extends TextBlock {
   setLanguage(value: string | undefined): Promise<void> {
     const language = languageOf(value);
     this.language = language;
-    if (language === undefined) this.node.data.delete("language");
-    else this.node.data.set("language", language);
-    return this.commit();
+    return this.writeData(() => {
+      if (language === undefined) this.node.data.delete("language");
+      else this.node.data.set("language", language);
+    });
   }
 
   /** The engine JSON holds the plain text; the fragment item its runs and the language. */

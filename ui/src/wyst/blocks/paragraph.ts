@@ -82,10 +82,7 @@ export const paragraphExtension = extension("paragraph", {
   hooks: {
     // The first block of a new document is not the writer's change: undo never takes it away.
     onInit: (wyst) => {
-      if (wyst.isEmpty) {
-        wyst.insertPending("paragraph");
-        void wyst.commit({ origin: `${SILENT_ORIGIN}:init` });
-      }
+      if (wyst.isEmpty) void wyst.transact(() => void wyst.insertPending("paragraph"), { origin: `${SILENT_ORIGIN}:init` });
     },
     onBeforeTransaction: (wyst) => keepOneBlock(wyst),
     onSplit: defaultSplit,

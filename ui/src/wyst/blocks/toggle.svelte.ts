@@ -189,8 +189,7 @@ export class Toggle extends TitledContainer {
     }
     this.#local = undefined;
     this.#stored = value;
-    this.node.data.set("collapsed", value);
-    return this.commit();
+    return this.writeData(() => this.node.data.set("collapsed", value));
   }
 
   toggleCollapsed(): Promise<void> | undefined {

@@ -50,9 +50,10 @@ export async function moveBlocks(wyst: Wyst, direction: "up" | "down", args?: un
   const neighbour = direction === "up" ? siblings[first - 1] : siblings[last + 1];
   if (!neighbour) return false;
   const bookmark = takeBookmark(wyst);
-  if (direction === "up") neighbour.node.moveAfter(siblings[last]!.node);
-  else neighbour.node.moveBefore(siblings[first]!.node);
-  await wyst.commit();
+  await wyst.transact(() => {
+    if (direction === "up") neighbour.node.moveAfter(siblings[last]!.node);
+    else neighbour.node.moveBefore(siblings[first]!.node);
+  });
   if (bookmark) await restoreBookmark(wyst, bookmark, { scroll: true });
   return true;
 }

@@ -133,7 +133,7 @@ describe("get_outline and get_stats", () => {
     const goal = (place: typeof chapter, value: unknown) => place!.block.setField("goal", value);
     goal(chapter, 1200);
     goal(scene, 1.5);
-    await book.engine.commit();
+    await book.engine.transact(() => undefined);
     const outline = JSON.parse(getOutline(book, true));
     expect(Object.keys(outline)).toEqual(["book", "words", "goal", "places"]);
     expect(outline.goal).toBeNull();

@@ -64,7 +64,7 @@ async function type(book: OpenBook, text: string, keys = true): Promise<void> {
   const container = node.data.get("text") as LoroText;
   if (keys) book.session?.keystroke();
   container.insert(container.length, text);
-  await engine.commit();
+  await engine.transact(() => undefined);
   await vi.advanceTimersByTimeAsync(0);
 }
 

@@ -22,7 +22,7 @@ describe("regions index", () => {
     const { wyst, regions } = regionEditor();
     add(wyst, ["section-1:One", []]);
     add(wyst, ["section-1:Two", [["section-2:Inner", []]]]);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(regions.list.map((entry) => entry.prefix)).toEqual(["1.", "2.", "2.1"]);
     expect(regions.list.map((entry) => entry.label)).toEqual(["1. One", "2. Two", "2.1 Inner"]);
     expect(regions.list[2]!.parent).toBe(regions.list[1]);
@@ -34,7 +34,7 @@ describe("regions index", () => {
     add(wyst, "Before anything.");
     add(wyst, ["part:", [["chapter:", [["scene:", []], ["scene:", []]]], ["interlude:", []]]]);
     add(wyst, ["part:", [["chapter:", [["scene:", []]]]]]);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(regions.list.map((entry) => `${entry.type} ${entry.index ?? "-"} ${entry.pathString} ${entry.label}`)).toEqual([
       "part 1 1 Part 1",
       "chapter 1 1.1 Chapter 1",
@@ -51,7 +51,7 @@ describe("regions index", () => {
   it("follows changes of the title and the type", async () => {
     const { wyst, regions } = regionEditor(BOOK);
     const block = add(wyst, ["chapter:Old", []]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(block.setField("title", "New\n\n  title")).toBe(true);
     await Promise.resolve();
     expect(regions.list[0]!.title).toBe("New title");
@@ -63,14 +63,14 @@ describe("regions index", () => {
   it("keeps its entries while a body paragraph is typed in, and follows an edit of the title's text", async () => {
     const { wyst, regions } = regionEditor(BOOK);
     const chapter = add(wyst, ["chapter:Old", ["one two"]]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const before = regions.list;
     (chapter.children[0]!.node.data.get("text") as LoroText).insert(7, " three");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(regions.list).toBe(before);
     expect(regions.list[0]!.wordCount).toBe(3);
     chapter.titleText.insert(3, "er");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(regions.list).not.toBe(before);
     expect(regions.list[0]!.label).toBe("Chapter 1");
     expect(regions.list[0]!.title).toBe("Older");
@@ -79,7 +79,7 @@ describe("regions index", () => {
   it("reads an undeclared type with no number and the deepest level", async () => {
     const { wyst, regions } = regionEditor(BOOK);
     add(wyst, ["mystery:Lost", []]);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(regions.list[0]).toMatchObject({ type: "mystery", def: undefined, level: 3, index: undefined, label: "Lost" });
   });
 
@@ -87,7 +87,7 @@ describe("regions index", () => {
     const { wyst, regions } = regionEditor(BOOK);
     add(wyst, ["chapter:Five words in this title", ["one two", ["scene:Title words", ["three"]]]]);
     add(wyst, ["chapter:Five words in this title", []]);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(regions.list.map((entry) => [entry.wordCount, entry.ownWordCount])).toEqual([[3, 2], [1, 1], [0, 0]]);
   });
 });
@@ -99,7 +99,7 @@ describe("structure repair", () => {
     add(wyst, ["chapter:B", []], outer.id);
     add(wyst, ["chapter:C", []], outer.id);
     add(wyst, "after");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(shape(wyst.children)).toEqual([["chapter:A", ["text"]], ["chapter:B", []], ["chapter:C", []], "after"]);
   });
 
@@ -111,17 +111,17 @@ describe("structure repair", () => {
     wyst.insertPending(REGION, { regionType: "scene", text: "one" }, list.id);
     add(wyst, "item", list.id);
     wyst.insertPending(REGION, { regionType: "scene", text: "two" }, list.id);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(shape(wyst.children)).toEqual([["list", ["item"]], ["scene:one", []], ["scene:two", []]]);
   });
 
   it("runs when only a region's type changes", async () => {
     const { wyst } = regionEditor(BOOK);
     const part = add(wyst, ["part:P", [["chapter:C", ["text"]]]]);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const chapter = (part as RegionBlock).children[0] as RegionBlock;
     chapter.setRegionType("part", { commit: false });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(shape(wyst.children)).toEqual([["part:P", []], ["part:C", ["text"]]]);
   });
 
@@ -129,10 +129,10 @@ describe("structure repair", () => {
     const { wyst } = regionEditor(BOOK);
     const part = add(wyst, ["part:P", []]);
     const scene = add(wyst, ["scene:S", []], part.id);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     wyst.tree.move(scene.id, part.id, 0);
     const chapterInScene = add(wyst, ["chapter:C", []], scene.id);
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(shape(wyst.children)).toEqual([["part:P", [["scene:S", []], ["chapter:C", []]]]]);
     expect(chapterInScene.parent?.id).toBe(part.id);
   });
@@ -151,7 +151,7 @@ describe("fields and titles", () => {
       fields: { mood: "grey", pov: "Anna", extra: 3, title: "ignored" },
       delta: [{ insert: "A\ntitle" }, { insert: "\n" }],
     }) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(warn).toHaveBeenCalledWith('Region field "mood" dropped: invalid value "grey" for its declared type.');
     expect(block.title).toBe("A title ");
     expect(block.fields).toMatchObject({ pov: "Anna", extra: 3, mood: undefined });
@@ -182,7 +182,7 @@ describe("fields and titles", () => {
     const { wyst } = regionEditor(TYPES);
     const block = wyst.insertPending(REGION, { regionType: "scene" }) as RegionBlock;
     block.node.data.setContainer("fields", new LoroMap());
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(block.setField("pov", "Anna")).toBe(true);
     expect(block.exportFields()).toEqual({ pov: "Anna" });
 
@@ -196,7 +196,7 @@ describe("fields and titles", () => {
     const [here, there] = [regionEditor(TYPES, { snapshot }).wyst, regionEditor(TYPES, { snapshot }).wyst];
     (here.children[0] as RegionBlock).setField("pov", "Anna");
     (there.children[0] as RegionBlock).setField("mood", "dark");
-    await Promise.all([here.commit(), there.commit()]);
+    await Promise.all([here.transact(() => undefined), there.transact(() => undefined)]);
     here.importRemote(there.doc.export({ mode: "update" }));
     expect((here.children[0] as RegionBlock).exportFields()).toEqual({ pov: "Anna", mood: "dark" });
   });
@@ -205,7 +205,7 @@ describe("fields and titles", () => {
     const { wyst } = regionEditor(TYPES);
     const block = wyst.insertPending(REGION, { regionType: "scene", text: "T" }) as RegionBlock;
     block.fieldsMap.set("title", "stale");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(block.exportProps()).toEqual({ regionType: "scene", fields: {} });
     expect((block.serialize("json") as { content: unknown }).content).toEqual([{ text: "T" }]);
   });
@@ -214,7 +214,7 @@ describe("fields and titles", () => {
     const { wyst } = regionEditor(BOOK);
     const withEmpty = add(wyst, ["chapter:A", [""]]) as RegionBlock;
     const withText = add(wyst, ["chapter:B", ["text"]]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const setCursor = vi.spyOn(wyst.selection, "setCursor").mockReturnValue(true);
     const reused = await withEmpty.enterBody();
     expect(reused).toBe(withEmpty.children[0]);
@@ -230,7 +230,7 @@ describe("fields and titles", () => {
   it("keys in the title: Enter goes to the body, Backspace at the start and Delete at the end do nothing, Backspace inside edits", async () => {
     const { wyst } = regionEditor(BOOK);
     const block = add(wyst, ["chapter:Title", ["body"]]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const root = document.createElement("div");
     root.setAttribute("data-wyst-root", "true");
     const element = document.createElement("div");
@@ -262,7 +262,7 @@ describe("fields and titles", () => {
   it("pasting blocks into the title joins their text with one space", async () => {
     const { wyst } = regionEditor(BOOK);
     const block = add(wyst, ["chapter:Title", []]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     vi.spyOn(wyst.selection, "setCursor").mockReturnValue(true);
     const single = [{ type: "paragraph", delta: [{ insert: "plain" }] }];
     expect(block.acceptPaste(single, { offset: 0 })).toBeUndefined();
@@ -282,7 +282,7 @@ describe("Markdown of the document", () => {
     const { wyst } = regionEditor(BOOK);
     add(wyst, ["chapter:One", ["Intro.", ["scene:", ["Inside."]]]]);
     add(wyst, "<!-- /region -->");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.serialize("markdown")).toBe(
       [
         "<!-- region:chapter {} -->\n## One",
@@ -301,7 +301,7 @@ describe("copying a region", () => {
   it("takes its title, props and every child", async () => {
     const { wyst } = regionEditor(BOOK);
     const chapter = add(wyst, ["chapter:One", ["text", ["scene:S", []]]]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(chapter.serialize("application/x-wyst+json")).toEqual({
       type: "region",
       props: { regionType: "chapter", fields: {} },
@@ -318,7 +318,7 @@ describe("HTML of a region", () => {
   it("nests the children's HTML in the section", async () => {
     const { wyst } = regionEditor(BOOK);
     const chapter = add(wyst, ["chapter:A <b>", [["scene:S", []]]]) as RegionBlock;
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(chapter.serialize("html")).toBe(
       '<section data-wyst-region="chapter" data-wyst-fields="{}"><h2>A &lt;b&gt;</h2>' +
         '<section data-wyst-region="scene" data-wyst-fields="{}"><h3>S</h3></section></section>',
@@ -343,7 +343,7 @@ describe("end lines", () => {
     const { wyst, regions } = regionEditor({ chapter: { level: 1, label: "Chapter {index}" }, scene: { level: 2, label: "", numbering: "none" } });
     add(wyst, ["chapter:One", [["scene:", ["x"]], "loose", ["scene:Named", []], ["scene:", []]]]);
     add(wyst, "after the chapter");
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     const [chapter, untitled, named, last] = regions.list;
     expect([chapter, untitled, named, last].map((entry) => hasEndLine(entry!.block))).toEqual([true, true, false, false]);
     expect(endLineText(chapter!, DEFAULT_REGION_MESSAGES)).toBe("End of Chapter 1 · outside regions");

@@ -11,7 +11,7 @@ const TITLE = [{ insert: "The " }, { insert: "dark", attributes: { bold: true } 
 async function chapter(fields: Record<string, unknown> = {}): Promise<RegionBlock> {
   const { wyst } = regionEditor(TYPES);
   const block = wyst.insertPending(REGION, { regionType: "chapter", fields, delta: TITLE }) as RegionBlock;
-  await wyst.commit();
+  await wyst.transact(() => undefined);
   return block;
 }
 
@@ -34,7 +34,7 @@ describe("marker text in the engine's own paragraphs", () => {
     const wyst = new Wyst({ stableIds: true, extensions: [paragraphExtension, richTextExtension, regionExtension({ types: TYPES })] });
     wyst.children[0]!.destroy();
     for (const text of ["<!-- /region -->", '<!-- region:chapter {"a":1} -->', "*not* a marker"]) wyst.insertPending("paragraph", { text });
-    await wyst.commit();
+    await wyst.transact(() => undefined);
     expect(wyst.serialize("markdown")).toBe(['\\<!-- /region -->', '\\<!-- region:chapter {"a":1} -->', "\\*not\\* a marker"].join("\n\n"));
     wyst.destroy();
   });

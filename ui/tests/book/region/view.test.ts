@@ -19,7 +19,7 @@ afterEach(() => {
 async function show(build: (wyst: ReturnType<typeof regionEditor>["wyst"]) => RegionBlock) {
   const { wyst } = regionEditor(TYPES);
   const block = build(wyst);
-  await wyst.commit();
+  await wyst.transact(() => undefined);
   shown = mount(RegionView, { target: document.body, props: { block } });
   flushSync();
   return { wyst, block, root: document.body.querySelector(".wyst-region") as HTMLElement };

@@ -27,7 +27,7 @@ afterEach(() => {
 async function book(outline: Outline[]): Promise<Wyst> {
   editor = regionEditor(RegionTypes.fromTemplate("novel").forWyst()).wyst;
   for (const item of outline) add(editor, item);
-  await editor.commit();
+  await editor.transact(() => undefined);
   return editor;
 }
 

@@ -11,7 +11,7 @@ const marking = (id: string, more: Partial<CommandDefinition>): CommandDefinitio
   run: (wyst: Wyst, _context, option) => {
     runs.push(id);
     wyst.children[0]?.textBehavior?.container.insert(0, `+${(option as { id?: string } | undefined)?.id ?? ""}`);
-    void wyst.commit();
+    void wyst.transact(() => undefined);
   },
   ...more,
 });

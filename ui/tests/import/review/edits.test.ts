@@ -47,7 +47,7 @@ describe("unwrapping a place", () => {
     const { editor, blockIds } = await previewOf([h("chapter", "A"), h("scene", "S"), p("s"), h("scene", "P"), p("p")]);
     // Text the writer left between the two scenes: the scene P's text would join it there.
     editor.insertPending("paragraph", { text: "late" }, blockIds.get(0)!, 1);
-    await editor.commit();
+    await editor.transact(() => undefined);
     const before = shape(editor.children);
     expect(before).toEqual([["chapter:A", [["scene:S", ["s"]], "late", ["scene:P", ["p"]]]]]);
     expect(await unwrapPlace(editor, editor.blocks.get(blockIds.get(3)!) as RegionBlock, "P")).toBe(false);

@@ -120,7 +120,7 @@ describe("the questions over a preview", () => {
     expect(states([], "drop").find((state) => state.key === "openingText:0")!.open).toBe(false);
     expect(states([], "chapter").find((state) => state.key === "openingText:0")!.open).toBe(false);
     editor.deleteNode(blockIds.get(0)!);
-    await editor.commit();
+    await editor.transact(() => undefined);
     expect([opening().answered, opening().open]).toEqual([true, false]);
   });
 

@@ -53,7 +53,7 @@ async function island({ count = 1200, goal, goalsOn = true }: { count?: number; 
   const editor = createBookEditor(undefined, types, { preset: fullPreset });
   bindRegionTypes(editor, types);
   add(editor, ["chapter:", [words(count)]]);
-  await editor.commit();
+  await editor.transact(() => undefined);
   const goals = new BookGoals();
   goals.load(editor);
   if (goal) goals.setBookGoal(goal);

@@ -19,7 +19,7 @@ const NONE: OpenState = { opened: new Set(), closed: new Set(), runs: new Set() 
 async function book(outline: Outline[]): Promise<Wyst> {
   editor = regionEditor(RegionTypes.fromTemplate("novel").forWyst()).wyst;
   for (const item of outline) add(editor, item);
-  await editor.commit();
+  await editor.transact(() => undefined);
   return editor;
 }
 

@@ -21,7 +21,7 @@ describe("the type menu of a place", () => {
   it("checks the current type, disables what cannot be given and names the parent a change leaves", async () => {
     editor = regionEditor(RegionTypes.fromTemplate("novel").forWyst()).wyst;
     add(editor, ["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]]);
-    await editor.commit();
+    await editor.transact(() => undefined);
     const regions = regionsOf(editor)!;
     const scene = regions.list.find((entry) => entry.title === "B")!;
     const model = typeMenuModel(editor, regions, scene, TYPES, (entry) => entry.title);

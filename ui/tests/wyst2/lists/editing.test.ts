@@ -124,7 +124,7 @@ describe("Enter and Backspace in items", () => {
   it("keeps a to-do list's new item unchecked", async () => {
     await at([list("todo", ["done"])], [1, 4]);
     editor.wyst.blocks.forEach((block) => block.type === "list-item" && block.node.data.set("checked", true));
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     editor.select([1, 4]);
     editor.input("insertParagraph");
     await settle();
@@ -172,7 +172,7 @@ describe("kinds and to-do items", () => {
   it("Mod-Enter checks three selected to-do items when one is unchecked, then unchecks them", async () => {
     await at([list("todo", ["a", "b", "c"])], [1, 0], [3, 1]);
     for (const [i, block] of editor.blocks().entries()) if (i === 1 || i === 3) block.node.data.set("checked", true);
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     editor.select([1, 0], [3, 1]);
     key("Enter", { ctrlKey: true });
     await settle();
@@ -206,7 +206,7 @@ describe("the normaliser", () => {
     editor = await mountEditor([list("bullet", ["a"]), list("ordered", ["x"]), list("bullet", ["b"])]);
     const [, , ordered] = editor.blocks();
     ordered!.destroy();
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     expect(outline(editor.wyst)).toEqual(["list bullet", "  item a", "  item b"]);
   });
 
@@ -238,16 +238,16 @@ describe("the normaliser", () => {
   ])("%s", async (_, shape, change, expected) => {
     editor = await mountEditor(shape);
     change(editor);
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     expect(outline(editor.wyst)).toEqual(expected);
   });
 
   it("removes a list left empty from the transaction before at the next change of the tree", async () => {
     editor = await mountEditor([["paragraph", "p"]]);
     editor.wyst.insertPending("list", { listType: "bullet" });
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     editor.wyst.insertPending("paragraph", { text: "q" });
-    await editor.wyst.commit();
+    await editor.wyst.transact(() => undefined);
     expect(outline(editor.wyst)).toEqual(["paragraph p", "paragraph q"]);
   });
 

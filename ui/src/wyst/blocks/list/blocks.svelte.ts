@@ -215,8 +215,7 @@ export class ListItem extends TitledContainer {
 
   setChecked(value: boolean): Promise<void> {
     this.checked = value;
-    this.node.data.set("checked", value);
-    return this.commit();
+    return this.writeData(() => this.node.data.set("checked", value));
   }
 
   toggleChecked(): Promise<void> | undefined {

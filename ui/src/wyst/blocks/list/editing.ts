@@ -25,12 +25,13 @@ export async function shiftItems(wyst: Wyst, direction: "in" | "out"): Promise<b
   const items = selectedItems(wyst);
   const carets = selectedCarets(wyst);
   const moved = new Set<EditorBlock>();
-  for (const item of items) {
-    if (item.parents.some((parent) => moved.has(parent))) continue;
-    if (direction === "in" ? indentItem(wyst, item.node) : outdentItem(wyst, item.node)) moved.add(item);
-  }
+  await wyst.transact(() => {
+    for (const item of items) {
+      if (item.parents.some((parent) => moved.has(parent))) continue;
+      if (direction === "in" ? indentItem(wyst, item.node) : outdentItem(wyst, item.node)) moved.add(item);
+    }
+  });
   if (moved.size === 0) return false;
-  await wyst.commit();
   if (carets) {
     const anchor = wyst.blocks.get(carets.anchor.block.id);
     const focus = wyst.blocks.get(carets.focus.block.id);
@@ -136,11 +137,12 @@ export function toggleTodos(wyst: Wyst): boolean {
   const items = selectedItems(wyst).filter((item) => item.isTodo);
   if (items.length === 0) return false;
   const value = items.some((item) => item.checked !== true);
-  for (const item of items) {
-    item.checked = value;
-    item.node.data.set("checked", value);
-  }
   wyst.isolateUndoStep();
-  void wyst.commit();
+  void wyst.transact(() => {
+    for (const item of items) {
+      item.checked = value;
+      item.node.data.set("checked", value);
+    }
+  });
   return true;
 }

@@ -130,8 +130,7 @@ export class MediaBlock extends EditorBlock {
   }
 
   setAlt(alt: string): Promise<void> {
-    this.node.data.set("alt", alt);
-    return this.wyst.commit();
+    return this.writeData(() => this.node.data.set("alt", alt));
   }
 }
 
@@ -173,9 +172,11 @@ export async function uploadFile(wyst: Wyst, type: MediaType, file: File): Promi
     wyst.warn(`file "${file.name}" refused: ${refusal.message}`);
     return wyst.insert(type, mediaNodeProps({ name: file.name, status: "rejected", reason: refusal }), parentId, index);
   }
-  const block = wyst.insertPending(type, mediaNodeProps({ name: file.name, status: "pending" }), parentId, index);
-  if (block instanceof MediaBlock) block.previewUrl = URL.createObjectURL(file);
-  await wyst.commit();
+  let block: EditorBlock | undefined;
+  await wyst.transact(() => {
+    block = wyst.insertPending(type, mediaNodeProps({ name: file.name, status: "pending" }), parentId, index);
+    if (block instanceof MediaBlock) block.previewUrl = URL.createObjectURL(file);
+  });
   let props: Props;
   try {
     const stored = await files.ingest(file);
@@ -183,10 +184,11 @@ export async function uploadFile(wyst: Wyst, type: MediaType, file: File): Promi
   } catch (error) {
     props = error instanceof FileRejectedError ? { status: "rejected", reason: error.reason } : { status: "error", reason: reasonOf("upload-failed") };
   }
-  const live = wyst.blocks.get(block.id);
-  if (!live || !wyst.tree.has(block.id) || wyst.tree.isNodeDeleted(block.id)) return undefined;
-  for (const [key, value] of Object.entries(props)) live.node.data.set(key, value as never);
-  await wyst.commit();
+  const live = wyst.blocks.get(block!.id);
+  if (!live || !wyst.tree.has(live.id) || wyst.tree.isNodeDeleted(live.id)) return undefined;
+  await wyst.transact(() => {
+    for (const [key, value] of Object.entries(props)) live.node.data.set(key, value as never);
+  });
   if (props.status === "pending") void files.uploader.upload(files.hashOf(props.ref)!);
   return live;
 }
