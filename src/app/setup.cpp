@@ -42,13 +42,17 @@ tl::expected<void, std::string> setup_app(shell::AppHandle& app,
                                           const std::vector<std::string>& arguments) {
   auto places = system_places();
   if (!places) return tl::unexpected(places.error());
-  // Journals, backups and the assistant's token are the writer's alone.
+  // Journals, backups and the assistant's token are the writer's alone, also in a data folder
+  // an earlier version made open to every local user.
   if (auto made = platform::create_folders(places->data_folder, true); !made) {
     return tl::unexpected(made.error().display());
   }
+  if (auto closed = platform::make_folder_private(places->data_folder); !closed) {
+    return tl::unexpected(closed.error().display());
+  }
   const Dirs dirs = dirs_new(places->data_folder);
 
-  start_trash_purge(dirs, places->index_path);
+  remove_interrupted_writes(dirs, places->data_folder, places->library_root);
   remove_stale_mcp_file(dirs.mcp_json);
 
   shell::StateRegistry& states = app.states();
@@ -62,6 +66,7 @@ tl::expected<void, std::string> setup_app(shell::AppHandle& app,
       !loaded) {
     return tl::unexpected(loaded.error().display());
   }
+  start_trash_purge(dirs, states);
 
   auto pending = std::make_shared<PendingOpen>();
   for (std::size_t i = 1; i < arguments.size(); ++i) opened_file_filter(*pending, arguments[i]);

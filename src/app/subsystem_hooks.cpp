@@ -3,11 +3,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/setup.h"
+#include "core/atomic_file.h"
 #include "export/commands.h"
 #include "library/library_index.h"
 #include "library/watcher.h"
@@ -28,14 +33,38 @@ void start_bridge() {
   mcp::run_bridge(std::move(state), stdin, stdout);
 }
 
-void start_trash_purge(const Dirs& dirs, const std::filesystem::path& index_path) {
+void start_trash_purge(const Dirs& dirs, shell::StateRegistry& states) {
+  std::set<std::string, std::less<>> ids;
+  {
+    const auto library = states.get<library::LibraryState>();
+    const std::lock_guard lock(library->lock);
+    for (const library::Entry& entry : library->library.books) ids.insert(entry.id);
+  }
   try {
-    std::thread([places = trash::TrashPlaces{dirs.trash, dirs.journal, dirs.backups}, index_path] {
-      trash::purge_trash_at_start(places, index_path);
+    std::thread([places = trash::TrashPlaces{dirs.trash, dirs.journal, dirs.backups},
+                 ids = std::move(ids)] {
+      trash::purge_trash_at_start(places, [&ids](std::string_view id) { return ids.contains(id); });
     }).detach();
   } catch (const std::system_error&) {
     std::fputs("failed to spawn thread\n", stderr);
     std::exit(EXIT_FAILURE);
+  }
+}
+
+void remove_interrupted_writes(const Dirs& dirs, const std::filesystem::path& data_folder,
+                               const std::filesystem::path& library_root) {
+  std::vector<std::filesystem::path> folders = {data_folder,  dirs.trash,
+                                                dirs.journal, dirs.pending_imports,
+                                                library_root, library_root / "Exports"};
+  std::error_code error;
+  for (std::filesystem::directory_iterator book(dirs.backups, error), end; !error && book != end;
+       book.increment(error)) {
+    folders.push_back(book->path());
+  }
+  std::size_t removed = 0;
+  for (const auto& folder : folders) removed += remove_leftover_siblings(folder);
+  if (removed > 0) {
+    std::fprintf(stderr, "start: removed %zu file(s) left by writes that were cut off\n", removed);
   }
 }
 

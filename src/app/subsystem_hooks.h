@@ -17,8 +17,13 @@ namespace tansel::app {
 void start_bridge();
 
 // The start-up purge of expired books, on a detached thread with its own copy of `dirs`; the
-// library index tells it which ids the library still carries.
-void start_trash_purge(const Dirs& dirs, const std::filesystem::path& index_path);
+// library as loaded (and so as its folder was scanned) tells it which ids are still books.
+void start_trash_purge(const Dirs& dirs, shell::StateRegistry& states);
+
+// Removes what writes cut off by a kill left behind (their hidden siblings) in every folder
+// the back end writes whole files into; before anything is written at this start.
+void remove_interrupted_writes(const Dirs& dirs, const std::filesystem::path& data_folder,
+                               const std::filesystem::path& library_root);
 
 // Removes mcp.json unless something accepts a connection on its port within 300 ms.
 void remove_stale_mcp_file(const std::filesystem::path& mcp_json);

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <system_error>
+
 namespace tansel {
 namespace {
 
@@ -13,12 +16,15 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 
 // Streams the whole source into the writer; answers the number of bytes copied.
 Result<std::uint64_t> copy_into(const fs::path& source, AtomicWriter& writer) {
-  auto in = FileHandle::open(source);
+  // The source is a book, which may be a link the writer made; never a pipe waited on.
+  auto in =
+      FileHandle::open_regular(source, platform::OpenMode::Read, platform::LinkPolicy::Follow);
   if (!in) return fail(in.error());
+  if (!*in) return fail(AppError::io_errno(ENOENT));
   std::vector<std::uint8_t> buffer(kCopyChunk);
   std::uint64_t copied = 0;
   for (;;) {
-    auto got = in->read_some(buffer);
+    auto got = (*in)->read_some(buffer);
     if (!got) return fail(got.error());
     if (*got == 0) return copied;
     if (auto written = writer.write(std::span(buffer).first(*got)); !written) {
@@ -32,30 +38,30 @@ void put_u32_le(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Where the new content goes: the target itself, or the file a link at the target leads to.
-Result<fs::path> destination_of(const fs::path& target) {
+// Where the new content goes: the target itself (a link there is replaced by the rename), or
+// with Follow the file a link at the target leads to.
+Result<fs::path> destination_of(const fs::path& target, LinkAtTarget links) {
+  if (links == LinkAtTarget::Replace) return target;
   auto kind = platform::entry_kind(target);
   if (!kind) return fail(kind.error());
   if (*kind != EntryKind::Link) return target;
   return platform::resolved_path(target);
 }
 
-// Clears the sibling's name: a regular file is what an interrupted write leaves; anything else
-// was put there by someone else and is left alone.
+// Clears the sibling's name. The name is this program's own: whatever is there is a leftover
+// or was planted, and goes, a link as a link (never what it names). Only a folder with
+// something in it is left alone, and the write refused: its content may be someone's.
 Result<void> clear_sibling(const fs::path& sibling) {
   auto kind = platform::entry_kind(sibling);
   if (!kind) return fail(kind.error());
-  switch (*kind) {
-    case EntryKind::Missing:
-      return {};
-    case EntryKind::RegularFile:
-      return platform::remove_file(sibling);
-    case EntryKind::Link:
-    case EntryKind::Other:
-      break;
+  if (*kind == EntryKind::Missing) return {};
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(sibling, error))) {
+    if (fs::remove(sibling, error)) return {};
+    return fail(AppError::io(
+        fmt::format("{} is a folder in the way of the write", sibling.filename().string())));
   }
-  return fail(AppError::io(
-      fmt::format("{} is in the way and is not a file this program left", sibling.string())));
+  return platform::remove_file(sibling);
 }
 
 }  // namespace
@@ -65,8 +71,22 @@ fs::path writing_path(const fs::path& target) {
   return target.parent_path() / ("." + target.filename().native() + ".writing");
 }
 
-Result<AtomicWriter> AtomicWriter::create(const fs::path& target) {
-  auto destination = destination_of(target);
+std::size_t remove_leftover_siblings(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator item(folder, error), end; !error && item != end;
+       item.increment(error)) {
+    const std::string name = item->path().filename().native();
+    if (name.size() > 9 && name.starts_with('.') && name.ends_with(".writing") &&
+        clear_sibling(item->path())) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+Result<AtomicWriter> AtomicWriter::create(const fs::path& target, LinkAtTarget links) {
+  auto destination = destination_of(target, links);
   if (!destination) return fail(destination.error());
   fs::path sibling = writing_path(*destination);
   if (auto cleared = clear_sibling(sibling); !cleared) return fail(cleared.error());

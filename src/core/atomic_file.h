@@ -18,13 +18,22 @@ using Bytes = std::vector<std::uint8_t>;
 // ".<name>.writing" beside the target.
 std::filesystem::path writing_path(const std::filesystem::path& target);
 
+// Removes the hidden siblings (".<name>.writing") that writes cut off by a kill left in the
+// folder; answers how many went. Only for a folder no write is using (at start).
+std::size_t remove_leftover_siblings(const std::filesystem::path& folder);
+
+// What a write does with a link at the target. Only a book file the library lists through a
+// link the writer made follows it, so that the book kept elsewhere receives the writing; every
+// other target's link is replaced by the new plain file, and nothing is written through it.
+enum class LinkAtTarget { Replace, Follow };
+
 // Writes the bytes to the sibling, flushes it, renames it over the target and flushes the
-// folder. On failure the sibling is removed and the target is untouched. A target that is a
-// link is written where the link leads, beside the file it names, and the link stays.
+// folder. On failure the sibling is removed and the target is untouched.
 Result<void> write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 Result<void> write_atomic(const std::filesystem::path& target, std::string_view text);
 
-// Makes the target an exact copy of the source, streaming, through the target's sibling.
+// Makes the target an exact copy of the source, streaming, through the target's sibling. The
+// source may be a link (a book kept elsewhere); a link at the target is replaced.
 Result<void> copy_via_temp(const std::filesystem::path& source,
                            const std::filesystem::path& target);
 
@@ -39,10 +48,13 @@ Result<void> move_file(const std::filesystem::path& source, const std::filesyste
 // commit(); a writer destroyed before that removes the sibling.
 class AtomicWriter {
  public:
-  // Creates the sibling as a new file. A regular file left there by an interrupted write is
-  // removed first; anything else under that name (a link, a folder) is refused, so a planted
-  // entry is never written through.
-  static Result<AtomicWriter> create(const std::filesystem::path& target);
+  // Creates the sibling as a new file. Whatever has the sibling's name (a file left by an
+  // interrupted write, a planted link, pipe or empty folder) is removed first, so nothing
+  // planted there is ever written through nor blocks the write; a folder with content in it
+  // is refused. With Follow, a link at the target is written where it
+  // leads, beside the file it names, and the link stays.
+  static Result<AtomicWriter> create(const std::filesystem::path& target,
+                                     LinkAtTarget links = LinkAtTarget::Replace);
 
   AtomicWriter(AtomicWriter&& other) noexcept;
   AtomicWriter& operator=(AtomicWriter&&) = delete;

@@ -81,7 +81,7 @@ std::string new_id() {
 }
 
 bool is_safe_id(std::string_view id) {
-  if (id.empty()) return false;
+  if (id.empty() || id.size() > kMaxIdLength) return false;
   for (const char c : id) {
     const bool ok =
         c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

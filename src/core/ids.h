@@ -16,7 +16,11 @@ std::string new_id();
 // Two lower-case hex digits per byte, in byte order.
 std::string hex_lower(std::span<const std::uint8_t> bytes);
 
-// True when `id` is non-empty and made only of ASCII letters, digits and "-".
+// The longest id: with ".journal", ".tansel" or ".pending" after it, it still names a file on
+// every file system (255 bytes a name).
+inline constexpr std::size_t kMaxIdLength = 128;
+
+// True when `id` has 1 to kMaxIdLength characters, each an ASCII letter, a digit or "-".
 bool is_safe_id(std::string_view id);
 
 // Nothing when `id` is a safe id, else BadRequest "invalid book id {id}".

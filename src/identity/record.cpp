@@ -21,6 +21,8 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxIdBytes = 64;
 constexpr std::size_t kMaxNameChars = 200;
+// Far more installations and names than one writer's computers ever meet.
+constexpr std::uint64_t kMaxRecordBytes = 4 << 20;
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -188,12 +190,10 @@ Result<Identity> new_identity() {
 }
 
 Result<Identity> load_identity(const std::filesystem::path& path) {
-  auto file = platform::FileHandle::open_existing(path);
-  if (!file) return fail(file.error());
-  if (!*file) return save_new(path, new_identity());
-  auto bytes = (*file)->read_rest();
+  auto bytes = platform::read_data_file(path, kMaxRecordBytes);
   if (!bytes) return fail(bytes.error());
-  const std::string text(bytes->begin(), bytes->end());
+  if (!*bytes) return save_new(path, new_identity());
+  const std::string text((*bytes)->begin(), (*bytes)->end());
 
   // JSON text is UTF-8 by definition, so bytes that are not fall under the damaged case too.
   if (is_valid_utf8(text)) {

@@ -92,10 +92,13 @@ Result<void> save_pending_import(const fs::path& folder, ByteView body,
 
 Result<Bytes> load_pending_import(const fs::path& folder, std::string_view id) {
   if (auto checked = check_plain_id(id); !checked) return fail(checked.error());
-  auto file = platform::FileHandle::open_existing(pending_path(folder, id));
-  if (!file) return fail(file.error());
-  if (!*file) return fail(AppError::bad_request(fmt::format("no pending import {}", id)));
-  return (*file)->read_rest();
+  // The two lengths and the three parts at their largest.
+  constexpr std::uint64_t cap =
+      8 + kPendingLimits.meta + kPendingLimits.read + kPendingLimits.snapshot;
+  auto bytes = platform::read_data_file(pending_path(folder, id), cap);
+  if (!bytes) return fail(bytes.error());
+  if (!*bytes) return fail(AppError::bad_request(fmt::format("no pending import {}", id)));
+  return std::move(**bytes);
 }
 
 Result<void> drop_pending_import(const fs::path& folder, std::string_view id) {
@@ -105,11 +108,11 @@ Result<void> drop_pending_import(const fs::path& folder, std::string_view id) {
 
 std::optional<nlohmann::json> read_pending_meta(const fs::path& path, std::uint64_t max_meta) {
   if (path.extension() != kExtension) return std::nullopt;
-  auto file = platform::FileHandle::open(path);
-  if (!file) return std::nullopt;
-  const auto length = read_exactly(*file, 0, 4);
+  auto file = platform::FileHandle::open_regular(path);
+  if (!file || !*file) return std::nullopt;
+  const auto length = read_exactly(**file, 0, 4);
   if (!length || u32_le(*length) > max_meta) return std::nullopt;
-  const auto meta = read_exactly(*file, 4, u32_le(*length));
+  const auto meta = read_exactly(**file, 4, u32_le(*length));
   if (!meta) return std::nullopt;
   auto parsed = pending_meta_id(*meta);
   if (!parsed) return std::nullopt;

@@ -16,6 +16,10 @@ namespace tansel::journal {
 // The longest update a 32-bit length can carry.
 inline constexpr std::uint64_t max_update_size = 0xFFFF'FFFFu;
 
+// The largest journal read or grown: a book's largest entry, so that whatever the journal
+// holds can still be read back into the book it belongs to.
+inline constexpr std::uint64_t max_journal_size = 268'435'456;
+
 // BadRequest when the update does not fit the 32-bit length field.
 Result<void> check_update_size(std::size_t size);
 

@@ -1,5 +1,7 @@
 #include "journal/journal_file.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 
@@ -15,12 +17,20 @@ using platform::FileHandle;
 using platform::OpenMode;
 
 // Opens the journal for appending. A missing journal (and journal folder) is created, and
-// `created` says so, so that a failed first append can remove it again.
+// `created` says so, so that a failed first append can remove it again. A link or a pipe
+// under the journal's name is no journal: it is removed and a fresh journal is made, so
+// nothing is ever written through it.
 Result<FileHandle> open_for_append(const fs::path& folder, const fs::path& path, bool& created) {
   created = false;
-  auto existing = FileHandle::open_existing(path, OpenMode::Append);
-  if (!existing) return fail(existing.error());
-  if (*existing) return std::move(**existing);
+  auto existing = FileHandle::open_regular(path, OpenMode::Append);
+  if (!existing) {
+    auto kind = platform::entry_kind(path);
+    if (!kind || *kind == platform::EntryKind::RegularFile) return fail(existing.error());
+    // A folder is not removed: unlink refuses it, and that refusal is the answer.
+    if (auto removed = platform::remove_file(path); !removed) return fail(removed.error());
+  } else if (*existing) {
+    return std::move(**existing);
+  }
   auto made = platform::create_folders(folder);
   if (!made) return fail(made.error());
   if (*made) {
@@ -49,6 +59,13 @@ Result<void> journal_append_entry(const fs::path& folder, std::string_view id,
   auto opened = open_for_append(folder, path, created);
   if (!opened) return fail(opened.error());
   FileHandle file = std::move(*opened);
+  // A journal beyond what a read takes could never be read back: the entry is refused instead.
+  auto length_now = file.size();
+  if (!length_now) return fail(length_now.error());
+  if (*length_now + 4 + update.size() > max_journal_size) {
+    return fail(AppError::io(
+        fmt::format("the journal would grow beyond {} bytes; save the book", max_journal_size)));
+  }
 
   // The bytes this call put at the end of the file. Only this book's single queue appends to
   // the file, so the length before the call is the length now less these bytes; finding it
@@ -78,18 +95,20 @@ Result<void> journal_append_entry(const fs::path& folder, std::string_view id,
 Result<std::vector<Bytes>> journal_read_entries(const fs::path& folder, std::string_view id) {
   if (auto valid = check_plain_id(id); !valid) return fail(valid.error());
   const auto path = journal_path(folder, id);
-  auto file = FileHandle::open_existing(path);
-  if (!file) return fail(file.error());
-  if (!*file) return std::vector<Bytes>{};
-  auto bytes = (*file)->read_rest();
-  if (!bytes) return fail(bytes.error());
+  auto read = platform::read_data_file(path, max_journal_size);
+  if (!read) return fail(read.error());
+  if (!*read) return std::vector<Bytes>{};
+  const Bytes& bytes = **read;
 
-  auto journal = decode_journal(*bytes);
-  if (journal.complete_length < bytes->size()) {
-    auto cut = FileHandle::open(path, OpenMode::Write).and_then([&](FileHandle out) {
-      return out.truncate(journal.complete_length);
-    });
+  auto journal = decode_journal(bytes);
+  if (journal.complete_length < bytes.size()) {
+    auto cut = FileHandle::open_regular(path, OpenMode::Write);
     if (!cut) return fail(cut.error());
+    if (*cut) {
+      if (auto cut_off = (*cut)->truncate(journal.complete_length); !cut_off) {
+        return fail(cut_off.error());
+      }
+    }
   }
   return std::move(journal.entries);
 }

@@ -70,11 +70,15 @@ struct OpeningCopy {
   fs::path path;
 };
 
-// "<seconds>.tansel" (n = 1) or "<seconds>-<n>.tansel"; any other name is not an opening copy.
-std::optional<OpeningCopy> opening_copy(const fs::path& path) {
+// The journal's copies taken at each opening are named and thinned as the book's are.
+const std::string kJournalExtension = ".journal";
+
+// "<seconds><extension>" (n = 1) or "<seconds>-<n><extension>"; any other name is not an
+// opening copy.
+std::optional<OpeningCopy> opening_copy(const fs::path& path, const std::string& extension) {
   const std::string name = path.filename().native();
-  if (!is_valid_utf8(name) || !name.ends_with(kExtension)) return std::nullopt;
-  const std::string_view stem(name.data(), name.size() - kExtension.size());
+  if (!is_valid_utf8(name) || !name.ends_with(extension)) return std::nullopt;
+  const std::string_view stem(name.data(), name.size() - extension.size());
   const std::size_t dash = stem.find('-');
   const auto seconds = decimal<std::uint64_t>(stem.substr(0, dash));
   if (!seconds) return std::nullopt;
@@ -84,11 +88,12 @@ std::optional<OpeningCopy> opening_copy(const fs::path& path) {
   return OpeningCopy{*seconds, *n, path};
 }
 
-Result<std::vector<OpeningCopy>> opening_copies(const fs::path& folder) {
+Result<std::vector<OpeningCopy>> opening_copies(const fs::path& folder,
+                                                const std::string& extension) {
   std::vector<OpeningCopy> copies;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (auto copy = opening_copy(it->path())) copies.push_back(std::move(*copy));
+    if (auto copy = opening_copy(it->path(), extension)) copies.push_back(std::move(*copy));
   }
   if (error) return fail(AppError::io(error));
   return copies;
@@ -97,19 +102,21 @@ Result<std::vector<OpeningCopy>> opening_copies(const fs::path& folder) {
 // The name of a new opening copy: its (seconds, n) must come after every copy of the same
 // second, even when thinning has freed a lower number, or the thinning would take the new copy
 // for the oldest of its second and remove it at once.
-Result<fs::path> new_opening_copy_path(const fs::path& folder, std::uint64_t now) {
-  auto copies = opening_copies(folder);
+Result<fs::path> new_opening_copy_path(const fs::path& folder, std::uint64_t now,
+                                       const std::string& extension) {
+  auto copies = opening_copies(folder, extension);
   if (!copies) return fail(copies.error());
   std::uint64_t highest = 0;
   for (const OpeningCopy& copy : *copies) {
     if (copy.seconds == now) highest = std::max<std::uint64_t>(highest, copy.n);
   }
-  return free_numbered(folder, std::to_string(now), highest + 1);
+  return free_numbered(folder, std::to_string(now), highest + 1, extension);
 }
 
 // Beyond the ten newest, keeps only the newest copy of each UTC day younger than 30 days.
-Result<void> thin_opening_copies(const fs::path& folder, std::uint64_t now) {
-  auto listed = opening_copies(folder);
+Result<void> thin_opening_copies(const fs::path& folder, std::uint64_t now,
+                                 const std::string& extension) {
+  auto listed = opening_copies(folder, extension);
   if (!listed) return fail(listed.error());
   std::vector<OpeningCopy>& copies = *listed;
   std::error_code error;
@@ -141,12 +148,14 @@ Result<fs::path> scan_backups_at(const fs::path& backups, std::string_view id, c
                                  std::uint64_t now) {
   auto folder = book_folder(backups, id);
   if (!folder) return fail(folder.error());
-  const auto target = new_opening_copy_path(*folder, now);
+  const auto target = new_opening_copy_path(*folder, now, kExtension);
   if (!target) return fail(target.error());
   auto copy = copy_to(book, *target);
   if (!copy) return copy;
   // A failed removal ends the backup with its error; the new copy stays.
-  if (auto thinned = thin_opening_copies(*folder, now); !thinned) return fail(thinned.error());
+  if (auto thinned = thin_opening_copies(*folder, now, kExtension); !thinned) {
+    return fail(thinned.error());
+  }
   return copy;
 }
 
@@ -188,8 +197,13 @@ Result<std::optional<fs::path>> backup_journal_at(const fs::path& backups, std::
   if (error) return fail(AppError::io(error));
   auto folder = book_folder(backups, id);
   if (!folder) return fail(folder.error());
-  auto copy = copy_to(journal, free_numbered(*folder, std::to_string(now), 1, ".journal"));
+  const auto target = new_opening_copy_path(*folder, now, kJournalExtension);
+  if (!target) return fail(target.error());
+  auto copy = copy_to(journal, *target);
   if (!copy) return fail(copy.error());
+  if (auto thinned = thin_opening_copies(*folder, now, kJournalExtension); !thinned) {
+    return fail(thinned.error());
+  }
   return std::optional<fs::path>(std::move(*copy));
 }
 

@@ -150,7 +150,8 @@ class Carrier {
   const CarriedStamps& stamps() const { return stamps_; }
 
   Result<ZipHandle> carry_from(const fs::path& path) {
-    auto file = platform::FileHandle::open_existing(path);
+    auto file = platform::FileHandle::open_regular(path, platform::OpenMode::Read,
+                                                   platform::LinkPolicy::Follow);
     if (!file) {
       return give_up(fmt::format("the old file cannot be opened: {}", file.error().detail()));
     }
@@ -358,8 +359,8 @@ Result<std::vector<std::string>> list_entry_names(const fs::path& path) {
 }
 
 Result<void> write_archive_atomic(const fs::path& path, std::span<const ArchiveEntry> entries,
-                                  const std::optional<CarryOptions>& carry) {
-  auto writer = AtomicWriter::create(path);
+                                  const std::optional<CarryOptions>& carry, LinkAtTarget links) {
+  auto writer = AtomicWriter::create(path, links);
   if (!writer) return fail(writer.error());
   ZipSink sink(writer->file());
   // Declared before the new archive, so that it is still open while the copies are written.
@@ -388,7 +389,11 @@ Result<void> write_archive_atomic(const fs::path& path, std::span<const ArchiveE
     old = std::move(*carried);
     stamps = carrier.stamps();
   }
-  if (zip_close(out->get()) != 0) return fail(AppError::zip(zip_error_text(out->get())));
+  if (zip_close(out->get()) != 0) {
+    // A full disk is told as the disk's failure, not as the archive library's wording of it.
+    if (sink.file_failure()) return fail(*sink.file_failure());
+    return fail(AppError::zip(zip_error_text(out->get())));
+  }
   static_cast<void>(out->release());
   if (auto restored = restore_stamps(writer->file(), stamps); !restored) return restored;
   return writer->commit();
@@ -421,7 +426,7 @@ Result<void> write_book_archive(const fs::path& path, const Manifest& manifest,
   CarryOptions carry;
   carry.keep_entry = keep_extra_entry;
   carry.lenient = lenient;
-  return write_archive_atomic(path, entries, carry);
+  return write_archive_atomic(path, entries, carry, LinkAtTarget::Follow);
 }
 
 Result<Manifest> rewrite_manifest_title(const fs::path& path, bool lenient,

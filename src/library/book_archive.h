@@ -87,9 +87,11 @@ Result<std::vector<std::string>> list_entry_names(const std::filesystem::path& p
 
 // Writes the entries in order to the hidden sibling, then (with carry options) the old file's
 // other entries raw, flushes and renames over the target. On failure the target is untouched.
+// A link at the target is replaced unless `links` follows it (a book listed through a link).
 Result<void> write_archive_atomic(const std::filesystem::path& path,
                                   std::span<const ArchiveEntry> entries,
-                                  const std::optional<CarryOptions>& carry);
+                                  const std::optional<CarryOptions>& carry,
+                                  LinkAtTarget links = LinkAtTarget::Replace);
 
 // A new book file of the three fixed entries, without carrying or limits.
 Result<void> create_book_archive(const std::filesystem::path& path, const Manifest& manifest,
@@ -97,7 +99,8 @@ Result<void> create_book_archive(const std::filesystem::path& path, const Manife
 
 using NamedEntry = std::pair<std::string, std::span<const std::uint8_t>>;
 
-// Saves a book over its file, carrying the old file's other entries within the limits.
+// Saves a book over its file, carrying the old file's other entries within the limits; a book
+// file that is a link keeps being one, and the file it names receives the writing.
 Result<void> write_book_archive(const std::filesystem::path& path, const Manifest& manifest,
                                 std::span<const std::uint8_t> snapshot,
                                 std::span<const NamedEntry> named, bool lenient);

@@ -197,7 +197,13 @@ Result<Entry> save_book(Library& library, const Manifest& manifest,
       [&](bool lenient) { return write_book_archive(path, manifest, snapshot, named, lenient); });
   if (!written) return fail(written.error());
   *entry = Entry{entry->id, std::move(path), manifest, false, false};
-  return write_index_and_answer(library, *entry);
+  // The book is saved: library.json only mirrors the entries, and the next scan writes it again.
+  // Its failure (a full data folder, say) is told here, not as the book's.
+  if (auto indexed = write_library_index(library); !indexed) {
+    fmt::print(stderr, "book {}: saved, but library.json could not be written: {}\n", entry->id,
+               indexed.error().display());
+  }
+  return *entry;
 }
 
 Result<std::vector<std::string>> entry_names_checked(const Library& library, std::string_view id) {

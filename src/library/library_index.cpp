@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -29,15 +28,18 @@ Entry entry_from_file(const fs::path& path, const Manifest& manifest) {
   return Entry{manifest.id, path, manifest, false, manifest.format > kKnownFormat};
 }
 
-// The books of library.json as the starting point; none when it cannot be used.
-std::vector<Entry> read_index(const fs::path& index_path) {
-  std::ifstream in(index_path, std::ios::binary);
-  if (!in) return {};
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return {};
-  auto index = parse_index(text);
-  if (!index || index->version != 1) return {};
-  return std::move(index->books);
+// The books of library.json as the starting point; none when it cannot be used (a folder, a
+// pipe or a link in its place, too large, damaged), and the scan rebuilds it from the folder.
+std::vector<Entry> read_index(const fs::path& index_path) noexcept {
+  try {
+    auto bytes = platform::read_data_file(index_path, kMaxIndexBytes);
+    if (!bytes || !*bytes) return {};
+    auto index = parse_index({reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size()});
+    if (!index || index->version != 1) return {};
+    return std::move(index->books);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 // The book files of the folder itself, sorted by file name (byte order of UTF-8 is code point
@@ -157,10 +159,19 @@ Result<void> apply_scan(Library& library, const FolderRead& folder) {
 }
 
 // Whether the trash holds a record for the id.
+// A record that cannot be looked up (a loop, no search right) takes no id: a new book is not
+// renumbered on the strength of it.
 bool is_trashed(const Library& library, std::string_view id) {
   if (!library.trash_folder) return false;
   auto kind = platform::entry_kind(*library.trash_folder / (std::string(id) + ".json"));
-  return !kind || *kind != platform::EntryKind::Missing;
+  return kind && *kind != platform::EntryKind::Missing;
+}
+
+// Whether the canonical path lies in the trash folder, whose files are deleted in the end.
+bool is_in_trash(const Library& library, const fs::path& canonical) {
+  if (!library.trash_folder) return false;
+  auto trash = canonical_path(*library.trash_folder);
+  return trash && canonical.parent_path() == *trash;
 }
 
 // The file is a copy of a book that keeps its id: it gets a fresh id and an entry of its own.
@@ -204,7 +215,20 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path,
   auto folder = read_folder(root);
   Library library{root, index_path, index.get(), std::nullopt, std::move(trash_folder)};
   if (!folder) return fail(folder.error());
-  if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
+  // Once a start, each book file that cannot be read is named, so that none vanishes unsaid.
+  for (std::size_t i = 0; i < folder->files.size(); ++i) {
+    if (folder->manifests[i]) continue;
+    std::fprintf(stderr, "library: passed over %s: %s\n",
+                 to_utf8_lossy(folder->files[i].filename().native()).c_str(),
+                 folder->manifests[i].error().display().c_str());
+  }
+  // library.json only mirrors what the scan found: when it cannot be written (a folder in its
+  // place, a full disk) the library is still the one scanned, and the next write tries again.
+  if (auto scanned = apply_scan(library, *folder); !scanned) {
+    std::fprintf(stderr, "library: %s could not be written: %s\n",
+                 to_utf8_lossy(index_path.filename().native()).c_str(),
+                 scanned.error().display().c_str());
+  }
   return library;
 }
 
@@ -257,6 +281,13 @@ Result<Entry> register_book_file(Library& library, const fs::path& path) {
   if (!canonical) return fail(canonical.error());
   auto manifest = open_book_manifest(*canonical);
   if (!manifest) return fail(manifest.error());
+  if (is_in_trash(library, *canonical)) {
+    // A trashed book opened by its path (from the file manager) is written to in a copy in the
+    // library, a book of its own: the words written never go to a file the trash deletes.
+    const fs::path copy = free_book_path(library.root, manifest->title);
+    if (auto copied = copy_via_temp(*canonical, copy); !copied) return fail(copied.error());
+    canonical = copy;
+  }
   auto entry = upsert_entry(library, *canonical, *manifest);
   if (!entry) return entry;
   if (auto written = write_library_index(library); !written) return fail(written.error());

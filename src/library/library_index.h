@@ -2,6 +2,7 @@
 // library.json. Every function here runs with LibraryState's lock held by the caller.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,9 @@
 #include "library/records.h"
 
 namespace tansel::library {
+
+// The largest library.json read: tens of thousands of entries, far beyond any writer's shelf.
+inline constexpr std::uint64_t kMaxIndexBytes = 16 << 20;
 
 struct Library {
   std::filesystem::path root;        // the library folder, where new books are made
@@ -32,7 +36,8 @@ struct LibraryState {
 };
 
 // Creates the library folder, starts from library.json (ignored when unreadable, unparsable or
-// of another version) and scans the folder.
+// of another version) and scans the folder. A failure to write library.json then is told on
+// standard error and does not fail the load.
 Result<Library> load_library(const std::filesystem::path& root,
                              const std::filesystem::path& index_path,
                              std::optional<std::filesystem::path> trash_folder = std::nullopt);

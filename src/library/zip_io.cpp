@@ -27,9 +27,13 @@ Result<ZipHandle> zip_from_file(platform::FileHandle file) {
 }
 
 Result<ZipHandle> open_zip(const std::filesystem::path& path) {
-  auto file = platform::FileHandle::open(path);
+  // A book may be a link the writer made to a file kept elsewhere; a pipe or a device under a
+  // book's name is refused at once rather than waited on.
+  auto file = platform::FileHandle::open_regular(path, platform::OpenMode::Read,
+                                                 platform::LinkPolicy::Follow);
   if (!file) return fail(file.error());
-  return zip_from_file(std::move(*file));
+  if (!*file) return fail(AppError::io_errno(ENOENT));
+  return zip_from_file(std::move(**file));
 }
 
 tl::expected<std::uint64_t, EntryReadFailure> read_entry_data(zip_t* archive, zip_uint64_t index,
@@ -87,11 +91,15 @@ Result<ZipHandle> ZipSink::open_archive() {
   return ZipHandle(archive);
 }
 
+zip_int64_t ZipSink::failed(int zip_code, AppError failure) {
+  if (!file_failure_) file_failure_ = std::move(failure);
+  zip_error_set(&error_, zip_code, EIO);
+  return -1;
+}
+
 zip_int64_t ZipSink::write(const void* data, zip_uint64_t length) {
-  if (!file_.write_all({static_cast<const std::uint8_t*>(data), length})) {
-    zip_error_set(&error_, ZIP_ER_WRITE, EIO);
-    return -1;
-  }
+  auto written = file_.write_all({static_cast<const std::uint8_t*>(data), length});
+  if (!written) return failed(ZIP_ER_WRITE, written.error());
   return static_cast<zip_int64_t>(length);
 }
 
@@ -112,18 +120,14 @@ zip_int64_t ZipSink::callback(void* state, void* data, zip_uint64_t length,
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &sink.error_);
       if (args == nullptr) return -1;
-      if (!sink.file_.seek(args->offset, args->whence)) {
-        zip_error_set(&sink.error_, ZIP_ER_SEEK, EIO);
-        return -1;
+      if (auto moved = sink.file_.seek(args->offset, args->whence); !moved) {
+        return sink.failed(ZIP_ER_SEEK, moved.error());
       }
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: {
       const auto at = sink.file_.seek(0, SEEK_CUR);
-      if (!at) {
-        zip_error_set(&sink.error_, ZIP_ER_TELL, EIO);
-        return -1;
-      }
+      if (!at) return sink.failed(ZIP_ER_TELL, at.error());
       return static_cast<zip_int64_t>(*at);
     }
     case ZIP_SOURCE_OPEN:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tl/expected.hpp>
 
@@ -52,14 +53,20 @@ class ZipSink {
   ~ZipSink();
 
   Result<ZipHandle> open_archive();
+  // The file's own failure behind the archive's "Write error" (a full disk, say), when a
+  // write or a seek of the file failed.
+  const std::optional<AppError>& file_failure() const { return file_failure_; }
 
  private:
   static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
                               zip_source_cmd_t command);
   zip_int64_t write(const void* data, zip_uint64_t length);
 
+  zip_int64_t failed(int zip_code, AppError failure);
+
   platform::FileHandle& file_;
   zip_error_t error_;
+  std::optional<AppError> file_failure_;
 };
 
 }  // namespace tansel::library

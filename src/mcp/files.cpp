@@ -20,6 +20,9 @@ constexpr std::size_t kTokenBytes = 32;
 constexpr std::size_t kTokenDigits = 2 * kTokenBytes;
 // Group and others: a token file any of them may read is no secret any more.
 constexpr std::uint32_t kShared = 077;
+// A token with white space around it, and a connection file with its few short members.
+constexpr std::uint64_t kMaxTokenFileBytes = 4096;
+constexpr std::uint64_t kMaxMcpFileBytes = 64 << 10;
 
 fs::path sibling_of(const fs::path& target) {
   fs::path sibling = target;
@@ -48,13 +51,11 @@ bool is_hex_digit(char c) {
 
 // A stored token, when the file is a private regular file holding one.
 std::optional<std::string> stored_token(const fs::path& path) {
-  const auto kind = platform::entry_kind(path);
-  if (!kind || *kind != platform::EntryKind::RegularFile) return std::nullopt;
-  auto file = platform::FileHandle::open(path);
-  if (!file) return std::nullopt;
-  const auto permissions = file->permissions();
+  auto file = platform::FileHandle::open_regular(path);
+  if (!file || !*file) return std::nullopt;
+  const auto permissions = (*file)->permissions();
   if (!permissions || (*permissions & kShared) != 0) return std::nullopt;
-  const auto bytes = file->read_rest();
+  const auto bytes = (*file)->read_rest(kMaxTokenFileBytes);
   if (!bytes) return std::nullopt;
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::string_view token = trim_white_space(text);
@@ -206,11 +207,9 @@ std::optional<McpFile> parse_mcp_file(std::string_view text) {
 }
 
 std::optional<McpFile> read_mcp_file(const fs::path& path) {
-  auto file = platform::FileHandle::open(path);
-  if (!file) return std::nullopt;
-  const auto bytes = file->read_rest();
-  if (!bytes) return std::nullopt;
-  return parse_mcp_file({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+  const auto bytes = platform::read_data_file(path, kMaxMcpFileBytes);
+  if (!bytes || !*bytes) return std::nullopt;
+  return parse_mcp_file({reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size()});
 }
 
 }  // namespace tansel::mcp

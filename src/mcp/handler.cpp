@@ -157,12 +157,16 @@ asio::awaitable<JsonRpcAnswer> McpHandler::call_tool(const nlohmann::json& param
     if (const auto given = params.find("name"); given != params.end() && given->is_string()) {
       name = given->get<std::string>();
     }
-    if (const auto given = params.find("arguments"); given != params.end() && given->is_object()) {
+    if (const auto given = params.find("arguments"); given != params.end()) {
+      // Arguments of another shape are not dropped and the tool run without them.
+      if (!given->is_object()) {
+        co_return tl::unexpected(
+            JsonRpcError{kInvalidParams, "tools/call `arguments` must be an object"});
+      }
       arguments = *given;
     }
   }
-  if (!name)
-    co_return tl::unexpected(JsonRpcError{kInvalidParams, "tools/call needs a tool `name`"});
+  if (!name) co_return text_result(display_text(Failed{"tools/call needs a tool `name`"}), true);
   const std::string client = client_->name();
   auto answer = co_await relay_->ask_webview(RequestKind::Call, std::move(name),
                                              std::move(arguments), client);

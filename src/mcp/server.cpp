@@ -32,6 +32,14 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(50);
 // Answers under way when the endpoint stops are short (the relay ends every wait at once); a
 // peer that keeps one from going out this long is cut off.
 constexpr auto kStopGrace = std::chrono::seconds(1);
+// A peer gets this long for a request's head, and a connection may idle this long between
+// requests: half-open connections cannot pile up and take the descriptors the writer's books
+// and crash journal need.
+constexpr auto kHeadDeadline = std::chrono::seconds(5);
+// A body of at most 1 MiB and an answer of any size have this long to go through.
+constexpr auto kTransferDeadline = std::chrono::seconds(30);
+// Connections served at once; one beyond them is closed as soon as it is accepted.
+constexpr std::size_t kMaxConnections = 256;
 
 using Strand = asio::strand<asio::io_context::executor_type>;
 using Parser = http::request_parser<http::string_body>;
@@ -80,10 +88,26 @@ Response refusal_response(unsigned version, Refusal refusal) {
 
 enum class BodyRead { Complete, TooLarge, Failed };
 
+// Reads a refused request's body and drops it, up to about kMaxBodyBytes in all, so that the
+// peer is still reading when its answer comes; past that, or on a failure, the reading ends
+// without a word (and the connection with the answer).
+asio::awaitable<void> drop_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                Parser& parser) {
+  error_code error;
+  stream.expires_after(kTransferDeadline);
+  while (!parser.is_done() && parser.get().body().size() <= kMaxBodyBytes) {
+    co_await http::async_read_some(stream, buffer, parser,
+                                   asio::redirect_error(asio::use_awaitable, error));
+    if (error) break;
+  }
+  parser.get().body().clear();
+}
+
 // Reads the body whole when it fits the limit; a body announced larger is not read at all.
 asio::awaitable<BodyRead> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                     Parser& parser, std::string& failure) {
   if (parser.is_done()) co_return BodyRead::Complete;
+  stream.expires_after(kTransferDeadline);
   if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
     co_return BodyRead::TooLarge;
   }
@@ -113,8 +137,7 @@ asio::awaitable<Response> handle_mcp_http_request(beast::tcp_stream& stream,
   std::string failure;
   if (const auto refusal = judge_request(header("origin"), header("authorization"), target,
                                          *shared.token, shared.port)) {
-    // Read and dropped so that the connection can go on; a body past the limit is not.
-    co_await read_body(stream, buffer, parser, failure);
+    co_await drop_body(stream, buffer, parser);
     co_return refusal_response(version, *refusal);
   }
   if (auto refused = check_request_head({view(request.method_string()), target, header})) {
@@ -131,6 +154,8 @@ asio::awaitable<Response> handle_mcp_http_request(beast::tcp_stream& stream,
   auto message = read_request_body(request.body(), header);
   if (auto* plain = std::get_if<PlainReply>(&message)) co_return plain_response(version, *plain);
   const JsonRpcRequest& call = std::get<JsonRpcRequest>(message);
+  // The front end may take its time to answer (the relay bounds that wait itself).
+  stream.expires_never();
   const std::shared_ptr<McpService> service = shared.services();
   const JsonRpcAnswer answer = co_await service->answer(call);
   co_return reply(version, 200, jsonrpc_response(call.id, answer).dump(), "application/json");
@@ -205,6 +230,7 @@ asio::awaitable<void> serve_mcp_connection(AcceptLoop::Impl& impl, std::uint64_t
     // The body's limit is applied once the gate has judged the head (an empty optional would
     // count as a limit of nothing in this Beast).
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream->expires_after(kHeadDeadline);
     co_await http::async_read_header(*stream, buffer, parser,
                                      asio::redirect_error(asio::use_awaitable, error));
     // A request whose head came after the stop is not taken up: the connection was idle then.
@@ -212,6 +238,7 @@ asio::awaitable<void> serve_mcp_connection(AcceptLoop::Impl& impl, std::uint64_t
     Response response = co_await handle_mcp_http_request(*stream, buffer, parser, *shared);
     // A body left unread cannot be skipped safely: the connection ends with this answer.
     response.keep_alive(parser.get().keep_alive() && parser.is_done());
+    stream->expires_after(kTransferDeadline);
     co_await http::async_write(*stream, response, asio::redirect_error(asio::use_awaitable, error));
     if (!end_answer(impl, id) || error || !response.keep_alive()) break;
   }
@@ -280,6 +307,11 @@ asio::awaitable<void> AcceptLoop::accept_connections(std::shared_ptr<AcceptLoop>
         lock.unlock();
         pause.expires_after(kAcceptPause);
         co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        continue;
+      }
+      if (impl.connections.size() >= kMaxConnections) {
+        // Refused: closed at once, so the peer learns it and no descriptor stays taken.
+        socket.close(error);
         continue;
       }
       const std::uint64_t id = impl.next_connection++;

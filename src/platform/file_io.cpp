@@ -1,13 +1,16 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -51,6 +54,10 @@ int open_flags(OpenMode mode) {
   return O_RDONLY;
 }
 
+std::string name_of(const fs::path& path) {
+  return path.filename().string();
+}
+
 }  // namespace
 
 Result<FileHandle> FileHandle::open(const fs::path& path, OpenMode mode) {
@@ -62,6 +69,29 @@ Result<std::optional<FileHandle>> FileHandle::open_existing(const fs::path& path
   if (fd >= 0) return std::optional<FileHandle>(FileHandle(fd));
   if (is_missing(-fd)) return std::optional<FileHandle>();
   return fail(AppError::io_errno(-fd));
+}
+
+Result<std::optional<FileHandle>> FileHandle::open_regular(const fs::path& path, OpenMode mode,
+                                                           LinkPolicy links) {
+  // O_NONBLOCK makes the open of a pipe with no writer answer at once; on the regular file
+  // that is all this accepts it changes nothing.
+  const int flags =
+      open_flags(mode) | O_NONBLOCK | O_NOCTTY | (links == LinkPolicy::Refuse ? O_NOFOLLOW : 0);
+  const int fd = open_or_errno(path, flags);
+  if (fd < 0) {
+    if (is_missing(-fd)) return std::optional<FileHandle>();
+    if (-fd == ELOOP && links == LinkPolicy::Refuse) {
+      return fail(AppError::io(fmt::format("{} is a link, which is not followed", name_of(path))));
+    }
+    return fail(AppError::io_errno(-fd));
+  }
+  FileHandle file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(last_error());
+  if (!S_ISREG(info.st_mode)) {
+    return fail(AppError::io(fmt::format("{} is not a regular file", name_of(path))));
+  }
+  return std::optional<FileHandle>(std::move(file));
 }
 
 Result<FileHandle> FileHandle::create_exclusive(const fs::path& path, bool append) {
@@ -165,13 +195,25 @@ Result<std::uint64_t> FileHandle::seek(std::int64_t offset, int whence) {
 }
 
 Result<std::vector<std::uint8_t>> FileHandle::read_rest() {
+  return read_rest(std::numeric_limits<std::uint64_t>::max());
+}
+
+Result<std::vector<std::uint8_t>> FileHandle::read_rest(std::uint64_t cap) {
   auto known = size();
   if (!known) return fail(known.error());
-  // One byte more than the size, so that the end is seen without growing the buffer.
+  const auto too_large = [cap] {
+    return fail(AppError::io(fmt::format("the file is larger than {} bytes", cap)));
+  };
+  if (*known > cap) return too_large();
+  // The size is a hint only: the reads stop one byte past the cap whatever the file does. One
+  // byte more than the size, so that the end is seen without growing the buffer.
   std::vector<std::uint8_t> data(static_cast<std::size_t>(*known) + 1);
   std::size_t filled = 0;
   for (;;) {
-    if (filled == data.size()) data.resize(data.size() * 2);
+    if (filled == data.size()) {
+      if (filled > cap) return too_large();
+      data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, data.size() * 2 - 1) + 1));
+    }
     auto got = read_some(std::span(data).subspan(filled));
     if (!got) return fail(got.error());
     if (*got == 0) break;
@@ -179,6 +221,20 @@ Result<std::vector<std::uint8_t>> FileHandle::read_rest() {
   }
   data.resize(filled);
   return data;
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> read_data_file(const fs::path& path,
+                                                                std::uint64_t cap,
+                                                                LinkPolicy links) {
+  using Content = std::optional<std::vector<std::uint8_t>>;
+  auto file = FileHandle::open_regular(path, OpenMode::Read, links);
+  if (!file) return fail(file.error());
+  if (!*file) return Content();
+  auto bytes = (*file)->read_rest(cap);
+  if (!bytes) {
+    return fail(AppError::io(fmt::format("{}: {}", name_of(path), bytes.error().detail())));
+  }
+  return Content(std::move(*bytes));
 }
 
 Result<std::uint64_t> FileHandle::size() const {
@@ -289,6 +345,16 @@ Result<bool> create_folders(const fs::path& folder, bool private_folder) {
   if (::mkdir(folder.c_str(), private_folder ? 0700 : 0777) == 0) return true;
   if (errno != EEXIST) return fail(last_error());
   return false;
+}
+
+Result<void> make_folder_private(const fs::path& folder) {
+  auto opened = open_fd(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!opened) return fail(opened.error());
+  const int fd = *opened;
+  const int error = ::fchmod(fd, 0700) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error != 0) return fail(AppError::io_errno(error));
+  return {};
 }
 
 }  // namespace tansel::platform

@@ -18,6 +18,10 @@ using ByteSpan = std::span<const std::uint8_t>;
 // How an existing file is opened: never created, never truncated.
 enum class OpenMode { Read, Write, Append };
 
+// Whether a link at the name is taken to the file it names (a book kept elsewhere and linked
+// into the library) or refused (every file of the data folder).
+enum class LinkPolicy { Refuse, Follow };
+
 // An open file, closed when it goes out of scope.
 class FileHandle {
  public:
@@ -25,6 +29,12 @@ class FileHandle {
   // Nothing when the file or a folder of its path does not exist.
   static Result<std::optional<FileHandle>> open_existing(const std::filesystem::path& path,
                                                          OpenMode mode = OpenMode::Read);
+  // Opens an existing regular file without ever waiting: a named pipe, a device or a folder
+  // under the name is refused at once, and so is a link unless `links` follows it. Nothing
+  // when no entry has the name.
+  static Result<std::optional<FileHandle>> open_regular(const std::filesystem::path& path,
+                                                        OpenMode mode = OpenMode::Read,
+                                                        LinkPolicy links = LinkPolicy::Refuse);
   // A new file that did not exist, for writing and reading back: fails when any entry, a link
   // included, has the name, so nothing planted there is ever written through.
   static Result<FileHandle> create_exclusive(const std::filesystem::path& path,
@@ -57,6 +67,9 @@ class FileHandle {
   Result<std::uint64_t> seek(std::int64_t offset, int whence);
   // Everything from the current position to the end.
   Result<std::vector<std::uint8_t>> read_rest();
+  // The same, refused once more than `cap` bytes are there, so a file that never ends or grows
+  // while it is read costs at most `cap` bytes.
+  Result<std::vector<std::uint8_t>> read_rest(std::uint64_t cap);
   Result<std::uint64_t> size() const;
   // The permission bits of the open file (st_mode & 07777).
   Result<std::uint32_t> permissions() const;
@@ -71,6 +84,12 @@ class FileHandle {
   explicit FileHandle(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// The whole content of a data file of the kind that holds at most `cap` bytes, opened as
+// open_regular does. Nothing when no entry has the name; a link, anything but a regular file,
+// a larger file or a failed read is an Io error saying why.
+Result<std::optional<std::vector<std::uint8_t>>> read_data_file(
+    const std::filesystem::path& path, std::uint64_t cap, LinkPolicy links = LinkPolicy::Refuse);
 
 // What lies under a name, without following a link.
 enum class EntryKind { Missing, RegularFile, Link, Other };
@@ -95,5 +114,8 @@ Result<void> remove_file(const std::filesystem::path& path);
 // Creates the folder and its missing parents, each new one open to its owner only when
 // `private_folder` is set; answers whether any folder was made.
 Result<bool> create_folders(const std::filesystem::path& folder, bool private_folder = false);
+
+// Makes an existing folder its owner's alone (0700), never through a link at its name.
+Result<void> make_folder_private(const std::filesystem::path& folder);
 
 }  // namespace tansel::platform

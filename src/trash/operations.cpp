@@ -1,9 +1,7 @@
 #include "trash/operations.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <set>
 
 #include "core/atomic_file.h"
 #include "core/ids.h"
@@ -45,38 +43,29 @@ Result<void> move_into_trash(const library::Entry& entry, const fs::path& trash_
   return {};
 }
 
-// Where a restored book goes: its old place when that is free and its folder still exists,
-// else a free name in the library folder.
+// Whether a path's folder is the library folder or one below it: a record's path is data of
+// the trash folder, and a restore never puts a book anywhere else on its word.
+bool lies_in_library(const library::Library& library, const fs::path& path) {
+  auto root = platform::resolved_path(library.root);
+  auto folder = platform::resolved_path(path.parent_path());
+  if (!root || !folder) return false;
+  const auto [ends, rest] =
+      std::mismatch(root->begin(), root->end(), folder->begin(), folder->end());
+  return ends == root->end();
+}
+
+// Where a restored book goes: its old place when that is free and its folder still exists in
+// the library folder, else a free name in the library folder.
 fs::path restore_destination(const library::Library& library, const Record& record) {
   const fs::path& original = record.original_path;
   auto kind = platform::entry_kind(original);
   std::error_code error;
-  if (original.has_parent_path() && kind && *kind == platform::EntryKind::Missing &&
-      fs::is_directory(original.parent_path(), error)) {
+  if (original.has_parent_path() && original.is_absolute() && kind &&
+      *kind == platform::EntryKind::Missing && fs::is_directory(original.parent_path(), error) &&
+      lies_in_library(library, original)) {
     return original;
   }
   return library::free_book_path(library.root, record.title);
-}
-
-Result<Record> read_record_of(const fs::path& trash_folder, std::string_view id) {
-  auto file = platform::FileHandle::open(record_file_in(trash_folder, id));
-  if (!file) return fail(file.error());
-  auto bytes = file->read_rest();
-  if (!bytes) return fail(bytes.error());
-  return parse_record(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-}
-
-// The ids of the entries of library.json; none when it cannot be read.
-std::set<std::string, std::less<>> index_ids(const fs::path& index_path) {
-  std::set<std::string, std::less<>> ids;
-  std::ifstream in(index_path, std::ios::binary);
-  if (!in) return ids;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto index = library::parse_index(text);
-  if (!index) return ids;
-  for (const library::Entry& entry : index->books) ids.insert(entry.id);
-  return ids;
 }
 
 }  // namespace
@@ -109,7 +98,7 @@ Result<library::Entry> restore_from_trash(library::Library& library, const fs::p
                                           std::string_view id) {
   if (auto checked = check_plain_id(id); !checked) return fail(checked.error());
   const std::lock_guard lock(trash_lock());
-  auto record = read_record_of(trash_folder, id);
+  auto record = read_record_at(record_file_in(trash_folder, id));
   if (!record) return fail(record.error());
   const fs::path destination = restore_destination(library, *record);
   if (auto moved = move_file(book_file_in(trash_folder, id), destination); !moved) {
@@ -168,10 +157,8 @@ Result<std::uint64_t> purge_trash(const TrashPlaces& places, std::uint64_t now,
   return count;
 }
 
-void purge_trash_at_start(const TrashPlaces& places, const fs::path& index_path) {
-  const auto ids = index_ids(index_path);
-  auto purged =
-      purge_trash(places, now_seconds(), [&ids](std::string_view id) { return ids.contains(id); });
+void purge_trash_at_start(const TrashPlaces& places, const InLibrary& in_library) {
+  auto purged = purge_trash(places, now_seconds(), in_library);
   if (!purged) {
     std::fprintf(stderr, "trash: the purge failed: %s\n", purged.error().display().c_str());
   } else if (*purged > 0) {

@@ -53,7 +53,7 @@ Result<std::uint64_t> purge_trash(const TrashPlaces& places, std::uint64_t now,
                                   const InLibrary& in_library);
 
 // At start-up, on a thread of its own: the purge, reported in at most one line on standard
-// error. The library index at `index_path` tells which ids the library still carries.
-void purge_trash_at_start(const TrashPlaces& places, const std::filesystem::path& index_path);
+// error. `in_library` tells the ids of the library as its folder was scanned at this start.
+void purge_trash_at_start(const TrashPlaces& places, const InLibrary& in_library);
 
 }  // namespace tansel::trash

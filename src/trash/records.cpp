@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <system_error>
 
 #include "core/ids.h"
@@ -67,12 +68,7 @@ Result<std::array<const json*, 5>> record_values(const json& value) {
 }
 
 std::optional<Record> read_record_file(const fs::path& path) {
-  auto file = platform::FileHandle::open(path);
-  if (!file) return std::nullopt;
-  auto bytes = file->read_rest();
-  if (!bytes) return std::nullopt;
-  auto record =
-      parse_record(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto record = read_record_at(path);
   if (!record) return std::nullopt;
   return std::move(*record);
 }
@@ -104,6 +100,13 @@ Result<std::string> write_record(const Record& record) {
   out["trashedAt"] = record.trashed_at;
   out["manifest"] = library::manifest_to_json(record.manifest);
   return out.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+Result<Record> read_record_at(const fs::path& path) {
+  auto bytes = platform::read_data_file(path, kMaxRecordBytes);
+  if (!bytes) return fail(bytes.error());
+  if (!*bytes) return fail(AppError::io_errno(ENOENT));
+  return parse_record({reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size()});
 }
 
 Result<Record> parse_record(std::string_view text) {

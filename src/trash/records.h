@@ -17,6 +17,8 @@ namespace tansel::trash {
 // 30 days of 86,400 seconds: how long a book stays in the trash.
 inline constexpr std::uint64_t kKeptSeconds = 2'592'000;
 inline constexpr std::uint64_t kDaySeconds = 86'400;
+// The largest record read: a manifest (at most 1 MiB in a book) and four short fields.
+inline constexpr std::uint64_t kMaxRecordBytes = 2 << 20;
 
 struct Record {
   std::string id;
@@ -48,6 +50,9 @@ std::filesystem::path record_file_in(const std::filesystem::path& trash_folder,
 Result<std::string> write_record(const Record& record);
 // An object with the five keys (each once) or an array of the five values in order.
 Result<Record> parse_record(std::string_view text);
+// The record stored in a file, read as every data file is (never through a link, never from
+// anything but a regular file, at most kMaxRecordBytes).
+Result<Record> read_record_at(const std::filesystem::path& path);
 
 // The seconds since 1970 of a `trashedAt`, 0 when it is not a back-end timestamp.
 std::uint64_t trashed_seconds(std::string_view trashed_at);

@@ -193,6 +193,10 @@ const Writer kWriters[] = {
      }},
 };
 
+std::span<const std::uint8_t> testing_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 bool is_link(const fs::path& path) {
   return fs::is_symlink(fs::symlink_status(path));
 }
@@ -212,15 +216,25 @@ class PlantedSibling : public ::testing::TestWithParam<Writer> {
   }
 };
 
-TEST_P(PlantedSibling, ALinkIsRefusedAndNothingIsWrittenThroughIt) {
-  fs::create_symlink(victim, planted);
-  const auto written = GetParam().write(target, scratch.path());
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().kind(), AppError::Kind::Io);
-  EXPECT_EQ(read_file(victim), "the writer's other file");
-  EXPECT_FALSE(is_link(target));
-  EXPECT_EQ(read_file(target), "old book");
-  EXPECT_TRUE(is_link(planted)) << "a planted entry is left as it was";
+// Whatever was planted under the sibling's name goes (a link as a link), and the write goes on
+// with a fresh sibling: nothing is written through it and no save is blocked by it.
+TEST_P(PlantedSibling, AnyPlantedEntryIsRemovedAndNothingIsWrittenThroughIt) {
+  const std::function<void()> plants[] = {
+      [&] { fs::create_symlink(victim, planted); },
+      [&] { fs::create_symlink(outside / "gone", planted); },
+      [&] { fs::create_directory(planted); },
+      [&] { ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0); },
+  };
+  for (const auto& plant : plants) {
+    plant();
+    const auto written = GetParam().write(target, scratch.path());
+    ASSERT_TRUE(written) << written.error().display();
+    EXPECT_EQ(read_file(victim), "the writer's other file");
+    EXPECT_FALSE(fs::exists(outside / "gone"));
+    EXPECT_NE(read_file(target), "old book");
+    EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
+    write_file(target, "old book");
+  }
 }
 
 TEST_P(PlantedSibling, AHardLinkIsUnlinkedAndTheOtherFileKeepsItsContent) {
@@ -232,38 +246,61 @@ TEST_P(PlantedSibling, AHardLinkIsUnlinkedAndTheOtherFileKeepsItsContent) {
   EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
 }
 
-TEST_P(PlantedSibling, AFolderIsRefused) {
+TEST_P(PlantedSibling, AFolderWithContentIsRefusedAndKept) {
   fs::create_directory(planted);
+  write_file(planted / "inside", "someone's");
   ASSERT_FALSE(GetParam().write(target, scratch.path()));
   EXPECT_EQ(read_file(target), "old book");
-  EXPECT_TRUE(fs::is_directory(planted));
+  EXPECT_EQ(read_file(planted / "inside"), "someone's");
 }
 
-// A book file the writer made a link to a file elsewhere keeps being one: the new content goes
-// to the file it names, through a sibling beside that file.
-TEST_P(PlantedSibling, ATargetThatIsALinkIsWrittenWhereItLeads) {
-  fs::remove(target);
-  const fs::path real = outside / "Real.tansel";
-  write_file(real, "old book");
-  fs::create_symlink(real, target);
-  ASSERT_TRUE(GetParam().write(target, scratch.path()));
-  EXPECT_TRUE(is_link(target));
-  EXPECT_EQ(fs::read_symlink(target), real);
-  EXPECT_NE(read_file(real), "old book");
-  EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
-  EXPECT_EQ(outside.names(), kOnly({"Real.tansel", "victim.txt"}));
-}
-
-TEST_P(PlantedSibling, ALinkThatLeadsNowhereFailsAndStays) {
-  fs::remove(target);
-  fs::create_symlink(outside / "gone.tansel", target);
-  ASSERT_FALSE(GetParam().write(target, scratch.path()));
-  EXPECT_TRUE(is_link(target));
-  EXPECT_FALSE(fs::exists(outside / "gone.tansel"));
+// A link planted at the target itself (an export's name, library.json) is replaced by a plain
+// file; the file it named is never touched, and a link that leads nowhere creates nothing.
+TEST_P(PlantedSibling, ALinkAtTheTargetIsReplacedByAPlainFile) {
+  for (const fs::path& named : {victim, outside / "gone"}) {
+    fs::remove(target);
+    fs::create_symlink(named, target);
+    ASSERT_TRUE(GetParam().write(target, scratch.path()));
+    EXPECT_FALSE(is_link(target));
+    EXPECT_NE(read_file(target), "old book");
+    EXPECT_EQ(read_file(victim), "the writer's other file");
+    EXPECT_EQ(outside.names(), kOnly({"victim.txt"}));
+    EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, PlantedSibling, ::testing::ValuesIn(kWriters),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A book file the writer made a link to a file elsewhere keeps being one when its writer
+// follows links: the new content goes to the file it names, through a sibling beside that file.
+TEST(FollowingWriter, WritesWhereABooksLinkLeadsAndKeepsTheLink) {
+  TestFolder library;
+  TestFolder outside;
+  const fs::path target = library / "Good.tansel";
+  const fs::path real = outside / "Real.tansel";
+  write_file(real, "old book");
+  fs::create_symlink(real, target);
+  auto writer = AtomicWriter::create(target, LinkAtTarget::Follow);
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->write(testing_bytes("new book")));
+  ASSERT_TRUE(writer->commit());
+  EXPECT_TRUE(is_link(target));
+  EXPECT_EQ(fs::read_symlink(target), real);
+  EXPECT_EQ(read_file(real), "new book");
+  EXPECT_EQ(library.names(), kOnly({"Good.tansel"}));
+  EXPECT_EQ(outside.names(), kOnly({"Real.tansel"}));
+}
+
+TEST(FollowingWriter, ALinkThatLeadsNowhereFailsAndStays) {
+  TestFolder library;
+  TestFolder outside;
+  const fs::path target = library / "Good.tansel";
+  fs::create_symlink(outside / "gone.tansel", target);
+  ASSERT_FALSE(AtomicWriter::create(target, LinkAtTarget::Follow));
+  EXPECT_TRUE(is_link(target));
+  EXPECT_FALSE(fs::exists(outside / "gone.tansel"));
+}
 
 }  // namespace
 }  // namespace tansel

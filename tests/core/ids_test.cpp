@@ -80,10 +80,22 @@ struct IdCase {
   bool safe;
 };
 
-TEST(CheckId, AcceptsOnlyAsciiLettersDigitsAndHyphens) {
+TEST(CheckId, AcceptsOnlyAsciiLettersDigitsAndHyphensUpToItsLength) {
   const IdCase cases[] = {
-      {"3f2a-ABC-9", true}, {"-", true},         {"", false},    {"a b", false},  {"a/b", false},
-      {"a.b", false},       {"\xC3\xA9", false}, {"a_b", false}, {"../x", false}, {"a\nb", false},
+      {"3f2a-ABC-9", true},
+      {"-", true},
+      {"", false},
+      {"a b", false},
+      {"a/b", false},
+      {"a.b", false},
+      {"\xC3\xA9", false},
+      {"a_b", false},
+      {"../x", false},
+      {"a\nb", false},
+      // Long enough to name the book's files, and no longer.
+      {std::string(128, 'a'), true},
+      {std::string(129, 'a'), false},
+      {std::string(10'000, 'a'), false},
   };
   for (const auto& [id, safe] : cases) {
     EXPECT_EQ(is_safe_id(id), safe) << id;

@@ -19,9 +19,10 @@ class IdentityFiles : public ::testing::Test {
   std::string text() const { return tansel::testing::read_file(path()); }
   void write(const std::string& text) const { tansel::testing::write_file(path(), text); }
   std::filesystem::file_time_type stamp() const { return std::filesystem::last_write_time(path()); }
-  // A folder where the atomic write puts its sibling makes every save of the record fail.
+  // A folder with something in it where the atomic write puts its sibling makes every save of
+  // the record fail.
   void block_saves() const {
-    std::filesystem::create_directory(folder_ / ".identity.json.writing");
+    std::filesystem::create_directories(folder_ / ".identity.json.writing" / "blocker");
   }
 
   Identity loaded() const {

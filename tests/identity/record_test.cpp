@@ -128,7 +128,7 @@ TEST_F(IdentityRecord, AFailedSaveKeepsTheDamagedFileSoTheSameIdIsSalvagedAgain)
   EXPECT_FALSE(load_identity(path()).has_value());
   EXPECT_EQ(text(), stored);
   EXPECT_EQ(read_file(damaged()), stored);
-  std::filesystem::remove(folder_ / ".identity.json.writing");
+  std::filesystem::remove_all(folder_ / ".identity.json.writing");
   EXPECT_EQ(loaded().id, "same-id");
 }
 

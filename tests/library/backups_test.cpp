@@ -141,6 +141,21 @@ TEST(BackupJournal, CopiesAJournalThatHoldsAnythingNumberedWhileTaken) {
   EXPECT_EQ(refused.error().display(), "bad request: invalid book id ../x");
 }
 
+// A journal copied at every opening would pile up for good: its copies are thinned as the
+// book's are, and the book's copies and its journal's never thin each other.
+TEST(BackupJournal, JournalCopiesAreThinnedAsTheBooksAre) {
+  Library library;
+  const fs::path journal = library.book.parent_path() / "book.journal";
+  write_file(journal, std::string("\x01\0\0\0x", 5));
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(backup_journal_at(library.backups, kId, journal, kMidnight + i));
+  }
+  library.open_at(kMidnight + 300);
+  std::set<std::string> expected = {fmt::format("{}.tansel", kMidnight + 300)};
+  for (int i = 190; i < 200; ++i) expected.insert(fmt::format("{}.journal", kMidnight + i));
+  EXPECT_EQ(names_in(library.own), expected);
+}
+
 TEST(Backups, RefuseAnUnsafeIdBeforeCreatingAnything) {
   Library library;
   for (const std::string_view id : {"../x", "", "a/b"}) {

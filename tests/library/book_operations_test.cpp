@@ -537,13 +537,14 @@ TEST_F(BookOperationsTest, SaveNeverWritesThroughAPlantedSibling) {
   const fs::path victim = outside() / "victim.txt";
   const Manifest manifest = book_manifest(std::string(kIdA), "Good");
   write_file(victim, "someone else's file");
+  // A link is removed, never written through, and the save goes on.
   fs::create_symlink(victim, root() / ".Good.tansel.writing");
-  EXPECT_FALSE(save_book(library, manifest, bytes_of("saved"), {}));
+  ASSERT_TRUE(save_book(library, manifest, bytes_of("first"), {}));
   EXPECT_EQ(read_file(victim), "someone else's file");
   EXPECT_FALSE(fs::is_symlink(book));
-  EXPECT_EQ(file_id(book), kIdA);
+  EXPECT_EQ(text_of(read_book_snapshot(book)->snapshot), "first");
+  EXPECT_TRUE(hidden_files().empty());
 
-  fs::remove(root() / ".Good.tansel.writing");
   fs::create_hard_link(victim, root() / ".Good.tansel.writing");
   ASSERT_TRUE(save_book(library, manifest, bytes_of("saved"), {}));
   EXPECT_EQ(read_file(victim), "someone else's file");

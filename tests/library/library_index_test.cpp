@@ -321,7 +321,11 @@ TEST_F(LibraryTest, ABookWhoseManifestNestsTooDeeplyIsPassedOverLikeAnyDamagedBo
   const fs::path deep = root() / "Deep.tansel";
   add_book(root() / "A.tansel", kIdA, "A");
   fs::copy_file(fs::path(TANSEL_FIXTURES) / "archive" / "deep-manifest.tansel", deep);
+  ::testing::internal::CaptureStderr();
   Library library = load();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "library: passed over Deep.tansel: manifest: nesting deeper than 256 levels at byte "
+            "333\n");
   EXPECT_EQ(file_names(library), (std::vector<std::string>{"A.tansel"}));
   const auto registered = register_book_file(library, deep);
   ASSERT_FALSE(registered);
@@ -385,17 +389,30 @@ TEST_F(LibraryTest, ScanFailuresLeaveTheEntriesAsTheyWere) {
   EXPECT_EQ(library.books, before);
 }
 
-TEST_F(LibraryTest, LoadFailsWhenTheFolderOrTheIndexCannotBeMade) {
+TEST_F(LibraryTest, LoadFailsWhenTheFolderCannotBeMade) {
   write_file(folder_ / "file", "");
-  const std::vector<std::pair<fs::path, fs::path>> cases = {
-      {folder_ / "file" / "Tansel", index_path()},
-      {root(), folder_ / "file" / "library.json"},
-  };
-  for (const auto& [library_folder, index] : cases) {
-    const auto library = load_library(library_folder, index);
-    ASSERT_FALSE(library);
-    EXPECT_EQ(library.error().kind(), AppError::Kind::Io);
+  const auto library = load_library(folder_ / "file" / "Tansel", index_path());
+  ASSERT_FALSE(library);
+  EXPECT_EQ(library.error().kind(), AppError::Kind::Io);
+}
+
+// library.json only mirrors the scan: a start whose index cannot be written (a folder in its
+// place, or no folder for it) still has the library, says so in one line, and writes nothing
+// into what stands in the way.
+TEST_F(LibraryTest, AnIndexThatCannotBeWrittenDoesNotStopTheLoad) {
+  add_book(root() / "A.tansel", kIdA, "A");
+  write_file(folder_ / "file", "");
+  fs::create_directories(index_path());
+  write_file(index_path() / "inside", "kept");
+  for (const fs::path& index : {folder_ / "file" / "library.json", index_path()}) {
+    ::testing::internal::CaptureStderr();
+    const auto library = load_library(root(), index);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(library) << library.error().display();
+    EXPECT_EQ(file_names(*library), std::vector<std::string>{"A.tansel"});
+    EXPECT_TRUE(said.starts_with("library: library.json could not be written: disk: ")) << said;
   }
+  EXPECT_EQ(read_file(index_path() / "inside"), "kept");
 }
 
 TEST_F(LibraryTest, RegisterKeepsABookOutsideTheFolderWhereItLiesUnderItsCanonicalPath) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "mcp/endpoint_fixture.h"
 #include "mcp/files.h"
@@ -145,16 +146,22 @@ TEST_F(EndpointTest, ARefusedBodyIsReadUpToOneMebibyteOnly) {
   const McpConnectionInfo info = started();
   const std::string head = "POST /mcp HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer x\r\n";
   {
-    // 5 MiB announced: answered at once, and the connection ends instead of reading on.
+    // 5 MiB sent: the answer comes after at most 1 MiB of it, and the connection then ends
+    // instead of reading on.
     LoopbackSocket socket(info.port);
     const int small = 64 * 1024;
     ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    socket.send_all(head + "Content-Length: 5242880\r\n\r\n");
+    std::atomic<bool> sent_whole{true};
+    std::thread sender([&] {
+      sent_whole =
+          socket.send_all(head + "Content-Length: 5242880\r\n\r\n" + std::string(5242880, 'x'));
+    });
     const auto reply = socket.read_reply();
+    sender.join();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 401u);
     EXPECT_EQ(reply->body.size(), 103u);
-    EXPECT_FALSE(socket.send_all(std::string(5242880, 'x'))) << "the endpoint kept reading";
+    EXPECT_FALSE(sent_whole) << "the endpoint kept reading";
   }
   {
     // Exactly 1 MiB is read to its end, and the connection serves the next request.
@@ -165,6 +172,28 @@ TEST_F(EndpointTest, ARefusedBodyIsReadUpToOneMebibyteOnly) {
     ASSERT_TRUE(socket.send_all(post(info.port, info.token, call("ping"))));
     EXPECT_EQ(socket.read_reply()->status, 200u);
   }
+}
+
+// Connections that send half a head and wait cannot pile up: one beyond the cap is closed at
+// once, and each is cut off after the head's deadline, after which new clients are served.
+TEST_F(EndpointTest, HalfOpenConnectionsAreCappedAndCutOffAfterTheirDeadline) {
+  const McpConnectionInfo info = started();
+  const std::string half = "POST /mcp HTTP/1.1\r\nHost: local";
+  std::vector<std::unique_ptr<LoopbackSocket>> waiting;
+  for (int i = 0; i < 256; ++i) {
+    waiting.push_back(std::make_unique<LoopbackSocket>(info.port));
+    ASSERT_TRUE(waiting.back()->send_all(half));
+  }
+  // The accept loop takes connections in turn: the next one is the 257th.
+  const auto started_at = std::chrono::steady_clock::now();
+  LoopbackSocket refused(info.port);
+  EXPECT_TRUE(refused.peer_closed());
+  EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(2));
+  for (auto& socket : waiting) EXPECT_TRUE(socket->peer_closed());
+  const auto waited = std::chrono::steady_clock::now() - started_at;
+  EXPECT_LT(waited, std::chrono::seconds(8));
+  EXPECT_EQ(testing::exchange_once(info.port, post(info.port, info.token, call("ping"))).status,
+            200u);
 }
 
 TEST_F(EndpointTest, KeepAliveServesInTurnAndHttp10Closes) {

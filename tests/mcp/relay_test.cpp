@@ -120,6 +120,26 @@ TEST_F(RelayTest, ListingAndCallsCarryTheirKeysInOrderAndTheAnswerComesBack) {
   }
 }
 
+// Calls the front end could not run as the client meant them are answered here, unrelayed.
+TEST_F(RelayTest, ACallWithoutANameOrWithArgumentsThatAreNoObjectIsNotRelayed) {
+  const McpConnectionInfo info = started();
+  const auto invalid = rpc(info, call("tools/call", {{"name", "search"}, {"arguments", {1, 2}}}));
+  EXPECT_EQ(invalid["error"]["code"], -32602) << invalid;
+  EXPECT_EQ(invalid["error"]["message"], "tools/call `arguments` must be an object");
+  for (const nlohmann::json& params : {nlohmann::json::object(), nlohmann::json{{"name", 7}}}) {
+    const auto nameless = rpc(info, call("tools/call", params));
+    EXPECT_EQ(nameless["result"]["isError"], true) << nameless;
+    EXPECT_EQ(nameless["result"]["content"][0]["text"],
+              "Tansel could not answer: tools/call needs a tool `name`");
+  }
+  // Nothing reached the front end: the next event is the listing asked now.
+  auto listing = ask(info, call("tools/list"));
+  const nlohmann::json event = next_request();
+  EXPECT_EQ(event["kind"], "list");
+  respond(event["id"], kTools);
+  EXPECT_EQ(listing.get()["result"], kTools);
+}
+
 TEST_F(RelayTest, AnswersThatAreNotValidBecomeTheFailureForms) {
   const McpConnectionInfo info = started();
   const std::string not_valid = "Tansel could not answer: the webview's answer is not valid: ";

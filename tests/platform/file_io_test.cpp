@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/hostile_files.h"
 #include "core/test_folder.h"
 
 namespace tansel::platform {
@@ -93,6 +94,66 @@ TEST(FileHandle, ReadsAndWritesAtAnOffsetAndCutsTheFile) {
   EXPECT_EQ(FileHandle::open_existing(folder / "absent")->has_value(), false);
   EXPECT_FALSE(FileHandle::open(folder / "absent"));
 }
+
+TEST(ReadDataFile, ReadsARegularFileWithinItsCapAndNothingForAMissingName) {
+  TestFolder folder;
+  write_file(folder / "record", "0123456789");
+  auto read = read_data_file(folder / "record", 10);
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ(std::string((*read)->begin(), (*read)->end()), "0123456789");
+  const auto over = read_data_file(folder / "record", 9);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "disk: record: the file is larger than 9 bytes");
+  auto missing = read_data_file(folder / "absent", 10);
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->has_value());
+}
+
+// What takes the place of a data file is refused at once, with a reason, and costs no more
+// memory than the cap; a link is followed only when asked, and then still must be a file.
+class HostileDataFile : public ::testing::TestWithParam<testing::HostileCase> {
+ protected:
+  TestFolder folder;
+  TestFolder outside;
+  fs::path path = folder / "library.json";
+};
+
+TEST_P(HostileDataFile, IsRefusedAtOnceWithTheReason) {
+  testing::plant(GetParam().kind, path, outside.path());
+  const auto read = testing::within_deadline(path, [&] { return read_data_file(path, 1 << 20); });
+  ASSERT_TRUE(read.has_value());
+  ASSERT_FALSE(*read);
+  const std::string text = read->error().display();
+  switch (GetParam().kind) {
+    case testing::Hostile::NamedPipe:
+    case testing::Hostile::Folder:
+      EXPECT_EQ(text, "disk: library.json is not a regular file");
+      break;
+    case testing::Hostile::LinkToDevZero:
+    case testing::Hostile::LinkToFile:
+      EXPECT_EQ(text, "disk: library.json is a link, which is not followed");
+      break;
+    case testing::Hostile::Huge:
+      EXPECT_EQ(text, "disk: library.json: the file is larger than 1048576 bytes");
+      break;
+  }
+}
+
+TEST_P(HostileDataFile, AFollowedLinkMustStillLeadToARegularFile) {
+  testing::plant(GetParam().kind, path, outside.path());
+  const auto read = testing::within_deadline(
+      path, [&] { return read_data_file(path, 1 << 20, LinkPolicy::Follow); });
+  ASSERT_TRUE(read.has_value());
+  if (GetParam().kind == testing::Hostile::LinkToFile) {
+    ASSERT_TRUE(*read && **read);
+    EXPECT_EQ(std::string((**read)->begin(), (**read)->end()), "{}");
+  } else {
+    EXPECT_FALSE(*read);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HostileDataFile, ::testing::ValuesIn(testing::kHostileCases),
+                         testing::hostile_case_name);
 
 }  // namespace
 }  // namespace tansel::platform

@@ -117,6 +117,54 @@ TEST_F(TrashTest, ARestoreWhoseOldPlaceIsTakenOrGoneLandsOnAFreeTitleInTheLibrar
   EXPECT_EQ(gone->path, root() / "Away.tansel");
 }
 
+// The record is a file of the data folder like any other: a path in it that leads out of the
+// library folder does not put the book there.
+TEST_F(TrashTest, ARecordsPathOutsideTheLibraryRestoresIntoTheLibrary) {
+  add_book(root() / "Kept.tansel", kIdA, "Kept");
+  library::Library library = load_with_trash();
+  ASSERT_TRUE(trash_book(library, trash(), kIdA, kNow));
+  auto record = parse_record(read_file(record_file_in(trash(), kIdA)));
+  ASSERT_TRUE(record);
+  fs::create_directories(outside());
+  for (const fs::path& planted :
+       {outside() / "Away.tansel", root() / ".." / "outside" / "Escaped.tansel"}) {
+    record->original_path = planted;
+    write_file(record_file_in(trash(), kIdA), *write_record(*record));
+    const auto restored = restore_from_trash(library, trash(), kIdA);
+    ASSERT_TRUE(restored) << restored.error().display();
+    EXPECT_EQ(restored->path, root() / "Kept.tansel");
+    EXPECT_TRUE(fs::is_empty(outside()));
+    ASSERT_TRUE(trash_book(library, trash(), kIdA, kNow));
+  }
+}
+
+// Opened by its path from the file manager, a trashed book is not written to where the trash
+// will delete it: it comes into the library as a book of its own, and the trashed one stays.
+TEST_F(TrashTest, ABookOpenedFromInsideTheTrashIsCopiedIntoTheLibrary) {
+  add_book(root() / "Night.tansel", kIdA, "Night");
+  library::Library library = load_with_trash();
+  ASSERT_TRUE(trash_book(library, trash(), kIdA, kNow));
+  const auto entry = library::register_book_file(library, book_file_in(trash(), kIdA));
+  ASSERT_TRUE(entry) << entry.error().display();
+  EXPECT_EQ(entry->path, root() / "Night.tansel");
+  EXPECT_NE(entry->id, kIdA);
+  EXPECT_EQ(file_id(book_file_in(trash(), kIdA)), kIdA);
+  EXPECT_EQ(scan_trash(trash()).size(), 1u);
+}
+
+// A trash folder whose records cannot be looked up (here a loop of links) says nothing about
+// an id: a new book keeps its own.
+TEST_F(TrashTest, ARecordThatCannotBeLookedUpDoesNotRenumberABook) {
+  fs::create_directories(folder_ / "data");
+  fs::create_symlink(folder_ / "data" / "loop-b", trash());
+  fs::create_symlink(trash(), folder_ / "data" / "loop-b");
+  add_book(root() / "Night.tansel", kIdA, "Night");
+  const library::Library library = load_with_trash();
+  ASSERT_EQ(library.books.size(), 1u);
+  EXPECT_EQ(library.books[0].id, kIdA);
+  EXPECT_EQ(file_id(root() / "Night.tansel"), kIdA);
+}
+
 TEST_F(TrashTest, ARestoreOfWhatIsNotInTheTrashChangesNothing) {
   add_book(root() / "First.tansel", kIdA, "First");
   library::Library library = load_with_trash();
@@ -276,7 +324,7 @@ TEST_F(TrashTest, ThePurgeAtStartPrintsOneLine) {
     c.arrange(*this);
     // The purge reads the real clock; kNow lies in its past.
     ::testing::internal::CaptureStderr();
-    purge_trash_at_start(places(), index_path());
+    purge_trash_at_start(places(), no_library);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.what;
   }
 }
@@ -291,7 +339,7 @@ TEST_F(TrashTest, OneFailingBookDoesNotStopThePurgeAndIsTheOneLine) {
   fs::create_directories(places().journal / (failing + ".journal") / "x");
 
   ::testing::internal::CaptureStderr();
-  purge_trash_at_start(places(), index_path());
+  purge_trash_at_start(places(), no_library);
   const std::string line = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(line.starts_with("trash: the purge failed: disk: ")) << line;
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
