@@ -8,38 +8,15 @@ import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
 import { titlePlaceholderFor } from "./placeLabels";
 import { RegionTypes } from "./placeTypes.svelte";
 import { REGION, RegionBlock } from "./region/block.svelte";
-import type { RegionConfig } from "./region/config";
 import { regionExtension } from "./region/extension";
+import { bindRegionTypes, boundRegionTypes } from "./region/binding";
 import { gesturesExtension } from "./region/gestures";
 import { bookWords, countWords, lastSentence } from "./words";
-
-const boundTypes = new WeakMap<Wyst, RegionTypes>();
-
-/** Lets the gestures and the placement ask the editor about its book's place types. */
-export function bindRegionTypes(editor: Wyst, types: RegionTypes): void {
-  boundTypes.set(editor, types);
-}
-
-export function boundRegionTypes(editor: Wyst): RegionTypes | undefined {
-  return boundTypes.get(editor);
-}
-
-export function hasOptionalTitle(editor: Wyst, typeId: string): boolean {
-  return boundTypes.get(editor)?.types[typeId]?.optionalTitle === true;
-}
-
-/** The editor's region configuration, from which the level functions take the book's levels. */
-export function regionConfigOf(editor: Wyst): RegionConfig {
-  const Class = editor.registry.get(REGION);
-  return Class && (Class === RegionBlock || Class.prototype instanceof RegionBlock)
-    ? (Class as unknown as typeof RegionBlock).config
-    : RegionBlock.config;
-}
 
 /** The text an empty place title shows; none for scenes. */
 export function titlePlaceholder(block: EditorBlock | undefined): string {
   if (!(block instanceof RegionBlock)) return "";
-  const types = boundTypes.get(block.wyst)?.types ?? {};
+  const types = boundRegionTypes(block.wyst)?.types ?? {};
   return titlePlaceholderFor(block.config, types, block.regionType);
 }
 

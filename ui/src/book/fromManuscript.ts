@@ -6,7 +6,8 @@ import type { ContentItem, ContentRun } from "../import/analysis/types";
 import type { BlockId, Wyst } from "../wyst";
 import { fullPreset } from "../wyst/presets";
 import type { JsonBlock } from "../wyst/serializers";
-import { boundRegionTypes, newBook, type NewBookOptions } from "./editor";
+import { newBook, type NewBookOptions } from "./editor";
+import { boundRegionTypes } from "./region/binding";
 import { RegionTypes, type PlaceTypeSet } from "./placeTypes.svelte";
 
 type HeadingItem = Extract<ContentItem, { type: "heading" }>;

@@ -85,17 +85,14 @@ export {
   type TypographyValues,
   type WidthId,
 } from "./typography.svelte";
+export { bindRegionTypes, boundRegionTypes, hasOptionalTitle, regionConfigOf } from "./region/binding";
 export {
-  bindRegionTypes,
   bookManifestFields,
-  boundRegionTypes,
   createBookEditor,
-  hasOptionalTitle,
   newBook,
   newBookManifest,
   readRegionTypes,
   recordingErrorSink,
-  regionConfigOf,
   titlePlaceholder,
   withReadableBook,
   type BookEditorOptions,

@@ -160,6 +160,12 @@ export class EditorBlock {
   static markdownRules: readonly MarkdownRule[] = [];
   static fromMarkdown: BlockClass["fromMarkdown"] = undefined;
   static toMarkdown: BlockClass["toMarkdown"] = undefined;
+
+  /** This block as a container of blocks, when it is one: the engine's modules that the block
+   * classes use themselves ask through this rather than `instanceof`, which would import the class. */
+  asContainer(): ContainerBlock | undefined {
+    return undefined;
+  }
   static toHtml: BlockClass["toHtml"] = undefined;
   static placeholder: string | ((block: EditorBlock) => unknown) | undefined = undefined;
 
@@ -489,6 +495,10 @@ export class ContainerBlock extends EditorBlock {
   static override content: ContentRule = "block+";
 
   children = $state.raw<EditorBlock[]>([]);
+
+  override asContainer(): ContainerBlock {
+    return this;
+  }
   readonly #positions = $derived(this.children.reduce((sum, child) => sum + child.positions, 0));
   readonly #wordCount = $derived(this.children.reduce((sum, child) => sum + child.wordCount, 0));
 

@@ -1,7 +1,7 @@
 // A selected range cut into fragment items, also across nested blocks: what copy, cut and a drag
 // put on the clipboard. Each block type answers for its own part; containers through
 // `serializeForClipboard`, which a type may override.
-import { ContainerBlock, type EditorBlock } from "./block.svelte";
+import type { ContainerBlock, EditorBlock } from "./block.svelte";
 import { CLIPBOARD_FORMAT, type FragmentItem } from "./extension";
 import type { BlockRange } from "./input";
 import { normalizeRuns, type Run } from "./text-utils";
@@ -60,8 +60,9 @@ export function serializeRun(blocks: readonly EditorBlock[], range: ClipboardRan
     const start = i === 0 && contains(block, range.startBlock);
     const end = i === blocks.length - 1 && contains(block, range.endBlock);
     let answer: ClipboardAnswer;
-    if (block instanceof ContainerBlock) {
-      answer = block.serializeForClipboard({
+    const container = block.asContainer();
+    if (container) {
+      answer = container.serializeForClipboard({
         startBlock: start ? range.startBlock : undefined,
         startFrom: start ? range.startFrom : undefined,
         endBlock: end ? range.endBlock : undefined,

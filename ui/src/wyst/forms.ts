@@ -3,7 +3,7 @@
 // own text and its children (ProseMirror's `textBetween` in spirit), so that no block kind can
 // drop content; Markdown and HTML go through the fragment item and the class writers
 // (`toMarkdown`, `toHtml`) of each type, falling back to the inline writers and paragraphs.
-import { ContainerBlock, type BlockSerializer, type EditorBlock, type ItemWriterOptions, type Props } from "./block.svelte";
+import type { BlockSerializer, EditorBlock, ItemWriterOptions, Props } from "./block.svelte";
 import { CLIPBOARD_FORMAT, type FragmentItem } from "./extension";
 import { escapeHtml, runsToHtml } from "./html";
 import { runsToMarkdown } from "./markdown";
@@ -16,7 +16,7 @@ function ownRuns(block: EditorBlock): Run[] | undefined {
 }
 
 function childForms(block: EditorBlock, format: string): unknown[] {
-  const children = block instanceof ContainerBlock ? block.children : [];
+  const children = block.asContainer()?.children ?? [];
   return children.map((child) => child.serialize(format)).filter((value) => value !== undefined);
 }
 
@@ -34,11 +34,11 @@ function withProps<T extends object>(record: T, props: Props): T & { props?: Pro
 
 /** The fragment item of a whole block: its type, props, runs and children's items. */
 export function wholeItem(block: EditorBlock): FragmentItem {
-  const props = block instanceof ContainerBlock ? block.clipboardProps() : block.ownProps();
+  const props = block.asContainer()?.clipboardProps() ?? block.ownProps();
   const item: FragmentItem = withProps({ type: block.type, partial: false as const }, props);
   const runs = ownRuns(block);
   if (runs) item.delta = runs;
-  if (block instanceof ContainerBlock) item.children = childForms(block, CLIPBOARD_FORMAT) as FragmentItem[];
+  if (block.asContainer()) item.children = childForms(block, CLIPBOARD_FORMAT) as FragmentItem[];
   return item;
 }
 
@@ -76,7 +76,7 @@ export const defaultForms: Readonly<Record<string, BlockSerializer>> = {
     const record: Record<string, unknown> = withProps({ id: block.id, type: block.type }, block.ownProps());
     const runs = ownRuns(block);
     if (runs) record.content = runs.filter((run) => typeof run.insert === "string").map((run) => ({ text: run.insert, ...(run.attributes ?? {}) }));
-    if (block instanceof ContainerBlock) record.children = childForms(block, "json");
+    if (block.asContainer()) record.children = childForms(block, "json");
     return record;
   },
   text: (block) => joinText([block.textBehavior?.text ?? "", ...childForms(block, "text").filter(isText)], block.blockClass.textSeparator),

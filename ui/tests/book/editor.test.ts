@@ -3,17 +3,15 @@ import { LoroDoc, LoroText } from "loro-crdt";
 import { extension, Wyst, type TextBehavior, type TextBlock } from "../../src/wyst";
 import { fullPreset } from "../../src/wyst/presets";
 import {
-  bindRegionTypes,
   bookManifestFields,
   createBookEditor,
-  hasOptionalTitle,
   recordingErrorSink,
   newBook,
   readRegionTypes,
-  regionConfigOf,
   titlePlaceholder,
   withReadableBook,
 } from "../../src/book/editor";
+import { bindRegionTypes, hasOptionalTitle, regionConfigOf } from "../../src/book/region/binding";
 import { lastSentence } from "../../src/book/words";
 import { readMeta, readStoredCaret, writeMeta, writeMetaKeys, writeStoredCaret } from "../../src/book/meta";
 import { RegionTypes } from "../../src/book/placeTypes.svelte";

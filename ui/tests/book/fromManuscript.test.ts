@@ -3,7 +3,8 @@
 import { describe, expect, it } from "vitest";
 import { LoroDoc } from "loro-crdt";
 import { buildImportedDocument, importToBlocks, importedBookSnapshot, placeTypeOf } from "../../src/book/fromManuscript";
-import { bindRegionTypes, createBookEditor, readRegionTypes } from "../../src/book/editor";
+import { createBookEditor, readRegionTypes } from "../../src/book/editor";
+import { bindRegionTypes } from "../../src/book/region/binding";
 import { readStoredCaret, schemaOf } from "../../src/book/meta";
 import { currentSchema } from "../../src/book/migration";
 import { RegionTypes, type PlaceTypeSet } from "../../src/book/placeTypes.svelte";

@@ -1,6 +1,7 @@
 import { LoroDoc, LoroText } from "loro-crdt";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { bindRegionTypes, createBookEditor } from "../../src/book/editor";
+import { createBookEditor } from "../../src/book/editor";
+import { bindRegionTypes } from "../../src/book/region/binding";
 import { BookGoals, GOAL_ORIGIN, goalValue, progressOf, reachedRecord, sumOfGoals } from "../../src/book/goals.svelte";
 import { readMeta } from "../../src/book/meta";
 import { RegionTypes } from "../../src/book/placeTypes.svelte";

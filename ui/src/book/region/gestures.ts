@@ -3,7 +3,7 @@
 // "* * *" line becomes a scene break on Enter. Every change is one commit, so one undo.
 import { texts } from "../../i18n/texts";
 import { extension, type Caret, type CommandContext, type EditorBlock, type Extension, type System, type Wyst } from "../../wyst";
-import { hasOptionalTitle, regionConfigOf } from "../editor";
+import { hasOptionalTitle, regionConfigOf } from "./binding";
 import { levelAbove, roleOfLevel, typeAtLevel } from "../placeLabels";
 import { RegionBlock } from "./block.svelte";
 import type { RegionConfig } from "./config";

@@ -1,7 +1,7 @@
 // The structure operations on the book editor: each is tried on a snapshot, refused when it adds
 // a fault, and carried out as the fewest tree moves in one undoable commit.
 import type { BlockId, EditorBlock, Wyst } from "../../wyst";
-import { regionConfigOf } from "../editor";
+import { regionConfigOf } from "../region/binding";
 import { RegionBlock } from "../region/block.svelte";
 import {
   changeLevelResult,

@@ -3,7 +3,7 @@
 // level, move into it, and the deeper places that the cut splits go on in copies inside it.
 import { texts } from "../../i18n/texts";
 import type { BlockId, Caret, EditorBlock, Wyst } from "../../wyst";
-import { regionConfigOf } from "../editor";
+import { regionConfigOf } from "../region/binding";
 import { formatIndex, levelOf, roleOfLevel, typeLabel, type LevelRole } from "../placeLabels";
 import type { PlaceTypeSet } from "../placeTypes.svelte";
 import { RegionBlock } from "../region/block.svelte";

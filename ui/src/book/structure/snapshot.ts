@@ -1,7 +1,7 @@
 // A light copy of the book's structure (places and the blocks between them) and the faults that
 // a restructuring may not add: operations are tried on such copies, never on the document.
 import type { BlockId, EditorBlock, Wyst } from "../../wyst";
-import { regionConfigOf } from "../editor";
+import { regionConfigOf } from "../region/binding";
 import { levelOf } from "../placeLabels";
 import { RegionBlock } from "../region/block.svelte";
 

@@ -18,6 +18,7 @@ import {
   isPendingRef,
   PENDING_PREFIX,
   reasonOf,
+  writeProps,
   SILENT_FILES_ORIGIN,
   toBase64,
   tooLargeReason,
@@ -713,13 +714,6 @@ export class Files implements System {
   }
 }
 
-/** Writes the props onto the node's data; an undefined value removes the key. */
-export function writeProps(node: LoroTreeNode, props: Record<string, unknown>): void {
-  for (const [key, value] of Object.entries(props)) {
-    if (value === undefined) node.data.delete(key);
-    else node.data.set(key, value as never);
-  }
-}
 
 function offeredBytes(record: unknown): Offered {
   if (!isRecord(record) || record.omitted === true || typeof record.data !== "string") return undefined;

@@ -1,6 +1,8 @@
 // Media references, statuses and the reasons shown for them. A stored file is addressed by the
 // SHA-256 digest of its bytes; older documents kept the bytes inside the document under an id.
 
+import type { LoroTreeNode } from "loro-crdt";
+
 export const ASSET_PREFIX = "wyst-asset:";
 export const PENDING_PREFIX = "wyst-pending:";
 export const SILENT_FILES_ORIGIN = "wyst:silent:files";
@@ -112,5 +114,13 @@ export function fromBase64(text: string): Uint8Array | undefined {
     return bytes;
   } catch {
     return undefined;
+  }
+}
+
+/** Writes the props onto the node's data; an undefined value removes the key. */
+export function writeProps(node: LoroTreeNode, props: Record<string, unknown>): void {
+  for (const [key, value] of Object.entries(props)) {
+    if (value === undefined) node.data.delete(key);
+    else node.data.set(key, value as never);
   }
 }

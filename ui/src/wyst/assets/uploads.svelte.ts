@@ -6,8 +6,7 @@ import type { LoroEventBatch } from "loro-crdt";
 import { SvelteMap } from "svelte/reactivity";
 import { forgetReading, keptReading, type NodeData } from "../nodeData";
 import type { Files } from "./files.svelte";
-import { cutMessage, isHash, reasonOf, type MediaStatus, type Reason } from "./references";
-import { writeProps } from "./files.svelte";
+import { cutMessage, isHash, reasonOf, writeProps, type MediaStatus, type Reason } from "./references";
 
 export interface UploadOptions {
   signal: AbortSignal;

@@ -8,23 +8,12 @@ import { TextBlock } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 import { leaveByArrow, plainArrow } from "./arrows";
 import CalloutView from "./Callout.svelte";
+import { CALLOUT_VARIANTS, calloutVariant, type CalloutVariant } from "./callout-variants";
 import { inlineHtml, inlineMarkdown } from "./readers";
 import { kindKey, retypeHere, retypeTyped, spaceRule } from "./typed";
 
 export const CALLOUT = "callout";
-export const CALLOUT_VARIANTS = ["note", "tip", "important", "warning", "caution"] as const;
-export type CalloutVariant = (typeof CALLOUT_VARIANTS)[number];
-
-const ICONS: Record<CalloutVariant, string> = { note: "\u2139\ufe0f", tip: "\u{1f4a1}", important: "\u2757", warning: "\u26a0\ufe0f", caution: "\u{1f6d1}" };
 const MARKER = new RegExp(`^> \\[!(${CALLOUT_VARIANTS.join("|")})\\]`, "i");
-
-/** A stored or read variant: one of the five, else `note`. */
-export function calloutVariant(value: unknown): CalloutVariant {
-  const lower = typeof value === "string" ? value.toLowerCase() : "";
-  return (CALLOUT_VARIANTS as readonly string[]).includes(lower) ? (lower as CalloutVariant) : "note";
-}
-
-export const calloutIcon = (variant: unknown) => ICONS[calloutVariant(variant)];
 
 function consumeCallout(lines: readonly string[], index: number): number {
   let at = index + 1;

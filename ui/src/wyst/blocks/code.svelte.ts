@@ -13,8 +13,6 @@ import CodeView from "./Code.svelte";
 import { kindKey, retypeTyped, spaceRule } from "./typed";
 
 export const CODE = "code";
-/** The languages the language picker always offers, in its order. */
-export const CODE_LANGUAGES = ["plaintext", "javascript", "typescript", "html", "css", "json", "python", "rust", "bash", "markdown", "sql", "go"] as const;
 
 const LANGUAGE = /^[A-Za-z0-9_#+.-]+$/;
 const OPENING_FENCE = /^( {0,3})(`{3,}(?=[^`]*$)|~{3,})(.*)$/;

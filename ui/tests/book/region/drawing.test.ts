@@ -1,7 +1,8 @@
 // A long book's places drawn around the caret first, the rest after the view has started; a
 // place the caret is sent to is drawn at once.
 import { afterEach, describe, expect, it } from "vitest";
-import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
+import { createBookEditor } from "../../../src/book/editor";
+import { bindRegionTypes } from "../../../src/book/region/binding";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { drawAround, drawingOrder, NEAR_BLOCKS } from "../../../src/book/region/drawing.svelte";

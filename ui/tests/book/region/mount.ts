@@ -1,6 +1,7 @@
 // A book editor (or a bare engine with regions) mounted in the test document, driven by the
 // key presses and input events the browser would send.
-import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
+import { createBookEditor } from "../../../src/book/editor";
+import { bindRegionTypes } from "../../../src/book/region/binding";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import { ContainerBlock, fullPreset, type EditorBlock, type Wyst } from "../../../src/wyst";
 import { RegionBlock } from "../../../src/book/region/block.svelte";

@@ -2,7 +2,8 @@
 // document the query string describes, in a scrolling sheet whose edges fade as the book
 // view's do; helpers as on the engine's page, through `window.wystTest`.
 import { mount } from "svelte";
-import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
+import { createBookEditor } from "../../../src/book/editor";
+import { bindRegionTypes } from "../../../src/book/region/binding";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import { fullPreset } from "../../../src/wyst/presets";
 import WystEditor from "../../../src/wyst/view/WystEditor.svelte";

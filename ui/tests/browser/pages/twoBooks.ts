@@ -1,7 +1,8 @@
 // Test page: two book editors side by side, each on the document its query parameter ("a",
 // "b") describes; the tests copy in one and paste in the other through the real clipboard.
 import { mount } from "svelte";
-import { bindRegionTypes, createBookEditor } from "../../../src/book/editor";
+import { createBookEditor } from "../../../src/book/editor";
+import { bindRegionTypes } from "../../../src/book/region/binding";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import type { Wyst } from "../../../src/wyst";
 import { fullPreset } from "../../../src/wyst/presets";

@@ -15,10 +15,9 @@ import type { BlockId } from "../../ids";
 import { TextBehavior, type TextProps } from "../../text.svelte";
 import type { Wyst } from "../../wyst.svelte";
 import { itemFromHtml, listFromHtml, listHtmlSiblings, LIST_HTML_RULES, ITEM_HTML_RULES, itemHtml, listHtml } from "./html";
-import { splitItem } from "./editing";
 import { pasteIntoItem } from "./paste";
 import { TitledContainer } from "../titled";
-import { retypeItem } from "./structure";
+import { retypeItem, splitItem } from "./structure";
 import { LIST, LIST_ITEM, listKind, listProps, validStart, type ListKind } from "./kinds";
 import { itemAloneMarkdown, listFromMarkdown, listMarkdown, LIST_MARKDOWN_RULE, runBefore, type SiblingShape } from "./markdown";
 

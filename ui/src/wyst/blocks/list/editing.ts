@@ -2,11 +2,9 @@
 // selected items, Enter on an empty item, Backspace at an item's start), the split of an item,
 // typed markers, kind changes and to-do toggling.
 import type { EditorBlock } from "../../block.svelte";
-import { placeSelection, selectedCarets, type Caret } from "../../bookmarks";
+import { placeSelection, selectedCarets } from "../../bookmarks";
 import type { CommandContext, CommandDefinition } from "../../commands";
-import type { SplitRecord } from "../../extension";
 import { TextBehavior } from "../../text.svelte";
-import { swapUids } from "../../uids";
 import type { Wyst } from "../../wyst.svelte";
 import { ListBlock, ListItem } from "./blocks.svelte";
 import { isListKind, LIST_ITEM, validStart, type ListKind } from "./kinds";
@@ -45,17 +43,6 @@ export function liftItem(wyst: Wyst, item: ListItem): Promise<void> {
   return wyst.transact(() => {
     if (!outdentItem(wyst, item.node)) leaveList(wyst, item.node, "paragraph");
   }, { caret: { block: item, offset: 0 } });
-}
-
-/** An item's split: the tail goes to a new item after it, which takes the item's sub-lists and the caret. */
-export function splitItem(wyst: Wyst, list: ListBlock, item: ListItem, split: SplitRecord): Caret {
-  item.behavior.delete({ from: split.offset, to: item.behavior.length });
-  const props: Record<string, unknown> = { delta: split.delta };
-  if (list.listType === "todo") props.checked = false;
-  const created = wyst.insertPending(LIST_ITEM, props, list.id, (item.node.index() ?? 0) + 1);
-  swapUids(wyst, item, created);
-  for (const [index, child] of (item.node.children() ?? []).entries()) wyst.tree.move(child.id, created.id, index);
-  return { block: created, offset: 0 };
 }
 
 /** A typed marker before a space at the start of a paragraph: the kind of list it makes. */

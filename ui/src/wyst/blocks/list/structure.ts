@@ -2,11 +2,14 @@
 // kind of an item's list and making a list of another block. They work on the tree's live nodes
 // (the block objects follow only after the commit), so several can run in one transaction.
 import type { LoroTreeNode } from "loro-crdt";
+import type { Caret } from "../../bookmarks";
+import type { SplitRecord } from "../../extension";
 import { typeOfNode, type EditorBlock, type Props } from "../../block.svelte";
 import type { Run } from "../../text-utils";
 import { TextBehavior } from "../../text.svelte";
-import { writeUid } from "../../uids";
+import { swapUids, writeUid } from "../../uids";
 import type { Wyst } from "../../wyst.svelte";
+import type { ListBlock, ListItem } from "./blocks.svelte";
 import { LIST, LIST_ITEM, listKind, listProps, validStart, type ListKind } from "./kinds";
 
 export const isListNode = (node: LoroTreeNode | undefined): node is LoroTreeNode => node !== undefined && typeOfNode(node) === LIST;
@@ -147,4 +150,15 @@ export function blockToList(wyst: Wyst, block: EditorBlock, kind: ListKind, opti
   writeUid(wyst, item, block.uid);
   block.destroy();
   return item;
+}
+
+/** An item's split: the tail goes to a new item after it, which takes the item's sub-lists and the caret. */
+export function splitItem(wyst: Wyst, list: ListBlock, item: ListItem, split: SplitRecord): Caret {
+  item.behavior.delete({ from: split.offset, to: item.behavior.length });
+  const props: Record<string, unknown> = { delta: split.delta };
+  if (list.listType === "todo") props.checked = false;
+  const created = wyst.insertPending(LIST_ITEM, props, list.id, (item.node.index() ?? 0) + 1);
+  swapUids(wyst, item, created);
+  for (const [index, child] of (item.node.children() ?? []).entries()) wyst.tree.move(child.id, created.id, index);
+  return { block: created, offset: 0 };
 }

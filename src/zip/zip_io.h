@@ -1,4 +1,5 @@
-// Thin RAII and error helpers over libzip, shared by the book file reader and writer.
+// Thin RAII and error helpers over libzip, shared by the book file reader and writer and the
+// manuscript packages.
 #pragma once
 
 #include <zip.h>
@@ -14,7 +15,7 @@
 #include "core/atomic_file.h"
 #include "platform/file_io.h"
 
-namespace tansel::library {
+namespace tansel::zip {
 
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -69,4 +70,4 @@ class ZipSink {
   std::optional<AppError> file_failure_;
 };
 
-}  // namespace tansel::library
+}  // namespace tansel::zip
