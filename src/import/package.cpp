@@ -10,12 +10,12 @@
 
 #include "core/utf8.h"
 #include "import/limits.h"
-#include "zip/zip_io.h"
+#include "archive/zip_io.h"
 
 namespace tansel::imports {
 namespace {
 
-using zip::ZipHandle;
+using archive::ZipHandle;
 
 constexpr std::string_view kOdtMimetype = "application/vnd.oasis.opendocument.text";
 constexpr std::string_view kOdtManifest = "META-INF/manifest.xml";
@@ -71,7 +71,7 @@ Result<Bytes> read_entry(zip_t* archive, zip_uint64_t index, std::uint64_t limit
   zip_stat_init(&stat);
   const bool sized = zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
   Bytes data;
-  if (!zip::read_entry_data(archive, index, 0, limit, sized ? stat.size : 0, &data)) {
+  if (!archive::read_entry_data(archive, index, 0, limit, sized ? stat.size : 0, &data)) {
     return fail(refused(ImportErrorKind::Corrupt));
   }
   return data;

@@ -11,23 +11,23 @@
 #include "core/ids.h"
 #include "core/timestamps.h"
 #include "core/utf8.h"
-#include "zip/zip_directory.h"
-#include "zip/zip_io.h"
+#include "archive/zip_directory.h"
+#include "archive/zip_io.h"
 
 namespace tansel::library {
 namespace {
 
 namespace fs = std::filesystem;
-using zip::CentralRecord;
-using zip::DosStamp;
-using zip::open_zip;
-using zip::read_central_directory;
-using zip::read_entry_data;
-using zip::write_dos_stamp;
-using zip::zip_error_text;
-using zip::zip_from_file;
-using zip::ZipHandle;
-using zip::ZipSink;
+using archive::CentralRecord;
+using archive::DosStamp;
+using archive::open_zip;
+using archive::read_central_directory;
+using archive::read_entry_data;
+using archive::write_dos_stamp;
+using archive::zip_error_text;
+using archive::zip_from_file;
+using archive::ZipHandle;
+using archive::ZipSink;
 
 // 1980-01-01 00:00:00, the earliest time an entry can hold, as a DOS date and time.
 constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;

@@ -17,7 +17,7 @@ from pathlib import Path
 # Arrows that the dependencies could allow but the design does not, with the reason.
 FORBIDDEN = {
     ("platform", "core"): "the operating-system layer sits below core; it may use only the error type",
-    ("import", "library"): "manuscripts are read through the ZIP layer, not the library's book files",
+    ("import", "library"): "manuscripts are read through the ZIP layer (archive), not the library's book files",
 }
 
 LIBRARY = re.compile(r"tansel_library\(\s*(\w+)(.*?)\)\s*$", re.S | re.M)

@@ -1,9 +1,9 @@
-#include "zip/zip_io.h"
+#include "archive/zip_io.h"
 
 #include <cerrno>
 #include <cstdio>
 
-namespace tansel::zip {
+namespace tansel::archive {
 
 std::string zip_error_text(zip_t* archive) {
   return zip_error_strerror(zip_get_error(archive));
@@ -147,4 +147,4 @@ zip_int64_t ZipSink::callback(void* state, void* data, zip_uint64_t length,
   }
 }
 
-}  // namespace tansel::zip
+}  // namespace tansel::archive

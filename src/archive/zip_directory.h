@@ -11,7 +11,7 @@
 #include "core/app_error.h"
 #include "platform/file_io.h"
 
-namespace tansel::zip {
+namespace tansel::archive {
 
 // The MS-DOS date and time fields of an entry, as stored.
 struct DosStamp {
@@ -36,4 +36,4 @@ Result<std::vector<CentralRecord>> read_central_directory(const platform::FileHa
 Result<void> write_dos_stamp(platform::FileHandle& file, const CentralRecord& record,
                              DosStamp stamp);
 
-}  // namespace tansel::zip
+}  // namespace tansel::archive

@@ -1,10 +1,10 @@
-#include "zip/zip_directory.h"
+#include "archive/zip_directory.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-namespace tansel::zip {
+namespace tansel::archive {
 namespace {
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
@@ -157,4 +157,4 @@ Result<void> write_dos_stamp(platform::FileHandle& file, const CentralRecord& re
   return file.write_at(record.local_header_offset + kLocalTimeAt, fields);
 }
 
-}  // namespace tansel::zip
+}  // namespace tansel::archive

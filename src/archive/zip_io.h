@@ -15,7 +15,7 @@
 #include "core/atomic_file.h"
 #include "platform/file_io.h"
 
-namespace tansel::zip {
+namespace tansel::archive {
 
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -70,4 +70,4 @@ class ZipSink {
   std::optional<AppError> file_failure_;
 };
 
-}  // namespace tansel::zip
+}  // namespace tansel::archive
