@@ -431,7 +431,7 @@ export const fr: Catalogue = {
     words: (n: number) => figure(n),
     nothing: "Rien n’est coché.",
     leftOut: {
-      line: (items: readonly string[]) => `Absents de ce fichier : ${joinList(items, " et ")}.`,
+      line: (items: readonly string[]) => `Absents de ce fichier : ${joinList(items, " et ")}.`,
       divider: (n: number) => plural(n, { one: "# séparateur", other: "# séparateurs" }),
       image: (n: number) => plural(n, { one: "# image", other: "# images" }),
       video: (n: number) => plural(n, { one: "# vidéo", other: "# vidéos" }),

@@ -82,6 +82,7 @@ const SECTIONS: Record<string, string> = {
     "formats.md.name, formats.md.for, formats.net.name, formats.net.for, styles.manuscript, styles.book, " +
     "help.manuscript, help.book, help.epub, help.md, help.net, exportAs.docx, exportAs.pdf, " +
     "exportAs.epub, exportAs.md, exportAs.net, exporting, laying, page(1), words(1), nothing, " +
+    "leftOut.line(1), leftOut.divider(1), leftOut.image(1), leftOut.video(1), leftOut.file(1), leftOut.other(1), " +
     "summaryPaged(2), summaryText(1), summaryEpub(1), summaryNet(1), net.suffix, net.label, net.holds, " +
     "net.holdsList[3], net.leaves, net.leavesList[3], net.note, readerLabel, textLabel",
   book: "status.saved, status.pending, status.saving, status.error",
@@ -180,10 +181,10 @@ function expected(): Leaf[] {
 const count = (list: Leaf[], kind: Leaf["kind"]) => list.filter((leaf) => leaf.kind === kind).length;
 
 describe("the catalogue's keys", () => {
-  it("are the 653 keys of 23 sections: 528 texts, 121 text functions and 4 lists", () => {
+  it("are the 659 keys of 23 sections: 528 texts, 127 text functions and 4 lists", () => {
     const keys = expected();
     expect(Object.keys(SECTIONS)).toHaveLength(23);
-    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([653, 528, 121, 4]);
+    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([659, 528, 127, 4]);
   });
 
   it("refuses, at type-checking, a language that lacks a key", () => {
