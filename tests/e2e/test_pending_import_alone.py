@@ -25,7 +25,7 @@ class PendingImportAloneTest(unittest.TestCase):
         with Session(profile=profile) as app:
             app.wait_for(MOUNTED, timeout=20)
             read_path(app, path)
-            app.wait_for(f"{CARD}?.dataset.phase === 'ready'")
+            app.wait_for(f"{CARD}?.dataset.phase === 'ready'", timeout=30)
             app.execute("document.querySelector('.library-stage').focus()")
             press(app, ENTER)
             app.wait_for(f"!!{IMPORTS}.reviewing?.book && !!document.querySelector('.manuscript .wyst-editor')",

@@ -1,9 +1,9 @@
 // The book made from an analysed manuscript: the flat list of headings, scene breaks and text
 // becomes nested places (parts hold chapters, chapters hold scenes and text), loaded into a book
 // editor. The import review's preview and the book that "Create the book" makes share it.
-import type { LoroTreeNode } from "loro-crdt";
+import { LoroDoc, LoroMap, LoroText, type LoroTreeNode } from "loro-crdt";
 import type { ContentItem, ContentRun } from "../import/analysis/types";
-import type { BlockId, Wyst } from "../wyst";
+import type { BlockId, TextStyle, Wyst } from "../wyst";
 import { fullPreset } from "../wyst/presets";
 import type { JsonBlock } from "../wyst/serializers";
 import { newBook, type NewBookOptions } from "./editor";
@@ -151,6 +151,60 @@ export async function buildImportedDocument(
     if (index !== undefined && id !== undefined) blockIds.set(index, id);
   });
   return { blockIds };
+}
+
+/** The marks that the blocks' content carries, as the editor stores them. */
+const MARKS = ["italic", "bold"] as const;
+
+function writeBlock(node: LoroTreeNode, block: JsonBlock): void {
+  node.data.set("type", block.type as string);
+  const props = (block.props ?? {}) as Record<string, unknown>;
+  for (const [key, value] of Object.entries(props)) {
+    if (key === "fields") node.data.setContainer("fields", new LoroMap());
+    else node.data.set(key, value as string);
+  }
+  const text = node.data.setContainer("text", new LoroText());
+  const runs = (block.content ?? []) as Record<string, unknown>[];
+  text.insert(0, runs.map((run) => run.text as string).join(""));
+  let at = 0;
+  for (const run of runs) {
+    const end = at + (run.text as string).length;
+    for (const mark of MARKS) if (run[mark] === true) text.mark({ start: at, end }, mark, true);
+    at = end;
+  }
+  // Where the editor's own blocks keep their stable id: their node's.
+  node.data.set("uid", `u:${node.id}`);
+}
+
+/**
+ * The document of the items, written straight into the CRDT tree as a book editor stores its
+ * blocks, for an editor to take over as it takes over a book it opens: creating the blocks one by
+ * one through an editor costs more with every block, minutes for a long novel of short
+ * paragraphs. `styles` are the editor's text styles, which the marks are configured with.
+ */
+export function importedDocument(
+  items: readonly ContentItem[],
+  types: RegionTypes,
+  styles: ReadonlyMap<string, TextStyle>,
+): { doc: LoroDoc; blockIds: Map<number, BlockId> } {
+  const doc = new LoroDoc();
+  if (styles.size > 0) doc.configTextStyle(Object.fromEntries(styles));
+  const { blocks, references } = importToBlocks(items, types.types);
+  const tree = doc.getTree("blocks");
+  const blockIds = new Map<number, BlockId>();
+  let at = 0;
+  const write = (level: readonly JsonBlock[], parent: LoroTreeNode | undefined) => {
+    for (const block of level) {
+      const node = parent ? parent.createNode() : tree.createNode();
+      writeBlock(node, block);
+      const index = references[at++];
+      if (index !== undefined) blockIds.set(index, node.id);
+      if (Array.isArray(block.children)) write(block.children as JsonBlock[], node);
+    }
+  };
+  write(blocks, undefined);
+  doc.commit();
+  return { doc, blockIds };
 }
 
 /** The snapshot of a new book holding the analysed content, with the caret at its start (the full block set unless told). */

@@ -2,7 +2,7 @@
 // outline each gives), the ids it hands the review, and the snapshot of the new book.
 import { describe, expect, it } from "vitest";
 import { LoroDoc } from "loro-crdt";
-import { buildImportedDocument, importToBlocks, importedBookSnapshot, placeTypeOf } from "../../src/book/fromManuscript";
+import { buildImportedDocument, importToBlocks, importedBookSnapshot, importedDocument, placeTypeOf } from "../../src/book/fromManuscript";
 import { createBookEditor, readRegionTypes } from "../../src/book/editor";
 import { bindRegionTypes } from "../../src/book/region/binding";
 import { readStoredCaret, schemaOf } from "../../src/book/meta";
@@ -127,6 +127,35 @@ describe("the document built from the content", () => {
     ]);
     expect((editor.blocks.get(blockIds.get(3)!) as RegionBlock).regionType).toBe("scene");
     editor.destroy();
+  });
+
+  it("writes the document straight into the tree as the editor's own build makes it", async () => {
+    const items: ContentItem[] = [
+      p("opening"),
+      h("part", "One"),
+      h("chapter", "First"),
+      { type: "paragraph", runs: [{ text: "She " }, { text: "ran", italic: true }, { text: " and " }, { text: "ran", bold: true }, { text: "." }] },
+      { type: "dialogue", runs: [{ text: "— Yes." }] },
+      br,
+      p("b"),
+      h("section", "Notes", "A"),
+      p(""),
+      p("c"),
+    ];
+    const built = novelEditor();
+    const expected = await buildImportedDocument(built.editor, items, built.types);
+    const types = RegionTypes.fromTemplate("novel");
+    const { doc, blockIds } = importedDocument(items, types, built.editor.textStyles);
+    const editor = createBookEditor(doc, types, { preset: fullPreset });
+    const withoutIds = (value: unknown): unknown =>
+      JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
+    expect(withoutIds(editor.serialize("json"))).toEqual(withoutIds(built.editor.serialize("json")));
+    expect([...blockIds.keys()]).toEqual([...expected.blockIds.keys()]);
+    for (const [index, id] of blockIds) expect(textOf(editor.blocks.get(id))).toBe(textOf(built.editor.blocks.get(expected.blockIds.get(index)!)));
+    // Each block keeps the stable id the editor gives its own blocks.
+    for (const [, id] of blockIds) expect(doc.getTree("blocks").getNodeByID(id)!.data.get("uid")).toBe(`u:${id}`);
+    editor.destroy();
+    built.editor.destroy();
   });
 
   it("answers no ids for a content without text", async () => {

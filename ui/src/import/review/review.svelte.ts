@@ -388,10 +388,13 @@ export class ImportReview {
   /** Closes the card; the question with the key, else the item's block, comes to the middle of the view. */
   async goTo(index: number, key: string): Promise<void> {
     this.card = undefined;
+    const id = this.book?.blockIds.get(index);
+    const block = id === undefined ? undefined : this.book?.engine?.blocks.get(id);
+    // A far place of a long preview is drawn first, with the question it holds.
+    if (block && !block.element) this.book?.engine?.drawBlock(block);
     await tick();
     const question = document.querySelector(`[data-question="${CSS.escape(key)}"]`);
-    const id = this.book?.blockIds.get(index);
-    const target = question ?? (id === undefined ? undefined : this.book?.engine?.blocks.get(id)?.element);
+    const target = question ?? block?.element;
     const motion = matchMedia("(prefers-reduced-motion: reduce)").matches ? "auto" : "smooth";
     target?.scrollIntoView({ block: "center", behavior: motion });
   }

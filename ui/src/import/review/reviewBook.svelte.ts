@@ -1,27 +1,40 @@
 // The import review's preview: an open book without a file, built from the analysed content or
 // from a saved review's snapshot. Saving, journaling and change notices do nothing, so an import
 // writes nothing to the library before the book is created.
+import type { LoroDoc } from "loro-crdt";
 import {
   RegionTypes,
   Typography,
   bindRegionTypes,
   createBookEditor,
+  drawAround,
   newBookManifest,
   readRegionTypes,
   recordingErrorSink,
 } from "../../book";
-import { buildImportedDocument } from "../../book/fromManuscript";
+import { META_MAP } from "../../book/meta";
+import { importedDocument } from "../../book/fromManuscript";
 import type { Backend } from "../../backend/backend";
 import { OpenBook } from "../../app/openBook/openBook.svelte";
 import type { BookServices } from "../../app/openBook/services";
 import type { RootStore } from "../../app/root.svelte";
-import type { BlockId, Wyst } from "../../wyst";
+import type { BlockId, TextStyle, Wyst } from "../../wyst";
 import type { ContentItem } from "../analysis/types";
 
 export const PREVIEW_ID = "preview";
 
-/** The editor's JSON serialisation, the measure of whether the writer edited the preview. */
-export const serialized = (editor: Wyst): string => JSON.stringify(editor.serialize("json"));
+type Version = ReturnType<LoroDoc["frontiers"]>;
+
+/**
+ * Whether the preview's places or text differ from `built`: the document's changes since then,
+ * what the meta map keeps (the plan shown, the typography) aside, so that the work follows the
+ * edits rather than the length of the book. A change undone is none.
+ */
+export function editedSince(doc: LoroDoc, built: Version): boolean {
+  const now = doc.frontiers();
+  if (doc.cmpFrontiers(built, now) === 0) return false;
+  return doc.diff(built, now, false).some(([id]) => doc.getPathToContainer(id)?.[0] !== META_MAP);
+}
 
 export interface ReviewBookSetup {
   readonly app: RootStore;
@@ -34,8 +47,8 @@ export interface ReviewBookSetup {
 export class ReviewBook extends OpenBook {
   /** Content index → the block made from that item. */
   blockIds = new Map<number, BlockId>();
-  /** The serialisation just after the build; empty when resumed from an edited preview. */
-  built = "";
+  /** The document's version just after the build; none when resumed from an edited preview. */
+  built: Version | undefined;
   private readonly titleOf: () => string;
 
   private constructor(setup: ReviewBookSetup) {
@@ -51,21 +64,24 @@ export class ReviewBook extends OpenBook {
   }
 
   get edited(): boolean {
-    return this.engine !== null && serialized(this.engine) !== this.built;
+    if (this.engine === null) return false;
+    return this.built === undefined || editedSince(this.engine.doc, this.built);
   }
 
   /** The preview of the content, in the template's place types and the writer's last typography. */
   static async build(setup: ReviewBookSetup, content: readonly ContentItem[]): Promise<ReviewBook> {
     const book = new ReviewBook(setup);
     const types = RegionTypes.fromTemplate("novel");
-    const editor = book.attach(undefined, types);
     try {
-      book.blockIds = (await buildImportedDocument(editor, content, types)).blockIds;
+      const { doc, blockIds } = importedDocument(content, types, book.textStyles(types));
+      const editor = book.attach(doc, types);
+      book.blockIds = blockIds;
       types.write(editor.doc);
       const typography = Typography.fromLastChoice();
       typography.write(editor.doc);
       book.typography = typography;
-      book.built = serialized(editor);
+      book.built = editor.doc.frontiers();
+      book.drawFromTheStart(editor);
     } catch (error) {
       book.release();
       throw error;
@@ -79,13 +95,27 @@ export class ReviewBook extends OpenBook {
     const editor = book.attach(snapshot, readRegionTypes(snapshot) ?? RegionTypes.fromTemplate("novel"));
     book.typography = Typography.read(editor.doc) ?? new Typography();
     book.blockIds = blockIds;
-    book.built = edited ? "" : serialized(editor);
+    book.built = edited ? undefined : editor.doc.frontiers();
+    book.drawFromTheStart(editor);
     return book;
   }
 
-  private attach(snapshot: Uint8Array | undefined, types: RegionTypes): Wyst {
+  /** A long manuscript is drawn as a long book is: the opening first, the far places after. */
+  private drawFromTheStart(editor: Wyst): void {
+    drawAround(editor, editor.children[0]);
+  }
+
+  /** The text styles of an editor of these types, which the preview's document is written with. */
+  private textStyles(types: RegionTypes): ReadonlyMap<string, TextStyle> {
+    const editor = createBookEditor(undefined, types, { ...this.services.editor });
+    const styles = new Map(editor.textStyles);
+    editor.destroy();
+    return styles;
+  }
+
+  private attach(source: Uint8Array | LoroDoc, types: RegionTypes): Wyst {
     const errors = recordingErrorSink((error) => this.app.errors.record(error));
-    const editor = createBookEditor(snapshot, types, { ...this.services.editor, errors });
+    const editor = createBookEditor(source, types, { ...this.services.editor, errors });
     bindRegionTypes(editor, types);
     this.regionTypes = types;
     this.engine = editor;

@@ -1,7 +1,9 @@
 // The review as the imports store and the screen drive it: the drawers' items and answers, the
 // confirmation before an edited preview is redone, the saved state and its resumption, renaming,
 // and "Create the book".
+import type { LoroText } from "loro-crdt";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { writeMeta } from "../../../src/book/meta";
 import type { AnalysisResult, LeftAside } from "../../../src/import/analysis/types";
 import { asideItems, keepAnswer, suggestionsOf, type AsideItem } from "../../../src/import/review/drawers";
 import { ImportReview } from "../../../src/import/review/review.svelte";
@@ -124,6 +126,23 @@ describe("a review's life", () => {
     expect([review.confirming, host.restructured]).toEqual([undefined, [{ blankLineBreaks: true }]]);
     expect(review.book).not.toBe(first);
     expect(review.book!.edited).toBe(false);
+    review.dispose();
+  });
+
+  it("counts the writer's text and places as edits, not the plan shown nor a change undone", async () => {
+    const { review } = await startReview(likelyChapters());
+    const book = review.book!;
+    const editor = book.engine!;
+    book.planOpen = !book.planOpen;
+    writeMeta(editor.doc, "planOpen", book.planOpen);
+    expect(book.edited).toBe(false);
+    const text = editor.doc.getTree("blocks").roots()[0]!.data.get("text") as LoroText;
+    text.insert(0, "x");
+    editor.doc.commit();
+    expect(book.edited).toBe(true);
+    text.delete(0, 1);
+    editor.doc.commit();
+    expect(book.edited).toBe(false);
     review.dispose();
   });
 
