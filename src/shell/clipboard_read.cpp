@@ -108,17 +108,16 @@ std::string clipboard_html_text(std::span<const std::uint8_t> bytes) {
                             static_cast<gssize>((bytes.size() - 2) & ~std::size_t{1}), "UTF-8",
                             little ? "UTF-16LE" : "UTF-16BE", nullptr, &written, nullptr);
     if (text == nullptr) return {};
-    std::string out = valid_utf8(text, static_cast<gssize>(written));
+    std::string converted(text, written);
     g_free(text);
-    while (!out.empty() && out.back() == '\0') out.pop_back();
-    return out;
+    return clipboard_html_text(
+        std::span(reinterpret_cast<const std::uint8_t*>(converted.data()), converted.size()));
   }
-  std::size_t size = bytes.size();
-  while (size > 0 && bytes[size - 1] == 0) --size;
-  if (starts_with(bytes, "\xef\xbb\xbf"))
-    return valid_utf8(reinterpret_cast<const char*>(bytes.data()) + 3,
-                      static_cast<gssize>(size >= 3 ? size - 3 : 0));
-  return valid_utf8(reinterpret_cast<const char*>(bytes.data()), static_cast<gssize>(size));
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  if (text.empty()) return {};
+  return valid_utf8(text.data(), static_cast<gssize>(text.size()));
 }
 
 std::optional<std::string_view> image_signature(std::span<const std::uint8_t> bytes) {

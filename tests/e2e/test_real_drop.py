@@ -109,11 +109,18 @@ class EditorDropTest(SessionTestCase):
                           "img.complete && img.naturalWidth === 160)")
         box = self.app.execute("const box = document.querySelector('.manuscript img').getBoundingClientRect();"
                                "return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];")
-        shot = self.app.screenshot()
-        (ARTIFACTS / "dropped-image.png").write_bytes(shot)
-        _, _, rows = png_pixels(shot)
         x, y = box
-        self.assertEqual(tuple(rows[y][x * 3:x * 3 + 3]), RUST, "the image is drawn where it stands")
+        shots = []
+
+        def drawn() -> bool:
+            shots.append(self.app.screenshot())
+            _, _, rows = png_pixels(shots[-1])
+            return tuple(rows[y][x * 3:x * 3 + 3]) == RUST
+
+        try:
+            self.app.wait_until(drawn, timeout=10)
+        finally:
+            (ARTIFACTS / "dropped-image.png").write_bytes(shots[-1])
 
     def test_a_dropped_docx_is_a_file_not_its_path(self):
         blocks = self.dropped("Draft two.docx")

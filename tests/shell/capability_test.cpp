@@ -34,9 +34,14 @@ TEST(Capability, GrantsTheWindowItsShellCommandsAndNoOthers) {
       {"updater_install", Verdict::Granted},
       {"webview_set_spelling_languages", Verdict::Granted},
       {"clipboard_read_image", Verdict::Granted},
-      // The clipboard is only read, and only for its image.
+      {"clipboard_read_html", Verdict::Granted},
+      {"clipboard_read_text", Verdict::Granted},
+      {"window_dropped_files", Verdict::Granted},
+      {"window_read_dropped_file", Verdict::Granted},
+      // The clipboard is only read.
       {"clipboard_write_text", Verdict::Refused},
-      {"clipboard_read_text", Verdict::Refused},
+      {"clipboard_write_html", Verdict::Refused},
+      {"clipboard_clear", Verdict::Refused},
       // Left out on purpose: the combined update and the plain exit.
       {"updater_download_and_install", Verdict::Refused},
       {"process_exit", Verdict::Refused},

@@ -12,14 +12,8 @@ export function pastedClipboard(data: DataTransfer | null): Clipboard | null {
   return /\S/.test(html) || /\S/.test(text) ? { html, text } : null;
 }
 
-/**
- * Whether a drag carries files (the page sees only their kind until the drop). A file manager's
- * drag lists only addresses in WebKitGTK: the window shell hands over their files at the drop.
- */
-export const carriesFiles = (event: DragEvent): boolean => {
-  const types = Array.from(event.dataTransfer?.types ?? []);
-  return types.includes("Files") || types.includes("text/uri-list");
-};
+/** Whether a drag carries files (the page sees only their kind until the drop). */
+export const carriesFiles = (event: DragEvent): boolean => Array.from(event.dataTransfer?.types ?? []).includes("Files");
 
 /** Whether the target takes typed text itself: a paste there is the field's own. */
 export function isField(target: EventTarget | null): boolean {

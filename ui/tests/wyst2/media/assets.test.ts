@@ -4,6 +4,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ASSETS_MAP, DocumentBlobStore, Files, formatSize, hashBytes, readReason, type BlobStoreContext, type SystemClipboard, type Wyst } from "../../../src/wyst";
 import { CLIPBOARD_FORMAT } from "../../../src/wyst/extension";
+import { withDroppedFiles } from "../../../src/wyst/paste";
+import { FakeTransfer } from "../transfer";
 import { closeAll, copyAll, engine, idle, media, paste, png, PNG_BYTES, pngHash, sized } from "./media-fixtures";
 
 const make = engine;
@@ -105,6 +107,37 @@ describe("the system clipboard as its owner offered it", () => {
     await paste(wyst, {});
     expect(texts(wyst)).toEqual([["paragraph", "Text"]]);
     expect(errors).toEqual(reported ? ["systemClipboard"] : []);
+  });
+});
+
+describe("a drop that lists addresses and carries no file", () => {
+  const drop = (data: Record<string, string>, files: File[] = []) => new FakeTransfer(data, files) as unknown as DataTransfer;
+
+  it("gets the host's files of it, its other addresses staying text", async () => {
+    const most: number[] = [];
+    const wyst = await make({ files: { maxFileSize: 4096, droppedFiles: async (limit) => (most.push(limit), [{ uri: "file:///tmp/boat.png", file: png("boat.png") }]) } });
+    const files = await withDroppedFiles(wyst, drop({ "text/uri-list": "# a comment\r\nhttps://example.com/sea\r\n", "text/html": "<a href=x>boat</a>" }));
+    expect([...files.files].map((file) => file.name)).toEqual(["boat.png"]);
+    expect([files.getData("text/uri-list"), files.getData("text/plain"), files.getData("text/html")]).toEqual(["https://example.com/sea", "https://example.com/sea", ""]);
+    expect(most).toEqual([4096]);
+  });
+
+  it.each<[string, Record<string, string>, File[]]>([
+    ["a drop that carries its files", { "text/uri-list": "" }, [png("own.png")]],
+    ["a drop of text", { "text/plain": "words" }, []],
+  ])("asks nothing of the host for %s", async (_, data, files) => {
+    let asked = 0;
+    const wyst = await make({ files: { droppedFiles: async () => (asked++, []) } });
+    const kept = await withDroppedFiles(wyst, drop(data, files));
+    expect(asked).toBe(0);
+    expect([...kept.files].map((file) => file.name)).toEqual(files.map((file) => file.name));
+  });
+
+  it("keeps the drop as it is when the host fails, and reports it", async () => {
+    const errors: string[] = [];
+    const wyst = await make({ files: { droppedFiles: () => Promise.reject(new Error("gone")) }, errors: (_error, source) => errors.push(source) });
+    const kept = await withDroppedFiles(wyst, drop({ "text/uri-list": "", "text/html": "<p>x</p>" }));
+    expect([kept.files.length, kept.getData("text/html"), errors]).toEqual([0, "<p>x</p>", ["droppedFiles"]]);
   });
 });
 
