@@ -155,7 +155,15 @@ Result<void> apply_scan(Library& library, const FolderRead& folder) {
                 others_read[i] ? std::optional(others_read[i]->id) : std::nullopt);
   }
   for (Entry& entry : library.books) entry.missing = ids.at(entry.path.native()) != entry.id;
-  return write_library_index(library);
+  // library.json only mirrors what the scan found: when it cannot be written (a folder in its
+  // place, a full data folder) the library is still the one scanned, and the next scan tries
+  // again.
+  if (auto written = write_library_index(library); !written) {
+    std::fprintf(stderr, "library: %s could not be written: %s\n",
+                 to_utf8_lossy(library.index_path.filename().native()).c_str(),
+                 written.error().display().c_str());
+  }
+  return {};
 }
 
 // Whether the trash holds a record for the id.
@@ -222,13 +230,7 @@ Result<Library> load_library(const fs::path& root, const fs::path& index_path,
                  to_utf8_lossy(folder->files[i].filename().native()).c_str(),
                  folder->manifests[i].error().display().c_str());
   }
-  // library.json only mirrors what the scan found: when it cannot be written (a folder in its
-  // place, a full disk) the library is still the one scanned, and the next write tries again.
-  if (auto scanned = apply_scan(library, *folder); !scanned) {
-    std::fprintf(stderr, "library: %s could not be written: %s\n",
-                 to_utf8_lossy(index_path.filename().native()).c_str(),
-                 scanned.error().display().c_str());
-  }
+  if (auto scanned = apply_scan(library, *folder); !scanned) return fail(scanned.error());
   return library;
 }
 

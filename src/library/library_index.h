@@ -36,15 +36,15 @@ struct LibraryState {
 };
 
 // Creates the library folder, starts from library.json (ignored when unreadable, unparsable or
-// of another version) and scans the folder. A failure to write library.json then is told on
-// standard error and does not fail the load.
+// of another version) and scans the folder.
 Result<Library> load_library(const std::filesystem::path& root,
                              const std::filesystem::path& index_path,
                              std::optional<std::filesystem::path> trash_folder = std::nullopt);
 
 // Brings the entries in line with the library folder (its direct content only), marks each
-// entry missing or not, and writes library.json. Each book file is read once; the reads run
-// side by side in a large folder.
+// entry missing or not, and writes library.json; a failure of that write is one line on
+// standard error, not the scan's (the index only mirrors the entries). Each book file is read
+// once; the reads run side by side in a large folder.
 Result<void> scan_library(Library& library);
 
 // Scans; answers whether any entry differs from before.

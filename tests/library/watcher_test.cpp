@@ -287,18 +287,18 @@ TEST_F(LibraryWatcherTest, ASteadyStreamRescansAtTheCapNotPerNotification) {
   EXPECT_GT(chunks, 60);
 }
 
-TEST_F(LibraryWatcherTest, AFailedRescanIsDroppedAndTheNextBatchTriesAgain) {
+// library.json only mirrors the library: a rescan that cannot write it (a folder stands in its
+// place) still tells the change, and the next one writes it once it can.
+TEST_F(LibraryWatcherTest, ARescanWhoseIndexCannotBeWrittenStillTellsTheChange) {
   start(WatchTiming{100ms, 600ms});
-  // library.json cannot be written while a folder stands in its place.
   fs::remove(index_path());
   fs::create_directories(index_path() / "in-the-way");
   add_book(root() / "One.tansel", kIdA, "One");
-  ASSERT_TRUE(wait_until([&] { return batches_ >= 1; }));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(announces_, 0);
+  ASSERT_TRUE(wait_until([&] { return announces_ == 1; }));
   fs::remove_all(index_path());
   add_book(root() / "Two.tansel", kIdB, "Two");
-  ASSERT_TRUE(wait_until([&] { return announces_ == 1; }));
+  ASSERT_TRUE(wait_until([&] { return announces_ == 2; }));
+  EXPECT_TRUE(fs::is_regular_file(index_path()));
 }
 
 TEST(LibraryWatcherStart, AFolderThatCannotBeWatchedIsAnIoError) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <chrono>
@@ -179,14 +180,19 @@ TEST_F(EndpointTest, ARefusedBodyIsReadUpToOneMebibyteOnly) {
 TEST_F(EndpointTest, HalfOpenConnectionsAreCappedAndCutOffAfterTheirDeadline) {
   const McpConnectionInfo info = started();
   const std::string half = "POST /mcp HTTP/1.1\r\nHost: local";
+  // Reads give up after 10 s, so that an endpoint without deadlines fails the test instead of
+  // holding it.
+  const timeval patience{10, 0};
   std::vector<std::unique_ptr<LoopbackSocket>> waiting;
   for (int i = 0; i < 256; ++i) {
     waiting.push_back(std::make_unique<LoopbackSocket>(info.port));
+    ::setsockopt(waiting.back()->fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     ASSERT_TRUE(waiting.back()->send_all(half));
   }
   // The accept loop takes connections in turn: the next one is the 257th.
   const auto started_at = std::chrono::steady_clock::now();
   LoopbackSocket refused(info.port);
+  ::setsockopt(refused.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   EXPECT_TRUE(refused.peer_closed());
   EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(2));
   for (auto& socket : waiting) EXPECT_TRUE(socket->peer_closed());
