@@ -57,7 +57,7 @@ const engine = open.engine;
 for (const block of [...engine.children]) engine.delete(block);
 const place = engine.insertPending("region", { regionType: "chapter", text: chapter });
 for (const text of paragraphs) engine.insertPending("paragraph", { delta: [{ insert: text }] }, place.id);
-await engine.commit();
+await engine.transact(() => undefined);
 return { id: entry.id, place: place.uid ?? place.id };
 """
 
@@ -82,7 +82,7 @@ for (const block of [...engine.children]) engine.delete(block);
 const chapter = engine.insertPending("region", { regionType: "chapter", text: "The Storm" });
 for (const text of arguments[0]) engine.insertPending("paragraph", { delta: [{ insert: text }] }, chapter.id);
 const scene = engine.insertPending("region", { regionType: "scene", text: "" });
-await engine.commit();
+await engine.transact(() => undefined);
 return { id: entry.id, chapter: chapter.uid ?? chapter.id, scene: scene.uid ?? scene.id };
 """
 
@@ -227,7 +227,7 @@ class AssistantEndpointTest(unittest.TestCase):
                 const open = await T.app.library.openBook(arguments[0]);
                 const place = open.engine.children.find((block) => block.type === "region");
                 open.engine.insertPending("paragraph", { delta: [{ insert: "Words typed just now." }] }, place.id);
-                await open.engine.commit();
+                await open.engine.transact(() => undefined);
                 return null;""", harbour["id"], [closed["id"], long["id"], untouched_book])
             out = sdk_client("stdio", str(BINARY), env=app.profile.env(), calls=[
                 {"name": "list_books"},

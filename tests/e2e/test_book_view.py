@@ -101,7 +101,7 @@ NEW_BLOCK_CARET = """
     const [type, props, index, done] = arguments;
     const engine = window.__tanselTest.app.library.open.engine;
     const block = engine.insertPending(type, props, undefined, index ?? undefined);
-    engine.commit().then(() => requestAnimationFrame(() => {
+    engine.transact(() => undefined).then(() => requestAnimationFrame(() => {
       engine.selection.setCursor(block, 0);
       done(block.id);
     }));"""
@@ -195,7 +195,7 @@ STRUCTURE = """
       const scene = engine.insertPending('region', { regionType: 'scene', text: title }, chapterBlock.id);
       engine.insertPending('paragraph', { text }, scene.id);
     }
-    return engine.commit();"""
+    return engine.transact(() => undefined);"""
 
 BOOKS = {
     "en": ({}, "The Salt Road", "The Coast", "The Salt Carriers", [

@@ -20,7 +20,7 @@ const scene = engine.insertPending("region", { regionType: "scene" }, chapter.id
 engine.insertPending("paragraph", { text: "Alpha words" }, scene.id);
 engine.insertPending("paragraph", { text: "Beta words" }, scene.id);
 for (const block of previous) block.destroy();
-await engine.commit();
+await engine.transact(() => undefined);
 """
 
 
@@ -110,7 +110,7 @@ class BookWritingTest(unittest.TestCase):
             const engine = __tanselTest.app.library.open.engine;
             const scene = engine.children[0].children[0].children[0];
             for (let i = 0; i < 60; i++) engine.insertPending("paragraph", { text: `Line ${i}` }, scene.id);
-            await engine.commit();
+            await engine.transact(() => undefined);
         })().then(done);""")
         app.wait_for("document.querySelectorAll('.manuscript [data-block-type=paragraph]').length === 62")
         # The caret's line right at the edge of the sheet's faded band.

@@ -90,7 +90,7 @@ class ClipboardTest(unittest.TestCase):
                 const scene = engine.children[0].children[0];
                 const node = engine.tree.createNode(scene.id, 1);
                 node.data.set('type', 'gallery');
-                engine.commit().then(() => done(true));
+                engine.transact(() => undefined).then(() => done(true));
             """)
             with_gallery = json.loads(json.dumps(PASTED))
             with_gallery[0][2][0][2].insert(1, ["gallery", None])

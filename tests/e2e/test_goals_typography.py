@@ -103,7 +103,7 @@ class TypographyTest(unittest.TestCase):
                 for (const block of [...engine.children]) engine.delete(block);
                 const chapter = engine.insertPending('region', { regionType: 'chapter', text: 'The Coast' });
                 for (const text of arguments[0]) engine.insertPending('paragraph', { text }, chapter.id);
-                await engine.commit();
+                await engine.transact(() => undefined);
                 return null;""", paragraphs))
             top_of = """
                 const sheet = document.querySelector('.sheet');
@@ -135,7 +135,7 @@ BOOK = """
     const chapter = engine.insertPending('region', { regionType: 'chapter', text: 'The Ford' });
     const scene = engine.insertPending('region', { regionType: 'scene', text: '' }, chapter.id);
     engine.insertPending('paragraph', { text: arguments[0] }, scene.id);
-    await engine.commit();
+    await engine.transact(() => undefined);
     return null;"""
 
 # Selects the first `n` characters of the scene's paragraph, in the page.

@@ -56,7 +56,7 @@ const find = (blocks) => { for (const block of blocks) { if (block.type === 'par
   const inner = find(block.children || []); if (inner) return inner; } };
 const paragraph = find(engine.children);
 engine.insertPending('image', { ref: 'wyst-asset:earlier-1', alt: 'Old', status: 'ready', name: 'old.png' }, paragraph.parent?.id, paragraph.index + 1);
-engine.commit().then(() => done(true), (e) => done(String(e)));
+engine.transact(() => undefined).then(() => done(true), (e) => done(String(e)));
 """
 
 ASSET_KEYS = ENGINE + "return engine.doc.getMap('assets').keys();"

@@ -217,7 +217,7 @@ class PendingImportTest(unittest.TestCase):
                   // announces before its promise settles.
                   last = performance.now();
                   firstText(engine).insert(0, 'x');
-                  await engine.commit();
+                  await engine.transact(() => undefined);
                   if (n < 9) setTimeout(() => edit(n + 1), 80);
                   else setTimeout(() => {{ clearInterval(watch); done([last, saves]); }}, 2600);
                 }};
@@ -271,7 +271,7 @@ class PendingImportTest(unittest.TestCase):
             app.execute(f"""const engine = {IMPORTS}.reviewing.book.engine;
                 {FIRST_TEXT}
                 firstText(engine).insert(0, 'Closed. ');
-                engine.commit();""")
+                engine.transact(() => undefined);""")
             click_close(app)
             self.assertEqual(app.wait_exit(timeout=15), 0)
 

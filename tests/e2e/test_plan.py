@@ -19,7 +19,7 @@ for (const [text, sceneText] of [['The first chapter opens.', 'A scene.'], ['The
   const scene = engine.insertPending('region', { regionType: 'scene', text: '' }, chapter.id);
   engine.insertPending('paragraph', { text: sceneText }, scene.id);
 }
-await engine.commit();
+await engine.transact(() => undefined);
 """
 
 OUTLINE = """
@@ -94,7 +94,7 @@ const a = engine.insertPending('region', { regionType: 'scene', text: '' }, chap
 for (const text of ['A one.', 'A two.', 'A three.']) engine.insertPending('paragraph', { text }, a.id);
 const b = engine.insertPending('region', { regionType: 'scene', text: '' }, chapter.id);
 engine.insertPending('paragraph', { text: 'B one.' }, b.id);
-await engine.commit();
+await engine.transact(() => undefined);
 """
 
 CARET_IN_A_TWO = caret_at(".children[0].children[0].children[1]", 2)

@@ -155,7 +155,7 @@ it("measures the engine against the bare CRDT", async () => {
     }),
     engine: typing(() => {
       const wyst = new Wyst({ snapshot, extensions });
-      return { doc: wyst.doc, commit: () => wyst.commit() };
+      return { doc: wyst.doc, commit: () => wyst.transact(() => undefined) };
     }),
   });
   report("1,000 single-character commits", commits.engine, [

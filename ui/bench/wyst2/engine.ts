@@ -6,7 +6,7 @@ import { caretInMiddle, measure, paragraphs } from "./document";
 const wyst = createWyst();
 for (const text of paragraphs()) wyst.insertPending("paragraph", { text });
 wyst.children[0]!.destroy();
-await wyst.commit();
+await wyst.transact(() => undefined);
 mount(WystEditor, { target: document.body, props: { engine: wyst } });
 flushSync();
 const root = document.querySelector<HTMLElement>("[data-wyst-root]")!;

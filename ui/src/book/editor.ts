@@ -137,8 +137,8 @@ export async function newBook(options: NewBookOptions): Promise<{ snapshot: Uint
   try {
     bindRegionTypes(editor, types);
     if (options.fill) await options.fill(editor);
-    types.write(editor.doc);
-    if (options.typography !== undefined) writeMeta(editor.doc, "typography", options.typography);
+    types.write(editor);
+    if (options.typography !== undefined) writeMeta(editor, "typography", options.typography);
     if (options.fill) caretAtStart(editor);
     stampNewDocument(editor.doc, options.app ?? "unknown");
     return { snapshot: editor.doc.export({ mode: "snapshot" }), manifest: newBookManifest(options.title, options.now) };

@@ -139,9 +139,10 @@ export class BookGoals {
     if (goalValue(value) === undefined) return false;
     const block = blockOf(place);
     if (this.goalOf(block) !== value) {
-      block.writeField("goal", value);
-      block.writeField("goalReached", undefined);
-      block.wyst.doc.commit({ origin: GOAL_ORIGIN });
+      void block.wyst.transact(() => {
+        block.writeField("goal", value);
+        block.writeField("goalReached", undefined);
+      }, { origin: GOAL_ORIGIN });
     }
     this.settle();
     return true;
@@ -151,15 +152,16 @@ export class BookGoals {
     const block = blockOf(place);
     const fields = block.rawFields;
     if (!("goal" in fields) && !("goalReached" in fields)) return;
-    block.writeField("goal", undefined);
-    block.writeField("goalReached", undefined);
-    block.wyst.doc.commit({ origin: GOAL_ORIGIN });
+    void block.wyst.transact(() => {
+      block.writeField("goal", undefined);
+      block.writeField("goalReached", undefined);
+    }, { origin: GOAL_ORIGIN });
   }
 
   setBookGoal(value: number): boolean {
     const doc = this.#doc();
     if (goalValue(value) === undefined || !doc) return false;
-    if (goalValue(readMeta(doc, "goal")) !== value) writeMetaKeys(doc, { goal: value, goalReached: undefined }, GOAL_ORIGIN);
+    if (goalValue(readMeta(doc, "goal")) !== value) writeMetaKeys(this.#editor!, { goal: value, goalReached: undefined }, GOAL_ORIGIN);
     this.#read();
     this.settle();
     return true;
@@ -170,7 +172,7 @@ export class BookGoals {
     if (!doc) return;
     const map = metaMap(doc);
     if (map.get("goal") === undefined && map.get("goalReached") === undefined) return;
-    writeMetaKeys(doc, { goal: undefined, goalReached: undefined }, GOAL_ORIGIN);
+    writeMetaKeys(this.#editor!, { goal: undefined, goalReached: undefined }, GOAL_ORIGIN);
     this.#read();
   }
 
@@ -188,13 +190,14 @@ export class BookGoals {
     const bookRecord = recordDue(goalValue(readMeta(editor.doc, "goal")), storedBook, bookWords(editor), at);
     const bookDue = differs(bookRecord, storedBook);
     if (due.length === 0 && !bookDue) return false;
-    for (const [block, record] of due) block.writeField("goalReached", record ? { ...record } : undefined);
-    const map = metaMap(editor.doc);
-    if (bookDue) {
-      if (bookRecord) map.set("goalReached", { ...bookRecord });
-      else map.delete("goalReached");
-    }
-    editor.doc.commit({ origin: GOAL_ORIGIN });
+    void editor.transact(() => {
+      for (const [block, record] of due) block.writeField("goalReached", record ? { ...record } : undefined);
+      const map = metaMap(editor.doc);
+      if (bookDue) {
+        if (bookRecord) map.set("goalReached", { ...bookRecord });
+        else map.delete("goalReached");
+      }
+    }, { origin: GOAL_ORIGIN });
     this.#read();
     return true;
   }

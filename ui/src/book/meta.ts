@@ -1,7 +1,23 @@
 // The book's meta map: everything a book keeps that is not its text.
 // Every write is a silent commit, so undo never restores or removes a meta value
-// and the writing counters pass over it.
+// and the writing counters pass over it. A book open in an editor is written through the
+// editor's transaction, like every other write (its repairs run before the commit, and its
+// history sees the commit); a document no editor holds (a new book's, a migration's) commits
+// itself.
 import type { LoroDoc, LoroMap, Value } from "loro-crdt";
+
+/** What writes meta values: the editor that holds the book, or a document no editor holds. */
+export type MetaTarget = LoroDoc | { readonly doc: LoroDoc; transact(change: () => void, options: { origin: string }): Promise<void> };
+
+/** Writes the change under the origin: through the editor's transaction when there is one. */
+function writeSilently(target: MetaTarget, origin: string, change: (map: LoroMap) => void): void {
+  if ("transact" in target) {
+    void target.transact(() => change(metaMap(target.doc)), { origin });
+    return;
+  }
+  change(metaMap(target));
+  target.commit({ origin });
+}
 
 export const META_MAP = "tansel";
 export const SILENT_PREFIX = "wyst:silent:";
@@ -14,23 +30,18 @@ export function readMeta(doc: LoroDoc, key: string): unknown {
   return metaMap(doc).get(key);
 }
 
-export function writeMeta(doc: LoroDoc, key: string, value: unknown): void {
-  metaMap(doc).set(key, value as Value);
-  doc.commit({ origin: SILENT_PREFIX + key });
+export function writeMeta(target: MetaTarget, key: string, value: unknown): void {
+  writeSilently(target, SILENT_PREFIX + key, (map) => map.set(key, value as Value));
 }
 
 /** Sets every present value and deletes every absent one, in one commit. */
-export function writeMetaKeys(
-  doc: LoroDoc,
-  changes: Readonly<Record<string, unknown>>,
-  origin: string,
-): void {
-  const map = metaMap(doc);
-  for (const [key, value] of Object.entries(changes)) {
-    if (value === undefined || value === null) map.delete(key);
-    else map.set(key, value as Value);
-  }
-  doc.commit({ origin });
+export function writeMetaKeys(target: MetaTarget, changes: Readonly<Record<string, unknown>>, origin: string): void {
+  writeSilently(target, origin, (map) => {
+    for (const [key, value] of Object.entries(changes)) {
+      if (value === undefined || value === null) map.delete(key);
+      else map.set(key, value as Value);
+    }
+  });
 }
 
 // --- schema marks -------------------------------------------------------
@@ -96,13 +107,13 @@ export function readStoredCaret(doc: LoroDoc): StoredCaret | undefined {
   return { block, offset };
 }
 
-export function writeStoredCaret(doc: LoroDoc, caret: StoredCaret): void {
-  writeMeta(doc, "caret", { block: caret.block, offset: caret.offset });
+export function writeStoredCaret(target: MetaTarget, caret: StoredCaret): void {
+  writeMeta(target, "caret", { block: caret.block, offset: caret.offset });
 }
 
-export function caretAtStart(editor: BlockLookup): void {
+export function caretAtStart(editor: BlockLookup | (BlockLookup & MetaTarget)): void {
   const first = editor.children[0];
-  if (first) writeStoredCaret(editor.doc, { block: blockRef(first), offset: 0 });
+  if (first) writeStoredCaret("transact" in editor ? editor : editor.doc, { block: blockRef(first), offset: 0 });
 }
 
 export function sameCaret(a: StoredCaret | undefined, b: StoredCaret | undefined): boolean {

@@ -1,6 +1,6 @@
 // A book's set of place types: validated, completed from the template, stored in the meta map.
 import type { LoroDoc } from "loro-crdt";
-import { readMeta, writeMeta } from "./meta";
+import { readMeta, writeMeta, type MetaTarget } from "./meta";
 import { buildRegionConfig, type Numbering, type RegionTypesOptions } from "./region/config";
 import { texts } from "../i18n/texts";
 
@@ -197,8 +197,8 @@ export class RegionTypes {
     return plainCopy(this.types);
   }
 
-  write(doc: LoroDoc): void {
-    writeMeta(doc, REGION_TYPES_KEY, this.forWyst());
+  write(target: MetaTarget): void {
+    writeMeta(target, REGION_TYPES_KEY, this.forWyst());
   }
 
   get(id: string): PlaceTypeDefinition | undefined {

@@ -1,7 +1,7 @@
 // The look in which a book is read and written: its face, size, column width, paragraph style
 // and spacing. Stored in the book, and remembered as the writer's last choice for new books.
 import type { LoroDoc } from "loro-crdt";
-import { readMeta, writeMeta } from "./meta";
+import { readMeta, writeMeta, type MetaTarget } from "./meta";
 
 export interface Face {
   readonly id: string;
@@ -157,14 +157,14 @@ export class Typography {
     return { face: this.face, size: this.size, width: this.width, paragraphs: this.paragraphs, spacing: this.spacing };
   }
 
-  write(doc: LoroDoc): void {
-    writeMeta(doc, "typography", { ...this.values });
+  write(target: MetaTarget): void {
+    writeMeta(target, "typography", { ...this.values });
   }
 
   /** Applies the change to the book and keeps it as the last choice; a storage failure costs only the latter. */
-  change(partial: Partial<Record<keyof TypographyValues, unknown>>, doc: LoroDoc, storage: ChoiceStorage | undefined = pageStorage()): void {
+  change(partial: Partial<Record<keyof TypographyValues, unknown>>, target: MetaTarget, storage: ChoiceStorage | undefined = pageStorage()): void {
     this.#assign(normalizeTypography({ ...this.values, ...partial }));
-    this.write(doc);
+    this.write(target);
     try {
       storage?.setItem(LAST_CHOICE_KEY, JSON.stringify(this.values));
     } catch {

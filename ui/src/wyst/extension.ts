@@ -20,7 +20,9 @@ export interface SplitRecord {
 }
 
 /**
- * The hooks an extension may bring, by the moment the engine calls them. `onSplit` is reached
+ * The hooks an extension may bring, by the moment the engine calls them. A block kind binds its
+ * keys as `commands` scoped to its type and its typed shortcuts as `inputRules`, not as hooks;
+ * `onBeforeInput` sees each input once, before the block does. `onSplit` is reached
  * through a block's `ascend`; the first truthy answer performs the split, inside the caller's
  * transaction (it never commits), and answers where the caret goes (a `Caret`) or true.
  */

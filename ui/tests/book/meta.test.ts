@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { LoroDoc, UndoManager } from "loro-crdt";
+import { createWyst, extension } from "../../src/wyst";
 import {
   blockRef,
   caretAtStart,
@@ -41,6 +42,22 @@ describe("meta writes", () => {
     writeMeta(doc, "planOpen", false);
     writeStoredCaret(doc, { block: "1@1", offset: 2 });
     expect(origins).toEqual(["wyst:silent:planOpen", "wyst:silent:caret"]);
+  });
+
+  it("go through the transaction of the editor that holds the book, with their origin", async () => {
+    const repairs: number[] = [];
+    const engine = createWyst({ extensions: [extension("watcher", { hooks: { onBeforeTransaction: () => void repairs.push(1) } })] });
+    await engine.transact(() => undefined);
+    repairs.length = 0;
+    const origins = recordOrigins(engine.doc);
+    writeMeta(engine, "planOpen", true);
+    writeMetaKeys(engine, { goal: 10 }, "wyst:silent:goal");
+    writeStoredCaret(engine, { block: "1@1", offset: 0 });
+    expect(origins).toEqual(["wyst:silent:planOpen", "wyst:silent:goal", "wyst:silent:caret"]);
+    expect(repairs).toHaveLength(3);
+    expect([readMeta(engine.doc, "planOpen"), readMeta(engine.doc, "goal")]).toEqual([true, 10]);
+    expect(engine.undo()).toBe(false);
+    engine.destroy();
   });
 
   it("writeMetaKeys removes absent keys and sets the others in one commit", () => {

@@ -89,7 +89,7 @@ describe("copy and paste between books", PAGE_BUDGET, () => {
       const wyst = (window as unknown as TestWindow).books.a;
       const node = wyst.tree.createNode(undefined, 1);
       node.data.set("type", "gallery");
-      await wyst.commit();
+      await wyst.transact(() => undefined);
     });
     await settle();
     await select("a", [0, 2], [2, 2]);

@@ -7,7 +7,7 @@ export type Outline = string | [string, Outline[]];
 export function writeOutline(page: Page, outline: Outline[]): Promise<void> {
   return page.evaluate(async (json) => {
     type Block = { id: string };
-    type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string): Block; commit(): Promise<void> };
+    type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string): Block; transact(change: () => unknown): Promise<void> };
     const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
     for (const block of [...engine.children]) engine.delete(block);
     const add = (item: Outline, parent?: string) => {
@@ -17,7 +17,7 @@ export function writeOutline(page: Page, outline: Outline[]): Promise<void> {
       for (const child of item[1]) add(child, place.id);
     };
     for (const item of JSON.parse(json) as Outline[]) add(item);
-    await engine.commit();
+    await engine.transact(() => undefined);
   }, JSON.stringify(outline));
 }
 

@@ -118,11 +118,11 @@ describe("placing a new place", () => {
 
     await page.evaluate(async () => {
       type Block = { id: string };
-      type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object): Block; commit(): Promise<void> };
+      type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object): Block; transact(change: () => unknown): Promise<void> };
       const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
       for (const block of [...engine.children]) engine.delete(block);
       engine.insertPending("paragraph", { text: "only text" });
-      await engine.commit();
+      await engine.transact(() => undefined);
     });
     await caretIn(page, "only text");
     await openDrawer(page);

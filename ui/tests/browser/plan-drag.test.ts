@@ -10,7 +10,7 @@ import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string, index?: number): Block; commit(): Promise<void> };
+type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string, index?: number): Block; transact(change: () => unknown): Promise<void> };
 type Block = { id: string };
 
 async function dragBook(outline: Outline[], caret: string): Promise<{ page: Page; commits: () => Promise<number> }> {
@@ -129,7 +129,7 @@ describe("dragging in the plan", () => {
     await page.evaluate(async () => {
       const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
       engine.insertPending("paragraph", { text: "between" }, engine.children[0]!.id, 1);
-      await engine.commit();
+      await engine.transact(() => undefined);
     });
     await row(page, "between").waitFor();
     const before = await outlineOf(page);

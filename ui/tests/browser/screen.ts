@@ -45,7 +45,7 @@ export async function writeStructuredBook(page: Page, shape: BookShape): Promise
       children: Block[];
       delete(block: Block): void;
       insertPending(type: string, props: object, parent?: string): Block;
-      commit(): Promise<void>;
+      transact(change: () => unknown): Promise<void>;
     };
     const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest;
     const engine = hook.app.library.open.engine;
@@ -58,7 +58,7 @@ export async function writeStructuredBook(page: Page, shape: BookShape): Promise
       for (const text of scene.paragraphs) engine.insertPending("paragraph", { text }, block.id);
     }
     engine.insertPending("region", { regionType: "part", text: shape.nextPart });
-    await engine.commit();
+    await engine.transact(() => undefined);
   }, shape);
   await page.locator(".manuscript .wyst-region").nth(2 + shape.scenes.length).waitFor();
 }

@@ -116,13 +116,13 @@ describe("place labels", () => {
     await page.keyboard.press("Enter");
     await page.locator(".manuscript .wyst-editor").waitFor();
     await page.evaluate(async () => {
-      type Engine = { insertPending(type: string, props: object, parent?: string): { id: string }; commit(): Promise<void> };
+      type Engine = { insertPending(type: string, props: object, parent?: string): { id: string }; transact(change: () => unknown): Promise<void> };
       const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest;
       const engine = hook.app.library.open.engine;
       engine.insertPending("region", { regionType: "part", text: "The Coast" });
       const second = engine.insertPending("region", { regionType: "part", text: "Inland" });
       engine.insertPending("region", { regionType: "chapter", text: "Roads" }, second.id);
-      await engine.commit();
+      await engine.transact(() => undefined);
     });
     await page.waitForFunction(() => document.querySelectorAll(".wyst-region-label[data-tansel-prefix]").length === 2);
     const labels = await page.locator(".manuscript .wyst-region-label").evaluateAll((elements) =>

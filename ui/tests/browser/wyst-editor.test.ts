@@ -116,7 +116,7 @@ describe("selection", () => {
     await page.evaluate(async () => {
       const { wyst } = window as unknown as TestWindow;
       wyst.children[1].destroy();
-      await wyst.commit();
+      await wyst.transact(() => undefined);
     });
     await settle();
     expect(await texts()).toEqual(["Keep me", "After"]);
@@ -218,7 +218,7 @@ describe("typing and deleting", () => {
     await page.evaluate(async () => {
       const { wyst } = window as unknown as TestWindow;
       wyst.children[0].behavior.applyMark("bold", true, { from: 2, to: 6 });
-      await wyst.commit();
+      await wyst.transact(() => undefined);
     });
     await select([0, 2], [0, 6]);
     await page.evaluate((inputType) => {

@@ -131,7 +131,7 @@ export class OpenBook {
       this.record(update);
       this.changed();
     });
-    if (!stored || stored.completed) types.write(editor.doc);
+    if (!stored || stored.completed) types.write(editor);
     // A book without its own typography shows the defaults, not the writer's last choice.
     this.typography = Typography.read(editor.doc) ?? new Typography();
     this.planOpen = readMeta(editor.doc, "planOpen") === true;
@@ -187,11 +187,11 @@ export class OpenBook {
 
   setPlanOpen(open: boolean): void {
     this.planOpen = open;
-    if (this.engine) writeMeta(this.engine.doc, "planOpen", open);
+    if (this.engine) writeMeta(this.engine, "planOpen", open);
   }
 
   changeTypography(change: Partial<TypographyValues>): void {
-    if (this.engine && this.typography) this.typography.change(change, this.engine.doc);
+    if (this.engine && this.typography) this.typography.change(change, this.engine);
   }
 
   /** Ends what the opening started; saves nothing (the library store flushes first). */
@@ -263,7 +263,7 @@ export class OpenBook {
   async write(): Promise<void> {
     const editor = this.engine;
     if (!editor || this.dirtySince === null) return;
-    if (this.caret && !sameCaret(this.caret, this.storedCaret ?? undefined)) writeStoredCaret(editor.doc, this.caret);
+    if (this.caret && !sameCaret(this.caret, this.storedCaret ?? undefined)) writeStoredCaret(editor, this.caret);
     // The count must see every append queued before the snapshot and every earlier trim, or a
     // trim still waiting in the queue would be counted twice.
     await this.drainJournal();
