@@ -37,7 +37,9 @@ import os
 import subprocess
 import sys
 import tempfile
+from contextlib import contextmanager
 from pathlib import Path
+from typing import Iterator
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
@@ -167,6 +169,21 @@ def make_inputs(folder: Path) -> tuple[bytes, dict]:
     return (folder / "book.body").read_bytes(), json.loads((folder / "page.json").read_text())
 
 
+@contextmanager
+def program_with_book(body: bytes) -> Iterator[Session]:
+    """The program started on a fresh library holding the book its own `book_create` made, its
+    library page mounted; the home folder is removed afterwards."""
+    profile = Profile()
+    try:
+        make_book(profile, body)
+        with Session(profile=profile) as app:
+            app.wait_loaded()
+            app.wait_for(MOUNTED, timeout=30)
+            yield app
+    finally:
+        profile.cleanup()
+
+
 def make_book(profile: Profile, body: bytes) -> None:
     """Makes the book in the profile's library as the program makes one: its own command."""
     with Session(profile=profile) as app:
@@ -286,39 +303,32 @@ def one_round(body: bytes, page: dict, baselines_first: bool) -> dict:
     # Where the book stores the caret: the start of the middle paragraph.
     offset = 0
     expected = middle_text[:offset] + typed_text(keys_of(page)) + middle_text[offset:]
-    profile = Profile()
-    try:
-        make_book(profile, body)
-        with Session(profile=profile) as app:
-            app.wait_loaded()
+    with program_with_book(body) as app:
+        faces = app.execute(FONT_FACES, page["look"]["font"].split(",")[0].strip())
+        if not faces:
+            raise RuntimeError("the library page has no font face of the book's face")
+        result: dict = {}
+        if baselines_first:
+            result.update(baselines(app, page, faces, offset, "true", expected))
+            app.navigate(LIBRARY_ADDRESS)
             app.wait_for(MOUNTED, timeout=30)
-            faces = app.execute(FONT_FACES, page["look"]["font"].split(",")[0].strip())
-            if not faces:
-                raise RuntimeError("the library page has no font face of the book's face")
-            result: dict = {}
-            if baselines_first:
-                result.update(baselines(app, page, faces, offset, "true", expected))
-                app.navigate(LIBRARY_ADDRESS)
-                app.wait_for(MOUNTED, timeout=30)
-            opened = resume_book(app, middle_text)
-            if opened["offset"] != offset:
-                raise RuntimeError(f"the caret came back at {opened['offset']}, not {offset}")
-            result["opened"] = opened
-            result["book"] = book_side(app, page, keys_of(page), expected)
-            if not baselines_first:
-                result["book_memory"] = web_process_memory(app)
-                app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'",
-                             timeout=60)
-                result.update(baselines(app, page, faces, offset, opened["spellcheck"], expected))
-            elif opened["spellcheck"] != "true":
-                raise RuntimeError(f"the editor's spellcheck is {opened['spellcheck']}")
+        opened = resume_book(app, middle_text)
+        if opened["offset"] != offset:
+            raise RuntimeError(f"the caret came back at {opened['offset']}, not {offset}")
+        result["opened"] = opened
+        result["book"] = book_side(app, page, keys_of(page), expected)
+        if not baselines_first:
+            result["book_memory"] = web_process_memory(app)
+            app.wait_for("document.querySelector('.save-status')?.dataset.status === 'saved'",
+                         timeout=60)
+            result.update(baselines(app, page, faces, offset, opened["spellcheck"], expected))
+        elif opened["spellcheck"] != "true":
+            raise RuntimeError(f"the editor's spellcheck is {opened['spellcheck']}")
         for name in ("bare", "floor"):
             if result[name]["look"] != opened["look"]:
                 raise RuntimeError(f"the {name} paragraph is drawn as {result[name]['look']}, "
                                    f"the book's as {opened['look']}")
         return result
-    finally:
-        profile.cleanup()
 
 
 def quantile(values: list, q: float) -> float:

@@ -26,8 +26,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from app_keys import (EDITOR_ROOT, MOUNTED, WATCH_OPENING, Profile, Session,  # noqa: E402
-                      make_book, make_inputs, quantile, uptime)
+from app_keys import (EDITOR_ROOT, WATCH_OPENING, Session, make_inputs,  # noqa: E402
+                      program_with_book, quantile, uptime)
 
 # On the library page: the baseline's work, timed from its start to the frame after the
 # paragraphs painted. Answers the time, then takes the paragraphs away.
@@ -91,20 +91,13 @@ def baseline(app: Session, book_id: str) -> float:
 
 
 def one_round(body: bytes, book_first: bool) -> dict:
-    profile = Profile()
-    try:
-        make_book(profile, body)
-        with Session(profile=profile) as app:
-            app.wait_loaded()
-            app.wait_for(MOUNTED, timeout=30)
-            book_id = app.invoke("library_list")[0]["id"]
-            times: dict = {"book": [], "baseline": []}
-            order = ["book", "baseline"] if book_first else ["baseline", "book"]
-            for side in order + order:
-                times[side].append(open_book(app) if side == "book" else baseline(app, book_id))
-            return times
-    finally:
-        profile.cleanup()
+    with program_with_book(body) as app:
+        book_id = app.invoke("library_list")[0]["id"]
+        times: dict = {"book": [], "baseline": []}
+        order = ["book", "baseline"] if book_first else ["baseline", "book"]
+        for side in order + order:
+            times[side].append(open_book(app) if side == "book" else baseline(app, book_id))
+        return times
 
 
 def main() -> None:
