@@ -2,7 +2,7 @@
 // unfinished one of a pending import, taken up from its saved state and its preview's snapshot.
 
 import type { PendingState } from "../../import/pending-state";
-import { ImportReview as Review, type ReviewHost } from "../../import/review/review.svelte";
+import { ImportReview as Review, type ReviewHost } from "./importReview.svelte";
 import type { ImportReview } from "../members";
 import type { RootStore } from "../root.svelte";
 import type { ImportsStore } from "./store.svelte";

@@ -2,7 +2,7 @@
 // place made a part or a chapter, a line made a chapter, and the opening text made a chapter or
 // taken out. Each refuses what would break the structure's rules.
 import { regionConfigOf, levelOf, type PlaceTypeSet } from "../../book";
-import { placeTypeOf } from "../../book/fromManuscript";
+import { placeTypeOf } from "../fromManuscript";
 import { RegionBlock } from "../../book/region/block.svelte";
 import { enclosingRegion, moveInto, placeOf, siblingsOf } from "../../book/region/moves";
 import { replaceText } from "../../book/region/runs";

@@ -2,7 +2,7 @@
 // answer or by the writer's own edits of the preview; the points still undecided; and what the
 // plan and the text show of the open questions.
 import { regionsOf, type PlaceTypeSet } from "../../book";
-import { placeTypeOf } from "../../book/fromManuscript";
+import { placeTypeOf } from "../fromManuscript";
 import { RegionBlock } from "../../book/region/block.svelte";
 import { texts } from "../../i18n/texts";
 import type { BlockId, EditorBlock, Wyst } from "../../wyst";

@@ -1,7 +1,7 @@
 // The review's keys, listened for on the whole window: Escape backs out one step at a time,
 // Enter confirms the card or creates the book. Keys that something else handled, that come with
 // a modifier, or that come from the settings dialog are left alone.
-import type { ImportReview } from "../../import/review/review.svelte";
+import type { ImportReview } from "../../app/imports/importReview.svelte";
 
 const TYPING_FIELDS = "input, textarea";
 const OWN_ENTER = "input, textarea, select, button, a[href], [contenteditable]:not([contenteditable='false']), [role='menu'], [role='menuitem'], [role='switch']";

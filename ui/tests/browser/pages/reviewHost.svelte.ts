@@ -6,7 +6,7 @@ import { analyzeManuscript } from "../../../src/import/analysis/analyze";
 import type { AnalysisOptions, AnalysisResult } from "../../../src/import/analysis/types";
 import type { ImportSource } from "../../../src/import/intake";
 import type { ManuscriptRead } from "../../../src/import/record";
-import { ImportReview, type ReviewHost } from "../../../src/import/review/review.svelte";
+import { ImportReview, type ReviewHost } from "../../../src/app/imports/importReview.svelte";
 
 export class ReviewImports implements ImportsMember, ReviewHost {
   phase = $state<ImportPhase>("idle");

@@ -2,12 +2,12 @@
 import { vi } from "vitest";
 import type { RootStore } from "../../../src/app/root.svelte";
 import { bindRegionTypes, createBookEditor, RegionTypes } from "../../../src/book";
-import { buildImportedDocument } from "../../../src/book/fromManuscript";
+import { buildImportedDocument } from "../../../src/import/fromManuscript";
 import type { Backend, LibraryEntry } from "../../../src/backend/backend";
 import { analyzeManuscript } from "../../../src/import/analysis/analyze";
 import type { AnalysisOptions, AnalysisResult, ContentItem } from "../../../src/import/analysis/types";
 import type { ManuscriptRead } from "../../../src/import/record";
-import { ImportReview, type ReviewHost } from "../../../src/import/review/review.svelte";
+import { ImportReview, type ReviewHost } from "../../../src/app/imports/importReview.svelte";
 import { fullPreset } from "../../../src/wyst/presets";
 
 type Kind = "part" | "chapter" | "scene";

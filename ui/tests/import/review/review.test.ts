@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { writeMeta } from "../../../src/book/meta";
 import type { AnalysisResult, LeftAside } from "../../../src/import/analysis/types";
 import { asideItems, keepAnswer, suggestionsOf, type AsideItem } from "../../../src/import/review/drawers";
-import { ImportReview } from "../../../src/import/review/review.svelte";
+import { ImportReview } from "../../../src/app/imports/importReview.svelte";
 import { checkedPendingState } from "../../../src/import/pending-state";
 import { contentWords } from "../../../src/import/review/state";
 import { readPlainText } from "../../../src/import/plainText";

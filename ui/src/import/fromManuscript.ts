@@ -2,13 +2,13 @@
 // becomes nested places (parts hold chapters, chapters hold scenes and text), loaded into a book
 // editor. The import review's preview and the book that "Create the book" makes share it.
 import { LoroDoc, LoroMap, LoroText, type LoroTreeNode } from "loro-crdt";
-import type { ContentItem, ContentRun } from "../import/analysis/types";
+import type { ContentItem, ContentRun } from "./analysis/types";
 import type { BlockId, TextStyle, Wyst } from "../wyst";
 import { fullPreset } from "../wyst/presets";
 import type { JsonBlock } from "../wyst/serializers";
-import { newBook, type NewBookOptions } from "./editor";
-import { boundRegionTypes } from "./region/binding";
-import { RegionTypes, type PlaceTypeSet } from "./placeTypes.svelte";
+import { newBook, type NewBookOptions } from "../book/editor";
+import { boundRegionTypes } from "../book/region/binding";
+import { RegionTypes, type PlaceTypeSet } from "../book/placeTypes.svelte";
 
 type HeadingItem = Extract<ContentItem, { type: "heading" }>;
 

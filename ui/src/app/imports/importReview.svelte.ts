@@ -3,19 +3,19 @@
 // as a pending import, and "Create the book".
 import { tick } from "svelte";
 import { SvelteSet } from "svelte/reactivity";
-import { readAuthorCuts, readAuthorName, writeAuthorCut } from "../../app/author";
+import { readAuthorCuts, readAuthorName, writeAuthorCut } from "../author";
 import type { AuthorCuts } from "../../export/surname";
-import type { BookServices } from "../../app/openBook/services";
-import type { RootStore } from "../../app/root.svelte";
-import { placeTitle } from "../../book/fromManuscript";
+import type { BookServices } from "../openBook/services";
+import type { RootStore } from "../root.svelte";
+import { placeTitle } from "../../import/fromManuscript";
 import { RegionBlock } from "../../book/region/block.svelte";
 import type { Backend } from "../../backend/backend";
 import type { BlockId } from "../../wyst";
-import type { AnalysisOptions, AnalysisResult, LeftAside, LeftAsideKind } from "../analysis/types";
-import type { ImportSource } from "../intake";
-import type { ManuscriptRead } from "../record";
-import { asideItems, keepAnswer, suggestionAnswer, suggestionsOf, type AsideItem, type Drawer, type Suggestion } from "./drawers";
-import { chapterAt, placeAsOtherLevel, removeBlocks, unwrapPlace } from "./edits";
+import type { AnalysisOptions, AnalysisResult, LeftAside, LeftAsideKind } from "../../import/analysis/types";
+import type { ImportSource } from "../../import/intake";
+import type { ManuscriptRead } from "../../import/record";
+import { asideItems, keepAnswer, suggestionAnswer, suggestionsOf, type AsideItem, type Drawer, type Suggestion } from "../../import/review/drawers";
+import { chapterAt, placeAsOtherLevel, removeBlocks, unwrapPlace } from "../../import/review/edits";
 import {
   PLACE_KINDS,
   baselineOf,
@@ -26,11 +26,11 @@ import {
   questionsOf,
   type Baseline,
   type QuestionState,
-} from "./questions";
+} from "../../import/review/questions";
 import { ReviewBook } from "./reviewBook.svelte";
-import { PENDING_STATE_VERSION, type PendingState } from "../pending-state";
-import { PendingAutosave } from "./autosave";
-import { contentWords } from "./state";
+import { PENDING_STATE_VERSION, type PendingState } from "../../import/pending-state";
+import { PendingAutosave } from "../../import/review/autosave";
+import { contentWords } from "../../import/review/state";
 
 /** The pause after the last change before the review is saved as a pending import. */
 

@@ -13,13 +13,13 @@ import {
   recordingErrorSink,
 } from "../../book";
 import { META_MAP } from "../../book/meta";
-import { importedDocument } from "../../book/fromManuscript";
+import { importedDocument } from "../../import/fromManuscript";
 import type { Backend } from "../../backend/backend";
-import { OpenBook } from "../../app/openBook/openBook.svelte";
-import type { BookServices } from "../../app/openBook/services";
-import type { RootStore } from "../../app/root.svelte";
+import { OpenBook } from "../openBook/openBook.svelte";
+import type { BookServices } from "../openBook/services";
+import type { RootStore } from "../root.svelte";
 import type { BlockId, TextStyle, Wyst } from "../../wyst";
-import type { ContentItem } from "../analysis/types";
+import type { ContentItem } from "../../import/analysis/types";
 
 export const PREVIEW_ID = "preview";
 

@@ -2,7 +2,7 @@
 // outline each gives), the ids it hands the review, and the snapshot of the new book.
 import { describe, expect, it } from "vitest";
 import { LoroDoc } from "loro-crdt";
-import { buildImportedDocument, importToBlocks, importedBookSnapshot, importedDocument, placeTypeOf } from "../../src/book/fromManuscript";
+import { buildImportedDocument, importToBlocks, importedBookSnapshot, importedDocument, placeTypeOf } from "../../src/import/fromManuscript";
 import { createBookEditor, readRegionTypes } from "../../src/book/editor";
 import { bindRegionTypes } from "../../src/book/region/binding";
 import { readStoredCaret, schemaOf } from "../../src/book/meta";
