@@ -35,7 +35,7 @@ constexpr auto kStopGrace = std::chrono::seconds(1);
 // A peer gets this long for a request's head, and a connection may idle this long between
 // requests: half-open connections cannot pile up and take the descriptors the writer's books
 // and crash journal need.
-constexpr auto kHeadDeadline = std::chrono::seconds(5);
+constexpr auto kHeadDeadline = std::chrono::seconds(10);
 // A body of at most 1 MiB and an answer of any size have this long to go through.
 constexpr auto kTransferDeadline = std::chrono::seconds(30);
 // Connections served at once; one beyond them is closed as soon as it is accepted.

@@ -180,9 +180,9 @@ TEST_F(EndpointTest, ARefusedBodyIsReadUpToOneMebibyteOnly) {
 TEST_F(EndpointTest, HalfOpenConnectionsAreCappedAndCutOffAfterTheirDeadline) {
   const McpConnectionInfo info = started();
   const std::string half = "POST /mcp HTTP/1.1\r\nHost: local";
-  // Reads give up after 10 s, so that an endpoint without deadlines fails the test instead of
+  // Reads give up after 20 s, so that an endpoint without deadlines fails the test instead of
   // holding it.
-  const timeval patience{10, 0};
+  const timeval patience{20, 0};
   std::vector<std::unique_ptr<LoopbackSocket>> waiting;
   for (int i = 0; i < 256; ++i) {
     waiting.push_back(std::make_unique<LoopbackSocket>(info.port));
@@ -197,7 +197,7 @@ TEST_F(EndpointTest, HalfOpenConnectionsAreCappedAndCutOffAfterTheirDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(2));
   for (auto& socket : waiting) EXPECT_TRUE(socket->peer_closed());
   const auto waited = std::chrono::steady_clock::now() - started_at;
-  EXPECT_LT(waited, std::chrono::seconds(8));
+  EXPECT_LT(waited, std::chrono::seconds(15));
   EXPECT_EQ(testing::exchange_once(info.port, post(info.port, info.token, call("ping"))).status,
             200u);
 }
