@@ -125,7 +125,7 @@ const part = engine.insertPending('region', { regionType: 'part', text: '' });
 const first = engine.insertPending('paragraph', { text: 'The part opens.' }, part.id);
 const chapter = engine.insertPending('region', { regionType: 'chapter', text: '' }, part.id);
 engine.insertPending('paragraph', { text: 'Inside the chapter.' }, chapter.id);
-await engine.commit();
+await engine.transact(() => undefined);
 engine.selection.root.focus();
 await engine.focus({ from: { block: engine.blocks.get(first.id), offset: 0 } });
 """
@@ -133,7 +133,7 @@ EMPTY_BOOK = """
 const engine = window.__tanselTest.app.library.open.engine;
 for (const block of [...engine.children]) engine.delete(block);
 const first = engine.insertPending('paragraph', { text: '' });
-await engine.commit();
+await engine.transact(() => undefined);
 engine.selection.root.focus();
 await engine.focus({ from: { block: engine.blocks.get(first.id), offset: 0 } });
 """

@@ -21,7 +21,7 @@ for (const [title, text] of [['', 'Il marchait vers le village.'], ['', 'La nuit
   const chapter = engine.insertPending('region', { regionType: 'chapter', text: title });
   engine.insertPending('paragraph', { text }, chapter.id);
 }
-await engine.commit();
+await engine.transact(() => undefined);
 """
 
 OUTLINE = """
