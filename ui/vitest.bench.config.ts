@@ -12,6 +12,13 @@ export default defineConfig((env) => {
   return {
     ...config,
     server: { fs: { allow: [fileURLToPath(new URL("..", import.meta.url))] } },
-    test: { ...config.test, dir: bench, include: ["**/*.bench.test.ts"], exclude: [], globals: true, testTimeout: 600_000 },
+    test: {
+      ...config.test,
+      dir: bench,
+      include: ["**/*.bench.test.ts"],
+      exclude: [],
+      globals: true,
+      testTimeout: 600_000,
+    },
   };
 });

@@ -42,7 +42,9 @@ export async function builtPageServer(pages, { middleware } = {}) {
     configFile: false,
     root: ui,
     logLevel: "error",
-    plugins: middleware ? [{ name: "bench-middleware", configurePreviewServer: (preview) => void preview.middlewares.use(middleware) }] : [],
+    plugins: middleware
+      ? [{ name: "bench-middleware", configurePreviewServer: (preview) => void preview.middlewares.use(middleware) }]
+      : [],
     build: { outDir },
     preview: { host: "127.0.0.1", port: 0 },
   });
@@ -65,7 +67,13 @@ export function libraryStandIn(bookBody) {
   const length = bookBody.readUInt32LE(0);
   let manifest = JSON.parse(bookBody.subarray(4, 4 + length).toString("utf8"));
   let snapshot = bookBody.subarray(4 + length);
-  const entry = () => ({ id: manifest.id, path: `/library/${manifest.id}.tansel`, manifest, missing: false, tooNew: false });
+  const entry = () => ({
+    id: manifest.id,
+    path: `/library/${manifest.id}.tansel`,
+    manifest,
+    missing: false,
+    tooNew: false,
+  });
   const answers = {
     library_folder: () => "/library",
     library_list: () => [entry()],
@@ -138,12 +146,18 @@ const freePort = () =>
  * callback that answers, its `call` sends any other command of the session.
  */
 export async function webkitDriver({ checking = false } = {}) {
-  const browser = checking ? { binary: CHECKING_BROWSER, args: ["--automation"] } : { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] };
+  const browser = checking
+    ? { binary: CHECKING_BROWSER, args: ["--automation"] }
+    : { binary: MINIBROWSER, args: ["--automation", "--geometry=1280x800"] };
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
   const url = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) => {
-    const response = await fetch(url + path, { method, headers: { "content-type": "application/json" }, body: body && JSON.stringify(body) });
+    const response = await fetch(url + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body && JSON.stringify(body),
+    });
     const answer = await response.json();
     if (!response.ok) throw new Error(`${path}: ${JSON.stringify(answer.value)}`);
     return answer.value;

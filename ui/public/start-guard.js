@@ -11,8 +11,17 @@
   // Styled from here rather than by attributes or the stylesheet: it must show even when the
   // stylesheet is what failed, and the page's security policy refuses inline styles.
   var look = {
-    position: "fixed", top: "0", right: "0", bottom: "0", left: "0", background: "#fff", color: "#111",
-    padding: "32px", font: "14px/1.5 system-ui, -apple-system, 'Segoe UI', sans-serif", overflow: "auto", zIndex: "2147483647"
+    position: "fixed",
+    top: "0",
+    right: "0",
+    bottom: "0",
+    left: "0",
+    background: "#fff",
+    color: "#111",
+    padding: "32px",
+    font: "14px/1.5 system-ui, -apple-system, 'Segoe UI', sans-serif",
+    overflow: "auto",
+    zIndex: "2147483647",
   };
   for (var name in look) box.style[name] = look[name];
   detail.style.fontSize = "12px";
@@ -34,12 +43,16 @@
     if (!mounted()) show();
   }
 
-  window.addEventListener("error", function (event) {
-    var target = event.target;
-    // A picture or a stylesheet that fails to load is no start-up failure; a script is.
-    if (target && target.nodeType === 1 && target.tagName !== "SCRIPT") return;
-    note(event.message || (target && target.src) || "error");
-  }, true);
+  window.addEventListener(
+    "error",
+    function (event) {
+      var target = event.target;
+      // A picture or a stylesheet that fails to load is no start-up failure; a script is.
+      if (target && target.nodeType === 1 && target.tagName !== "SCRIPT") return;
+      note(event.message || (target && target.src) || "error");
+    },
+    true,
+  );
 
   window.addEventListener("unhandledrejection", function (event) {
     var reason = event.reason;

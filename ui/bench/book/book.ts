@@ -2,9 +2,38 @@
 import { LoroDoc, LoroText, type LoroTreeNode } from "loro-crdt";
 
 const WORDS = [
-  "the", "night", "was", "cold", "and", "Élodie", "walked", "towards", "harbour", "where", "boats",
-  "slept", "under", "grey", "sky", "sea", "she", "said", "nothing,", "l'homme", "attendait", "déjà",
-  "au", "bout", "du", "quai.", "2024", "well-known", "«Viens»", "lanterns", "swayed", "quietly.",
+  "the",
+  "night",
+  "was",
+  "cold",
+  "and",
+  "Élodie",
+  "walked",
+  "towards",
+  "harbour",
+  "where",
+  "boats",
+  "slept",
+  "under",
+  "grey",
+  "sky",
+  "sea",
+  "she",
+  "said",
+  "nothing,",
+  "l'homme",
+  "attendait",
+  "déjà",
+  "au",
+  "bout",
+  "du",
+  "quai.",
+  "2024",
+  "well-known",
+  "«Viens»",
+  "lanterns",
+  "swayed",
+  "quietly.",
 ];
 
 function rng(seed: number): () => number {
@@ -41,7 +70,9 @@ export function buildBook(totalWords = 200_000, updateCount = 2_000): BenchBook 
       chapter.data.set("type", "region");
       chapter.data.set("regionType", "chapter");
       chapter.data.set("uid", `u:${chapter.id}`);
-      chapter.data.setContainer("text", new LoroText()).insert(0, `Chapter ${paragraphs.length / paragraphsPerChapter + 1}`);
+      chapter.data
+        .setContainer("text", new LoroText())
+        .insert(0, `Chapter ${paragraphs.length / paragraphsPerChapter + 1}`);
     }
     const node = chapter!.createNode();
     node.data.set("type", "paragraph");

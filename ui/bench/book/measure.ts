@@ -30,6 +30,8 @@ export function report([baseline, ...others]: readonly Timing[]): void {
   if (!baseline) return;
   console.log(`${baseline.name}: ${baseline.medianMs.toFixed(1)} ms (baseline)`);
   for (const timing of others) {
-    console.log(`${timing.name}: ${timing.medianMs.toFixed(1)} ms, ${(timing.medianMs / baseline.medianMs).toFixed(2)}x the baseline`);
+    console.log(
+      `${timing.name}: ${timing.medianMs.toFixed(1)} ms, ${(timing.medianMs / baseline.medianMs).toFixed(2)}x the baseline`,
+    );
   }
 }

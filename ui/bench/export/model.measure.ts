@@ -17,9 +17,30 @@ const CHAPTERS_PER_PART = 10;
 const SCENES_PER_CHAPTER = 4;
 const PARAGRAPHS_PER_SCENE = 18;
 const WORDS_PER_PARAGRAPH = 100;
-const VOCABULARY = ["the", "night", "was", "cold", "and", "Élodie", "walked", "towards", "harbour", "where", "boats", "slept", "—", "«Viens»", "quietly."];
+const VOCABULARY = [
+  "the",
+  "night",
+  "was",
+  "cold",
+  "and",
+  "Élodie",
+  "walked",
+  "towards",
+  "harbour",
+  "where",
+  "boats",
+  "slept",
+  "—",
+  "«Viens»",
+  "quietly.",
+];
 
-function place(parent: LoroTreeNode | undefined, tree: ReturnType<LoroDoc["getTree"]>, type: string, title: string): LoroTreeNode {
+function place(
+  parent: LoroTreeNode | undefined,
+  tree: ReturnType<LoroDoc["getTree"]>,
+  type: string,
+  title: string,
+): LoroTreeNode {
   const node = parent ? parent.createNode() : tree.createNode();
   node.data.set("type", "region");
   node.data.set("regionType", type);
@@ -76,13 +97,22 @@ it("builds the export model and its Markdown against one walk over the blocks", 
   report(
     await measure(
       [
-        { name: "one walk over the blocks reading every formatted text", run: () => walk((block) => block.textBehavior!.container.toDelta()) },
-        { name: "one walk over the blocks reading every plain text", run: () => walk((block) => block.textBehavior!.text) },
+        {
+          name: "one walk over the blocks reading every formatted text",
+          run: () => walk((block) => block.textBehavior!.container.toDelta()),
+        },
+        {
+          name: "one walk over the blocks reading every plain text",
+          run: () => walk((block) => block.textBehavior!.text),
+        },
         // The model must count the words it exports with the book's rule; this is that count alone.
         { name: "countWords of every text", run: () => walk((block) => countWords(block.textBehavior!.text)) },
         { name: "buildExportModel", run: () => buildExportModel(book, { locale: "en-US" }) },
         { name: "markdownText of the model", run: () => markdownText(model) },
-        { name: "buildExportModel then markdownText", run: () => markdownText(buildExportModel(book, { locale: "en-US" })) },
+        {
+          name: "buildExportModel then markdownText",
+          run: () => markdownText(buildExportModel(book, { locale: "en-US" })),
+        },
       ],
       11,
       2,

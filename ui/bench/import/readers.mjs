@@ -20,7 +20,8 @@ if (!existsSync(manuscript)) {
 
 const server = await pageServer();
 const page = `${server.base}/bench/import/readers.html`;
-const WAIT = "const done = arguments[0]; const wait = () => window.benchResult ? done(window.benchResult) : setTimeout(wait, 50); wait();";
+const WAIT =
+  "const done = arguments[0]; const wait = () => window.benchResult ? done(window.benchResult) : setTimeout(wait, 50); wait();";
 
 async function measure(engine) {
   if (engine === "chromium") {
@@ -51,7 +52,9 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 for (const engine of ENGINES) {
   const result = await measure(engine);
   if (result.error) throw new Error(`${engine}: ${result.error}`);
-  console.log(`${engine}: ${result.words} words, ${result.paragraphs} paragraphs, ${result.headings} headings, ${result.italicRuns} italic runs; ${(result.xmlBytes / 1e6).toFixed(2)} MB of XML`);
+  console.log(
+    `${engine}: ${result.words} words, ${result.paragraphs} paragraphs, ${result.headings} headings, ${result.italicRuns} italic runs; ${(result.xmlBytes / 1e6).toFixed(2)} MB of XML`,
+  );
   console.log(`  DOMParser alone on the same parts (baseline): ${ms(result.baseline)}`);
   console.log(`  readDocx:                                     ${ms(result.reader)}`);
   console.log(`  ratio readDocx / DOMParser:                   ${(result.reader / result.baseline).toFixed(2)}x`);

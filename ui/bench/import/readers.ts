@@ -36,7 +36,14 @@ async function unpack(zip: Uint8Array): Promise<Record<string, string>> {
 const median = (values: number[]): number => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 /** The parts the reader parses for this manuscript: relationships, document, styles, numbering, properties. */
-const READ_PARTS = ["_rels/.rels", "word/_rels/document.xml.rels", "word/document.xml", "word/styles.xml", "word/numbering.xml", "docProps/core.xml"];
+const READ_PARTS = [
+  "_rels/.rels",
+  "word/_rels/document.xml.rels",
+  "word/document.xml",
+  "word/styles.xml",
+  "word/numbering.xml",
+  "docProps/core.xml",
+];
 
 async function run(): Promise<void> {
   const zip = new Uint8Array(await (await fetch("./out/manuscript.docx")).arrayBuffer());
@@ -47,7 +54,16 @@ async function run(): Promise<void> {
   };
   const reader = () => readDocx(parts);
   const read = reader();
-  const words = read.paragraphs.reduce((sum, paragraph) => sum + paragraph.runs.map((run) => run.text).join("").split(/\s+/).filter(Boolean).length, 0);
+  const words = read.paragraphs.reduce(
+    (sum, paragraph) =>
+      sum +
+      paragraph.runs
+        .map((run) => run.text)
+        .join("")
+        .split(/\s+/)
+        .filter(Boolean).length,
+    0,
+  );
   const times = { reader: [] as number[], baseline: [] as number[] };
   for (let round = 0; round < ROUNDS; round++) {
     // Take turns, so that a change of the machine's load weighs on both sides.

@@ -3,7 +3,14 @@
 import { flushSync, mount } from "svelte";
 import { defaultServices } from "../../src/app/openBook/services";
 import { caretTarget } from "../../src/app/openBook/caret";
-import { RegionTypes, bindRegionTypes, createBookEditor, drawAround, readStoredCaret, type StoredCaret } from "../../src/book";
+import {
+  RegionTypes,
+  bindRegionTypes,
+  createBookEditor,
+  drawAround,
+  readStoredCaret,
+  type StoredCaret,
+} from "../../src/book";
 import type { EditorBlock, Wyst } from "../../src/wyst";
 import WystEditor from "../../src/wyst/view/WystEditor.svelte";
 

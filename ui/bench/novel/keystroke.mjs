@@ -60,7 +60,8 @@ const RESUME = `async (measureSource) => {
   await window.__tanselTest.app.library.open.engine.systems.get("place-drawing")?.done;
   (0, eval)("(" + measureSource + ")")(root());
 }`;
-const READY = "const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();";
+const READY =
+  "const done = arguments[0]; const wait = () => window.benchReady ? done() : setTimeout(wait, 50); wait();";
 const SAMPLES = "[window.benchSamples, window.benchFrames, window.benchScripted, window.benchDuringSave ?? []]";
 
 /** Chromium through playwright-core: one tab per side. */
@@ -93,12 +94,24 @@ async function webkitSide(checking) {
       // Building the page's modules on first load takes longer than the default 30 s.
       const session = await driver.open(addressOf(side), 400_000);
       try {
-        if (side === "app") await session.script(`const done = arguments[0]; (${RESUME})(${JSON.stringify(measure)}).then(() => done());`);
+        if (side === "app")
+          await session.script(
+            `const done = arguments[0]; (${RESUME})(${JSON.stringify(measure)}).then(() => done());`,
+          );
         await session.script(READY);
         for (let i = 0; i < WARM_UP + KEYS; i++) {
           const value = letterAt(i);
           await session.call("POST", "/actions", {
-            actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value }, { type: "keyUp", value }] }],
+            actions: [
+              {
+                type: "key",
+                id: "keys",
+                actions: [
+                  { type: "keyDown", value },
+                  { type: "keyUp", value },
+                ],
+              },
+            ],
           });
           await session.script("const done = arguments[0]; window.benchSettled().then(() => done());");
         }
@@ -139,7 +152,9 @@ const SIDE_NAMES = {
 
 for (const engine of ENGINES) {
   const side = engine === "chromium" ? await chromiumSide() : await webkitSide(engine === "webkit-checking");
-  const all = Object.fromEntries(SIDES.map((name) => [name, { painted: [], frames: [], scripted: [], duringSave: [] }]));
+  const all = Object.fromEntries(
+    SIDES.map((name) => [name, { painted: [], frames: [], scripted: [], duringSave: [] }]),
+  );
   for (let round = 0; round < ROUNDS; round++) {
     // Alternate which side runs first, so that none always gets the warmer machine.
     const order = round % 2 === 0 ? SIDES : [...SIDES].reverse();
@@ -184,7 +199,9 @@ for (const engine of ENGINES) {
   for (const name of SIDES.filter((name) => name !== "floor" && name !== "bare")) {
     for (const base of ["floor", "bare"].filter((base) => rows[base])) {
       const ratio = (a, b) => (a / b).toFixed(2);
-      console.log(`  ${name} / ${base}: median ${ratio(rows[name].median, rows[base].median)}x, p99 ${ratio(rows[name].p99, rows[base].p99)}x`);
+      console.log(
+        `  ${name} / ${base}: median ${ratio(rows[name].median, rows[base].median)}x, p99 ${ratio(rows[name].p99, rows[base].p99)}x`,
+      );
     }
   }
 }

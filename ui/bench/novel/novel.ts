@@ -70,7 +70,12 @@ export function novel(): NovelPart[] {
   }));
 }
 
-function textNode(parent: LoroTreeNode | undefined, tree: ReturnType<LoroDoc["getTree"]>, type: string, text: string): LoroTreeNode {
+function textNode(
+  parent: LoroTreeNode | undefined,
+  tree: ReturnType<LoroDoc["getTree"]>,
+  type: string,
+  text: string,
+): LoroTreeNode {
   const node = parent ? parent.createNode() : tree.createNode();
   node.data.set("type", type);
   node.data.set("uid", `u:${node.id}`);

@@ -32,7 +32,9 @@ async function webkitTimes() {
     async open(side) {
       const session = await driver.open(page(side), 180_000);
       try {
-        return await session.script("const done = arguments[0]; const wait = () => window.openTimes ? done(window.openTimes) : setTimeout(wait, 20); wait();");
+        return await session.script(
+          "const done = arguments[0]; const wait = () => window.openTimes ? done(window.openTimes) : setTimeout(wait, 20); wait();",
+        );
       } finally {
         await session.close();
       }
@@ -66,9 +68,15 @@ for (const engine of ENGINES) {
   const opened = median(book);
   console.log(`${engine}: opening the novel at its middle paragraph, median of ${ROUNDS} pages a side`);
   console.log(`  bare CRDT import, every text read, one frame of the window's text (baseline): ${base.toFixed(1)} ms`);
-  console.log(`  book view from "Resume" to editable with its text drawn: ${opened.toFixed(1)} ms, ${(opened / base).toFixed(2)}x the baseline`);
-  console.log(`  of which the open book's model built: ${median(model).toFixed(1)} ms; the view mounted: ${median(mounted).toFixed(1)} ms`);
+  console.log(
+    `  book view from "Resume" to editable with its text drawn: ${opened.toFixed(1)} ms, ${(opened / base).toFixed(2)}x the baseline`,
+  );
+  console.log(
+    `  of which the open book's model built: ${median(model).toFixed(1)} ms; the view mounted: ${median(mounted).toFixed(1)} ms`,
+  );
   console.log(`  every place drawn: ${median(drawnAll).toFixed(1)} ms`);
-  console.log(`  rounds, baseline: ${bare.map((t) => t.toFixed(0)).join(" ")}; book: ${book.map((t) => t.toFixed(0)).join(" ")}`);
+  console.log(
+    `  rounds, baseline: ${bare.map((t) => t.toFixed(0)).join(" ")}; book: ${book.map((t) => t.toFixed(0)).join(" ")}`,
+  );
 }
 await server.close();

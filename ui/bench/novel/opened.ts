@@ -15,7 +15,13 @@ import { unframe } from "../../tests/backend/unframe";
 
 /** `here`: the snapshot is exported and framed on the page's thread, as before the worker. */
 export async function openNovel(host: HTMLElement, snapshot: Uint8Array, here = false) {
-  const entry: LibraryEntry = { id: "bench", path: "", manifest: { format: 1, id: "bench", title: "Bench" }, missing: false, tooNew: false };
+  const entry: LibraryEntry = {
+    id: "bench",
+    path: "",
+    manifest: { format: 1, id: "bench", title: "Bench" },
+    missing: false,
+    tooNew: false,
+  };
   const backend = {
     openBook: async () => snapshot,
     journalRead: async () => [],

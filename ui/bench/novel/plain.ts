@@ -26,7 +26,9 @@ const add = (tag: string, text: string): HTMLElement => {
   return element;
 };
 const paragraphs: HTMLElement[] = [];
-const texts = parts.flatMap((part) => part.chapters.flatMap((chapter) => chapter.scenes.flatMap((scene) => scene.paragraphs)));
+const texts = parts.flatMap((part) =>
+  part.chapters.flatMap((chapter) => chapter.scenes.flatMap((scene) => scene.paragraphs)),
+);
 if (floor) paragraphs.push(add("p", texts[MIDDLE_PARAGRAPH]!));
 else {
   for (const part of parts) {

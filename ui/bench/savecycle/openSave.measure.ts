@@ -35,7 +35,13 @@ function writeDurably(bytes: Uint8Array): void {
 }
 
 const book = buildBook(200_000, 2_000);
-const entry: LibraryEntry = { id: "bench", path: bookFile, manifest: { format: 1, id: "bench", title: "Bench" }, missing: false, tooNew: false };
+const entry: LibraryEntry = {
+  id: "bench",
+  path: bookFile,
+  manifest: { format: 1, id: "bench", title: "Bench" },
+  missing: false,
+  tooNew: false,
+};
 const fakeBackend = {
   openBook: async () => book.snapshot,
   journalRead: async () => book.updates,
@@ -66,7 +72,11 @@ it("opens and saves a 200,000-word book", async () => {
     await open.save();
     const doc = open.engine!.doc;
     const bare = await timed(() => writeDurably(doc.export({ mode: "snapshot" })));
-    const text = doc.getTree("blocks").getNodes().map((node) => node.data.get("text")).find((each) => each instanceof LoroText) as LoroText;
+    const text = doc
+      .getTree("blocks")
+      .getNodes()
+      .map((node) => node.data.get("text"))
+      .find((each) => each instanceof LoroText) as LoroText;
     text.insert(0, "x");
     doc.commit();
     const saving = await timed(() => open.save());
@@ -77,8 +87,14 @@ it("opens and saves a 200,000-word book", async () => {
     samples.bare.push(bare);
     samples.save.push(saving);
   }
-  const line = (name: string, ms: number, base: number) => `${name}: ${ms.toFixed(1)} ms, ${(ms / base).toFixed(2)}x the baseline`;
-  const [imported, opening, bare, saving] = [samples.import, samples.open, samples.bare, samples.save].map(median) as [number, number, number, number];
+  const line = (name: string, ms: number, base: number) =>
+    `${name}: ${ms.toFixed(1)} ms, ${(ms / base).toFixed(2)}x the baseline`;
+  const [imported, opening, bare, saving] = [samples.import, samples.open, samples.bare, samples.save].map(median) as [
+    number,
+    number,
+    number,
+    number,
+  ];
   console.log(`bare import of the snapshot and 2,000 updates: ${imported.toFixed(1)} ms (baseline)`);
   console.log(line("open book, time to editable", opening, imported));
   console.log(`bare snapshot export and durable write of its bytes: ${bare.toFixed(1)} ms (baseline)`);

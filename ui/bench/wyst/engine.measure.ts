@@ -58,7 +58,10 @@ async function rounds<K extends string>(tasks: Record<K, Task>): Promise<Record<
   for (let r = 0; r < RUNS; r++) {
     for (const name of Object.keys(tasks) as K[]) samples[name].push(await tasks[name]());
   }
-  return Object.fromEntries(Object.entries(samples).map(([name, list]) => [name, median(list as number[])])) as Record<K, number>;
+  return Object.fromEntries(Object.entries(samples).map(([name, list]) => [name, median(list as number[])])) as Record<
+    K,
+    number
+  >;
 }
 
 function timed(run: () => unknown): Task {

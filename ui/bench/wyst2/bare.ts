@@ -9,7 +9,8 @@ for (const text of paragraphs()) {
   const div = document.createElement("div");
   div.textContent = text;
   // The second baseline lets the browser skip drawing paragraphs off screen, as the editor does.
-  if (location.search.includes("skip")) div.style.cssText = "content-visibility: auto; contain-intrinsic-size: auto 6em";
+  if (location.search.includes("skip"))
+    div.style.cssText = "content-visibility: auto; contain-intrinsic-size: auto 6em";
   root.append(div);
 }
 document.body.append(root);

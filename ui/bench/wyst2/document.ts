@@ -1,5 +1,6 @@
 // The benchmark's manuscript: 200,000 words in paragraphs of about 100, the same on both pages.
-const WORDS = "the night was long and she wrote of rivers that ran under old stone bridges while a quiet town slept".split(" ");
+const WORDS =
+  "the night was long and she wrote of rivers that ran under old stone bridges while a quiet town slept".split(" ");
 export const WORD_COUNT = 200_000;
 const PER_PARAGRAPH = 100;
 
@@ -58,7 +59,13 @@ export function measure(root: HTMLElement): void {
     },
     true,
   );
-  Object.assign(window, { benchSamples: samples, benchFrames: frames, benchScripted: scripted, benchSettled: () => pending, benchReady: true });
+  Object.assign(window, {
+    benchSamples: samples,
+    benchFrames: frames,
+    benchScripted: scripted,
+    benchSettled: () => pending,
+    benchReady: true,
+  });
 }
 
 /** Puts the caret in a paragraph, by default in the middle of its text. */

@@ -2,7 +2,15 @@
 // unfinished imports, and the one book open in the editor.
 import { tick } from "svelte";
 import { SvelteMap } from "svelte/reactivity";
-import { MigrationError, Typography, caretAtStart, newBook, newBookManifest, stampNewDocument, writtenBy } from "../book";
+import {
+  MigrationError,
+  Typography,
+  caretAtStart,
+  newBook,
+  newBookManifest,
+  stampNewDocument,
+  writtenBy,
+} from "../book";
 import {
   backend as defaultBackend,
   type Backend,
@@ -115,7 +123,9 @@ export class LibraryStore {
   async follow(): Promise<void> {
     if (!this.following) {
       this.following = true;
-      this.backend.onLibraryChanged(() => void this.reload().catch((error) => console.error("[library] reload:", error)));
+      this.backend.onLibraryChanged(
+        () => void this.reload().catch((error) => console.error("[library] reload:", error)),
+      );
       this.backend.onOpenedElsewhere(() => void this.openOpened());
       this.backend.onImportOpenedElsewhere(() => void this.app.imports.takeOpened());
       onCloseRequested(() => this.holdCloseForSave());

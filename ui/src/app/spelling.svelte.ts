@@ -27,10 +27,15 @@ export function bookLanguage(paragraphs: ParagraphStyle | undefined): BookLangua
 }
 
 const toShell = (languages: SpellingLanguages): Promise<unknown> =>
-  inWindowShell() ? shellCall("webview_set_spelling_languages", { book: languages.book ?? undefined, interface: languages.interface }) : Promise.resolve();
+  inWindowShell()
+    ? shellCall("webview_set_spelling_languages", { book: languages.book ?? undefined, interface: languages.interface })
+    : Promise.resolve();
 
 /** Sends the languages now and on each change, once per change; the returned function stops. */
-export function followSpelling(app: SpellingHost, send: (languages: SpellingLanguages) => Promise<unknown> = toShell): () => void {
+export function followSpelling(
+  app: SpellingHost,
+  send: (languages: SpellingLanguages) => Promise<unknown> = toShell,
+): () => void {
   let sent = "";
   return $effect.root(() => {
     $effect(() => {

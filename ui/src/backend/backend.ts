@@ -23,7 +23,8 @@ export const backend = {
   libraryFolder: () => call("library_folder"),
   revealLibrary: () => done(call("library_reveal")),
   listBooks: () => call("library_list"),
-  createBook: (manifest: Manifest, snapshot: Uint8Array) => call("book_create", encodeManifestMessage(manifest, snapshot)),
+  createBook: (manifest: Manifest, snapshot: Uint8Array) =>
+    call("book_create", encodeManifestMessage(manifest, snapshot)),
   renameBook: (id: string, title: string) => call("book_rename", { id, title }),
   duplicateBook: (id: string, title: string) => call("book_duplicate", { id, title, now: new Date().toISOString() }),
   trashBook: (id: string) => done(call("book_trash", { id })),
@@ -37,7 +38,8 @@ export const backend = {
   readBook: (id: string) => call("book_read", { id }),
   keepBeforeFormat: (id: string, schema: number) => done(call("book_keep_before_format", { id, schema })),
   /** A save framed already (`frameSave`; the open book frames it away from the page's thread). */
-  sendSave: ({ command, body }: FramedSave) => (command === "book_save" ? call("book_save", body) : call("book_save_with_entries", body)),
+  sendSave: ({ command, body }: FramedSave) =>
+    command === "book_save" ? call("book_save", body) : call("book_save_with_entries", body),
   bookEntryNames: (id: string) => call("book_entry_names", { id }),
   readBookEntry: (id: string, name: string) => call("book_entry_read", { id, name }),
   journalAppend: (id: string, update: Uint8Array) => done(call("journal_append", update, { "book-id": id })),
@@ -63,8 +65,10 @@ export const backend = {
   dropPendingImport: (id: string) => done(call("import_pending_drop", { id })),
   exportPreview: (model: ExportModel) => call("export_preview", { model }),
   exportPageSvg: (id: number, index: number) => call("export_page_svg", { id, index }),
-  exportFile: (model: ExportModel, format: ExportFormat, markdown?: string) => call("export_file", { model, format, markdown }),
-  exportNet: (manifest: Manifest, snapshot: Uint8Array) => call("export_net", encodeManifestMessage(manifest, snapshot)),
+  exportFile: (model: ExportModel, format: ExportFormat, markdown?: string) =>
+    call("export_file", { model, format, markdown }),
+  exportNet: (manifest: Manifest, snapshot: Uint8Array) =>
+    call("export_net", encodeManifestMessage(manifest, snapshot)),
   identity: () => call("identity_get"),
   identityAddMine: (id: string) => call("identity_add_mine", { id }),
   identityRemoveMine: (id: string) => call("identity_remove_mine", { id }),

@@ -54,7 +54,11 @@ export function encodeSaveMessage(
 /** A save as sent: layout F to book_save_with_entries when it carries entries, else layout P to book_save. */
 export type FramedSave = { readonly command: "book_save" | "book_save_with_entries"; readonly body: Uint8Array };
 
-export function frameSave(manifest: JsonObject, snapshot: Uint8Array, entries?: Record<string, Uint8Array>): FramedSave {
+export function frameSave(
+  manifest: JsonObject,
+  snapshot: Uint8Array,
+  entries?: Record<string, Uint8Array>,
+): FramedSave {
   return entries && Object.keys(entries).length > 0
     ? { command: "book_save_with_entries", body: encodeSaveMessage(manifest, snapshot, entries) }
     : { command: "book_save", body: encodeManifestMessage(manifest, snapshot) };

@@ -100,7 +100,10 @@ export function call<N extends CommandName>(name: N, ...input: CommandInputs[N])
 }
 
 /** Calls one of the window shell's own commands. */
-export function shellCall<N extends ShellCommandName>(name: N, ...input: ShellCommandInputs[N]): Promise<ShellCommandAnswers[N]> {
+export function shellCall<N extends ShellCommandName>(
+  name: N,
+  ...input: ShellCommandInputs[N]
+): Promise<ShellCommandAnswers[N]> {
   return send(name, shellCommands[name], input) as Promise<ShellCommandAnswers[N]>;
 }
 

@@ -11,7 +11,12 @@ export interface ContentRun {
 
 export type HeadingRole = "part" | "chapter" | "scene";
 
-export type ContentHeading<Place extends object = object> = { type: "heading"; role: HeadingRole; label: string; title: string } & Place;
+export type ContentHeading<Place extends object = object> = {
+  type: "heading";
+  role: HeadingRole;
+  label: string;
+  title: string;
+} & Place;
 
 export type ContentItem<Place extends object = object> =
   | ContentHeading<Place>

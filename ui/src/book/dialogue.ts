@@ -2,7 +2,16 @@
 // dash the editor draws, when the writer types the dash and a space, when pasted text brings
 // such paragraphs, and on demand for the whole book. The dash never stays in the text.
 import { LoroText, type LoroTreeNode } from "loro-crdt";
-import { DIALOGUE, dropTyped, extension, retypeTyped, type Extension, type InputRule, type System, type Wyst } from "../wyst";
+import {
+  DIALOGUE,
+  dropTyped,
+  extension,
+  retypeTyped,
+  type Extension,
+  type InputRule,
+  type System,
+  type Wyst,
+} from "../wyst";
 
 /** Two hyphens, an em dash or an en dash, then spaces (ordinary, no-break or narrow no-break). */
 const DIALOGUE_PREFIX = /^(?:--|\u2014|\u2013)[ \u00a0\u202f]+/;
@@ -83,7 +92,9 @@ class DialoguePaste implements System {
       this.#window = undefined;
       return;
     }
-    const brought = this.wyst.tree.getNodes().filter((node) => !window.before.has(node.id) || node.id === window.filled);
+    const brought = this.wyst.tree
+      .getNodes()
+      .filter((node) => !window.before.has(node.id) || node.id === window.filled);
     if (brought.length === 0) return;
     this.#window = undefined;
     for (const node of brought) convertToDialogue(node);
@@ -103,7 +114,9 @@ const typedDash: InputRule = {
   handler: (wyst, block, match, selection) => {
     if (!TYPED_SPACE.test(selection.data)) return false;
     if (block.type === "paragraph") return retypeTyped(wyst, block, selection.data, 2, DIALOGUE);
-    return block.type === DIALOGUE && block.textBehavior?.text === match[0] && dropTyped(wyst, block, selection.data, 2);
+    return (
+      block.type === DIALOGUE && block.textBehavior?.text === match[0] && dropTyped(wyst, block, selection.data, 2)
+    );
   },
 };
 

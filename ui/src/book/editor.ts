@@ -1,7 +1,17 @@
 // The book editor: the engine configured with the book's place types and counting rule,
 // and the ways the rest of the front end builds, reads and creates books with it.
 import { LoroDoc } from "loro-crdt";
-import { DocumentBlobStore, Wyst, lastTextLine, type EditorBlock, type BlobStoreContext, type ErrorSink, type Extension, type FilesConfig, type SystemClipboard } from "../wyst";
+import {
+  DocumentBlobStore,
+  Wyst,
+  lastTextLine,
+  type EditorBlock,
+  type BlobStoreContext,
+  type ErrorSink,
+  type Extension,
+  type FilesConfig,
+  type SystemClipboard,
+} from "../wyst";
 import { dialogueRulesExtension } from "./dialogue";
 import { caretAtStart, readerFloorOf, schemaOf, writeMeta, type WrittenBy } from "./meta";
 import { currentSchema, loadBookDocument, stampNewDocument } from "./migration";
@@ -27,7 +37,10 @@ const SILENT_PLACEHOLDERS = ["paragraph", "heading", "dialogue", "blockquote", "
  * Media in a book: the bytes stay in the book's own document (its `assets` map), so that the
  * saved book carries them; a file above 20 MiB is refused.
  */
-export const BOOK_FILES: FilesConfig = Object.freeze({ store: (context: BlobStoreContext) => new DocumentBlobStore(context), maxFileSize: 20 * 1024 * 1024 });
+export const BOOK_FILES: FilesConfig = Object.freeze({
+  store: (context: BlobStoreContext) => new DocumentBlobStore(context),
+  maxFileSize: 20 * 1024 * 1024,
+});
 
 /** The region commands a book does without: places are split and merged by the novel gestures. */
 const UNBOUND_COMMANDS = ["region:split", "region:merge-previous", "region:merge-next"];
@@ -227,4 +240,3 @@ export async function withReadableBook<Writing, T>(
     engine.destroy();
   }
 }
-

@@ -35,7 +35,9 @@ export type Place = RegionBlock | { readonly block: RegionBlock };
 
 /** The stored value as a goal: an integer from 1 to 2,000,000, else none. */
 export function goalValue(stored: unknown): number | undefined {
-  return typeof stored === "number" && Number.isInteger(stored) && stored >= 1 && stored <= GOAL_MAX ? stored : undefined;
+  return typeof stored === "number" && Number.isInteger(stored) && stored >= 1 && stored <= GOAL_MAX
+    ? stored
+    : undefined;
 }
 
 /** The stored record when it holds for this goal: the same words, a time. */
@@ -139,10 +141,13 @@ export class BookGoals {
     if (goalValue(value) === undefined) return false;
     const block = blockOf(place);
     if (this.goalOf(block) !== value) {
-      void block.wyst.transact(() => {
-        block.writeField("goal", value);
-        block.writeField("goalReached", undefined);
-      }, { origin: GOAL_ORIGIN });
+      void block.wyst.transact(
+        () => {
+          block.writeField("goal", value);
+          block.writeField("goalReached", undefined);
+        },
+        { origin: GOAL_ORIGIN },
+      );
     }
     this.settle();
     return true;
@@ -152,16 +157,20 @@ export class BookGoals {
     const block = blockOf(place);
     const fields = block.rawFields;
     if (!("goal" in fields) && !("goalReached" in fields)) return;
-    void block.wyst.transact(() => {
-      block.writeField("goal", undefined);
-      block.writeField("goalReached", undefined);
-    }, { origin: GOAL_ORIGIN });
+    void block.wyst.transact(
+      () => {
+        block.writeField("goal", undefined);
+        block.writeField("goalReached", undefined);
+      },
+      { origin: GOAL_ORIGIN },
+    );
   }
 
   setBookGoal(value: number): boolean {
     const doc = this.#doc();
     if (goalValue(value) === undefined || !doc) return false;
-    if (goalValue(readMeta(doc, "goal")) !== value) writeMetaKeys(this.#editor!, { goal: value, goalReached: undefined }, GOAL_ORIGIN);
+    if (goalValue(readMeta(doc, "goal")) !== value)
+      writeMetaKeys(this.#editor!, { goal: value, goalReached: undefined }, GOAL_ORIGIN);
     this.#read();
     this.settle();
     return true;
@@ -190,14 +199,17 @@ export class BookGoals {
     const bookRecord = recordDue(goalValue(readMeta(editor.doc, "goal")), storedBook, bookWords(editor), at);
     const bookDue = differs(bookRecord, storedBook);
     if (due.length === 0 && !bookDue) return false;
-    void editor.transact(() => {
-      for (const [block, record] of due) block.writeField("goalReached", record ? { ...record } : undefined);
-      const map = metaMap(editor.doc);
-      if (bookDue) {
-        if (bookRecord) map.set("goalReached", { ...bookRecord });
-        else map.delete("goalReached");
-      }
-    }, { origin: GOAL_ORIGIN });
+    void editor.transact(
+      () => {
+        for (const [block, record] of due) block.writeField("goalReached", record ? { ...record } : undefined);
+        const map = metaMap(editor.doc);
+        if (bookDue) {
+          if (bookRecord) map.set("goalReached", { ...bookRecord });
+          else map.delete("goalReached");
+        }
+      },
+      { origin: GOAL_ORIGIN },
+    );
     this.#read();
     return true;
   }

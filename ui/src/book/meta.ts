@@ -7,7 +7,8 @@
 import type { LoroDoc, LoroMap, Value } from "loro-crdt";
 
 /** What writes meta values: the editor that holds the book, or a document no editor holds. */
-export type MetaTarget = LoroDoc | { readonly doc: LoroDoc; transact(change: () => void, options: { origin: string }): Promise<void> };
+export type MetaTarget =
+  LoroDoc | { readonly doc: LoroDoc; transact(change: () => void, options: { origin: string }): Promise<void> };
 
 /** Writes the change under the origin: through the editor's transaction when there is one. */
 function writeSilently(target: MetaTarget, origin: string, change: (map: LoroMap) => void): void {

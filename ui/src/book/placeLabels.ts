@@ -13,8 +13,19 @@ export interface PlaceInfo {
 }
 
 const ROMAN: ReadonlyArray<readonly [number, string]> = [
-  [1000, "M"], [900, "CM"], [500, "D"], [400, "CD"], [100, "C"], [90, "XC"],
-  [50, "L"], [40, "XL"], [10, "X"], [9, "IX"], [5, "V"], [4, "IV"], [1, "I"],
+  [1000, "M"],
+  [900, "CM"],
+  [500, "D"],
+  [400, "CD"],
+  [100, "C"],
+  [90, "XC"],
+  [50, "L"],
+  [40, "XL"],
+  [10, "X"],
+  [9, "IX"],
+  [5, "V"],
+  [4, "IV"],
+  [1, "I"],
 ];
 
 export function toRoman(value: number): string {
@@ -109,11 +120,7 @@ export function levelOf(config: RegionConfig, regionType: string): number {
 }
 
 /** The text shown in an empty place title; scenes show none. */
-export function titlePlaceholderFor(
-  config: RegionConfig,
-  types: PlaceTypeSet,
-  regionType: string | undefined,
-): string {
+export function titlePlaceholderFor(config: RegionConfig, types: PlaceTypeSet, regionType: string | undefined): string {
   if (regionType === undefined) return "";
   const level = levelOf(config, regionType);
   if (level === config.maxLevel) return "";

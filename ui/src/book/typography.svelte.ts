@@ -18,8 +18,22 @@ export const FACES = [
   { id: "serif", name: "Serif", family: "Literata", stack: "Literata, Georgia, serif", size: 19, leading: 1 },
   { id: "sans", name: "Sans", family: "Inter", stack: "Inter, system-ui, sans-serif", size: 17.5, leading: 1 },
   { id: "slab", name: "Slab", family: "Bitter", stack: "Bitter, Georgia, serif", size: 18, leading: 1 },
-  { id: "mono", name: "Mono", family: "iA Writer Duo", stack: '"iA Writer Duo", ui-monospace, monospace', size: 16.5, leading: 1.03 },
-  { id: "machine", name: "Machine", family: "Courier Prime", stack: '"Courier Prime", "Courier New", monospace', size: 17.5, leading: 1.02 },
+  {
+    id: "mono",
+    name: "Mono",
+    family: "iA Writer Duo",
+    stack: '"iA Writer Duo", ui-monospace, monospace',
+    size: 16.5,
+    leading: 1.03,
+  },
+  {
+    id: "machine",
+    name: "Machine",
+    family: "Courier Prime",
+    stack: '"Courier Prime", "Courier New", monospace',
+    size: 17.5,
+    leading: 1.02,
+  },
 ] as const satisfies readonly Face[];
 
 export type FaceId = (typeof FACES)[number]["id"];
@@ -104,7 +118,7 @@ export function typographyStyle(values: TypographyValues): TypographyStyle {
   const factor = hasKey(SIZES, values.size) ? SIZES[values.size] : SIZES.medium;
   return {
     font: face.stack,
-    fontSize: `${((face.size * 17) / 19 * factor).toFixed(2)}px`,
+    fontSize: `${(((face.size * 17) / 19) * factor).toFixed(2)}px`,
     leading: (1.7 * face.leading).toFixed(3),
     columnWidth: `${columnWidthOf(values)}px`,
     paragraphs: values.paragraphs,
@@ -162,7 +176,11 @@ export class Typography {
   }
 
   /** Applies the change to the book and keeps it as the last choice; a storage failure costs only the latter. */
-  change(partial: Partial<Record<keyof TypographyValues, unknown>>, target: MetaTarget, storage: ChoiceStorage | undefined = pageStorage()): void {
+  change(
+    partial: Partial<Record<keyof TypographyValues, unknown>>,
+    target: MetaTarget,
+    storage: ChoiceStorage | undefined = pageStorage(),
+  ): void {
     this.#assign(normalizeTypography({ ...this.values, ...partial }));
     this.write(target);
     try {

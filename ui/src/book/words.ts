@@ -2,7 +2,8 @@
 import { countWords as engineCountWords } from "../wyst";
 
 const WORD_BEARING = /[\p{L}\p{N}]/u;
-const SEGMENTED_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Thai}\p{Script=Lao}\p{Script=Khmer}\p{Script=Myanmar}]/u;
+const SEGMENTED_SCRIPT =
+  /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Thai}\p{Script=Lao}\p{Script=Khmer}\p{Script=Myanmar}]/u;
 const WHITE_SPACE = /\p{White_Space}+/u;
 
 export function countWords(text: string, language?: string): number {

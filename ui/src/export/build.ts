@@ -224,7 +224,10 @@ class Walk {
       // A place whose type has no label template is labelled as the editor labels it: its prefix, else its label.
       // Only what the label needs: copying the whole place would run its word-counting getters.
       const { type: id, index, level, prefix, label: own } = place;
-      const label = placeLabel({ type: id, index, level, prefix: prefix === "" ? undefined : prefix, label: own }, this.#types);
+      const label = placeLabel(
+        { type: id, index, level, prefix: prefix === "" ? undefined : prefix, label: own },
+        this.#types,
+      );
       heading(levelRole ?? "chapter", label, sameText(title, label) ? "" : title);
     }
   }
@@ -246,7 +249,12 @@ class Walk {
   }
 
   /** A paragraph or dialogue item, unless its text is blank; its words are its text's, the lead's none. */
-  #text(type: "paragraph" | "dialogue", runs: ExportRun[], lead: string | undefined, owner: RegionEntry | undefined): void {
+  #text(
+    type: "paragraph" | "dialogue",
+    runs: ExportRun[],
+    lead: string | undefined,
+    owner: RegionEntry | undefined,
+  ): void {
     const joined = runs.length === 1 ? runs[0]!.text : runs.map((run) => run.text).join("");
     if (!VISIBLE.test(joined)) return;
     this.words += countWords(joined);

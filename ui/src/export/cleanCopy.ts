@@ -48,7 +48,12 @@ export interface CleanCopyOptions {
 }
 
 /** Prepares the copy from a full snapshot of the book and its current manifest; the book is not touched. */
-export function prepareCleanCopy(snapshot: Uint8Array, book: Manifest, suffix: string, options: CleanCopyOptions = {}): CleanCopy {
+export function prepareCleanCopy(
+  snapshot: Uint8Array,
+  book: Manifest,
+  suffix: string,
+  options: CleanCopyOptions = {},
+): CleanCopy {
   const doc = new LoroDoc();
   doc.import(snapshot);
   const removed = trimCleanCopyMeta(doc);

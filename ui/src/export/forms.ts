@@ -25,7 +25,8 @@ const ownRuns = (block: EditorBlock): ContentRun[] => {
 };
 
 /** Every nested block, folded ones too. */
-const childrenOf = (block: EditorBlock): readonly EditorBlock[] => (block instanceof ContainerBlock ? block.children : []);
+const childrenOf = (block: EditorBlock): readonly EditorBlock[] =>
+  block instanceof ContainerBlock ? block.children : [];
 
 /** The block's own text as one item, then its nested blocks. */
 const textForm =
@@ -75,7 +76,8 @@ export const EXPORT_FORMS: Readonly<Record<string, ExportForm>> = {
 };
 
 /** The row of a kind, none when it has no export form. */
-export const exportFormOf = (type: string): ExportForm | undefined => (Object.hasOwn(EXPORT_FORMS, type) ? EXPORT_FORMS[type] : undefined);
+export const exportFormOf = (type: string): ExportForm | undefined =>
+  Object.hasOwn(EXPORT_FORMS, type) ? EXPORT_FORMS[type] : undefined;
 
 const marked = (value: unknown) => value !== undefined && value !== null && value !== false;
 

@@ -5,12 +5,46 @@
 export type AuthorCuts = Record<string, number>;
 
 /** A name's words: trimmed, split at runs of white space. */
-export const nameWords = (name: string): string[] => name.trim().split(/\s+/).filter((word) => word !== "");
+export const nameWords = (name: string): string[] =>
+  name
+    .trim()
+    .split(/\s+/)
+    .filter((word) => word !== "");
 
 /** Words that stay with the surname when they stand before it, compared in lower case. */
 export const SURNAME_PARTICLES: ReadonlySet<string> = new Set([
-  "di", "de", "du", "des", "d’", "d'", "da", "dal", "del", "della", "dos", "das", "do", "van", "von", "der",
-  "den", "ter", "ten", "le", "la", "lo", "mac", "mc", "bin", "ibn", "al", "el", "y", "zu", "af", "av",
+  "di",
+  "de",
+  "du",
+  "des",
+  "d’",
+  "d'",
+  "da",
+  "dal",
+  "del",
+  "della",
+  "dos",
+  "das",
+  "do",
+  "van",
+  "von",
+  "der",
+  "den",
+  "ter",
+  "ten",
+  "le",
+  "la",
+  "lo",
+  "mac",
+  "mc",
+  "bin",
+  "ibn",
+  "al",
+  "el",
+  "y",
+  "zu",
+  "af",
+  "av",
 ]);
 
 /** The index of the surname's first word: the last word with the particles before it, never the first word. */

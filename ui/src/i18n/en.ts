@@ -95,7 +95,8 @@ export const en = {
       abandon: "Abandon the import",
     },
     point: {
-      opening: (n: number) => plural(n, { one: "# block before the first place", other: "# blocks before the first place" }),
+      opening: (n: number) =>
+        plural(n, { one: "# block before the first place", other: "# blocks before the first place" }),
       noStructure: "No clear chapters in this file",
       readAs: (original: string, what: string) => `${original} · read as ${what}`,
       text: "text",
@@ -114,8 +115,14 @@ export const en = {
           what: "The table of contents",
           detail: (n: number) => plural(n, { one: "# line, Tansel rebuilds it", other: "# lines, Tansel rebuilds it" }),
         },
-        alsoBy: { what: "Other books by the author", detail: (n: number) => plural(n, { one: "# line", other: "# lines" }) },
-        copyright: { what: "The copyright line", detail: (n: number) => plural(n, { one: "# line", other: "# lines" }) },
+        alsoBy: {
+          what: "Other books by the author",
+          detail: (n: number) => plural(n, { one: "# line", other: "# lines" }),
+        },
+        copyright: {
+          what: "The copyright line",
+          detail: (n: number) => plural(n, { one: "# line", other: "# lines" }),
+        },
         titlePage: { what: "The title page", detail: () => "Used for the title and the author" },
         bookTitle: { what: "The title at the top of the file", detail: () => "Used as the title of the book" },
         endMarker: { what: "The closing mark", detail: () => "THE END, # # #…" },
@@ -157,7 +164,10 @@ export const en = {
         underlineAsItalic: {
           what: "Underline used as italics",
           detail: (n: number) =>
-            plural(n, { one: "Almost no italics, # underlined character.", other: "Almost no italics, # underlined characters." }),
+            plural(n, {
+              one: "Almost no italics, # underlined character.",
+              other: "Almost no italics, # underlined characters.",
+            }),
         },
       },
     },
@@ -223,7 +233,8 @@ export const en = {
       points > 0
         ? `import in progress · ${plural(points, { one: "# point to check", other: "# points to check" })}`
         : "import in progress",
-    pendingSentence: (name: string, format: string, when: string) => `${name} · ${format} · left ${when} at the plan's review`,
+    pendingSentence: (name: string, format: string, when: string) =>
+      `${name} · ${format} · left ${when} at the plan's review`,
     pendingHint: "{enter} Resume the review · {backspace} to abandon it",
     pendingResume: "Resume the review",
     pendingResumeKey: "↵",
@@ -232,7 +243,8 @@ export const en = {
     pendingPoints: (n: number) => pluralForm(n, { one: "point to check", other: "points to check" }),
     pendingImported: "imported",
     tooNewWhen: "newer version",
-    tooNewSentence: "Written with a newer version of Tansel. Update Tansel to open it again. This version leaves it alone.",
+    tooNewSentence:
+      "Written with a newer version of Tansel. Update Tansel to open it again. This version leaves it alone.",
     tooNewHint: "{enter} Look for the update · the book waits, untouched",
     tooNewUpdate: "Look for the update",
     tooNewRefused: "This version of Tansel does not touch this book: update it first.",
@@ -314,7 +326,8 @@ export const en = {
       prologue: "a prologue",
       // The count chooses the form; the second argument is the count as shown (in words or figures).
       parts: (n: number, shown: string) => pluralForm(n, { one: "a part", other: "# parts" }).replaceAll("#", shown),
-      chapters: (n: number, shown: string) => pluralForm(n, { one: "a chapter", other: "# chapters" }).replaceAll("#", shown),
+      chapters: (n: number, shown: string) =>
+        pluralForm(n, { one: "a chapter", other: "# chapters" }).replaceAll("#", shown),
       dialogue: (n: number, shown: string) =>
         pluralForm(n, { one: "# line of dialogue", other: "# lines of dialogue" }).replaceAll("#", shown),
       scenes: (n: number, shown: string) =>
@@ -675,7 +688,8 @@ export const en = {
           name: "On your computer",
           help: "An open model, with LM Studio for instance. Slower, but nothing leaves your computer.",
           tag: "Nothing leaves",
-          legend: "Everything stays on your computer: your assistant and its model too. Nothing goes onto the internet.",
+          legend:
+            "Everything stays on your computer: your assistant and its model too. Nothing goes onto the internet.",
         },
         server: {
           name: "On a server you choose",

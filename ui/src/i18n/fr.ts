@@ -96,7 +96,8 @@ export const fr: Catalogue = {
       abandon: "Abandonner l’import",
     },
     point: {
-      opening: (n: number) => plural(n, { one: "# bloc avant le premier lieu", other: "# blocs avant le premier lieu" }),
+      opening: (n: number) =>
+        plural(n, { one: "# bloc avant le premier lieu", other: "# blocs avant le premier lieu" }),
       noStructure: "Pas de chapitres clairs dans ce fichier",
       readAs: (original: string, what: string) => `${original} · lu comme ${what}`,
       text: "du texte",
@@ -115,8 +116,14 @@ export const fr: Catalogue = {
           what: "La table des matières",
           detail: (n: number) => plural(n, { one: "# ligne, Tansel la refait", other: "# lignes, Tansel la refait" }),
         },
-        alsoBy: { what: "Les autres livres de l’auteur", detail: (n: number) => plural(n, { one: "# ligne", other: "# lignes" }) },
-        copyright: { what: "La ligne de copyright", detail: (n: number) => plural(n, { one: "# ligne", other: "# lignes" }) },
+        alsoBy: {
+          what: "Les autres livres de l’auteur",
+          detail: (n: number) => plural(n, { one: "# ligne", other: "# lignes" }),
+        },
+        copyright: {
+          what: "La ligne de copyright",
+          detail: (n: number) => plural(n, { one: "# ligne", other: "# lignes" }),
+        },
         titlePage: { what: "La page de titre", detail: () => "Sert pour le titre et l’auteur" },
         bookTitle: { what: "Le titre en haut du fichier", detail: () => "Sert de titre au livre" },
         endMarker: { what: "La marque de fin", detail: () => "FIN, # # #…" },
@@ -135,9 +142,15 @@ export const fr: Catalogue = {
           what: "Le texte avant le premier lieu",
           detail: (n: number) => plural(n, { one: "# paragraphe", other: "# paragraphes" }),
         },
-        "whole-italic": { what: "De l’italique sur tout le texte", detail: () => "Retiré : cela ressemblait à un accident" },
+        "whole-italic": {
+          what: "De l’italique sur tout le texte",
+          detail: () => "Retiré : cela ressemblait à un accident",
+        },
         "whole-bold": { what: "Du gras sur tout le texte", detail: () => "Retiré : cela ressemblait à un accident" },
-        "whole-underline": { what: "Du souligné sur tout le texte", detail: () => "Retiré : cela ressemblait à un accident" },
+        "whole-underline": {
+          what: "Du souligné sur tout le texte",
+          detail: () => "Retiré : cela ressemblait à un accident",
+        },
       },
     },
     suggest: {
@@ -148,7 +161,8 @@ export const fr: Catalogue = {
       apply: (what: string) => `Appliquer : ${what}`,
       items: {
         blankLines: {
-          what: (n: number) => plural(n, { one: "Des lignes vides en trop, une fois", other: "Des lignes vides en trop, # fois" }),
+          what: (n: number) =>
+            plural(n, { one: "Des lignes vides en trop, une fois", other: "Des lignes vides en trop, # fois" }),
           detail: "Ce sont peut-être des changements de scène.",
         },
         guillemetExchanges: {
@@ -158,7 +172,10 @@ export const fr: Catalogue = {
         underlineAsItalic: {
           what: "Du souligné en guise d’italique",
           detail: (n: number) =>
-            plural(n, { one: "Presque pas d’italique, # caractère souligné.", other: "Presque pas d’italique, # caractères soulignés." }),
+            plural(n, {
+              one: "Presque pas d’italique, # caractère souligné.",
+              other: "Presque pas d’italique, # caractères soulignés.",
+            }),
         },
       },
     },
@@ -217,14 +234,16 @@ export const fr: Catalogue = {
     trashedHint: (when: string) => `Supprimé ${when} · Restaurer le remet dans la bibliothèque`,
     restore: "Restaurer",
     emptyTrash: "Vider la corbeille",
-    confirmEmpty: (n: number) => (n === 1 ? "Supprimer pour de bon ce livre ?" : `Supprimer pour de bon ces ${n} livres ?`),
+    confirmEmpty: (n: number) =>
+      n === 1 ? "Supprimer pour de bon ce livre ?" : `Supprimer pour de bon ces ${n} livres ?`,
     confirmDelete: "Supprimer",
     cancel: "Annuler",
     pendingWhen: (points: number) =>
       points > 0
         ? `import en cours · ${plural(points, { one: "# point à vérifier", other: "# points à vérifier" })}`
         : "import en cours",
-    pendingSentence: (name: string, format: string, when: string) => `${name} · ${format} · laissé ${when} à la revue du plan`,
+    pendingSentence: (name: string, format: string, when: string) =>
+      `${name} · ${format} · laissé ${when} à la revue du plan`,
     pendingHint: "{enter} Reprendre la revue · {backspace} pour l’abandonner",
     pendingResume: "Reprendre la revue",
     pendingResumeKey: "↵",
@@ -300,8 +319,10 @@ export const fr: Catalogue = {
     summary: {
       numbers: ["zéro", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf", "dix", "onze", "douze"],
       prologue: "un prologue",
-      parts: (n: number, shown: string) => pluralForm(n, { one: "une partie", other: "# parties" }).replaceAll("#", shown),
-      chapters: (n: number, shown: string) => pluralForm(n, { one: "un chapitre", other: "# chapitres" }).replaceAll("#", shown),
+      parts: (n: number, shown: string) =>
+        pluralForm(n, { one: "une partie", other: "# parties" }).replaceAll("#", shown),
+      chapters: (n: number, shown: string) =>
+        pluralForm(n, { one: "un chapitre", other: "# chapitres" }).replaceAll("#", shown),
       dialogue: (n: number, shown: string) =>
         pluralForm(n, { one: "# ligne de dialogue", other: "# lignes de dialogue" }).replaceAll("#", shown),
       scenes: (n: number, shown: string) =>
@@ -312,12 +333,15 @@ export const fr: Catalogue = {
     refusal: {
       legacyDoc:
         "C’est un ancien fichier Word (.doc). Ouvre-le dans Word ou LibreOffice, enregistre-le en .docx, puis reviens le déposer ici.",
-      encrypted: "Ce fichier est protégé par un mot de passe. Enregistres-en une copie sans mot de passe, puis dépose-la ici.",
+      encrypted:
+        "Ce fichier est protégé par un mot de passe. Enregistres-en une copie sans mot de passe, puis dépose-la ici.",
       pages: "Un fichier Pages. Dans Pages : Fichier › Exporter vers › Word, puis dépose le .docx ici.",
       pdf: "Un PDF ne garde ni les chapitres ni les italiques d’un livre. Ouvre plutôt le fichier d’origine et enregistre-le en .docx.",
       rtf: "Ouvre-le dans Word ou TextEdit, enregistre-le en .docx, puis dépose-le ici.",
-      unsupported: "Tansel ne sait pas lire ce fichier. Il lit Word (.docx), LibreOffice (.odt), Markdown et le texte brut.",
-      tooLarge: "Ce fichier est trop gros pour être lu. Enregistre le manuscrit seul, sans images, en .docx, puis réessaie.",
+      unsupported:
+        "Tansel ne sait pas lire ce fichier. Il lit Word (.docx), LibreOffice (.odt), Markdown et le texte brut.",
+      tooLarge:
+        "Ce fichier est trop gros pour être lu. Enregistre le manuscrit seul, sans images, en .docx, puis réessaie.",
       corrupt:
         "Ce fichier est abîmé et Tansel ne peut pas l’ouvrir. Rouvre-le dans ton traitement de texte, enregistre-le en .docx, puis réessaie.",
       notYet: "Tansel ne sait pas encore lire ce format. Enregistre le manuscrit en .docx, puis dépose-le ici.",
@@ -670,7 +694,8 @@ export const fr: Catalogue = {
           tag: "Lis ses conditions",
           outName: "Le serveur",
           outHelp: "le tien ou un service partagé",
-          legend: "Ce que ton assistant lit part sur ce serveur, le temps de te répondre. S’il ne garde rien, rien ne reste.",
+          legend:
+            "Ce que ton assistant lit part sur ce serveur, le temps de te répondre. S’il ne garde rien, rien ne reste.",
         },
         online: {
           name: "Chez un grand fournisseur",

@@ -217,7 +217,11 @@ export async function importedBookSnapshot(
     ...options,
     title: "",
     fill: async (editor) => {
-      await buildImportedDocument(editor, result.content, boundRegionTypes(editor) ?? RegionTypes.fromTemplate("novel"));
+      await buildImportedDocument(
+        editor,
+        result.content,
+        boundRegionTypes(editor) ?? RegionTypes.fromTemplate("novel"),
+      );
     },
   });
   return { loro: snapshot };

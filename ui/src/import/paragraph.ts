@@ -154,4 +154,3 @@ export class SizeRatios {
     for (const { paragraph, size } of this.sized) paragraph.sizeRatio = Math.round((size / body) * 100 + 1e-9) / 100;
   }
 }
-

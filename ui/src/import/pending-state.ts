@@ -51,6 +51,7 @@ export interface PendingState {
 
 /** A meta as it comes back from a pending file: refused unless it is of the version this front end writes. */
 export function checkedPendingState(meta: Readonly<Record<string, unknown>>): PendingState {
-  if (meta.version !== PENDING_STATE_VERSION) throw new Error(`pending import: version ${String(meta.version)} is not known`);
+  if (meta.version !== PENDING_STATE_VERSION)
+    throw new Error(`pending import: version ${String(meta.version)} is not known`);
   return meta as unknown as PendingState;
 }

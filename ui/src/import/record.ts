@@ -79,7 +79,10 @@ export const hasVisible = (text: string): boolean => /\S/u.test(text);
 type RunLook = { italic?: boolean; bold?: boolean; underline?: boolean };
 
 const sameLook = (run: ReadRun, look: RunLook): boolean =>
-  run.note === undefined && !!run.italic === !!look.italic && !!run.bold === !!look.bold && !!run.underline === !!look.underline;
+  run.note === undefined &&
+  !!run.italic === !!look.italic &&
+  !!run.bold === !!look.bold &&
+  !!run.underline === !!look.underline;
 
 /** Appends text to the runs, merging it into the last run when that run looks the same and is no note. */
 export function appendText(runs: ReadRun[], text: string, look: RunLook): void {

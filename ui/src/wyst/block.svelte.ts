@@ -123,9 +123,12 @@ export interface BlockClass {
   readonly textSeparator: string;
   readonly placeholder: string | ((block: EditorBlock) => unknown) | undefined;
   readonly markdownRules: readonly MarkdownRule[];
-  readonly fromMarkdown: ((lines: readonly string[], context: ReaderContext, rule: MarkdownRule) => ReaderAnswer) | undefined;
+  readonly fromMarkdown:
+    ((lines: readonly string[], context: ReaderContext, rule: MarkdownRule) => ReaderAnswer) | undefined;
   readonly htmlRules: readonly HtmlRule[];
-  readonly fromHTML: ((element: Element, context?: ReaderContext, rule?: HtmlRule, siblings?: readonly Element[]) => ReaderAnswer) | undefined;
+  readonly fromHTML:
+    | ((element: Element, context?: ReaderContext, rule?: HtmlRule, siblings?: readonly Element[]) => ReaderAnswer)
+    | undefined;
   readonly htmlSiblings: ((element: Element) => Element[]) | undefined;
   readonly toMarkdown: ((item: FragmentItem, options: ItemWriterOptions) => string) | undefined;
   readonly toHtml: ((item: FragmentItem, options: ItemWriterOptions) => string) | undefined;
@@ -144,7 +147,9 @@ const typeValue = (type: unknown): string => (typeof type === "string" ? type : 
  * the node was read whole, its data: the constructors take them rather than read the node again
  * (a long book has thousands of blocks, each read a call into the CRDT).
  */
-let loading: { readonly node: LoroTreeNode; readonly id: BlockId; readonly type: string; readonly data: NodeData | undefined } | undefined;
+let loading:
+  | { readonly node: LoroTreeNode; readonly id: BlockId; readonly type: string; readonly data: NodeData | undefined }
+  | undefined;
 
 /** The data of the node whose object is being built, when it was read whole. */
 export function loadingData(node: LoroTreeNode): NodeData | undefined {
@@ -431,7 +436,9 @@ export class EditorBlock {
     const start = this.getDOMPoint(startOffset);
     const end = this.getDOMPoint(endOffset);
     if (!measureOnly && start && end) {
-      void this.wyst.afterTick(() => this.wyst.selection.setBaseAndExtent(start.node, start.offset, end.node, end.offset));
+      void this.wyst.afterTick(() =>
+        this.wyst.selection.setBaseAndExtent(start.node, start.offset, end.node, end.offset),
+      );
     }
     return { start, end, options: { startOffset, endOffset } };
   }
@@ -525,7 +532,7 @@ export class ContainerBlock extends EditorBlock {
 
   /** Moves the blocks' nodes into this container, in order, from `index` (the end when none). */
   adoptChildren(blocks: readonly { id: BlockId }[], index?: number): void {
-    let at = index ?? (this.node.children()?.length ?? 0);
+    let at = index ?? this.node.children()?.length ?? 0;
     for (const { id } of blocks) this.wyst.tree.move(id, this.id, at++);
   }
 

@@ -61,7 +61,12 @@ export function bookmarkPoint(block: EditorBlock, offset: number, role: "start" 
 
 /** Whether a hook's answer is a caret (a split answers where the caret goes). */
 export function isCaret(value: unknown): value is Caret {
-  return typeof value === "object" && value !== null && "block" in value && typeof (value as { offset?: unknown }).offset === "number";
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    "block" in value &&
+    typeof (value as { offset?: unknown }).offset === "number"
+  );
 }
 
 export function caretBookmark(caret: Caret): SelectionBookmark {
@@ -126,7 +131,11 @@ function cursorPlace(wyst: Wyst, bytes: Uint8Array | undefined, shift: number): 
 
 function offsetFromCursors(wyst: Wyst, point: BookmarkPoint, length: number): number | undefined {
   const next = cursorPlace(wyst, point.next, 0);
-  const prev = point.prev ? cursorPlace(wyst, point.prev, 1) : point.offset === 0 ? { offset: 0, deleted: false } : undefined;
+  const prev = point.prev
+    ? cursorPlace(wyst, point.prev, 1)
+    : point.offset === 0
+      ? { offset: 0, deleted: false }
+      : undefined;
   let chosen: CursorPlace | undefined;
   if (next && prev) {
     if (next.deleted === prev.deleted) {

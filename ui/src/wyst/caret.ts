@@ -185,12 +185,19 @@ export function scrollCaretIntoView(root: HTMLElement): void {
     let dy = 0;
     if (SCROLLING.has(style.overflowY) && element.scrollHeight > element.clientHeight) {
       const top = box.top + element.clientTop * scaleY + padding(style.scrollPaddingTop, element.clientHeight, scaleY);
-      const bottom = box.top + (element.clientTop + element.clientHeight) * scaleY - padding(style.scrollPaddingBottom, element.clientHeight, scaleY);
+      const bottom =
+        box.top +
+        (element.clientTop + element.clientHeight) * scaleY -
+        padding(style.scrollPaddingBottom, element.clientHeight, scaleY);
       dy = correction(rect.top, rect.bottom, top, bottom);
     }
     if (SCROLLING.has(style.overflowX) && element.scrollWidth > element.clientWidth) {
-      const left = box.left + element.clientLeft * scaleX + padding(style.scrollPaddingLeft, element.clientWidth, scaleX);
-      const right = box.left + (element.clientLeft + element.clientWidth) * scaleX - padding(style.scrollPaddingRight, element.clientWidth, scaleX);
+      const left =
+        box.left + element.clientLeft * scaleX + padding(style.scrollPaddingLeft, element.clientWidth, scaleX);
+      const right =
+        box.left +
+        (element.clientLeft + element.clientWidth) * scaleX -
+        padding(style.scrollPaddingRight, element.clientWidth, scaleX);
       dx = correction(rect.left, rect.right, left, right);
     }
     if (dx !== 0 || dy !== 0) {
@@ -317,7 +324,8 @@ export function chunks(blocks: readonly EditorBlock[], previous: readonly Chunk[
     if (current.length === 0) return;
     const key = current[0]!.id;
     const before = old.get(key);
-    const same = before && before.blocks.length === current.length && before.blocks.every((block, i) => block === current[i]);
+    const same =
+      before && before.blocks.length === current.length && before.blocks.every((block, i) => block === current[i]);
     result.push(same ? before : { key, blocks: current });
     current = [];
   };
@@ -333,6 +341,7 @@ let visibilitySupport: boolean | undefined;
 
 /** Whether the browser supports `content-visibility: auto` (tested once). */
 export function contentVisibilitySupported(): boolean {
-  visibilitySupport ??= typeof CSS !== "undefined" && typeof CSS.supports === "function" && CSS.supports("content-visibility", "auto");
+  visibilitySupport ??=
+    typeof CSS !== "undefined" && typeof CSS.supports === "function" && CSS.supports("content-visibility", "auto");
   return visibilitySupport;
 }

@@ -71,7 +71,11 @@ export function serializeRun(blocks: readonly EditorBlock[], range: ClipboardRan
         dropped: range.dropped,
       });
     } else {
-      const options: ItemRange = { from: start ? (range.startFrom ?? 0) : 0, to: end ? range.endTo : undefined, partial: partialOf(start, end) };
+      const options: ItemRange = {
+        from: start ? (range.startFrom ?? 0) : 0,
+        to: end ? range.endTo : undefined,
+        partial: partialOf(start, end),
+      };
       const value = block.serialize(CLIPBOARD_FORMAT, options);
       if (isItem(value)) answer = value;
       else range.dropped?.push(block);
@@ -101,7 +105,12 @@ export function containerItems(B: ContainerBlock, range: ClipboardRange): Clipbo
   if (ownIncluded) {
     const from = startsInOwn ? (range.startFrom ?? 0) : 0;
     const to = endsInOwn ? (range.endTo ?? text.text.length) : text.text.length;
-    own = { type: B.type, props: B.clipboardProps(), partial: partialOf(startsInOwn, endsInOwn), delta: runsBetween(B, from, to) };
+    own = {
+      type: B.type,
+      props: B.clipboardProps(),
+      partial: partialOf(startsInOwn, endsInOwn),
+      delta: runsBetween(B, from, to),
+    };
   }
 
   let children: FragmentItem[] = [];
@@ -152,7 +161,13 @@ export function rangeItems(wyst: Wyst, range: BlockRange): RangeItems {
     }
   }
   const dropped: EditorBlock[] = [];
-  const items = serializeRun(blocks, { startBlock, startFrom: range.startOffset, endBlock, endTo: range.endOffset, textOnly: true, dropped });
+  const items = serializeRun(blocks, {
+    startBlock,
+    startFrom: range.startOffset,
+    endBlock,
+    endTo: range.endOffset,
+    textOnly: true,
+    dropped,
+  });
   return { items, dropped };
 }
-

@@ -91,7 +91,9 @@ export async function handleCut(wyst: Wyst, event: ClipboardEvent): Promise<void
   const { written, dropped } = writeClipboard(wyst, transfer, range);
   if (!range || !written) return;
   if (dropped.length > 0) {
-    wyst.warn(`cut: block type(s) [${[...new Set(dropped.map((block) => block.type))].join(", ")}] cannot be carried: copied, nothing deleted`);
+    wyst.warn(
+      `cut: block type(s) [${[...new Set(dropped.map((block) => block.type))].join(", ")}] cannot be carried: copied, nothing deleted`,
+    );
     return;
   }
   const caret = deleteRange(wyst, range);

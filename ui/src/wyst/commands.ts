@@ -2,7 +2,15 @@
 // resolved from key presses (scoped commands first, a choice when several apply) and run with a
 // context built for each press or invocation.
 import type { EditorBlock } from "./block.svelte";
-import { chordOfEvent, chordText, detectPlatform, displayChord, isReserved, parseChord, type Platform } from "./keys/chords";
+import {
+  chordOfEvent,
+  chordText,
+  detectPlatform,
+  displayChord,
+  isReserved,
+  parseChord,
+  type Platform,
+} from "./keys/chords";
 import type { ConfirmRecord } from "./keys/confirm.svelte";
 import { isTopic } from "./pulse";
 import type { EditorSelection } from "./selection.svelte";
@@ -36,7 +44,10 @@ export interface BaseArgs {
   [key: string]: unknown;
 }
 
-export type CommandContextProvider = (wyst: Wyst, context: CommandContext) => Record<string, unknown> | undefined | void;
+export type CommandContextProvider = (
+  wyst: Wyst,
+  context: CommandContext,
+) => Record<string, unknown> | undefined | void;
 
 export interface CommandEntry {
   readonly id: string;
@@ -142,7 +153,9 @@ export class CommandRegistry {
       return;
     }
     if (!chord.ctrl && !chord.alt && !chord.meta && typeof entry.definition.when !== "function") {
-      warn(`"${id}": chord "${key}" has no modifier and the command has no \`when\`: ignored (it would swallow the key everywhere)`);
+      warn(
+        `"${id}": chord "${key}" has no modifier and the command has no \`when\`: ignored (it would swallow the key everywhere)`,
+      );
       return;
     }
     let bound = this.#byChord.get(canonical);
@@ -169,7 +182,9 @@ export class CommandRegistry {
   ): void {
     this.#inputs = inputs;
     for (const [id, definition] of Object.entries(definitions)) {
-      const chords = (definition.keys ?? []).map((key) => parseChord(key, this.platform)).filter((chord) => chord !== undefined);
+      const chords = (definition.keys ?? [])
+        .map((key) => parseChord(key, this.platform))
+        .filter((chord) => chord !== undefined);
       const keys = chords.map((chord) => chordText(chord));
       this.#base.set(id, { id, definition, extension, scope: undefined, keys, order: this.#base.size });
     }

@@ -21,7 +21,9 @@ function runsOfContent(content: unknown): Run[] | undefined {
   if (!Array.isArray(content)) return undefined;
   return content
     .filter((entry): entry is Record<string, unknown> => isRecord(entry) && typeof entry.text === "string")
-    .map(({ text, ...marks }) => (Object.keys(marks).length > 0 ? { insert: text as string, attributes: marks } : { insert: text as string }));
+    .map(({ text, ...marks }) =>
+      Object.keys(marks).length > 0 ? { insert: text as string, attributes: marks } : { insert: text as string },
+    );
 }
 
 /** An engine JSON block as a fragment item: its ids dropped, its other keys taken as props. */
@@ -39,7 +41,9 @@ export function jsonBlockToItem(block: JsonBlock): FragmentItem {
 }
 
 export function jsonBlocksToItems(blocks: readonly unknown[]): FragmentItem[] {
-  return blocks.filter((block): block is JsonBlock => isRecord(block) && typeof block.type === "string").map(jsonBlockToItem);
+  return blocks
+    .filter((block): block is JsonBlock => isRecord(block) && typeof block.type === "string")
+    .map(jsonBlockToItem);
 }
 
 /** Replaces every root block with the fragment's items (an undo step of its own); false when it gave none. */
@@ -62,7 +66,9 @@ export async function importJSON(wyst: Wyst, source: unknown): Promise<boolean> 
   }
   const version = document.version;
   if (version !== undefined && String(version) !== "1") {
-    wyst.warn(`importJSON: unsupported export version ${JSON.stringify(version)} (this editor reads version 1): nothing imported`);
+    wyst.warn(
+      `importJSON: unsupported export version ${JSON.stringify(version)} (this editor reads version 1): nothing imported`,
+    );
     return false;
   }
   const items = jsonBlocksToItems(Array.isArray(document.blocks) ? document.blocks : []);
@@ -77,7 +83,9 @@ export async function importJSON(wyst: Wyst, source: unknown): Promise<boolean> 
 export async function importMarkdown(wyst: Wyst, text: string): Promise<boolean> {
   const reader = wyst.extensions.find((extension) => extension.name === MARKDOWN_READER);
   const interpreters = new Set(reader?.pasteInterpreters ?? []);
-  const interpreter = orderedInterpreters(wyst).find((candidate) => candidate.format === "text/plain" && interpreters.has(candidate));
+  const interpreter = orderedInterpreters(wyst).find(
+    (candidate) => candidate.format === "text/plain" && interpreters.has(candidate),
+  );
   if (!interpreter) {
     wyst.warn("importMarkdown: MarkdownPasteExtension not loaded");
     return false;

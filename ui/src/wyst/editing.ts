@@ -175,7 +175,12 @@ function merge(wyst: Wyst, target: EditorBlock, source: EditorBlock): true {
     source.destroy();
     writeUid(wyst, target, uid);
     // A container that must hold blocks does not stay behind empty.
-    if (emptied && emptied !== target && emptied.blockClass.content === "block+" && emptied.node.children()?.length === 0) {
+    if (
+      emptied &&
+      emptied !== target &&
+      emptied.blockClass.content === "block+" &&
+      emptied.node.children()?.length === 0
+    ) {
       emptied.destroy();
     }
     return caretAt(target, offset);
@@ -190,13 +195,16 @@ const wordSpan =
     return wordRange(text.text, at, direction, { platform, language: wyst.lang });
   };
 
-export const deleteWordBackward: EditCommand = (wyst, args) => deleteSelectionOr(wyst, args, wordSpan(wyst, args.text, "backward"));
-export const deleteWordForward: EditCommand = (wyst, args) => deleteSelectionOr(wyst, args, wordSpan(wyst, args.text, "forward"));
+export const deleteWordBackward: EditCommand = (wyst, args) =>
+  deleteSelectionOr(wyst, args, wordSpan(wyst, args.text, "backward"));
+export const deleteWordForward: EditCommand = (wyst, args) =>
+  deleteSelectionOr(wyst, args, wordSpan(wyst, args.text, "forward"));
 export const deleteLineBackward: EditCommand = (wyst, args) =>
   deleteSelectionOr(wyst, args, (at) => ({ from: lineStart(args.text.text, at), to: at }));
 export const deleteLineForward: EditCommand = (wyst, args) =>
   deleteSelectionOr(wyst, args, (at) => ({ from: at, to: lineEnd(args.text.text, at) }));
-export const deleteSelection: EditCommand = (wyst, args) => deleteSelectionOr(wyst, args, (at) => ({ from: at, to: at }));
+export const deleteSelection: EditCommand = (wyst, args) =>
+  deleteSelectionOr(wyst, args, (at) => ({ from: at, to: at }));
 
 export const deleteEntireLine: EditCommand = (wyst, args) => {
   const { selection, text } = args;
@@ -207,7 +215,8 @@ export const deleteEntireLine: EditCommand = (wyst, args) => {
 /** A spell-checker's replacement: the target range (else the selection) takes the text and keeps its marks. */
 export const replaceText: EditCommand = (wyst, { block, text, selection, event }) => {
   const inserted = event?.dataTransfer?.getData("text/plain") || event?.data || "";
-  const span = (event && text.targetSpan(event)) ?? (selection ? { from: selection.from, to: selection.to } : undefined);
+  const span =
+    (event && text.targetSpan(event)) ?? (selection ? { from: selection.from, to: selection.to } : undefined);
   if (!span) return true;
   let [from, to] = span.from <= span.to ? [span.from, span.to] : [span.to, span.from];
   from = clamp(from, text.text.length);

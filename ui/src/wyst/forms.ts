@@ -42,11 +42,17 @@ export function wholeItem(block: EditorBlock): FragmentItem {
   return item;
 }
 
-function writerOptions(wyst: Wyst, write: (wyst: Wyst, item: FragmentItem, options?: ItemWriterOptions) => string, separator: string) {
+function writerOptions(
+  wyst: Wyst,
+  write: (wyst: Wyst, item: FragmentItem, options?: ItemWriterOptions) => string,
+  separator: string,
+) {
   const recurse = (item: FragmentItem, options: ItemWriterOptions = {}) => write(wyst, item, options);
   const recurseAll = (items: readonly FragmentItem[]) =>
     joinText(
-      items.map((item, i) => write(wyst, item, { before: items[i - 1], after: items[i + 1], siblingsBefore: items.slice(0, i) })),
+      items.map((item, i) =>
+        write(wyst, item, { before: items[i - 1], after: items[i + 1], siblingsBefore: items.slice(0, i) }),
+      ),
       separator,
     );
   return { recurse, recurseAll };
@@ -75,11 +81,18 @@ export const defaultForms: Readonly<Record<string, BlockSerializer>> = {
   json: (block) => {
     const record: Record<string, unknown> = withProps({ id: block.id, type: block.type }, block.ownProps());
     const runs = ownRuns(block);
-    if (runs) record.content = runs.filter((run) => typeof run.insert === "string").map((run) => ({ text: run.insert, ...(run.attributes ?? {}) }));
+    if (runs)
+      record.content = runs
+        .filter((run) => typeof run.insert === "string")
+        .map((run) => ({ text: run.insert, ...(run.attributes ?? {}) }));
     if (block.asContainer()) record.children = childForms(block, "json");
     return record;
   },
-  text: (block) => joinText([block.textBehavior?.text ?? "", ...childForms(block, "text").filter(isText)], block.blockClass.textSeparator),
+  text: (block) =>
+    joinText(
+      [block.textBehavior?.text ?? "", ...childForms(block, "text").filter(isText)],
+      block.blockClass.textSeparator,
+    ),
   markdown: (block) => itemMarkdown(block.wyst, block.serialize(CLIPBOARD_FORMAT) as FragmentItem),
   html: (block) => itemHtml(block.wyst, block.serialize(CLIPBOARD_FORMAT) as FragmentItem),
   [CLIPBOARD_FORMAT]: wholeItem,

@@ -19,13 +19,17 @@ export interface PasteTarget {
 }
 
 const hasChildren = (item: FragmentItem) => (item.children?.length ?? 0) > 0;
-const runsLength = (runs: readonly Run[] | undefined) => (runs ?? []).reduce((sum, run) => sum + (typeof run.insert === "string" ? run.insert.length : 0), 0);
+const runsLength = (runs: readonly Run[] | undefined) =>
+  (runs ?? []).reduce((sum, run) => sum + (typeof run.insert === "string" ? run.insert.length : 0), 0);
 const clamp = (value: number, max: number) => Math.max(0, Math.min(value, max));
 
 function textInserts(runs: readonly Run[] | undefined): Delta<string>[] {
   return (runs ?? [])
     .filter((run) => typeof run.insert === "string" && run.insert !== "")
-    .map((run) => (run.attributes ? { insert: run.insert, attributes: run.attributes } : { insert: run.insert }) as Delta<string>);
+    .map(
+      (run) =>
+        (run.attributes ? { insert: run.insert, attributes: run.attributes } : { insert: run.insert }) as Delta<string>,
+    );
 }
 
 /** Inserts the runs into the block's text at the offset. */
@@ -43,7 +47,12 @@ function typeToCreate(wyst: Wyst, type: string): string | undefined {
 }
 
 /** A block of the item's type (or a paragraph) with its props and runs, under the parent at the index. */
-function placeBlock(wyst: Wyst, item: FragmentItem, parentId: BlockId | undefined, index: number | undefined): EditorBlock | undefined {
+function placeBlock(
+  wyst: Wyst,
+  item: FragmentItem,
+  parentId: BlockId | undefined,
+  index: number | undefined,
+): EditorBlock | undefined {
   const type = typeToCreate(wyst, item.type);
   if (!type) return undefined;
   const block = wyst.insertPending(type, { ...(item.props ?? {}) }, parentId, index);
@@ -72,7 +81,11 @@ export function insertPasteBlock(wyst: Wyst, item: FragmentItem, node: LoroTreeN
 }
 
 /** Creates the item's block as the parent's last child (a root when none), with its children inside it. */
-export function createPasteBlock(wyst: Wyst, item: FragmentItem, parentId: BlockId | undefined): EditorBlock | undefined {
+export function createPasteBlock(
+  wyst: Wyst,
+  item: FragmentItem,
+  parentId: BlockId | undefined,
+): EditorBlock | undefined {
   if (!wyst.registry.has(item.type)) {
     const created = normalizeUnregistered(wyst, [item]).map((normalized) =>
       wyst.registry.has(normalized.type) ? createPasteBlock(wyst, normalized, parentId) : undefined,
@@ -138,7 +151,11 @@ function startOf(wyst: Wyst, node: LoroTreeNode): Caret | undefined {
  * Inserts the fragment at the target (else at the selection); answers whether anything was
  * inserted. The items are sanitised first.
  */
-export async function insertFragment(wyst: Wyst, fragment: Fragment, { at }: { at?: PasteTarget } = {}): Promise<boolean> {
+export async function insertFragment(
+  wyst: Wyst,
+  fragment: Fragment,
+  { at }: { at?: PasteTarget } = {},
+): Promise<boolean> {
   wyst.selection.sync();
   const items = fragmentItems(wyst, fragment);
   if (items.length === 0) return false;
@@ -179,13 +196,23 @@ export async function insertFragment(wyst: Wyst, fragment: Fragment, { at }: { a
   }
 
   await wyst.transact(() => {
-    const tail = text.container.length > offset ? (text.container.sliceDelta(offset, text.container.length) as Run[]) : [];
+    const tail =
+      text.container.length > offset ? (text.container.sliceDelta(offset, text.container.length) as Run[]) : [];
     if (tail.length > 0) text.container.delete(offset, text.container.length - offset);
     const tailBlock = (node: LoroTreeNode, runs: readonly Run[] = []): LoroTreeNode =>
-      insertPasteBlock(wyst, { type: block.type, props: ownProps(block), partial: false, delta: [...runs, ...tail] }, node);
+      insertPasteBlock(
+        wyst,
+        { type: block.type, props: ownProps(block), partial: false, delta: [...runs, ...tail] },
+        node,
+      );
 
     const first = items[0]!;
-    const doomed = offset === 0 && tail.length > 0 && first.delta === undefined && !mayRetype(first) && (block.node.children()?.length ?? 0) === 0;
+    const doomed =
+      offset === 0 &&
+      tail.length > 0 &&
+      first.delta === undefined &&
+      !mayRetype(first) &&
+      (block.node.children()?.length ?? 0) === 0;
     let last: LoroTreeNode;
     let caret: Caret | undefined;
     if (merges(first)) {
@@ -205,7 +232,11 @@ export async function insertFragment(wyst: Wyst, fragment: Fragment, { at }: { a
         last = insertPasteBlock(wyst, final, last);
         caret = endOf(wyst, last);
       } else if (final.partial === "end" || final.partial === "both" || final.type === wyst.defaultBlockType) {
-        const joined = insertPasteBlock(wyst, { type: block.type, props: ownProps(block), partial: false, delta: [...(final.delta ?? []), ...tail] }, last);
+        const joined = insertPasteBlock(
+          wyst,
+          { type: block.type, props: ownProps(block), partial: false, delta: [...(final.delta ?? []), ...tail] },
+          last,
+        );
         const start = startOf(wyst, joined);
         caret = start && { block: start.block, offset: runsLength(final.delta) };
       } else {

@@ -54,7 +54,8 @@ export class History {
       maxUndoSteps: MAX_UNDO_STEPS,
       excludeOriginPrefixes: [SILENT_ORIGIN],
       onPush: (toUndo, range) => ({ value: this.#pushed(toUndo, range.end) as unknown as Value, cursors: [] }),
-      onPop: (fromUndo, item, range) => this.#popped(fromUndo, item.value as unknown as SelectionBookmark | null, range.end),
+      onPop: (fromUndo, item, range) =>
+        this.#popped(fromUndo, item.value as unknown as SelectionBookmark | null, range.end),
     });
   }
 
@@ -189,15 +190,12 @@ export class History {
     const caret = options.caret ?? answer ?? undefined;
     const wyst = this.#wyst;
     const live = caret && wyst.blocks.get(caret.block.id);
-    if (caret && live) wyst.selection.setCursor(live, Math.max(0, Math.min(caret.offset, live.textBehavior?.text.length ?? 0)));
+    if (caret && live)
+      wyst.selection.setCursor(live, Math.max(0, Math.min(caret.offset, live.textBehavior?.text.length ?? 0)));
   }
 
   /** Applies a typed shortcut so that undoing its transform leaves the typed characters. */
-  async shortcut(
-    block: EditorBlock,
-    typed: string,
-    transform: (text: TextBehaviorLike) => unknown,
-  ): Promise<void> {
+  async shortcut(block: EditorBlock, typed: string, transform: (text: TextBehaviorLike) => unknown): Promise<void> {
     const text = block.textBehavior;
     const selection = text?.selection;
     if (!block.transformsEnabled || !text || !selection) return;

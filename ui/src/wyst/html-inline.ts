@@ -9,20 +9,118 @@ import type { Attributes, Run } from "./text-utils";
 export const REDIRECT_HOSTS: readonly string[] = ["google.com", "www.google.com"];
 
 const HIDDEN_TAGS = new Set([
-  "script", "style", "noscript", "iframe", "template", "head", "title", "meta", "link", "base", "colgroup", "col",
-  "object", "embed", "applet", "svg", "math", "frame", "frameset", "canvas", "audio",
+  "script",
+  "style",
+  "noscript",
+  "iframe",
+  "template",
+  "head",
+  "title",
+  "meta",
+  "link",
+  "base",
+  "colgroup",
+  "col",
+  "object",
+  "embed",
+  "applet",
+  "svg",
+  "math",
+  "frame",
+  "frameset",
+  "canvas",
+  "audio",
 ]);
 /** Media and embedded objects: never text. */
-export const MEDIA_TAGS = new Set(["object", "embed", "applet", "template", "svg", "math", "frame", "frameset", "canvas", "audio", "video", "img"]);
+export const MEDIA_TAGS = new Set([
+  "object",
+  "embed",
+  "applet",
+  "template",
+  "svg",
+  "math",
+  "frame",
+  "frameset",
+  "canvas",
+  "audio",
+  "video",
+  "img",
+]);
 /** The list and table structure elements. */
-export const STRUCTURE_TAGS = new Set(["ul", "ol", "li", "dl", "dt", "dd", "table", "thead", "tbody", "tfoot", "tr", "td", "th", "caption"]);
-const LEFT_OUT = new Set(["ul", "ol", "li", "table", "thead", "tbody", "tfoot", "tr", "td", "th", "script", "style", "noscript", "iframe", ...MEDIA_TAGS]);
+export const STRUCTURE_TAGS = new Set([
+  "ul",
+  "ol",
+  "li",
+  "dl",
+  "dt",
+  "dd",
+  "table",
+  "thead",
+  "tbody",
+  "tfoot",
+  "tr",
+  "td",
+  "th",
+  "caption",
+]);
+const LEFT_OUT = new Set([
+  "ul",
+  "ol",
+  "li",
+  "table",
+  "thead",
+  "tbody",
+  "tfoot",
+  "tr",
+  "td",
+  "th",
+  "script",
+  "style",
+  "noscript",
+  "iframe",
+  ...MEDIA_TAGS,
+]);
 const BLOCK_LEVEL = new Set([
-  "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "section", "article", "aside", "header", "footer", "main", "nav",
-  "figure", "figcaption", "address", "dd", "dt", "dl", "fieldset", "form", "center", "details", "summary", "hr", "pre",
+  "p",
+  "div",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
+  "blockquote",
+  "section",
+  "article",
+  "aside",
+  "header",
+  "footer",
+  "main",
+  "nav",
+  "figure",
+  "figcaption",
+  "address",
+  "dd",
+  "dt",
+  "dl",
+  "fieldset",
+  "form",
+  "center",
+  "details",
+  "summary",
+  "hr",
+  "pre",
 ]);
 const TAG_MARKS: Readonly<Record<string, string>> = {
-  strong: "bold", b: "bold", em: "italic", i: "italic", u: "underline", code: "code", s: "strikethrough", del: "strikethrough", strike: "strikethrough",
+  strong: "bold",
+  b: "bold",
+  em: "italic",
+  i: "italic",
+  u: "underline",
+  code: "code",
+  s: "strikethrough",
+  del: "strikethrough",
+  strike: "strikethrough",
 };
 const OFFICE_PREFIXES = new Set(["o", "v", "w"]);
 const PRESERVING = new Set(["pre", "pre-wrap", "break-spaces"]);
@@ -52,7 +150,11 @@ export function usableLink(href: string | null, redirectHosts: readonly string[]
   if (href === null) return undefined;
   try {
     const url = new URL(href);
-    if ((url.protocol === "http:" || url.protocol === "https:") && redirectHosts.includes(url.hostname.toLowerCase()) && url.pathname === "/url") {
+    if (
+      (url.protocol === "http:" || url.protocol === "https:") &&
+      redirectHosts.includes(url.hostname.toLowerCase()) &&
+      url.pathname === "/url"
+    ) {
       const target = url.searchParams.get("q") ?? url.searchParams.get("url");
       return target !== null && /^(?:https?|mailto|tel):/i.test(target) ? checkAddress(target, "link") : undefined;
     }
@@ -87,7 +189,11 @@ function elementMarks(element: Element, outer: Attributes, redirectHosts: readon
   const style = styleDeclarations(element);
   set(marks, "bold", fontWeight(style.get("font-weight") ?? ""));
   const fontStyle = style.get("font-style") ?? "";
-  set(marks, "italic", fontStyle === "italic" || fontStyle.startsWith("oblique") ? true : fontStyle === "normal" ? false : undefined);
+  set(
+    marks,
+    "italic",
+    fontStyle === "italic" || fontStyle.startsWith("oblique") ? true : fontStyle === "normal" ? false : undefined,
+  );
   const decoration = style.get("text-decoration-line") ?? style.get("text-decoration") ?? "";
   if (decoration.includes("none")) {
     delete marks.underline;
@@ -120,9 +226,15 @@ function collect(node: Node, walk: Walk, redirectHosts: readonly string[], out: 
   for (const child of node.childNodes) {
     if (child.nodeType === Node.TEXT_NODE) {
       let text = child.textContent ?? "";
-      const lone = text === NBSP && !walk.verbatim && node.nodeType === Node.ELEMENT_NODE && tagOf(node as Element) === "span" && node.childNodes.length === 1;
+      const lone =
+        text === NBSP &&
+        !walk.verbatim &&
+        node.nodeType === Node.ELEMENT_NODE &&
+        tagOf(node as Element) === "span" &&
+        node.childNodes.length === 1;
       if (lone) text = " ";
-      for (const char of text) out.push({ kind: "char", char, marks: walk.marks, preserve: walk.preserve, verbatim: walk.verbatim });
+      for (const char of text)
+        out.push({ kind: "char", char, marks: walk.marks, preserve: walk.preserve, verbatim: walk.verbatim });
       continue;
     }
     if (child.nodeType !== Node.ELEMENT_NODE) continue;
@@ -152,7 +264,13 @@ const WHITE = new Set([" ", "\t", "\n", "\r", "\f"]);
 function settleNoBreakSpaces(pieces: Piece[]): void {
   const loose = (piece: Piece | undefined) => !piece || piece.kind !== "char" || SPACE_LIKE.has(piece.char);
   pieces.forEach((piece, i) => {
-    if (piece.kind === "char" && piece.char === NBSP && !piece.verbatim && (loose(pieces[i - 1]) || loose(pieces[i + 1]))) piece.char = " ";
+    if (
+      piece.kind === "char" &&
+      piece.char === NBSP &&
+      !piece.verbatim &&
+      (loose(pieces[i - 1]) || loose(pieces[i + 1]))
+    )
+      piece.char = " ";
   });
 }
 
@@ -186,11 +304,19 @@ function collapse(pieces: readonly Piece[], keepEdges: boolean): Character[] {
 const sameMarks = (a: Attributes, b: Attributes) => JSON.stringify(a) === JSON.stringify(b);
 
 /** The inline runs of an element; `keepEdges` keeps its leading and trailing spaces. */
-export function parseHtmlInline(element: Element, options: { keepEdges?: boolean; redirectHosts?: readonly string[] } = {}): Run[] {
+export function parseHtmlInline(
+  element: Element,
+  options: { keepEdges?: boolean; redirectHosts?: readonly string[] } = {},
+): Run[] {
   const pieces: Piece[] = [];
   const preserve = whiteSpaceOf(element, false);
   const verbatim = tagOf(element) === "pre";
-  collect(element, { marks: elementMarks(element, {}, options.redirectHosts ?? REDIRECT_HOSTS), preserve, verbatim }, options.redirectHosts ?? REDIRECT_HOSTS, pieces);
+  collect(
+    element,
+    { marks: elementMarks(element, {}, options.redirectHosts ?? REDIRECT_HOSTS), preserve, verbatim },
+    options.redirectHosts ?? REDIRECT_HOSTS,
+    pieces,
+  );
   settleNoBreakSpaces(pieces);
   const runs: Run[] = [];
   let marks: Attributes | undefined;

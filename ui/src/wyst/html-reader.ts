@@ -14,8 +14,27 @@ export type HtmlRuleEntry = RuleEntry<HtmlRule>;
 export const htmlRuleTable = (wyst: Wyst): HtmlRuleEntry[] => ruleTable(wyst, (Class) => Class.htmlRules);
 
 const CONTAINER_TAGS = new Set([
-  "div", "section", "article", "main", "header", "footer", "aside", "nav", "form", "figure", "figcaption", "details", "summary",
-  "address", "hgroup", "fieldset", "legend", "center", "menu", "dir", ...STRUCTURE_TAGS,
+  "div",
+  "section",
+  "article",
+  "main",
+  "header",
+  "footer",
+  "aside",
+  "nav",
+  "form",
+  "figure",
+  "figcaption",
+  "details",
+  "summary",
+  "address",
+  "hgroup",
+  "fieldset",
+  "legend",
+  "center",
+  "menu",
+  "dir",
+  ...STRUCTURE_TAGS,
 ]);
 
 type Kind = "skip" | "block" | "container" | "inline";
@@ -39,7 +58,11 @@ function answerItems(answer: unknown): FragmentItem[] {
 const insidePre = (element: Element) => element.closest("pre") !== null;
 
 function whiteSpaceOnly(item: FragmentItem): boolean {
-  return Array.isArray(item.delta) && !(item.children?.length) && item.delta.every((run) => typeof run.insert === "string" && run.insert.trim() === "");
+  return (
+    Array.isArray(item.delta) &&
+    !item.children?.length &&
+    item.delta.every((run) => typeof run.insert === "string" && run.insert.trim() === "")
+  );
 }
 
 export interface HtmlReaderOptions {
@@ -63,7 +86,8 @@ class HtmlReader {
     this.table = htmlRuleTable(wyst);
     const redirectHosts = options.redirectHosts ?? REDIRECT_HOSTS;
     this.context = {
-      parseInline: (element: Element) => parseHtmlInline(element, { keepEdges: this.keepsEdges.has(element), redirectHosts }),
+      parseInline: (element: Element) =>
+        parseHtmlInline(element, { keepEdges: this.keepsEdges.has(element), redirectHosts }),
       parseBlock: (element: Element) => this.nodeItems(element)[0],
       parseBlocks: (element: Element) => this.nodeItems(element),
       parseChildren: (element: Element) => [...element.children].flatMap((child) => this.nodeItems(child)),
@@ -71,7 +95,11 @@ class HtmlReader {
   }
 
   private entry(element: Element): HtmlRuleEntry | undefined {
-    if (!this.ruleOf.has(element)) this.ruleOf.set(element, this.table.find(({ rule }) => matches(element, rule)));
+    if (!this.ruleOf.has(element))
+      this.ruleOf.set(
+        element,
+        this.table.find(({ rule }) => matches(element, rule)),
+      );
     return this.ruleOf.get(element);
   }
 
@@ -83,7 +111,12 @@ class HtmlReader {
     else if (this.entry(element)) kind = "block";
     else if (MEDIA_TAGS.has(tag)) kind = "skip";
     else if (CONTAINER_TAGS.has(tag)) kind = "container";
-    else kind = [...element.children].some((child) => this.classify(child) === "block" || this.classify(child) === "container") ? "container" : "inline";
+    else
+      kind = [...element.children].some(
+        (child) => this.classify(child) === "block" || this.classify(child) === "container",
+      )
+        ? "container"
+        : "inline";
     this.kinds.set(element, kind);
     return kind;
   }
@@ -126,7 +159,8 @@ class HtmlReader {
     let pending: Node[] = [];
     const taken = new Set<Node>();
     const flush = () => {
-      if (pending.some((node) => node.nodeType === Node.ELEMENT_NODE || (node.textContent ?? "").trim() !== "")) items.push(...this.readScratch(pending));
+      if (pending.some((node) => node.nodeType === Node.ELEMENT_NODE || (node.textContent ?? "").trim() !== ""))
+        items.push(...this.readScratch(pending));
       pending = [];
     };
     for (const node of [...container.childNodes]) {
@@ -159,7 +193,10 @@ class HtmlReader {
   /** A block element, cut around the media embedded in it. */
   private readBlock(element: Element, siblings: readonly Element[]): FragmentItem[] {
     const entry = this.entry(element)!;
-    const media = entry.rule.embed || siblings.length > 0 || !cuttable(element) || holdsBlocks(entry.Class) ? [] : this.embeddedMedia(element);
+    const media =
+      entry.rule.embed || siblings.length > 0 || !cuttable(element) || holdsBlocks(entry.Class)
+        ? []
+        : this.embeddedMedia(element);
     if (media.length === 0) return this.readWith(element, entry, siblings);
     const items: FragmentItem[] = [];
     let from: Element | undefined;
@@ -177,7 +214,8 @@ class HtmlReader {
     if (embeds.length === 0) return [];
     const found: { element: Element; items: FragmentItem[] }[] = [];
     for (const candidate of element.querySelectorAll("*")) {
-      if (found.some((earlier) => earlier.element.contains(candidate)) || !this.standsFree(candidate, element)) continue;
+      if (found.some((earlier) => earlier.element.contains(candidate)) || !this.standsFree(candidate, element))
+        continue;
       const entry = embeds.find(({ rule }) => matches(candidate, rule));
       const items = entry ? answerItems(entry.Class.fromHTML?.(candidate, this.context, entry.rule, [])) : [];
       if (items.length > 0) found.push({ element: candidate, items });
@@ -223,7 +261,8 @@ function cutNode(node: Node, from: Element | undefined, to: Element | undefined)
   return afterFrom && beforeTo ? node.cloneNode(true) : undefined;
 }
 
-const isWhiteText = (node: Node | undefined) => node?.nodeType === Node.TEXT_NODE && (node.textContent ?? "").trim() === "";
+const isWhiteText = (node: Node | undefined) =>
+  node?.nodeType === Node.TEXT_NODE && (node.textContent ?? "").trim() === "";
 
 function trimWhiteEdges(nodes: Node[]): Node[] {
   let start = 0;
@@ -241,7 +280,11 @@ export function readHtml(body: HTMLElement | null, wyst: Wyst, options: HtmlRead
   const inline = elements.every((element) => ["skip", "inline"].includes(reader.classify(element)));
   let items: FragmentItem[];
   if (inline) {
-    const nodes = trimWhiteEdges([...body.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE || reader.classify(node as Element) === "inline"));
+    const nodes = trimWhiteEdges(
+      [...body.childNodes].filter(
+        (node) => node.nodeType === Node.TEXT_NODE || reader.classify(node as Element) === "inline",
+      ),
+    );
     items = reader.readInline(nodes).map((item) => ({ ...item, partial: "both" as const }));
   } else items = reader.walk(body);
   return items.length > 0 ? { blocks: items, external: true } : undefined;

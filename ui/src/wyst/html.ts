@@ -3,7 +3,13 @@
 import { checkAddress } from "./links";
 import type { Run } from "./text-utils";
 
-const ESCAPES: Readonly<Record<string, string>> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+const ESCAPES: Readonly<Record<string, string>> = {
+  "&": "&amp;",
+  "<": "&lt;",
+  ">": "&gt;",
+  '"': "&quot;",
+  "'": "&#39;",
+};
 
 export function escapeHtml(text: string | null | undefined): string {
   return (text ?? "").replace(/[&<>"']/g, (c) => ESCAPES[c]!);

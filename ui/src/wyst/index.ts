@@ -40,7 +40,15 @@ export {
   type TextStyle,
 } from "./extension";
 export { escapeHtml, runsToHtml } from "./html";
-export { codeSpan, delimiterFlanking, escapeLineStart, escapeMarkdownText, linkDestination, runsToMarkdown, type MarkdownOptions } from "./markdown";
+export {
+  codeSpan,
+  delimiterFlanking,
+  escapeLineStart,
+  escapeMarkdownText,
+  linkDestination,
+  runsToMarkdown,
+  type MarkdownOptions,
+} from "./markdown";
 export { defaultForms, itemHtml, itemMarkdown, plainText, wholeItem } from "./forms";
 export { richTextExtension, richTextMarks, selectedSpans, toggleMark } from "./marks/richText";
 export {
@@ -72,7 +80,16 @@ export {
   type ConfirmRecord,
   type OptionDescriptor,
 } from "./keys/confirm.svelte";
-export { chordOfEvent, chordText, detectPlatform, displayChord, isReserved, parseChord, type Chord, type Platform } from "./keys/chords";
+export {
+  chordOfEvent,
+  chordText,
+  detectPlatform,
+  displayChord,
+  isReserved,
+  parseChord,
+  type Chord,
+  type Platform,
+} from "./keys/chords";
 export { moveBlocks } from "./keys/core";
 export { EditorSelection } from "./selection.svelte";
 export { SILENT_ORIGIN, type CommitOptions, type TransactOptions } from "./history.svelte";
@@ -110,18 +127,65 @@ export { CODE, Code, codeExtension, codeFence } from "./blocks/code.svelte";
 export { CODE_LANGUAGES } from "./blocks/code-languages";
 export { TOGGLE, Toggle, toggleExtension, toggleExtent } from "./blocks/toggle.svelte";
 export { DIVIDER, Divider, dividerExtension, insertDivider, placeDivider } from "./blocks/divider";
-export { FileBlock, ImageBlock, MediaBlock, VideoBlock, fileExtension, imageExtension, insertMedia, uploadFile, videoExtension, type MediaType } from "./blocks/media";
-export { Files, type FilesConfig, type IndexEntry, type EmbeddedAsset, type SystemClipboard, type DroppedFile } from "./assets/files.svelte";
-export { ASSETS_MAP, DocumentBlobStore, MemoryBlobStore, type AssetMeta, type BlobStore, type BlobStoreContext } from "./assets/blob-store";
-export { MemoryOutbox, retryDelay, retrySettings, type Outbox, type OutboxRecord, type UploadHost } from "./assets/uploads.svelte";
+export {
+  FileBlock,
+  ImageBlock,
+  MediaBlock,
+  VideoBlock,
+  fileExtension,
+  imageExtension,
+  insertMedia,
+  uploadFile,
+  videoExtension,
+  type MediaType,
+} from "./blocks/media";
+export {
+  Files,
+  type FilesConfig,
+  type IndexEntry,
+  type EmbeddedAsset,
+  type SystemClipboard,
+  type DroppedFile,
+} from "./assets/files.svelte";
+export {
+  ASSETS_MAP,
+  DocumentBlobStore,
+  MemoryBlobStore,
+  type AssetMeta,
+  type BlobStore,
+  type BlobStoreContext,
+} from "./assets/blob-store";
+export {
+  MemoryOutbox,
+  retryDelay,
+  retrySettings,
+  type Outbox,
+  type OutboxRecord,
+  type UploadHost,
+} from "./assets/uploads.svelte";
 export * from "./assets/references";
 export { hasText, htmlBlocks, inlineHtml, inlineMarkdown, interruptsParagraph, markdownBlocks } from "./blocks/readers";
-export { collapsedCaret, contextCaret, dropTyped, kindKey, retypeHere, retypeTyped, spaceRule, type BlockCaret } from "./blocks/typed";
+export {
+  collapsedCaret,
+  contextCaret,
+  dropTyped,
+  kindKey,
+  retypeHere,
+  retypeTyped,
+  spaceRule,
+  type BlockCaret,
+} from "./blocks/typed";
 export { blockExtension, transformBlock, type TransformRequest } from "./blocks/block";
 export { createWyst, minimalPreset, prosePreset, documentPreset, fullPreset, type CreateWystOptions } from "./presets";
 export { deleteRange, type BlockRange } from "./input";
 export { clipboardHtml, clipboardText, writeClipboard, type ClipboardPayload, type ClipboardWrite } from "./clipboard";
-export { containerItems, rangeItems, type ClipboardAnswer, type ClipboardRange, type ItemRange } from "./clipboard-items";
+export {
+  containerItems,
+  rangeItems,
+  type ClipboardAnswer,
+  type ClipboardRange,
+  type ItemRange,
+} from "./clipboard-items";
 export { createPasteBlock, insertPasteBlock, type PasteTarget } from "./fragment";
 export { orderedInterpreters } from "./paste";
 export { fallbackType, normalizeUnregistered, sanitizeItems } from "./sanitize";

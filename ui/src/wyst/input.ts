@@ -38,7 +38,8 @@ export function handleBeforeinput(wyst: Wyst, event: InputEvent): void {
   scheduleCaretScroll(wyst);
   wyst.selection.sync();
   if (wyst.composing) {
-    if (event.inputType !== "insertCompositionText" && event.inputType !== "deleteCompositionText") event.preventDefault();
+    if (event.inputType !== "insertCompositionText" && event.inputType !== "deleteCompositionText")
+      event.preventDefault();
     return;
   }
   wyst.selection.normalize();
@@ -58,7 +59,9 @@ export function dispatchEventToSelection(
   const { anchorBlock, focusBlock } = wyst.selection;
   if (!anchorBlock || !focusBlock) return;
   const skipHooks =
-    hookName === "onBeforeInput" && anchorBlock.transformsEnabled === false && isTyping((event as InputEvent).inputType);
+    hookName === "onBeforeInput" &&
+    anchorBlock.transformsEnabled === false &&
+    isTyping((event as InputEvent).inputType);
   const answer = skipHooks
     ? undefined
     : hookName === "onBeforeInput"
@@ -101,10 +104,14 @@ export function multiBlockInput(wyst: Wyst, event: InputEvent): boolean {
   const type = event.inputType;
   let text = "";
   let split = false;
-  if (type === "insertText" || type === "insertFromComposition" || type === "insertReplacementText" || type === "insertFromYank") {
+  if (
+    type === "insertText" ||
+    type === "insertFromComposition" ||
+    type === "insertReplacementText" ||
+    type === "insertFromYank"
+  ) {
     text = event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
-  }
-  else if (type === "insertLineBreak" || type === "insertSoftLineBreak") text = "\n";
+  } else if (type === "insertLineBreak" || type === "insertSoftLineBreak") text = "\n";
   else if (type === "insertParagraph") split = true;
   else if (type.startsWith("history") || type.startsWith("format") || type === "insertTranspose") return true;
   else if (!type.startsWith("delete")) {
@@ -121,7 +128,10 @@ export function multiBlockInput(wyst: Wyst, event: InputEvent): boolean {
       behavior.container.insert(caret.offset, text);
       refreshText(caret.block);
     }
-    const answer = split && behavior instanceof TextBehavior ? behavior.split({ offset: caret.offset, to: behavior.text.length }) : undefined;
+    const answer =
+      split && behavior instanceof TextBehavior
+        ? behavior.split({ offset: caret.offset, to: behavior.text.length })
+        : undefined;
     return isCaret(answer) ? answer : { block: caret.block, offset: caret.offset + text.length };
   });
   return deleted;
@@ -337,7 +347,9 @@ function swapLineBreaks(wyst: Wyst, block: EditorBlock): CompositionState["swaps
     const text = node as Text;
     const parent = text.parentNode;
     if (text.data !== "\n" || !parent) continue;
-    const alone = [...parent.childNodes].every((child) => child === text || child.nodeType === 8 || (child.nodeType === 3 && (child as Text).data === ""));
+    const alone = [...parent.childNodes].every(
+      (child) => child === text || child.nodeType === 8 || (child.nodeType === 3 && (child as Text).data === ""),
+    );
     if (alone) swaps.push({ text, br: root.ownerDocument.createElement("br") });
   }
   for (const { text, br } of swaps) text.replaceWith(br);
@@ -400,7 +412,12 @@ export async function handleCompositionEnd(wyst: Wyst, event: CompositionEvent):
   scheduleCaretScroll(wyst);
 }
 
-async function commitComposed(wyst: Wyst, state: CompositionState, behavior: TextBehavior, data: string): Promise<void> {
+async function commitComposed(
+  wyst: Wyst,
+  state: CompositionState,
+  behavior: TextBehavior,
+  data: string,
+): Promise<void> {
   const live = wyst.blocks.get(state.block.id);
   if (live !== state.block || isDeleted(wyst, state.block) || behavior.block.textBehavior !== behavior) return;
   const length = behavior.text.length;
@@ -416,10 +433,13 @@ async function commitComposed(wyst: Wyst, state: CompositionState, behavior: Tex
     if (!wyst.composing && untouched && state.block.selected) wyst.selection.setCursor(state.block, offset);
     return;
   }
-  await wyst.transact(() => {
-    behavior.container.insert(offset, data);
-    behavior.markTypedRun(offset, data.length);
-  }, { caret: { block: state.block, offset: offset + data.length } });
+  await wyst.transact(
+    () => {
+      behavior.container.insert(offset, data);
+      behavior.markTypedRun(offset, data.length);
+    },
+    { caret: { block: state.block, offset: offset + data.length } },
+  );
 }
 
 /**

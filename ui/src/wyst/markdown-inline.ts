@@ -67,7 +67,7 @@ const count = (text: string, char: string) => text.split(char).length - 1;
 /** An extended autolink's address with its trailing punctuation taken off. */
 function trimAutolink(address: string): string {
   let out = address;
-  for (let changed = true; changed && out !== ""; ) {
+  for (let changed = true; changed && out !== "";) {
     changed = false;
     const last = out[out.length - 1]!;
     if (last === ";" && ENTITY_END.test(out)) {
@@ -145,7 +145,12 @@ function inlineTarget(text: string, at: number): { href: string; end: number } |
 }
 
 /** The target of a reference link after "]" at `at`: "[label]", "[]" or nothing. */
-function referenceTarget(text: string, at: number, linkText: string, references: LinkReferences): { href: string; end: number } | undefined {
+function referenceTarget(
+  text: string,
+  at: number,
+  linkText: string,
+  references: LinkReferences,
+): { href: string; end: number } | undefined {
   if (references.size === 0 || linkText.trim() === "") return undefined;
   if (text[at] === "[") {
     let j = at + 1;
@@ -231,14 +236,15 @@ class Scanner {
     let end = this.at;
     while (text[end] === "`") end++;
     const length = end - this.at;
-    for (let search = end; search < text.length; ) {
+    for (let search = end; search < text.length;) {
       const open = text.indexOf("`", search);
       if (open < 0) break;
       let close = open;
       while (text[close] === "`") close++;
       if (close - open === length) {
         let code = text.slice(end, open).replace(/\n/g, " ");
-        if (code.length > 2 && code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "") code = code.slice(1, -1);
+        if (code.length > 2 && code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "")
+          code = code.slice(1, -1);
         this.nodes.push({ kind: "code", text: code });
         this.at = close;
         return;
@@ -273,7 +279,9 @@ class Scanner {
 
   private closeBracket(): void {
     const bracket = this.brackets.pop();
-    const target = bracket?.active ? linkTarget(this.text, this.at + 1, this.text.slice(bracket.textStart, this.at), this.references) : undefined;
+    const target = bracket?.active
+      ? linkTarget(this.text, this.at + 1, this.text.slice(bracket.textStart, this.at), this.references)
+      : undefined;
     if (!bracket || !target) {
       this.literal("]");
       this.at++;
@@ -291,7 +299,8 @@ class Scanner {
     const scheme = SCHEME_AUTOLINK.exec(rest);
     if (scheme) {
       const address = scheme[1]!;
-      if (checkAddress(address, "link") !== undefined) this.nodes.push({ kind: "link", href: address, children: [{ kind: "text", text: address }] });
+      if (checkAddress(address, "link") !== undefined)
+        this.nodes.push({ kind: "link", href: address, children: [{ kind: "text", text: address }] });
       else this.literal(scheme[0]);
       this.at += scheme[0].length;
       return;
@@ -348,7 +357,7 @@ function pairs(opener: Delimiter, closer: Delimiter): boolean {
 
 /** Pairs delimiter runs into emphasis nodes, left to right, over one level of nodes. */
 function resolveEmphasis(nodes: InlineNode[]): InlineNode[] {
-  for (let i = 0; i < nodes.length; ) {
+  for (let i = 0; i < nodes.length;) {
     const closer = nodes[i]!;
     if (closer.kind !== "delimiter" || !closer.canClose || closer.length === 0) {
       i++;
@@ -357,7 +366,13 @@ function resolveEmphasis(nodes: InlineNode[]): InlineNode[] {
     let found = -1;
     for (let j = i - 1; j >= 0; j--) {
       const opener = nodes[j]!;
-      if (opener.kind === "delimiter" && opener.canOpen && opener.length > 0 && opener.char === closer.char && pairs(opener, closer)) {
+      if (
+        opener.kind === "delimiter" &&
+        opener.canOpen &&
+        opener.length > 0 &&
+        opener.char === closer.char &&
+        pairs(opener, closer)
+      ) {
         found = j;
         break;
       }
@@ -370,7 +385,11 @@ function resolveEmphasis(nodes: InlineNode[]): InlineNode[] {
     const uses = closer.char === "~" ? 2 : closer.char === "u" ? 1 : opener.length >= 2 && closer.length >= 2 ? 2 : 1;
     opener.length -= uses;
     closer.length -= uses;
-    const emphasis: InlineNode = { kind: "emphasis", mark: MARKS[closer.char](uses), children: nodes.slice(found + 1, i) };
+    const emphasis: InlineNode = {
+      kind: "emphasis",
+      mark: MARKS[closer.char](uses),
+      children: nodes.slice(found + 1, i),
+    };
     const kept = [...(opener.length > 0 ? [opener] : []), emphasis, ...(closer.length > 0 ? [closer] : [])];
     nodes.splice(found, i - found + 1, ...kept);
     i = found + (opener.length > 0 ? 2 : 1);
@@ -428,7 +447,12 @@ function collectPieces(nodes: readonly InlineNode[], marks: Attributes, inLink: 
         break;
       case "link": {
         const href = inLink ? undefined : checkAddress(node.href, "link");
-        collectPieces(node.children, href === undefined ? marks : { ...marks, link: href }, inLink || href !== undefined, out);
+        collectPieces(
+          node.children,
+          href === undefined ? marks : { ...marks, link: href },
+          inLink || href !== undefined,
+          out,
+        );
         break;
       }
       case "image": {
@@ -449,7 +473,8 @@ function mergeRuns(runs: readonly Run[]): Run[] {
   for (const run of runs) {
     if (run.insert === "") continue;
     const last = out.at(-1);
-    if (last && typeof last.insert === "string" && typeof run.insert === "string" && sameAttributes(last, run)) last.insert += run.insert;
+    if (last && typeof last.insert === "string" && typeof run.insert === "string" && sameAttributes(last, run))
+      last.insert += run.insert;
     else out.push({ ...run });
   }
   return out;
@@ -463,7 +488,9 @@ function pieces(text: string, references: LinkReferences): Piece[] {
 
 /** A text's runs, every image replaced by its alternative text with the marks around it. */
 export function parseInlineMarkdown(text: string, references: LinkReferences = new Map()): Run[] {
-  return mergeRuns(pieces(text, references).map((piece) => (piece.kind === "run" ? piece.run : withMarks(piece.alt, piece.marks))));
+  return mergeRuns(
+    pieces(text, references).map((piece) => (piece.kind === "run" ? piece.run : withMarks(piece.alt, piece.marks))),
+  );
 }
 
 /** A text's runs split at every image: runs, an image, runs, … (empty run segments left out). */

@@ -4,7 +4,13 @@
 import type { MarkdownRule, ReaderContext } from "./block.svelte";
 import { ruleTable, type RuleEntry } from "./blocks/readers";
 import type { FragmentItem } from "./extension";
-import { normalizeLabel, parseInlineMarkdown, parseInlineMarkdownSegments, unescapePunctuation, type LinkReferences } from "./markdown-inline";
+import {
+  normalizeLabel,
+  parseInlineMarkdown,
+  parseInlineMarkdownSegments,
+  unescapePunctuation,
+  type LinkReferences,
+} from "./markdown-inline";
 import type { Wyst } from "./wyst.svelte";
 
 export type MarkdownRuleEntry = RuleEntry<MarkdownRule>;
@@ -88,18 +94,24 @@ function readerContext(reading: Reading, options: ReaderContext): ReaderContext 
     interrupts: (lines: readonly string[], index: number) =>
       table.some(({ rule }) => {
         const marker = rule.interruptsParagraph;
-        if (typeof marker === "function") return (marker as (...args: unknown[]) => boolean)(lines[index]!, lines, index, context);
+        if (typeof marker === "function")
+          return (marker as (...args: unknown[]) => boolean)(lines[index]!, lines, index, context);
         return marker === true && detects(rule, lines, index, context);
       }),
-    parseBlocks: (lines: readonly string[], extra: ReaderContext = {}) => readBlocks(table, lines, readerContext(reading, { ...options, ...extra })),
+    parseBlocks: (lines: readonly string[], extra: ReaderContext = {}) =>
+      readBlocks(table, lines, readerContext(reading, { ...options, ...extra })),
   };
   return context;
 }
 
 /** Reads lines into items with the rules of the table. */
-function readBlocks(table: readonly MarkdownRuleEntry[], lines: readonly string[], context: ReaderContext): FragmentItem[] {
+function readBlocks(
+  table: readonly MarkdownRuleEntry[],
+  lines: readonly string[],
+  context: ReaderContext,
+): FragmentItem[] {
   const items: FragmentItem[] = [];
-  for (let index = 0; index < lines.length; ) {
+  for (let index = 0; index < lines.length;) {
     if (lines[index]!.trim() === "") {
       index++;
       continue;

@@ -31,7 +31,11 @@ const isBlank = (char: string | undefined) => char === undefined || char === "" 
 const truthy = (value: unknown) => value !== undefined && value !== null && value !== false;
 
 /** Whether a delimiter between two characters may open or close emphasis. */
-export function delimiterFlanking(delimiter: string, before: string | undefined, after: string | undefined): { canOpen: boolean; canClose: boolean } {
+export function delimiterFlanking(
+  delimiter: string,
+  before: string | undefined,
+  after: string | undefined,
+): { canOpen: boolean; canClose: boolean } {
   if (delimiter === "_") {
     return { canOpen: !isBlank(after) && !isWord(before), canClose: !isBlank(before) && !isWord(after) };
   }
@@ -96,7 +100,9 @@ export function codeSpan(code: string): string {
   while (runs.has(fence)) fence++;
   const ticks = "`".repeat(fence);
   const pad =
-    code.startsWith("`") || code.endsWith("`") || (code.length > 1 && code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "");
+    code.startsWith("`") ||
+    code.endsWith("`") ||
+    (code.length > 1 && code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "");
   return pad ? `${ticks} ${code} ${ticks}` : `${ticks}${code}${ticks}`;
 }
 
@@ -184,7 +190,7 @@ function moveSpacesOut(tokens: Token[]): Token[] {
 /** Drops empty texts and delimiter pairs that would enclose nothing. */
 function dropEmpty(tokens: Token[]): Token[] {
   let out = tokens.filter((token) => token.kind !== "text" || token.text !== "");
-  for (let changed = true; changed; ) {
+  for (let changed = true; changed;) {
     changed = false;
     for (let i = 0; i + 1 < out.length; i++) {
       const [a, b] = [out[i]!, out[i + 1]!];
@@ -234,7 +240,9 @@ function writeTokens(tokens: readonly Token[], options: MarkdownOptions): string
 
 /** The runs as inline Markdown. */
 export function runsToMarkdown(runs: readonly Run[] | undefined, options: MarkdownOptions = {}): string {
-  const texts = (runs ?? []).filter((run): run is Run & { insert: string } => typeof run.insert === "string" && run.insert !== "");
+  const texts = (runs ?? []).filter(
+    (run): run is Run & { insert: string } => typeof run.insert === "string" && run.insert !== "",
+  );
   const groups: { link: string | undefined; runs: (Run & { insert: string })[] }[] = [];
   for (const run of texts) {
     const link = checkAddress(run.attributes?.link, "link");

@@ -48,7 +48,11 @@ export class BlockMirror {
   #reading: ReadonlyMap<BlockId, NodeData> | undefined;
 
   /** The objects for `nodes` as children of `parent`, reusing live objects (see `updateChildren`). */
-  children(parent: ContainerBlock | undefined, nodes: readonly LoroTreeNode[], retyped?: ReadonlySet<string>): EditorBlock[] {
+  children(
+    parent: ContainerBlock | undefined,
+    nodes: readonly LoroTreeNode[],
+    retyped?: ReadonlySet<string>,
+  ): EditorBlock[] {
     const wyst = this.#wyst;
     const previous = parent ? parent.children : wyst.children;
     const result = nodes.map((node, index) => {

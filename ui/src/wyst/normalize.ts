@@ -38,9 +38,14 @@ export class KeyMemories {
     if (key === "Home" && shiftKey && !altKey && !ctrlKey && !metaKey && focusBlock && focusNode) {
       this.home = { block: focusBlock, node: focusNode, offset: focusOffset, time: now };
     }
-    if (shiftKey && !altKey && key.startsWith("Arrow") && anchorNode) this.shiftAnchor = { node: anchorNode, offset: anchorOffset };
+    if (shiftKey && !altKey && key.startsWith("Arrow") && anchorNode)
+      this.shiftAnchor = { node: anchorNode, offset: anchorOffset };
     this.direction =
-      key === "ArrowRight" || key === "ArrowDown" ? "forward" : key === "ArrowLeft" || key === "ArrowUp" ? "backward" : undefined;
+      key === "ArrowRight" || key === "ArrowDown"
+        ? "forward"
+        : key === "ArrowLeft" || key === "ArrowUp"
+          ? "backward"
+          : undefined;
     if ((key === "ArrowRight" || key === "ArrowDown") && plain && isCollapsed && focusNode) {
       this.forward = { key, node: focusNode, offset: focusOffset };
     }
@@ -93,7 +98,12 @@ function* textsFrom(root: Node, point: Point, direction: Direction): Generator<T
   }
 }
 
-function nearestValid(selection: EditorSelection, point: Point, direction: Direction, skip?: (text: Text) => boolean): Text | undefined {
+function nearestValid(
+  selection: EditorSelection,
+  point: Point,
+  direction: Direction,
+  skip?: (text: Text) => boolean,
+): Text | undefined {
   const root = selection.root;
   if (!root) return undefined;
   for (const text of textsFrom(root, point, direction)) {
@@ -120,7 +130,8 @@ function blockStart(block: EditorBlock): Point | undefined {
 /** An element point next to a filler child, moved to the text end of its block. */
 function pastFiller(selection: EditorSelection, node: Node, offset: number): Point | undefined {
   if (node.nodeType !== 1) return undefined;
-  const isFiller = (child: Node | undefined) => child?.nodeType === 1 && (child as Element).hasAttribute("data-wyst-filler");
+  const isFiller = (child: Node | undefined) =>
+    child?.nodeType === 1 && (child as Element).hasAttribute("data-wyst-filler");
   if (!isFiller(node.childNodes[offset]) && !isFiller(node.childNodes[offset - 1])) return undefined;
   const block = selection.blockAt(node);
   const end = block && textEnd(block);
@@ -226,7 +237,10 @@ function correctValid(selection: EditorSelection, anchor: Point, focus: Point, k
   const home = keys.home;
   if (home && now - home.time < MEMORY_MS && (focus.node !== home.node || focus.offset !== home.offset)) {
     const text = focusBlock.textBehavior!;
-    if (focusBlock !== home.block && text.calculateOffset(focus.node, focus.offset, focusBlock.element) === text.text.length) {
+    if (
+      focusBlock !== home.block &&
+      text.calculateOffset(focus.node, focus.offset, focusBlock.element) === text.text.length
+    ) {
       const start = blockStart(home.block);
       if (start) return place(selection, anchor, start);
     }
@@ -281,7 +295,8 @@ export function repairSelection(selection: EditorSelection): void {
   if (!dom || dom.rangeCount === 0 || !dom.anchorNode || !dom.focusNode) return;
   if (!dom.anchorNode.isConnected) return;
   if (selection.scope(dom) !== "mine" || focusInControl(selection)) return;
-  const invalid = (node: Node | null) => !!node && !isValid(selection, node) && !selection.closestOwn(node, "[data-wyst-inert]");
+  const invalid = (node: Node | null) =>
+    !!node && !isValid(selection, node) && !selection.closestOwn(node, "[data-wyst-inert]");
   const broken = () => invalid(dom.anchorNode) || invalid(dom.focusNode);
   if (!broken()) return;
   // Refreshing the mirror normalises a selection it had not seen yet: searching again from the

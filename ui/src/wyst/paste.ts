@@ -201,7 +201,13 @@ function stableTarget(wyst: Wyst, target: PasteTarget | undefined): () => PasteT
     const block = wyst.blocks.get(target.block.id);
     if (!block) {
       const last = wyst.lastVisibleBlock;
-      return last && { block: last, offset: last.textBehavior?.text.length ?? 0, side: last.textBehavior ? "inside" : "after" };
+      return (
+        last && {
+          block: last,
+          offset: last.textBehavior?.text.length ?? 0,
+          side: last.textBehavior ? "inside" : "after",
+        }
+      );
     }
     const offset = cursor ? (wyst.doc.getCursorPos(cursor)?.offset ?? target.offset) : target.offset;
     return { ...target, block, offset };

@@ -19,7 +19,13 @@ import { richTextExtension } from "./marks/richText";
 import { markdownShortcutsExtension, typographyExtension } from "./marks/shortcuts";
 import { Wyst, type TabMode, type WystOptions } from "./wyst.svelte";
 
-export const minimalPreset: readonly Extension[] = Object.freeze([paragraphExtension, plainTextPasteExtension, htmlPasteExtension, wystPasteExtension, blockExtension]);
+export const minimalPreset: readonly Extension[] = Object.freeze([
+  paragraphExtension,
+  plainTextPasteExtension,
+  htmlPasteExtension,
+  wystPasteExtension,
+  blockExtension,
+]);
 const typingShortcuts = [typographyExtension, markdownShortcutsExtension];
 const pasting = [plainTextPasteExtension, htmlPasteExtension, markdownPasteExtension, wystPasteExtension];
 export const prosePreset: readonly Extension[] = Object.freeze([

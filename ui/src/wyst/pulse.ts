@@ -125,11 +125,7 @@ function isPattern(pattern: unknown): pattern is string {
   return typeof pattern === "string" && isTopic(pattern.replace(/[*+]+/g, "x"));
 }
 
-type EventClassOf<E extends PulseEvent> = new (
-  topic: string,
-  data: unknown,
-  options?: Partial<PulseOptions>,
-) => E;
+type EventClassOf<E extends PulseEvent> = new (topic: string, data: unknown, options?: Partial<PulseOptions>) => E;
 
 export class Pulse<E extends PulseEvent = PulseEvent> {
   readonly #EventClass: EventClassOf<E>;

@@ -12,7 +12,9 @@ const ADDRESS_PROPS: Readonly<Record<string, AddressKind>> = { ref: "media", src
 
 function safeRun(wyst: Wyst, run: Run): Run {
   const kept = Object.entries(run.attributes ?? {}).filter(
-    ([name, value]) => wyst.textStyles.has(name) && !(name === "link" && typeof value === "string" && checkAddress(value, "link") === undefined),
+    ([name, value]) =>
+      wyst.textStyles.has(name) &&
+      !(name === "link" && typeof value === "string" && checkAddress(value, "link") === undefined),
   );
   return kept.length > 0 ? { insert: run.insert, attributes: Object.fromEntries(kept) } : { insert: run.insert };
 }
@@ -30,7 +32,8 @@ function safeProps(props: Props): Props {
 const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
 
-const isTextRun = (run: unknown): run is Run => isRecord(run) && typeof run.insert === "string" && (run.attributes === undefined || isRecord(run.attributes));
+const isTextRun = (run: unknown): run is Run =>
+  isRecord(run) && typeof run.insert === "string" && (run.attributes === undefined || isRecord(run.attributes));
 
 /**
  * The item's shape checked (it may come from another program's clipboard), its marks and
@@ -72,12 +75,17 @@ export function normalizeUnregistered(wyst: Wyst, items: readonly FragmentItem[]
       if (wyst.registry.has(item.type)) return [item.children ? { ...item, children: walk(children) } : item];
       degraded.add(item.type);
       const hasChildren = children.length > 0;
-      const partial = hasChildren ? (item.partial === "start" || item.partial === "both" ? "start" : false) : item.partial;
+      const partial = hasChildren
+        ? item.partial === "start" || item.partial === "both"
+          ? "start"
+          : false
+        : item.partial;
       const own: FragmentItem = { type: fallback, delta: item.delta ?? [], partial };
       return [own, ...walk(children)];
     });
   const normalized = walk(items);
-  if (degraded.size > 0) wyst.warn(`paste: unregistered block type(s) [${[...degraded].join(", ")}] degraded to "${fallback}"`);
+  if (degraded.size > 0)
+    wyst.warn(`paste: unregistered block type(s) [${[...degraded].join(", ")}] degraded to "${fallback}"`);
   return normalized;
 }
 

@@ -8,7 +8,16 @@ import type { Wyst } from "./wyst.svelte";
 export type NodeKind = "mine" | "foreign" | "none";
 export type SelectionScope = "mine" | "foreign" | "outside";
 
-const NAVIGATION_KEYS = new Set(["ArrowRight", "ArrowDown", "ArrowLeft", "ArrowUp", "Home", "End", "PageUp", "PageDown"]);
+const NAVIGATION_KEYS = new Set([
+  "ArrowRight",
+  "ArrowDown",
+  "ArrowLeft",
+  "ArrowUp",
+  "Home",
+  "End",
+  "PageUp",
+  "PageDown",
+]);
 
 export function elementOf(node: Node): Element | null {
   return node.nodeType === 1 ? (node as Element) : node.parentElement;
@@ -65,7 +74,9 @@ export class EditorSelection {
   readonly focusBlock = $derived(this.focusNode ? this.blockAt(this.focusNode) : undefined);
   readonly startBlock = $derived(this.startNode ? this.blockAt(this.startNode) : undefined);
   readonly endBlock = $derived(this.endNode ? this.blockAt(this.endNode) : undefined);
-  readonly isRange = $derived(!this.isCollapsed && !!this.startBlock && !!this.endBlock && this.startBlock !== this.endBlock);
+  readonly isRange = $derived(
+    !this.isCollapsed && !!this.startBlock && !!this.endBlock && this.startBlock !== this.endBlock,
+  );
   readonly blocks = $derived(this.#blocksBetween(this.startBlock, this.endBlock));
   readonly start = $derived(this.startBlock ? { block: this.startBlock, ...this.startBlock.selection } : undefined);
   readonly end = $derived(this.endBlock ? { block: this.endBlock, ...this.endBlock.selection } : undefined);
@@ -221,7 +232,11 @@ export class EditorSelection {
       } else {
         const ranges: Range[] = [];
         for (let index = 0; index < selection.rangeCount; index++) {
-          const range = attempt(`Erreur lors de la récupération de la range ${index}:`, () => selection.getRangeAt(index), undefined);
+          const range = attempt(
+            `Erreur lors de la récupération de la range ${index}:`,
+            () => selection.getRangeAt(index),
+            undefined,
+          );
           if (range) ranges.push(range);
         }
         this.anchorNode = selection.anchorNode;
@@ -411,39 +426,80 @@ export class EditorSelection {
   }
 
   addRange(range: Range): boolean {
-    return this.#act("Erreur lors de l'ajout de la range:", this.#done((s) => s.addRange(range)), false);
+    return this.#act(
+      "Erreur lors de l'ajout de la range:",
+      this.#done((s) => s.addRange(range)),
+      false,
+    );
   }
   removeAllRanges(): boolean {
-    return this.#act("Erreur lors de la suppression des ranges:", this.#done((s) => s.removeAllRanges()), false);
+    return this.#act(
+      "Erreur lors de la suppression des ranges:",
+      this.#done((s) => s.removeAllRanges()),
+      false,
+    );
   }
   removeRange(range: Range): boolean {
-    return this.#act("Erreur lors de la suppression de la range:", this.#done((s) => s.removeRange(range)), false);
+    return this.#act(
+      "Erreur lors de la suppression de la range:",
+      this.#done((s) => s.removeRange(range)),
+      false,
+    );
   }
   getRangeAt(index: number): Range | undefined {
     const selection = this.domSelection();
-    return selection ? attempt("Erreur lors de la récupération de la range:", () => selection.getRangeAt(index), undefined) : undefined;
+    return selection
+      ? attempt("Erreur lors de la récupération de la range:", () => selection.getRangeAt(index), undefined)
+      : undefined;
   }
   collapse(node: Node | null, offset = 0): boolean {
-    return this.#act("Erreur lors de la réduction de la sélection:", this.#done((s) => s.collapse(node, offset)), false);
+    return this.#act(
+      "Erreur lors de la réduction de la sélection:",
+      this.#done((s) => s.collapse(node, offset)),
+      false,
+    );
   }
   collapseToStart(): boolean {
-    return this.#act("Erreur lors de la réduction au début:", this.#done((s) => s.collapseToStart()), false);
+    return this.#act(
+      "Erreur lors de la réduction au début:",
+      this.#done((s) => s.collapseToStart()),
+      false,
+    );
   }
   collapseToEnd(): boolean {
-    return this.#act("Erreur lors de la réduction à la fin:", this.#done((s) => s.collapseToEnd()), false);
+    return this.#act(
+      "Erreur lors de la réduction à la fin:",
+      this.#done((s) => s.collapseToEnd()),
+      false,
+    );
   }
   selectAllChildren(node: Node): boolean {
-    return this.#act("Erreur lors de la sélection des enfants:", this.#done((s) => s.selectAllChildren(node)), false);
+    return this.#act(
+      "Erreur lors de la sélection des enfants:",
+      this.#done((s) => s.selectAllChildren(node)),
+      false,
+    );
   }
   extend(node: Node, offset = 0): boolean {
-    return this.#act("Erreur lors de l'extension de la sélection:", this.#done((s) => s.extend(node, offset)), false);
+    return this.#act(
+      "Erreur lors de l'extension de la sélection:",
+      this.#done((s) => s.extend(node, offset)),
+      false,
+    );
   }
   containsNode(node: Node, partly = false): boolean {
     const selection = this.domSelection();
-    return !!selection && attempt("Erreur lors de la vérification de contenance:", () => selection.containsNode(node, partly), false);
+    return (
+      !!selection &&
+      attempt("Erreur lors de la vérification de contenance:", () => selection.containsNode(node, partly), false)
+    );
   }
   createRange(): Range | undefined {
-    return attempt("Erreur lors de la création de la range:", () => (this.root?.ownerDocument ?? document).createRange(), undefined);
+    return attempt(
+      "Erreur lors de la création de la range:",
+      () => (this.root?.ownerDocument ?? document).createRange(),
+      undefined,
+    );
   }
   createAllRanges(): Range[] {
     return attempt("Erreur lors de la création des ranges:", () => this.ranges.map((range) => range.cloneRange()), []);
@@ -459,7 +515,14 @@ export class EditorSelection {
   }
   selectAll(): boolean {
     const root = this.root;
-    return !!root && this.#act("Erreur lors de la sélection de tout:", this.#done((s) => s.selectAllChildren(root)), false);
+    return (
+      !!root &&
+      this.#act(
+        "Erreur lors de la sélection de tout:",
+        this.#done((s) => s.selectAllChildren(root)),
+        false,
+      )
+    );
   }
   clear(): boolean {
     return this.removeAllRanges();
@@ -476,7 +539,9 @@ export class EditorSelection {
           childList: true,
           subtree: true,
           characterData: true,
-          ...(options.observeAttributes ? { attributes: true, attributeFilter: ["class", "style", "contenteditable"] } : {}),
+          ...(options.observeAttributes
+            ? { attributes: true, attributeFilter: ["class", "style", "contenteditable"] }
+            : {}),
         });
         this.#observers.set(element, observer);
         return true;
@@ -522,7 +587,8 @@ function directionOf(selection: Selection): string {
   if (reported) return reported;
   if (selection.isCollapsed || !selection.anchorNode || !selection.focusNode) return "none";
   const order = selection.anchorNode.compareDocumentPosition(selection.focusNode);
-  if (selection.anchorNode === selection.focusNode) return selection.anchorOffset <= selection.focusOffset ? "forward" : "backward";
+  if (selection.anchorNode === selection.focusNode)
+    return selection.anchorOffset <= selection.focusOffset ? "forward" : "backward";
   return order & Node.DOCUMENT_POSITION_FOLLOWING ? "forward" : "backward";
 }
 

@@ -80,7 +80,9 @@ export function lastTextLine(wyst: Wyst): string | undefined {
       const block = blocks[i]!;
       const children = block instanceof ContainerBlock ? block.children : [];
       const line =
-        children.length === 0 ? lineOf(block, (json) => blockText(wyst, json)) : (fromEnd(children) ?? lineOf(block, ownText));
+        children.length === 0
+          ? lineOf(block, (json) => blockText(wyst, json))
+          : (fromEnd(children) ?? lineOf(block, ownText));
       if (line !== undefined) return line;
     }
     return undefined;

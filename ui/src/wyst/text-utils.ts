@@ -158,7 +158,9 @@ export function graphemeBefore(text: string, index: number): number {
 
 function cleanAttributes(attributes: Attributes | undefined): Attributes | undefined {
   if (!attributes) return undefined;
-  const kept = Object.entries(attributes).filter(([, value]) => value !== false && value !== null && value !== undefined);
+  const kept = Object.entries(attributes).filter(
+    ([, value]) => value !== false && value !== null && value !== undefined,
+  );
   return kept.length > 0 ? Object.fromEntries(kept) : undefined;
 }
 
@@ -184,7 +186,12 @@ function isNormal(delta: readonly Run[]): boolean {
       if (values.length === 0 || values.some((value) => value === false || value === null)) return false;
     }
     const previous = delta[i - 1];
-    if (previous && typeof previous.insert === "string" && typeof run.insert === "string" && sameMarks(previous.attributes, run.attributes)) {
+    if (
+      previous &&
+      typeof previous.insert === "string" &&
+      typeof run.insert === "string" &&
+      sameMarks(previous.attributes, run.attributes)
+    ) {
       return false;
     }
   }
@@ -199,7 +206,12 @@ export function normalizeRuns(delta: readonly Run[]): readonly Run[] {
     if (run.insert === "") continue;
     const attributes = cleanAttributes(run.attributes);
     const last = result[result.length - 1];
-    if (last && typeof last.insert === "string" && typeof run.insert === "string" && sameMarks(last.attributes, attributes)) {
+    if (
+      last &&
+      typeof last.insert === "string" &&
+      typeof run.insert === "string" &&
+      sameMarks(last.attributes, attributes)
+    ) {
       last.insert += run.insert;
       continue;
     }

@@ -4,7 +4,16 @@
 // editing behaviours are the named commands of editing.ts that `handleBeforeInput` hands the
 // input to through the command registry's base keymap.
 import { LoroText, type ContainerID, type Delta, type LoroTreeNode } from "loro-crdt";
-import { EditorBlock, loadingData, type BlockSerializer, type BlockSelection, type ContentRule, type DOMPoint, type Props, type TextBehaviorLike } from "./block.svelte";
+import {
+  EditorBlock,
+  loadingData,
+  type BlockSerializer,
+  type BlockSelection,
+  type ContentRule,
+  type DOMPoint,
+  type Props,
+  type TextBehaviorLike,
+} from "./block.svelte";
 import type { ItemRange } from "./clipboard-items";
 import { CLIPBOARD_FORMAT, type FragmentItem, type SplitRecord } from "./extension";
 import { defaultForms } from "./forms";
@@ -111,7 +120,9 @@ export class TextBehavior implements TextBehaviorLike {
   get selection(): BlockSelection | undefined {
     const element = this.element;
     if (!this.block.selected || !element) return undefined;
-    return selectionWithin(element, this.wyst.selection, this.text.length, (node, offset) => this.modelOffset(node, offset));
+    return selectionWithin(element, this.wyst.selection, this.text.length, (node, offset) =>
+      this.modelOffset(node, offset),
+    );
   }
 
   // ---- editing
@@ -193,7 +204,11 @@ export class TextBehavior implements TextBehaviorLike {
     const offset = options.index ?? options.offset ?? options.from;
     const from = options.from ?? offset ?? selection?.from ?? 0;
     const to =
-      options.to ?? (options.length !== undefined ? from + options.length : undefined) ?? offset ?? selection?.to ?? from;
+      options.to ??
+      (options.length !== undefined ? from + options.length : undefined) ??
+      offset ??
+      selection?.to ??
+      from;
     const record: SplitRecord = { offset: from, delta: this.runsBetween(from, to) };
     return this.block.ascend("onSplit", record);
   }
@@ -235,7 +250,14 @@ export class TextBehavior implements TextBehaviorLike {
       return;
     }
     const delta = this.container.toDelta() as Run[];
-    const changes = settleMarkEdges(delta, 0, offset, offset + length, this.container.length, Object.keys(stored ?? {}));
+    const changes = settleMarkEdges(
+      delta,
+      0,
+      offset,
+      offset + length,
+      this.container.length,
+      Object.keys(stored ?? {}),
+    );
     for (const change of changes) {
       const range = { start: change.start, end: change.end };
       if (change.value === undefined) this.container.unmark(range, change.name);
@@ -289,7 +311,8 @@ export class TextBehavior implements TextBehaviorLike {
   targetSpan(event: InputEvent): { from: number; to: number } | undefined {
     const range = event.getTargetRanges?.()[0];
     const element = this.element;
-    if (!range || !element || !element.contains(range.startContainer) || !element.contains(range.endContainer)) return undefined;
+    if (!range || !element || !element.contains(range.startContainer) || !element.contains(range.endContainer))
+      return undefined;
     return {
       from: this.calculateOffset(range.startContainer, range.startOffset),
       to: this.calculateOffset(range.endContainer, range.endOffset),
@@ -321,7 +344,12 @@ function clamp(value: number, max: number): number {
 }
 
 function sameRuns(a: readonly Run[], b: readonly Run[]): boolean {
-  return a.length === b.length && a.every((run, i) => run.insert === b[i]!.insert && JSON.stringify(run.attributes) === JSON.stringify(b[i]!.attributes));
+  return (
+    a.length === b.length &&
+    a.every(
+      (run, i) => run.insert === b[i]!.insert && JSON.stringify(run.attributes) === JSON.stringify(b[i]!.attributes),
+    )
+  );
 }
 
 /**
@@ -377,7 +405,13 @@ export class TextBlock extends EditorBlock {
   }
 
   /** A new node with the type, the props, an empty text and then the given text and runs. */
-  static override create(wyst: Wyst, type: string, props: TextProps = {}, parentId?: BlockId, index?: number): EditorBlock {
+  static override create(
+    wyst: Wyst,
+    type: string,
+    props: TextProps = {},
+    parentId?: BlockId,
+    index?: number,
+  ): EditorBlock {
     const node = wyst.tree.createNode(parentId, index);
     node.data.set("type", type);
     const { text, delta, ...rest } = props;
@@ -442,7 +476,8 @@ export class TextBlock extends EditorBlock {
 
   /** Every form from the text; the fragment item carries the type's own props. */
   override formSerializer(format: string): BlockSerializer | undefined {
-    if (format === CLIPBOARD_FORMAT) return (_, range) => this.toClipboardBlock({ ...(range as ItemRange | undefined), props: this.ownProps() });
+    if (format === CLIPBOARD_FORMAT)
+      return (_, range) => this.toClipboardBlock({ ...(range as ItemRange | undefined), props: this.ownProps() });
     return defaultForms[format];
   }
 

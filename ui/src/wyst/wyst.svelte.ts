@@ -595,7 +595,11 @@ export class Wyst {
     return input.multiBlockInput(this, event);
   }
 
-  dispatchEventToSelection(method: "beforeinput" | "keydown", event: Event, hookName: "onBeforeInput" | "onKeyDown"): void {
+  dispatchEventToSelection(
+    method: "beforeinput" | "keydown",
+    event: Event,
+    hookName: "onBeforeInput" | "onKeyDown",
+  ): void {
     input.dispatchEventToSelection(this, method, event, hookName);
   }
 
@@ -651,7 +655,9 @@ export class Wyst {
     return this.afterTick(() => {
       this.warn("Focusing from", range.from, "to", range.to);
       const current = this.selection.anchorBlock;
-      const fallback: Caret | undefined = current ? { block: current, offset: current.selection?.from ?? 0 } : undefined;
+      const fallback: Caret | undefined = current
+        ? { block: current, offset: current.selection?.from ?? 0 }
+        : undefined;
       const resolve = (end: Caret | number | undefined) =>
         typeof end === "number" ? this.resolveDocumentOffset(end) : (end ?? fallback);
       const from = resolve(range.from);
@@ -737,8 +743,11 @@ export class Wyst {
       },
       clearStoredMarks: () => this.clearStoredMarks(),
       toggleStoredMark: (mark: string) => this.toggleStoredMark(mark),
-      dispatchEventToSelection: (method: "beforeinput" | "keydown", event: Event, hookName: "onBeforeInput" | "onKeyDown") =>
-        this.dispatchEventToSelection(method, event, hookName),
+      dispatchEventToSelection: (
+        method: "beforeinput" | "keydown",
+        event: Event,
+        hookName: "onBeforeInput" | "onKeyDown",
+      ) => this.dispatchEventToSelection(method, event, hookName),
       handleKeydown: (event: KeyboardEvent) => this.handleKeydown(event),
       handleBeforeinput: (event: InputEvent) => this.handleBeforeinput(event),
       beforeinput: (event: InputEvent) => this.beforeinput(event),

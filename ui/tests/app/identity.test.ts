@@ -18,12 +18,14 @@ const record = (id: string, extra: Partial<IdentityRecord> = {}): IdentityRecord
 function fakeCalls(fail: (command: string, args: unknown[]) => boolean = () => false) {
   const sent: string[] = [];
   let reads = 0;
-  const answer = (command: string) => async (...args: unknown[]) => {
-    sent.push([command, ...args.map((arg) => JSON.stringify(arg))].join(" "));
-    if (fail(command, args)) throw new Error(`bad request: ${command}`);
-    if (command === "identity_get") return record("own", { refused: [`read-${++reads}`] });
-    return record("own", { refused: [command] });
-  };
+  const answer =
+    (command: string) =>
+    async (...args: unknown[]) => {
+      sent.push([command, ...args.map((arg) => JSON.stringify(arg))].join(" "));
+      if (fail(command, args)) throw new Error(`bad request: ${command}`);
+      if (command === "identity_get") return record("own", { refused: [`read-${++reads}`] });
+      return record("own", { refused: [command] });
+    };
   const calls: IdentityCalls = {
     identity: answer("identity_get"),
     identityAddMine: answer("identity_add_mine"),
@@ -156,12 +158,7 @@ describe("tagCommits", () => {
     commitText(doc, "b");
     stop();
     commitText(doc, "after");
-    expect(messages(doc)).toEqual([
-      ...Array(6).fill(null),
-      "author:own-9",
-      "author:own-9",
-      ...Array(5).fill(null),
-    ]);
+    expect(messages(doc)).toEqual([...Array(6).fill(null), "author:own-9", "author:own-9", ...Array(5).fill(null)]);
   });
 
   it("never installs the hook for an opening released before the id arrives", async () => {
@@ -182,6 +179,9 @@ describe("tagCommits", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     commitText(doc, "x");
     expect(messages(doc)).toEqual([null]);
-    expect(console).toHaveBeenCalledWith("the author tag is off for this opening, the book is untagged:", expect.any(Error));
+    expect(console).toHaveBeenCalledWith(
+      "the author tag is off for this opening, the book is untagged:",
+      expect.any(Error),
+    );
   });
 });

@@ -71,4 +71,3 @@ describe("the dialog and its keys", () => {
     expect(app.settings.focusAnchor).toBe("island-counter");
   });
 });
-

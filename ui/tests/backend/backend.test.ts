@@ -30,14 +30,24 @@ describe("calls with named arguments", () => {
     ["restoreBook", () => backend.restoreBook("x"), "trash_restore", { id: "x" }],
     ["emptyTrash", () => backend.emptyTrash(), "trash_empty", {}],
     ["keepBeforeFormat", () => backend.keepBeforeFormat("x", 2), "book_keep_before_format", { id: "x", schema: 2 }],
-    ["readBookEntry", () => backend.readBookEntry("x", "journals/a.loro"), "book_entry_read", { id: "x", name: "journals/a.loro" }],
+    [
+      "readBookEntry",
+      () => backend.readBookEntry("x", "journals/a.loro"),
+      "book_entry_read",
+      { id: "x", name: "journals/a.loro" },
+    ],
     ["journalTrim", () => backend.journalTrim("x", 4), "journal_trim", { id: "x", count: 4 }],
     ["identity", () => backend.identity(), "identity_get", {}],
     ["identityRefuse", () => backend.identityRefuse("ab"), "identity_refuse", { id: "ab" }],
     ["identitySetName", () => backend.identitySetName("ab", "Lou"), "identity_set_name", { id: "ab", name: "Lou" }],
     ["exportPageSvg", () => backend.exportPageSvg(7, 0), "export_page_svg", { id: 7, index: 0 }],
     ["exportFile without markdown", () => backend.exportFile(model, "pdf"), "export_file", { model, format: "pdf" }],
-    ["exportFile with markdown", () => backend.exportFile(model, "md", "# A"), "export_file", { model, format: "md", markdown: "# A" }],
+    [
+      "exportFile with markdown",
+      () => backend.exportFile(model, "md", "# A"),
+      "export_file",
+      { model, format: "md", markdown: "# A" },
+    ],
     ["takeOpenedImports", () => backend.takeOpenedImports(), "import_take_opened", {}],
     ["importRead", () => backend.importRead("/m/Roman.docx"), "import_read", { path: "/m/Roman.docx" }],
     ["listPendingImports", () => backend.listPendingImports(), "import_pending_list", {}],
@@ -87,7 +97,12 @@ describe("calls with a raw body", () => {
   });
 
   it.each([
-    ["importReadBytes as layout L", () => backend.importReadBytes("Chapitre 1 — brouillon.docx", bytes(0x50, 0x4b, 0x03, 0x04, 0x00, 0xff)), "import_read_bytes", "name-message.bin"],
+    [
+      "importReadBytes as layout L",
+      () => backend.importReadBytes("Chapitre 1 — brouillon.docx", bytes(0x50, 0x4b, 0x03, 0x04, 0x00, 0xff)),
+      "import_read_bytes",
+      "name-message.bin",
+    ],
     [
       "savePendingImport as layout R",
       () =>
@@ -99,8 +114,18 @@ describe("calls with a raw body", () => {
       "import_pending_save",
       "pending-import.bin",
     ],
-    ["exportNet as layout P", () => backend.exportNet(manifest, bytes()), "export_net", "manifest-message-empty-snapshot.bin"],
-    ["putBackPendingImport with the loaded bytes unchanged", () => backend.putBackPendingImport(readFixture("framings/pending-import.bin")), "import_pending_save", "pending-import.bin"],
+    [
+      "exportNet as layout P",
+      () => backend.exportNet(manifest, bytes()),
+      "export_net",
+      "manifest-message-empty-snapshot.bin",
+    ],
+    [
+      "putBackPendingImport with the loaded bytes unchanged",
+      () => backend.putBackPendingImport(readFixture("framings/pending-import.bin")),
+      "import_pending_save",
+      "pending-import.bin",
+    ],
   ])("%s", async (_, call, command, golden) => {
     await call();
     expect(back.last().command).toBe(command);

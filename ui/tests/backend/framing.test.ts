@@ -35,7 +35,10 @@ describe("encoders write the golden bodies", () => {
         }),
     ],
     ["save-256-entries.bin", () => encodeSaveMessage(small, bytes(), manyEntries)],
-    ["name-message.bin", () => encodeNameMessage("Chapitre 1 — brouillon.docx", bytes(0x50, 0x4b, 0x03, 0x04, 0x00, 0xff))],
+    [
+      "name-message.bin",
+      () => encodeNameMessage("Chapitre 1 — brouillon.docx", bytes(0x50, 0x4b, 0x03, 0x04, 0x00, 0xff)),
+    ],
     [
       "pending-import.bin",
       () =>

@@ -3,7 +3,11 @@ import type { Manifest } from "../../src/backend/backend";
 import type { FramedSave } from "../../src/backend/framing";
 
 /** A save as the back end reads it: layout P, or F with its entries. */
-export function unframe({ command, body }: FramedSave): { manifest: Manifest; snapshot: Uint8Array; entries?: Record<string, Uint8Array> } {
+export function unframe({ command, body }: FramedSave): {
+  manifest: Manifest;
+  snapshot: Uint8Array;
+  entries?: Record<string, Uint8Array>;
+} {
   const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
   let at = 0;
   const part = () => {

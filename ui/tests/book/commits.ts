@@ -20,5 +20,7 @@ export function changeMessages(doc: LoroDoc): string[] {
       counter = change.counter + change.length;
     }
   }
-  return messages.sort((a, b) => Number(a.split("\u0000")[0]) - Number(b.split("\u0000")[0])).map((m) => m.split("\u0000")[1]!);
+  return messages
+    .sort((a, b) => Number(a.split("\u0000")[0]) - Number(b.split("\u0000")[0]))
+    .map((m) => m.split("\u0000")[1]!);
 }

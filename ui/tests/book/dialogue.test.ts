@@ -26,10 +26,24 @@ describe("typed dashes", () => {
     ["an em dash and a space make an empty dialogue line", para(""), [0, 0], "\u2014 ", ["dialogue:"], [0, 0]],
     ["an en dash and a space make one too", para(""), [0, 0], "\u2013 ", ["dialogue:"], [0, 0]],
     ["a dash before the text makes a line of it", para("Oui."), [0, 0], "\u2014 ", ["dialogue:Oui."], [0, 0]],
-    ["two hyphens and a space at the start make an empty dialogue line", para(""), [0, 0], "-- ", ["dialogue:"], [0, 0]],
+    [
+      "two hyphens and a space at the start make an empty dialogue line",
+      para(""),
+      [0, 0],
+      "-- ",
+      ["dialogue:"],
+      [0, 0],
+    ],
     ["two hyphens after text are the em dash", para(""), [0, 0], "a -- ", ["paragraph:a \u2014 "], [0, 4]],
     ["a dash after a letter stays as typed", para(""), [0, 0], "a\u2014 ", ["paragraph:a\u2014 "], [0, 3]],
-    ["a dash and a space in a heading stay as typed", [["heading", "", { level: 2 }]], [0, 0], "\u2014 ", ["heading:\u2014 "], [0, 2]],
+    [
+      "a dash and a space in a heading stay as typed",
+      [["heading", "", { level: 2 }]],
+      [0, 0],
+      "\u2014 ",
+      ["heading:\u2014 "],
+      [0, 2],
+    ],
     [
       "a dash in a scene's paragraph makes a line of the scene",
       [place("chapter", "Un", [place("scene", "", para("Il pleut.", ""))])],
@@ -75,7 +89,7 @@ async function paste(into: EditorBlock, pasted: [type: string, text: string][], 
     const now = Date.now();
     vi.spyOn(Date, "now").mockReturnValue(now + 1001);
   }
-  const [[, first] = [, ], ...rest] = pasted;
+  const [[, first] = [,], ...rest] = pasted;
   await wyst.transact(() => {
     const text = into.textBehavior as unknown as { insert(offset: number, text: string): void };
     text.insert(0, first ?? "");
@@ -110,11 +124,46 @@ describe("pasted dialogue", () => {
 
   it.each<[string, [string, string][], string[]]>([
     ["an en dash in the empty paragraph pasted into", [["paragraph", "\u2013 Vite."]], ["dialogue:Vite."]],
-    ["a dash and a no-break space", [["paragraph", ""], ["paragraph", "\u2014\u00a0Oui."]], ["paragraph:", "dialogue:Oui."]],
-    ["a dash and a narrow no-break space", [["paragraph", ""], ["paragraph", "\u2014\u202fOui."]], ["paragraph:", "dialogue:Oui."]],
-    ["no dash followed directly by a letter", [["paragraph", ""], ["paragraph", "\u2014Oui."]], ["paragraph:", "paragraph:\u2014Oui."]],
-    ["no heading", [["paragraph", ""], ["heading", "\u2014 Titre"]], ["paragraph:", "heading:\u2014 Titre"]],
-    ["no quote", [["paragraph", ""], ["blockquote", "\u2014 Cité"]], ["paragraph:", "blockquote:\u2014 Cité"]],
+    [
+      "a dash and a no-break space",
+      [
+        ["paragraph", ""],
+        ["paragraph", "\u2014\u00a0Oui."],
+      ],
+      ["paragraph:", "dialogue:Oui."],
+    ],
+    [
+      "a dash and a narrow no-break space",
+      [
+        ["paragraph", ""],
+        ["paragraph", "\u2014\u202fOui."],
+      ],
+      ["paragraph:", "dialogue:Oui."],
+    ],
+    [
+      "no dash followed directly by a letter",
+      [
+        ["paragraph", ""],
+        ["paragraph", "\u2014Oui."],
+      ],
+      ["paragraph:", "paragraph:\u2014Oui."],
+    ],
+    [
+      "no heading",
+      [
+        ["paragraph", ""],
+        ["heading", "\u2014 Titre"],
+      ],
+      ["paragraph:", "heading:\u2014 Titre"],
+    ],
+    [
+      "no quote",
+      [
+        ["paragraph", ""],
+        ["blockquote", "\u2014 Cité"],
+      ],
+      ["paragraph:", "blockquote:\u2014 Cité"],
+    ],
   ])("converts %s as the rules say", async (_, pasted, expected) => {
     const e = await book(para(""));
     e.select([0, 0]);
@@ -125,14 +174,20 @@ describe("pasted dialogue", () => {
   it("does not convert the text already in a paragraph pasted into", async () => {
     const e = await book(para("\u2014 Déjà"));
     e.select([0, 7]);
-    await paste(blocks()[0]!, [["paragraph", ""], ["paragraph", "Ensuite."]]);
+    await paste(blocks()[0]!, [
+      ["paragraph", ""],
+      ["paragraph", "Ensuite."],
+    ]);
     expect(lines()).toEqual(["paragraph:\u2014 Déjà", "paragraph:Ensuite."]);
   });
 
   it("acts on the first transaction after the paste only", async () => {
     const e = await book(para(""));
     e.select([0, 0]);
-    await paste(blocks()[0]!, [["paragraph", "Rien."], ["paragraph", "Ici."]]);
+    await paste(blocks()[0]!, [
+      ["paragraph", "Rien."],
+      ["paragraph", "Ici."],
+    ]);
     await e.wyst.transact(() => void e.wyst.insertPending("paragraph", { text: "\u2014 Tapé plus tard" }));
     await settle();
     expect(lines()).toEqual(["paragraph:Rien.", "paragraph:Ici.", "paragraph:\u2014 Tapé plus tard"]);
@@ -151,7 +206,9 @@ describe("pasted dialogue", () => {
 describe("the whole book's dialogue lines", () => {
   it("converts every paragraph that opens with a dash, in one commit, and answers how many", async () => {
     const e = await book([
-      place("chapter", "\u2014 Un", [place("scene", "", para("\u2014 Oui.", "Il pleut.", "-- Non.", "\u2014Collé", "- Liste"))]),
+      place("chapter", "\u2014 Un", [
+        place("scene", "", para("\u2014 Oui.", "Il pleut.", "-- Non.", "\u2014Collé", "- Liste")),
+      ]),
       ["heading", "\u2014 Titre", { level: 2 }],
     ]);
     const answer = await e.wyst.exec("tansel:dialogue-lines");
@@ -167,7 +224,11 @@ describe("the whole book's dialogue lines", () => {
       "paragraph:- Liste",
       "heading:\u2014 Titre",
     ]);
-    expect(blocks().filter((block) => block.type === "dialogue").every((block) => block instanceof TextBlock)).toBe(true);
+    expect(
+      blocks()
+        .filter((block) => block.type === "dialogue")
+        .every((block) => block instanceof TextBlock),
+    ).toBe(true);
     e.wyst.undo();
     await settle();
     expect(lines().filter((line) => line.startsWith("dialogue"))).toEqual([]);

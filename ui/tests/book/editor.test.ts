@@ -40,7 +40,9 @@ describe("the book editor", () => {
     add(editor, ["chapter:Five words in this title", ["In 2024 — she left.", ["scene:Title", ["日本語の文章です"]]]]);
     add(editor, ["chapter:Empty body with title", []]);
     await editor.transact(() => undefined);
-    const japanese = [...new Intl.Segmenter(undefined, { granularity: "word" }).segment("日本語の文章です")].filter((s) => s.isWordLike).length;
+    const japanese = [...new Intl.Segmenter(undefined, { granularity: "word" }).segment("日本語の文章です")].filter(
+      (s) => s.isWordLike,
+    ).length;
     expect(regionsOf(editor)!.list.map((entry) => entry.wordCount)).toEqual([4 + japanese, japanese, 0]);
     expect(bookManifestFields(editor, WRITTEN)).toMatchObject({ words: 4 + japanese, format: 1, schema: 1 });
   });
@@ -69,11 +71,27 @@ describe("the book editor", () => {
 
   it("numbers places with the book's types and shows their title placeholders", async () => {
     const editor = novelEditor();
-    const part = add(editor, ["part:", [["chapter:", [["scene:", []]]], ["epilogue:", []], ["lieu:", []]]]) as RegionBlock;
+    const part = add(editor, [
+      "part:",
+      [
+        ["chapter:", [["scene:", []]]],
+        ["epilogue:", []],
+        ["lieu:", []],
+      ],
+    ]) as RegionBlock;
     await editor.transact(() => undefined);
     const labels = regionsOf(editor)!.list.map((entry) => `${entry.type}:${entry.index ?? "-"}:${entry.prefix}`);
-    expect(labels).toEqual(["part:1:Part 1", "chapter:1:Chapter 1", "scene:1:Scene 1", "epilogue:-:Epilogue", "lieu:-:"]);
-    const placeholders = [part, ...editor.blocksOfType(REGION)].map((block) => [(block as RegionBlock).regionType, titlePlaceholder(block)]);
+    expect(labels).toEqual([
+      "part:1:Part 1",
+      "chapter:1:Chapter 1",
+      "scene:1:Scene 1",
+      "epilogue:-:Epilogue",
+      "lieu:-:",
+    ]);
+    const placeholders = [part, ...editor.blocksOfType(REGION)].map((block) => [
+      (block as RegionBlock).regionType,
+      titlePlaceholder(block),
+    ]);
     expect(Object.fromEntries(placeholders)).toEqual({
       part: "Part title",
       chapter: "Chapter title",
@@ -109,9 +127,20 @@ describe("the book editor", () => {
   // Read from the end of the book, the last sentence must still be that of the whole plain text.
   it.each([
     ["blank paragraphs after the text", [["chapter:Title", ["Early. Later on."]], "", "   "], "Later on."],
-    ["an empty place last: its title", [["chapter:Title", ["Body text."]], ["chapter:Closing title", []]], "Closing title"],
+    [
+      "an empty place last: its title",
+      [
+        ["chapter:Title", ["Body text."]],
+        ["chapter:Closing title", []],
+      ],
+      "Closing title",
+    ],
     ["a line break inside the last paragraph", ["First line.\nSecond. Last one."], "Last one."],
-    ["the last scene ends with a blank paragraph", [["part:P", [["chapter:C", [["scene:S", ["Deep. Inside.", ""]]]]]]], "Inside."],
+    [
+      "the last scene ends with a blank paragraph",
+      [["part:P", [["chapter:C", [["scene:S", ["Deep. Inside.", ""]]]]]]],
+      "Inside.",
+    ],
     ["an empty book", [], ""],
   ] as const)("finds the last sentence with %s", async (_case, blocks, expected) => {
     const editor = novelEditor();
@@ -130,7 +159,9 @@ describe("the book editor on the full preset", () => {
     const marks = ["bold", "italic", "underline", "code", "strikethrough"];
     marks.forEach((mark, i) => block.behavior.applyMark(mark, true, { from: i, to: i + 1 }));
     await editor.transact(() => undefined);
-    expect(block.delta.slice(0, 5).map((run) => Object.keys(run.attributes ?? {}))).toEqual(marks.map((mark) => [mark]));
+    expect(block.delta.slice(0, 5).map((run) => Object.keys(run.attributes ?? {}))).toEqual(
+      marks.map((mark) => [mark]),
+    );
     editor.destroy();
   });
 
@@ -164,7 +195,11 @@ describe("meta in an open book", () => {
     (paragraph.node.data.get("text") as LoroText).insert(11, " and more");
     await editor.transact(() => undefined);
     writeMeta(editor.doc, "planOpen", true);
-    writeMetaKeys(editor.doc, { goal: 1000, goalReached: { words: 1000, at: "2026-01-01T00:00:00.000Z" } }, "wyst:silent:goal");
+    writeMetaKeys(
+      editor.doc,
+      { goal: 1000, goalReached: { words: 1000, at: "2026-01-01T00:00:00.000Z" } },
+      "wyst:silent:goal",
+    );
     expect(editor.undo()).toBe(true);
     expect(paragraph.textBehavior?.text).toBe("first words");
     expect(readMeta(editor.doc, "planOpen")).toBe(true);
@@ -245,33 +280,62 @@ describe("withReadableBook", () => {
     const editor = novelEditor();
     const sources = {
       ...closedSources(new Uint8Array()),
-      openBook: () => ({ id: "b1", title: "Open title", editor, regionTypes: RegionTypes.fromTemplate(), writing: { days: 9 }, words: 12 }),
+      openBook: () => ({
+        id: "b1",
+        title: "Open title",
+        editor,
+        regionTypes: RegionTypes.fromTemplate(),
+        writing: { days: 9 },
+        words: 12,
+      }),
     };
     const seen = await withReadableBook(entry, (book) => book, sources);
-    expect(seen).toMatchObject({ title: "Open title", engine: editor, writing: { days: 9 }, words: 12, typography: undefined });
+    expect(seen).toMatchObject({
+      title: "Open title",
+      engine: editor,
+      writing: { days: 9 },
+      words: 12,
+      typography: undefined,
+    });
     expect(sources.readSnapshot).not.toHaveBeenCalled();
   });
 
   it("assembles a closed book in memory, migrated, and destroys its editor", async () => {
-    const snapshot = snapshotOf(bookDoc([{ type: "region", regionType: "chapter", text: "One", children: [{ text: "three little words" }] }]));
+    const snapshot = snapshotOf(
+      bookDoc([{ type: "region", regionType: "chapter", text: "One", children: [{ text: "three little words" }] }]),
+    );
     const sources = closedSources(snapshot);
     const destroy = vi.spyOn(Wyst.prototype, "destroy");
-    const seen = await withReadableBook(entry, (book) => ({
-      title: book.title,
-      words: book.words,
-      writing: book.writing,
-      types: Object.keys(book.regionTypes.types).length,
-      schema: readMeta(book.engine.doc, "schema:3"),
-    }), sources);
-    expect(seen).toEqual({ title: "Closed book", words: 3, writing: { days: 3 }, types: 7, schema: { app: "unknown" } });
+    const seen = await withReadableBook(
+      entry,
+      (book) => ({
+        title: book.title,
+        words: book.words,
+        writing: book.writing,
+        types: Object.keys(book.regionTypes.types).length,
+        schema: readMeta(book.engine.doc, "schema:3"),
+      }),
+      sources,
+    );
+    expect(seen).toEqual({
+      title: "Closed book",
+      words: 3,
+      writing: { days: 3 },
+      types: 7,
+      schema: { app: "unknown" },
+    });
     expect(destroy).toHaveBeenCalledTimes(1);
   });
 
   it("destroys the editor when the callback throws", async () => {
     const destroy = vi.spyOn(Wyst.prototype, "destroy");
-    const failing = withReadableBook(entry, () => {
-      throw new Error("tool failed");
-    }, closedSources(snapshotOf(bookDoc([{ text: "x" }]))));
+    const failing = withReadableBook(
+      entry,
+      () => {
+        throw new Error("tool failed");
+      },
+      closedSources(snapshotOf(bookDoc([{ text: "x" }]))),
+    );
     await expect(failing).rejects.toThrow("tool failed");
     expect(destroy).toHaveBeenCalledTimes(1);
   });

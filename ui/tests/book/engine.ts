@@ -1,6 +1,14 @@
 // A stand-in paragraph for the engine's own text blocks, and a small engine with regions.
 import { LoroText, type LoroTreeNode } from "loro-crdt";
-import { EditorBlock, extension, Wyst, type BlockId, type Props, type TextBehaviorLike, type WystOptions } from "../../src/wyst";
+import {
+  EditorBlock,
+  extension,
+  Wyst,
+  type BlockId,
+  type Props,
+  type TextBehaviorLike,
+  type WystOptions,
+} from "../../src/wyst";
 import { regionExtension } from "../../src/book/region/extension";
 import { REGION, RegionBlock } from "../../src/book/region/block.svelte";
 import { regionsOf, type RegionsIndex } from "../../src/book/region/regions.svelte";
@@ -26,9 +34,16 @@ export class Paragraph extends EditorBlock {
   constructor(wyst: Wyst, node: LoroTreeNode) {
     super(wyst, node);
     this.behaviors.set("text", new PlainText(this));
-    this.serializers.set("json", (block) => ({ id: block.id, type: block.type, content: [{ text: block.textBehavior!.text }] }));
+    this.serializers.set("json", (block) => ({
+      id: block.id,
+      type: block.type,
+      content: [{ text: block.textBehavior!.text }],
+    }));
     this.serializers.set("markdown", (block) => block.textBehavior!.text);
-    this.serializers.set("application/x-wyst+json", (block) => ({ type: block.type, delta: [{ insert: block.textBehavior!.text }] }));
+    this.serializers.set("application/x-wyst+json", (block) => ({
+      type: block.type,
+      delta: [{ insert: block.textBehavior!.text }],
+    }));
   }
   override get positions(): number {
     return this.textBehavior!.text.length + 1;
@@ -46,7 +61,10 @@ export class Paragraph extends EditorBlock {
 
 export const paragraphExtension = extension("paragraph", { block: Paragraph, defaultBlock: true });
 
-export function regionEditor(types?: RegionTypesOptions, options: WystOptions = {}): { wyst: Wyst; regions: RegionsIndex } {
+export function regionEditor(
+  types?: RegionTypesOptions,
+  options: WystOptions = {},
+): { wyst: Wyst; regions: RegionsIndex } {
   const wyst = new Wyst({ stableIds: true, ...options, extensions: [paragraphExtension, regionExtension({ types })] });
   return { wyst, regions: regionsOf(wyst)! };
 }

@@ -21,7 +21,11 @@ function addBlock(doc: LoroDoc, shape: BlockSpec, parent?: LoroTreeNode): LoroTr
 }
 
 /** A document of blocks as an older version of the program would have written it. */
-export function bookDoc(blocks: readonly BlockSpec[], meta: Readonly<Record<string, unknown>> = {}, peer = 1n): LoroDoc {
+export function bookDoc(
+  blocks: readonly BlockSpec[],
+  meta: Readonly<Record<string, unknown>> = {},
+  peer = 1n,
+): LoroDoc {
   const doc = new LoroDoc();
   doc.setPeerId(peer);
   for (const shape of blocks) addBlock(doc, shape);

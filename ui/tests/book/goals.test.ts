@@ -160,7 +160,19 @@ describe("place goals", () => {
 
   it("sums the goals of sub-places and of the top-level places", async () => {
     const { goals, places } = await goalBook(
-      ["part:One", [["chapter:A", [["scene:", ["x"]], ["scene:", ["y"]]]], ["chapter:B", []]]],
+      [
+        "part:One",
+        [
+          [
+            "chapter:A",
+            [
+              ["scene:", ["x"]],
+              ["scene:", ["y"]],
+            ],
+          ],
+          ["chapter:B", []],
+        ],
+      ],
       ["part:Two", []],
     );
     const [part, chapterA, scene1, scene2, chapterB] = places;

@@ -46,7 +46,9 @@ describe("meta writes", () => {
 
   it("go through the transaction of the editor that holds the book, with their origin", async () => {
     const repairs: number[] = [];
-    const engine = createWyst({ extensions: [extension("watcher", { hooks: { onBeforeTransaction: () => void repairs.push(1) } })] });
+    const engine = createWyst({
+      extensions: [extension("watcher", { hooks: { onBeforeTransaction: () => void repairs.push(1) } })],
+    });
     await engine.transact(() => undefined);
     repairs.length = 0;
     const origins = recordOrigins(engine.doc);

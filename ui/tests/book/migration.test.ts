@@ -74,7 +74,15 @@ describe("loadBookDocument", () => {
   });
 
   it("heals a current book whose uids collide, and says so with a new snapshot", async () => {
-    const snapshot = snapshotOf(bookDoc([{ text: "a", uid: "u:x" }, { text: "b", uid: "u:x" }], CURRENT_MARKS));
+    const snapshot = snapshotOf(
+      bookDoc(
+        [
+          { text: "a", uid: "u:x" },
+          { text: "b", uid: "u:x" },
+        ],
+        CURRENT_MARKS,
+      ),
+    );
     const result = await loadBookDocument(snapshot, []);
     expect(result.snapshot).not.toBe(snapshot);
     expect(new Set(uids(result.snapshot)).size).toBe(2);
@@ -87,7 +95,10 @@ describe("loadBookDocument", () => {
     a.import(b.export({ mode: "update" }));
     const result = await loadBookDocument(snapshotOf(a), []);
     const doc = loaded(result.snapshot);
-    const owner = doc.getTree("blocks").getNodes().find((node) => node.data.get("uid") === "u:same");
+    const owner = doc
+      .getTree("blocks")
+      .getNodes()
+      .find((node) => node.data.get("uid") === "u:same");
     expect(owner?.id.endsWith("@20")).toBe(true);
   });
 
@@ -120,7 +131,11 @@ describe("loadBookDocument", () => {
 
   it("runs only the steps above the book's schema", async () => {
     const run = vi.fn();
-    const steps: MigrationStep[] = [{ to: 2, run }, { to: 3, run: () => {} }, { to: 4, run: () => {}, floor: true }];
+    const steps: MigrationStep[] = [
+      { to: 2, run },
+      { to: 3, run: () => {} },
+      { to: 4, run: () => {}, floor: true },
+    ];
     const snapshot = snapshotOf(bookDoc([{ text: "x", uid: "u:1" }], CURRENT_MARKS));
     const result = await loadBookDocument(snapshot, [], steps, { app: "2.0.0" });
     expect(run).not.toHaveBeenCalled();
@@ -134,30 +149,72 @@ describe("loadBookDocument", () => {
     const old = () => snapshotOf(bookDoc([{ text: "one" }, { text: "two" }]));
     const failures: Array<[string, MigrationStep[], string]> = [
       ["a broken chain", [{ to: 3, run: () => {} }], "the steps are not a chain: step 0 goes to 3, not 2"],
-      ["a later gap", [{ to: 2, run: () => {} }, { to: 4, run: () => {} }], "the steps are not a chain: step 1 goes to 4, not 3"],
+      [
+        "a later gap",
+        [
+          { to: 2, run: () => {} },
+          { to: 4, run: () => {} },
+        ],
+        "the steps are not a chain: step 1 goes to 4, not 3",
+      ],
       [
         "a failing step",
-        [{ to: 2, run: () => { throw new Error("boom"); } }],
+        [
+          {
+            to: 2,
+            run: () => {
+              throw new Error("boom");
+            },
+          },
+        ],
         "Step 1>2 failed: boom",
       ],
       [
         "a step that throws a text",
-        [{ to: 2, run: () => { throw "plain"; } }],
+        [
+          {
+            to: 2,
+            run: () => {
+              throw "plain";
+            },
+          },
+        ],
         "Step 1>2 failed: plain",
       ],
       [
         "a step that edits text",
-        [{ to: 2, run: (doc) => { (doc.getTree("blocks").roots()[1]!.data.get("text") as LoroText).insert(0, "X"); } }],
+        [
+          {
+            to: 2,
+            run: (doc) => {
+              (doc.getTree("blocks").roots()[1]!.data.get("text") as LoroText).insert(0, "X");
+            },
+          },
+        ],
         "the migration changed block 1 (the text or the order)",
       ],
       [
         "a step that reorders blocks",
-        [{ to: 2, run: (doc) => { doc.getTree("blocks").roots()[1]!.moveBefore(doc.getTree("blocks").roots()[0]!); } }],
+        [
+          {
+            to: 2,
+            run: (doc) => {
+              doc.getTree("blocks").roots()[1]!.moveBefore(doc.getTree("blocks").roots()[0]!);
+            },
+          },
+        ],
         "the migration changed block 0 (the text or the order)",
       ],
       [
         "a step that adds a block",
-        [{ to: 2, run: (doc) => { doc.getTree("blocks").createNode(); } }],
+        [
+          {
+            to: 2,
+            run: (doc) => {
+              doc.getTree("blocks").createNode();
+            },
+          },
+        ],
         "the migration changed the number of blocks (2 to 3)",
       ],
     ];

@@ -21,8 +21,19 @@ const novelConfig = buildRegionConfig(novel as RegionTypesOptions);
 
 describe("roman numerals", () => {
   it.each([
-    [1, "I"], [4, "IV"], [9, "IX"], [14, "XIV"], [40, "XL"], [90, "XC"], [400, "CD"],
-    [1994, "MCMXCIV"], [3999, "MMMCMXCIX"], [4000, "4000"], [0, "0"], [-3, "-3"], [2.5, "2.5"],
+    [1, "I"],
+    [4, "IV"],
+    [9, "IX"],
+    [14, "XIV"],
+    [40, "XL"],
+    [90, "XC"],
+    [400, "CD"],
+    [1994, "MCMXCIV"],
+    [3999, "MMMCMXCIX"],
+    [4000, "4000"],
+    [0, "0"],
+    [-3, "-3"],
+    [2.5, "2.5"],
   ])("%d is %s", (value, text) => {
     expect(toRoman(value)).toBe(text);
   });
@@ -70,7 +81,12 @@ describe("labels and numbers of places", () => {
 describe("levels", () => {
   it("give the novel its three roles", () => {
     expect(levelsDeepestFirst(novelConfig)).toEqual([3, 2, 1]);
-    expect([1, 2, 3, 4].map((level) => roleOfLevel(novelConfig, level))).toEqual(["part", "chapter", "scene", undefined]);
+    expect([1, 2, 3, 4].map((level) => roleOfLevel(novelConfig, level))).toEqual([
+      "part",
+      "chapter",
+      "scene",
+      undefined,
+    ]);
     expect(levelAbove(novelConfig, 3)).toBe(2);
     expect(levelAbove(novelConfig, 1)).toBeUndefined();
     expect(typeAtLevel(novelConfig, 2)).toBe("chapter");
@@ -105,7 +121,12 @@ describe("title placeholders", () => {
   });
 
   it("a level without a role asks for a plain title", () => {
-    const types = { a: { level: 1, name: "A" }, b: { level: 2, name: "B" }, c: { level: 3, name: "C" }, d: { level: 4, name: "D" } };
+    const types = {
+      a: { level: 1, name: "A" },
+      b: { level: 2, name: "B" },
+      c: { level: 3, name: "C" },
+      d: { level: 4, name: "D" },
+    };
     expect(titlePlaceholderFor(buildRegionConfig(types), types, "a")).toBe("Title");
   });
 });

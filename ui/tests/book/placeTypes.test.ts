@@ -24,9 +24,19 @@ describe("the novel template", () => {
   it("holds the seven types in order, with their numbering", () => {
     const set = RegionTypes.fromTemplate();
     expect(Object.keys(set.types)).toEqual(["part", "chapter", "scene", "prologue", "interlude", "epilogue", "lieu"]);
-    expect(set.types.part).toMatchObject({ level: 1, label: "Part {index}", numbering: "document", numberStyle: "roman" });
+    expect(set.types.part).toMatchObject({
+      level: 1,
+      label: "Part {index}",
+      numbering: "document",
+      numberStyle: "roman",
+    });
     expect(set.types.scene).toMatchObject({ level: 3, numbering: "parent", plural: "scenes" });
-    expect(set.types.epilogue).toMatchObject({ label: "Epilogue", glyph: "Ω", optionalTitle: true, newName: "New epilogue" });
+    expect(set.types.epilogue).toMatchObject({
+      label: "Epilogue",
+      glyph: "Ω",
+      optionalTitle: true,
+      newName: "New epilogue",
+    });
     expect(set.types.lieu).toMatchObject({ name: "Simple place", label: "", numbering: "none" });
     expect(set.completed).toBe(false);
   });
@@ -56,10 +66,15 @@ describe("reading a stored set", () => {
   });
 
   it("orders the book's own types by id, after the template's, however the map returns them", () => {
-    const doc = docWith({ zeta: { level: 3, name: "Z" }, alpha: { level: 3, name: "A" }, scene: { level: 3, name: "Scene" } });
+    const doc = docWith({
+      zeta: { level: 3, name: "Z" },
+      alpha: { level: 3, name: "A" },
+      scene: { level: 3, name: "Scene" },
+    });
     const copy = new LoroDoc();
     copy.import(doc.export({ mode: "snapshot" }));
-    for (const read of [doc, copy]) expect(Object.keys(RegionTypes.read(read)!.types)).toEqual(["scene", "alpha", "zeta"]);
+    for (const read of [doc, copy])
+      expect(Object.keys(RegionTypes.read(read)!.types)).toEqual(["scene", "alpha", "zeta"]);
   });
 
   it("keeps stored types that are not in the template after the template's", () => {
@@ -98,12 +113,24 @@ describe("reading a stored set", () => {
     ["a numeric glyph", { lieu: { level: 2, glyph: 1 } }, 'type "lieu": glyph must be a string'],
     ["an object name", { part: { level: 1, name: { en: "Part" } } }, 'type "part": name must be a string'],
     ["a blank plural", { part: { level: 1, plural: "  " } }, 'type "part": plural must be a non-empty string'],
-    ["a text optionalTitle", { part: { level: 1, optionalTitle: "yes" } }, 'type "part": optionalTitle must be a boolean'],
+    [
+      "a text optionalTitle",
+      { part: { level: 1, optionalTitle: "yes" } },
+      'type "part": optionalTitle must be a boolean',
+    ],
     ["a numeric newName", { part: { level: 1, newName: 3 } }, 'type "part": newName must be a string'],
     ["fields that are a list", { part: { level: 1, fields: ["x"] } }, 'type "part": fields must be an object'],
     ["a level of zero", { part: { level: 0 } }, 'Region type "part": `level` must be an integer >= 1.'],
-    ["a bad numbering", { part: { level: 1, numbering: "all" } }, 'Region type "part": `numbering` must be one of parent, document, none.'],
-    ["a field of unknown kind", { part: { level: 1, fields: { mood: "colour" } } }, 'field "mood" has an unknown kind "colour"'],
+    [
+      "a bad numbering",
+      { part: { level: 1, numbering: "all" } },
+      'Region type "part": `numbering` must be one of parent, document, none.',
+    ],
+    [
+      "a field of unknown kind",
+      { part: { level: 1, fields: { mood: "colour" } } },
+      'field "mood" has an unknown kind "colour"',
+    ],
   ])("falls back with the console line on %s", (_, stored, message) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     expect(RegionTypes.read(docWith(stored))).toBeUndefined();
@@ -116,7 +143,11 @@ describe("reading a stored set", () => {
 
 describe("changing a set", () => {
   it.each([
-    ["a bad numberStyle", { level: 1, name: "Book", numberStyle: "greek" }, 'type "book": numberStyle must be one of arabic, roman'],
+    [
+      "a bad numberStyle",
+      { level: 1, name: "Book", numberStyle: "greek" },
+      'type "book": numberStyle must be one of arabic, roman',
+    ],
     ["a bad level", { level: 1.5, name: "Book" }, "`level` must be an integer >= 1."],
   ])("set with %s throws and keeps the set", (_, definition, message) => {
     const set = RegionTypes.fromTemplate();

@@ -12,7 +12,8 @@ import {
 } from "../../src/book/typography.svelte";
 import { recordOrigins } from "./commits";
 
-const values = (partial: Partial<Record<keyof TypographyValues, string>>) => ({ ...DEFAULT_TYPOGRAPHY, ...partial }) as TypographyValues;
+const values = (partial: Partial<Record<keyof TypographyValues, string>>) =>
+  ({ ...DEFAULT_TYPOGRAPHY, ...partial }) as TypographyValues;
 
 /** A storage holding one text, or failing on every call. */
 function storage(stored: string | null, failing = false): ChoiceStorage & { stored: string | null } {
@@ -107,7 +108,11 @@ describe("stored typography", () => {
     ["missing", null, DEFAULT_TYPOGRAPHY],
     ["not JSON", "{face: mono", DEFAULT_TYPOGRAPHY],
     ["JSON but no record", "42", DEFAULT_TYPOGRAPHY],
-    ["a choice", JSON.stringify({ face: "mono", size: "small" }), { ...DEFAULT_TYPOGRAPHY, face: "mono", size: "small" }],
+    [
+      "a choice",
+      JSON.stringify({ face: "mono", size: "small" }),
+      { ...DEFAULT_TYPOGRAPHY, face: "mono", size: "small" },
+    ],
   ])("a last choice that is %s reads as %j", (_, stored, expected) => {
     expect(Typography.fromLastChoice(storage(stored)).values).toEqual(expected);
   });

@@ -7,7 +7,12 @@ import { FakeLibrary } from "./fakeLibrary";
 import { mounted, openApp, useBrowser } from "./harness";
 
 const browser = useBrowser();
-const INFO = { url: "http://127.0.0.1:47210/mcp", port: 47210, token: "abcd" + "0".repeat(56) + "wxyz", command: ["/opt/tansel/tansel", "--mcp"] };
+const INFO = {
+  url: "http://127.0.0.1:47210/mcp",
+  port: 47210,
+  token: "abcd" + "0".repeat(56) + "wxyz",
+  command: ["/opt/tansel/tansel", "--mcp"],
+};
 
 async function openSection(stored: Record<string, string> = {}, reducedMotion = false): Promise<Page> {
   const page = await openApp(browser(), {
@@ -29,7 +34,8 @@ async function openSection(stored: Record<string, string> = {}, reducedMotion = 
   return page;
 }
 
-const foldHeight = (page: Page, name: string) => page.locator(`[data-fold=${name}]`).evaluate((fold) => fold.getBoundingClientRect().height);
+const foldHeight = (page: Page, name: string) =>
+  page.locator(`[data-fold=${name}]`).evaluate((fold) => fold.getBoundingClientRect().height);
 
 /** Scrolls the page to its end and clicks the turn-on button; answers the page's scroll top then and the time the switch turned on after the click. */
 async function turnOnScrolled(page: Page): Promise<{ scrolled: number; onAfter: number; topWhenOn: number }> {
@@ -43,7 +49,8 @@ async function turnOnScrolled(page: Page): Promise<{ scrolled: number; onAfter: 
         const toggle = document.querySelector<HTMLElement>("[data-switch=mcp]")!;
         const clicked = performance.now();
         new MutationObserver(() => {
-          if (toggle.getAttribute("aria-checked") === "true") resolve({ scrolled, onAfter: performance.now() - clicked, topWhenOn: body.scrollTop });
+          if (toggle.getAttribute("aria-checked") === "true")
+            resolve({ scrolled, onAfter: performance.now() - clicked, topWhenOn: body.scrollTop });
         }).observe(toggle, { attributes: true });
         button.click();
       }),
@@ -61,7 +68,9 @@ describe("the assistant section", () => {
     expect(onAfter).toBeGreaterThanOrEqual(370);
     expect(topWhenOn).toBeLessThan(40);
     await page.locator("[data-address]", { hasText: "http://127.0.0.1:47210/mcp · token abcd…wxyz" }).waitFor();
-    await page.waitForFunction(() => document.querySelector("[data-fold=explanation]")!.getBoundingClientRect().height === 0);
+    await page.waitForFunction(
+      () => document.querySelector("[data-fold=explanation]")!.getBoundingClientRect().height === 0,
+    );
     expect(await foldHeight(page, "settings")).toBeGreaterThan(0);
     // The folded explanation takes no clicks: its voice cards are inert.
     expect(await page.locator(".voice-card[data-voice=local]").isVisible()).toBe(false);
@@ -79,8 +88,16 @@ describe("the assistant section", () => {
 
   it("shows eight journal lines, then scrolls", async () => {
     const at = new Date().toISOString();
-    const log = Array.from({ length: 12 }, (_, index) => ({ at, client: "c", tool: "list_books", text: `read ${index}` }));
-    const page = await openSection({ "tansel.mcp.settings": JSON.stringify({ enabled: true }), "tansel.mcp.log": JSON.stringify(log) });
+    const log = Array.from({ length: 12 }, (_, index) => ({
+      at,
+      client: "c",
+      tool: "list_books",
+      text: `read ${index}`,
+    }));
+    const page = await openSection({
+      "tansel.mcp.settings": JSON.stringify({ enabled: true }),
+      "tansel.mcp.log": JSON.stringify(log),
+    });
     const list = page.locator("[data-log]");
     await list.locator("li", { hasText: "read 11" }).waitFor();
     const box = await list.evaluate((element) => {

@@ -8,9 +8,22 @@ import { openWystPage, useBrowser } from "./harness";
 const browser = useBrowser();
 
 type End = [number, number];
-type Block = { type: string; children?: Block[]; textBehavior?: { text: string; delta: unknown[] }; language?: string; variant?: string; collapsed?: boolean };
+type Block = {
+  type: string;
+  children?: Block[];
+  textBehavior?: { text: string; delta: unknown[] };
+  language?: string;
+  variant?: string;
+  collapsed?: boolean;
+};
 type TestWindow = Window & {
-  wyst: { children: Block[]; readonly: boolean; storedMarks?: Record<string, boolean>; serialize(format: string): unknown; doc: { version(): { toJSON(): unknown } } };
+  wyst: {
+    children: Block[];
+    readonly: boolean;
+    storedMarks?: Record<string, boolean>;
+    serialize(format: string): unknown;
+    doc: { version(): { toJSON(): unknown } };
+  };
   wystTest: { select(anchor: End, focus?: End): void; texts(): string[] };
 };
 
@@ -23,7 +36,10 @@ async function open(shape: unknown): Promise<void> {
   page = await openWystPage(browser(), shape);
 }
 
-const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
+const settle = () =>
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))),
+  );
 
 async function type(text: string): Promise<void> {
   for (const key of text) {
@@ -50,8 +66,13 @@ function outline(): Promise<string[]> {
     const lines: string[] = [];
     const walk = (blocks: Block[], depth: number) => {
       for (const block of blocks) {
-        const prop = block.language ?? block.variant ?? (block.collapsed === undefined ? undefined : block.collapsed ? "folded" : "open");
-        lines.push(`${"  ".repeat(depth)}${block.type}${prop === undefined ? "" : `(${prop})`} ${JSON.stringify(block.textBehavior?.text ?? "")}`);
+        const prop =
+          block.language ??
+          block.variant ??
+          (block.collapsed === undefined ? undefined : block.collapsed ? "folded" : "open");
+        lines.push(
+          `${"  ".repeat(depth)}${block.type}${prop === undefined ? "" : `(${prop})`} ${JSON.stringify(block.textBehavior?.text ?? "")}`,
+        );
         walk(block.children ?? [], depth + 1);
       }
     };
@@ -64,7 +85,8 @@ function outline(): Promise<string[]> {
 const selected = () =>
   page.evaluate(() => {
     const selection = document.getSelection()!;
-    const text = (selection.anchorNode?.parentElement?.closest("[data-block-id]") as HTMLElement | null)?.innerText ?? "";
+    const text =
+      (selection.anchorNode?.parentElement?.closest("[data-block-id]") as HTMLElement | null)?.innerText ?? "";
     return { text: selection.toString(), collapsed: selection.isCollapsed, whole: text };
   }, 60_000);
 
@@ -100,9 +122,17 @@ describe("the code block's keys", () => {
       return { runs: wyst.children[0]!.textBehavior!.delta, waiting: wyst.storedMarks ?? null };
     });
     expect(stored).toEqual({ runs: [{ insert: "if a do\n  b ````\n  **c** -- x!" }], waiting: null });
-    const options = await page.locator("select.wyst-code-lang option").evaluateAll((all) => all.map((option) => (option as HTMLOptionElement).value));
-    expect([options.length, options[12], await page.locator("select.wyst-code-lang").inputValue()]).toEqual([13, "elixir", "elixir"]);
-    expect(await page.evaluate(() => (window as unknown as TestWindow).wyst.serialize("markdown"))).toBe("`````elixir\nif a do\n  b ````\n  **c** -- x!\n`````");
+    const options = await page
+      .locator("select.wyst-code-lang option")
+      .evaluateAll((all) => all.map((option) => (option as HTMLOptionElement).value));
+    expect([options.length, options[12], await page.locator("select.wyst-code-lang").inputValue()]).toEqual([
+      13,
+      "elixir",
+      "elixir",
+    ]);
+    expect(await page.evaluate(() => (window as unknown as TestWindow).wyst.serialize("markdown"))).toBe(
+      "`````elixir\nif a do\n  b ````\n  **c** -- x!\n`````",
+    );
   }, 60_000);
 
   it("indents and outdents the touched lines with Tab and Shift+Tab, keeping them selected", async () => {
@@ -120,7 +150,11 @@ describe("the code block's keys", () => {
   }, 60_000);
 
   it("selects its own text with Ctrl+A, then the whole document", async () => {
-    await open([["paragraph", "Before"], ["code", "one\ntwo"], ["paragraph", "After"]]);
+    await open([
+      ["paragraph", "Before"],
+      ["code", "one\ntwo"],
+      ["paragraph", "After"],
+    ]);
     await select([1, 2]);
     await press("Control+a");
     expect((await selected()).text).toBe("one\ntwo");
@@ -152,7 +186,11 @@ describe("the code block's keys", () => {
         const pre = document.querySelector<HTMLElement>("pre.wyst-code")!;
         const caret = document.getSelection()!.getRangeAt(0).getBoundingClientRect();
         const box = pre.getBoundingClientRect();
-        return { scroll: pre.scrollLeft, left: caret.left - box.left - pre.clientLeft, right: box.left + pre.clientLeft + pre.clientWidth - caret.right };
+        return {
+          scroll: pre.scrollLeft,
+          left: caret.left - box.left - pre.clientLeft,
+          right: box.left + pre.clientLeft + pre.clientWidth - caret.right,
+        };
       });
     await select([0, long.indexOf("word40")]);
     const right = await clearance();
@@ -185,7 +223,12 @@ describe("the toggle", () => {
     await select([2, 4]);
     await press("Enter", "Enter");
     await type("out");
-    expect(await outline()).toEqual(['toggle(open) "Title"', '  paragraph "first"', '  paragraph "body"', 'paragraph "out"']);
+    expect(await outline()).toEqual([
+      'toggle(open) "Title"',
+      '  paragraph "first"',
+      '  paragraph "body"',
+      'paragraph "out"',
+    ]);
     await select([0, 0]);
     await press("Backspace");
     expect(await outline()).toEqual(['paragraph "Title"', 'paragraph "first"', 'paragraph "body"', 'paragraph "out"']);
@@ -193,7 +236,8 @@ describe("the toggle", () => {
 
   it("folds and unfolds by a click in a read-only editor without writing to the document", async () => {
     await open([["toggle", "Title", {}, [["paragraph", "body"]]]]);
-    const version = () => page.evaluate(() => JSON.stringify((window as unknown as TestWindow).wyst.doc.version().toJSON()));
+    const version = () =>
+      page.evaluate(() => JSON.stringify((window as unknown as TestWindow).wyst.doc.version().toJSON()));
     await page.evaluate(() => ((window as unknown as TestWindow).wyst.readonly = true));
     const before = await version();
     const arrow = page.locator(".wyst-toggle-arrow");
@@ -203,7 +247,11 @@ describe("the toggle", () => {
       await settle();
     };
     await click();
-    expect([await arrow.getAttribute("aria-expanded"), await arrow.textContent(), await page.locator(".wyst-toggle-body").count()]).toEqual(["false", "▸", 0]);
+    expect([
+      await arrow.getAttribute("aria-expanded"),
+      await arrow.textContent(),
+      await page.locator(".wyst-toggle-body").count(),
+    ]).toEqual(["false", "▸", 0]);
     expect(await outline()).toEqual(['toggle(folded) "Title"', '  paragraph "body"']);
     await click();
     expect(await page.locator(".wyst-toggle-body").textContent()).toBe("body");

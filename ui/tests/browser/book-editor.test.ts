@@ -10,7 +10,12 @@ const browser = useBrowser();
 type Shape = [string, string, Record<string, unknown>?, Shape?][];
 type End = [number, number];
 type TestWindow = Window & {
-  wystTest: { texts(): string[]; types(): string[]; caret(): { anchor: End; focus: End } | undefined; select(a: End, f?: End): void };
+  wystTest: {
+    texts(): string[];
+    types(): string[];
+    caret(): { anchor: End; focus: End } | undefined;
+    select(a: End, f?: End): void;
+  };
 };
 
 let page: Page;
@@ -18,14 +23,26 @@ afterEach(async () => {
   await page?.close();
 });
 
-const place = (regionType: string, title: string, children: Shape): Shape[number] => ["region", title, { regionType }, children];
+const place = (regionType: string, title: string, children: Shape): Shape[number] => [
+  "region",
+  title,
+  { regionType },
+  children,
+];
 const paragraphs = (...texts: string[]): Shape => texts.map((text) => ["paragraph", text]);
 
 /** Part "Part One" > chapter "Arrival" > scene without title > two paragraphs; indexes 0..4. */
-const BOOK: Shape = [place("part", "Part One", [place("chapter", "Arrival", [place("scene", "", paragraphs("First paragraph", "Second paragraph"))])])];
+const BOOK: Shape = [
+  place("part", "Part One", [
+    place("chapter", "Arrival", [place("scene", "", paragraphs("First paragraph", "Second paragraph"))]),
+  ]),
+];
 
 async function book(shape: Shape, extra = ""): Promise<Page> {
-  page = await openApp(browser(), { main: "tests/browser/pages/book.ts", query: `shape=${encodeURIComponent(JSON.stringify(shape))}${extra}` });
+  page = await openApp(browser(), {
+    main: "tests/browser/pages/book.ts",
+    query: `shape=${encodeURIComponent(JSON.stringify(shape))}${extra}`,
+  });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   await page.locator("[data-wyst-root]").focus();
   return page;
@@ -34,7 +51,9 @@ async function book(shape: Shape, extra = ""): Promise<Page> {
 const texts = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.texts());
 const caret = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.caret());
 const settle = () =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))),
+  );
 async function select(anchor: End, focus?: End): Promise<void> {
   await page.evaluate(([a, f]) => (window as unknown as TestWindow).wystTest.select(a, f), [anchor, focus] as const);
   await settle();
@@ -59,7 +78,10 @@ describe("place titles", () => {
     await select([2, 0]);
     const { height, caretInside } = await page.evaluate(() => {
       const title = document.querySelectorAll<HTMLElement>(".wyst-region-title")[2]!;
-      return { height: title.getBoundingClientRect().height, caretInside: title.contains(document.getSelection()!.anchorNode) };
+      return {
+        height: title.getBoundingClientRect().height,
+        caretInside: title.contains(document.getSelection()!.anchorNode),
+      };
     });
     expect(height).toBeGreaterThan(10);
     expect(caretInside).toBe(true);
@@ -109,7 +131,12 @@ describe("a selection across the paragraphs of a place", () => {
   });
 
   it("from one scene to the next deletes within each scene and merges nothing", async () => {
-    await book([place("chapter", "One", [place("scene", "", paragraphs("Alpha", "Beta")), place("scene", "", paragraphs("Gamma", "Delta"))])]);
+    await book([
+      place("chapter", "One", [
+        place("scene", "", paragraphs("Alpha", "Beta")),
+        place("scene", "", paragraphs("Gamma", "Delta")),
+      ]),
+    ]);
     await select([3, 2], [5, 2]);
     await page.keyboard.press("Backspace");
     await settle();
@@ -152,10 +179,24 @@ describe("compositions as WebKitGTK sends them", () => {
   it.each<[string, Step[], string]>([
     [
       "a dead key: a cancelled composition, then the text committed after it, then its end repeated",
-      [["compositionstart", ""], ["compositionupdate", "^"], ["compositionend", ""], ["beforeinput", "insertFromComposition", "ê"], ["compositionend", "ê"]],
+      [
+        ["compositionstart", ""],
+        ["compositionupdate", "^"],
+        ["compositionend", ""],
+        ["beforeinput", "insertFromComposition", "ê"],
+        ["compositionend", "ê"],
+      ],
       "forêt",
     ],
-    ["an input method's emoji within its composition", [["compositionstart", ""], ["compositionupdate", "😀"], ["compositionend", "😀"]], "for😀t"],
+    [
+      "an input method's emoji within its composition",
+      [
+        ["compositionstart", ""],
+        ["compositionupdate", "😀"],
+        ["compositionend", "😀"],
+      ],
+      "for😀t",
+    ],
     ["an input method's emoji without a composition start", [["compositionend", "😀"]], "for😀t"],
     ["text committed alone", [["beforeinput", "insertFromComposition", "ê"]], "forêt"],
   ])("types %s once", async (_name, steps, expected) => {
@@ -170,7 +211,10 @@ describe("compositions as WebKitGTK sends them", () => {
 });
 
 describe("optional titles", () => {
-  const PROLOGUE: Shape = [place("prologue", "", paragraphs("It began at sea.")), place("chapter", "", paragraphs("Later."))];
+  const PROLOGUE: Shape = [
+    place("prologue", "", paragraphs("It began at sea.")),
+    place("chapter", "", paragraphs("Later.")),
+  ];
   const seamState = () =>
     page.evaluate(() =>
       [...document.querySelectorAll(".wyst-region-seam")].map((seam) => ({
@@ -207,7 +251,11 @@ describe("optional titles", () => {
 });
 
 describe("the caret's line and the sheet's faded bands", () => {
-  const LONG: Shape = [place("chapter", "Long", [place("scene", "", paragraphs(...Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1}`)))])];
+  const LONG: Shape = [
+    place("chapter", "Long", [
+      place("scene", "", paragraphs(...Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1}`))),
+    ]),
+  ];
   /** The caret's distance from the sheet's top and bottom edges; the sheet pads 84 px at the top, 48 at the bottom. */
   const clearance = () =>
     page.evaluate(() => {

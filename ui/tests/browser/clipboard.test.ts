@@ -19,7 +19,12 @@ afterEach(async () => {
   await page?.close();
 });
 
-const place = (regionType: string, title: string, children: Shape): Shape[number] => ["region", title, { regionType }, children];
+const place = (regionType: string, title: string, children: Shape): Shape[number] => [
+  "region",
+  title,
+  { regionType },
+  children,
+];
 const bold = (insert: string) => ({ insert, attributes: { bold: true } });
 const italic = (insert: string) => ({ insert, attributes: { italic: true } });
 
@@ -27,18 +32,30 @@ async function twoBooks(a: Shape, b: Shape): Promise<Page> {
   const context = browser();
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const query = `a=${encodeURIComponent(JSON.stringify(a))}&b=${encodeURIComponent(JSON.stringify(b))}`;
-  page = await openApp(context, { main: "tests/browser/pages/twoBooks.ts", query, prepare: async (opened) => opened.setDefaultNavigationTimeout(PAGE_BUDGET.timeout) });
+  page = await openApp(context, {
+    main: "tests/browser/pages/twoBooks.ts",
+    query,
+    prepare: async (opened) => opened.setDefaultNavigationTimeout(PAGE_BUDGET.timeout),
+  });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   return page;
 }
 
 const settle = () =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 20)))));
-const texts = (book: "a" | "b") => page.evaluate((name) => (window as unknown as TestWindow).wystTest[name].texts(), book);
-const types = (book: "a" | "b") => page.evaluate((name) => (window as unknown as TestWindow).wystTest[name].types(), book);
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 20)))),
+  );
+const texts = (book: "a" | "b") =>
+  page.evaluate((name) => (window as unknown as TestWindow).wystTest[name].texts(), book);
+const types = (book: "a" | "b") =>
+  page.evaluate((name) => (window as unknown as TestWindow).wystTest[name].types(), book);
 async function select(book: "a" | "b", anchor: End, focus?: End): Promise<void> {
   await page.locator(`#book-${book} [data-wyst-root]`).focus();
-  await page.evaluate(([name, a, f]) => (window as unknown as TestWindow).wystTest[name as "a" | "b"].select(a as End, f as End | undefined), [book, anchor, focus] as const);
+  await page.evaluate(
+    ([name, a, f]) =>
+      (window as unknown as TestWindow).wystTest[name as "a" | "b"].select(a as End, f as End | undefined),
+    [book, anchor, focus] as const,
+  );
   await settle();
 }
 
@@ -47,7 +64,11 @@ const runs = (book: "a" | "b") =>
   page.evaluate((name) => {
     const walk = (blocks: any[]): unknown[] =>
       blocks.flatMap((block) => [
-        [block.type, block.regionType ?? block.parent?.regionType ?? null, block.textBehavior?.container.toDelta() ?? null],
+        [
+          block.type,
+          block.regionType ?? block.parent?.regionType ?? null,
+          block.textBehavior?.container.toDelta() ?? null,
+        ],
         ...walk(block.children ?? []),
       ]);
     return walk((window as unknown as TestWindow).books[name as "a" | "b"].children);
@@ -61,17 +82,26 @@ const PARAGRAPHS: Shape = [
 
 describe("copy and paste between books", PAGE_BUDGET, () => {
   it("carries three paragraphs with their marks into a place of another book, leaving its places as they were", async () => {
-    await twoBooks([place("chapter", "Source", [place("scene", "", PARAGRAPHS)])], [place("chapter", "Target", [place("scene", "", [["paragraph", "Before after"]])])]);
+    await twoBooks(
+      [place("chapter", "Source", [place("scene", "", PARAGRAPHS)])],
+      [place("chapter", "Target", [place("scene", "", [["paragraph", "Before after"]])])],
+    );
     // Book A: chapter 0, scene 1, paragraphs 2..4; from "first" to "Third".
     await select("a", [2, 4], [4, 5]);
     await page.keyboard.press("Control+C");
     await select("b", [2, 7]);
     await page.evaluate(() =>
-      document.addEventListener("paste", (event) => Object.assign(window, { __plain: event.clipboardData?.getData("text/plain") }), { capture: true, once: true }),
+      document.addEventListener(
+        "paste",
+        (event) => Object.assign(window, { __plain: event.clipboardData?.getData("text/plain") }),
+        { capture: true, once: true },
+      ),
     );
     await page.keyboard.press("Control+V");
     await settle();
-    expect(await page.evaluate(() => (window as { __plain?: string }).__plain)).toBe("**first** one\n\n*Second* one\n\nThird");
+    expect(await page.evaluate(() => (window as { __plain?: string }).__plain)).toBe(
+      "**first** one\n\n*Second* one\n\nThird",
+    );
     expect(await texts("b")).toEqual(["Target", "", "Before first one", "Second one", "Thirdafter"]);
     expect(await runs("b")).toEqual([
       ["region", "chapter", [{ insert: "Target" }]],
@@ -84,7 +114,13 @@ describe("copy and paste between books", PAGE_BUDGET, () => {
   });
 
   it("cuts over a block the clipboard cannot carry without deleting it, and cuts the rest", async () => {
-    await twoBooks([["paragraph", "Alpha"], ["paragraph", "Omega"]], [["paragraph", ""]]);
+    await twoBooks(
+      [
+        ["paragraph", "Alpha"],
+        ["paragraph", "Omega"],
+      ],
+      [["paragraph", ""]],
+    );
     await page.evaluate(async () => {
       const wyst = (window as unknown as TestWindow).books.a;
       const node = wyst.tree.createNode(undefined, 1);

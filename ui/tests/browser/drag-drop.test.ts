@@ -8,7 +8,10 @@ const browser = useBrowser();
 
 type Shape = [string, string, Record<string, unknown>?][];
 type End = [number, number];
-type TestWindow = Window & { wystTest: { texts(): string[]; types(): string[]; select(a: End, f?: End): void }; wyst: any };
+type TestWindow = Window & {
+  wystTest: { texts(): string[]; types(): string[]; select(a: End, f?: End): void };
+  wyst: any;
+};
 
 // The page's first load in a run can take most of the default budget on a busy machine.
 const PAGE_BUDGET = { timeout: 60_000 };
@@ -23,7 +26,10 @@ async function editor(shape: Shape): Promise<Page> {
   return page;
 }
 
-const settle = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 20)))));
+const settle = () =>
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 20)))),
+  );
 const texts = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.texts());
 const types = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.types());
 async function select(anchor: End, focus: End): Promise<void> {
@@ -35,7 +41,9 @@ async function select(anchor: End, focus: End): Promise<void> {
 function pointAt([block, offset]: End): Promise<{ x: number; y: number }> {
   return page.evaluate(
     ([index, at]) => {
-      const blocks = [...document.querySelectorAll("[data-wyst-root] [data-block-id]")].filter((element) => element.closest("[data-block-type]") === element);
+      const blocks = [...document.querySelectorAll("[data-wyst-root] [data-block-id]")].filter(
+        (element) => element.closest("[data-block-type]") === element,
+      );
       const walker = document.createTreeWalker(blocks[index]!, NodeFilter.SHOW_TEXT);
       let left = at;
       for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -80,20 +88,36 @@ async function dragWithMouse(from: End, to: End, { control = false } = {}): Prom
  * Sends dragover and drop of a transfer holding one file, made in the page, over the point (the
  * browser keeps no drop effect set on a transfer made by a script, so none is read back).
  */
-function dropFile(point: { x: number; y: number }, readonly = false): Promise<{ overPrevented: boolean; target: unknown }> {
+function dropFile(
+  point: { x: number; y: number },
+  readonly = false,
+): Promise<{ overPrevented: boolean; target: unknown }> {
   return page.evaluate(
     async ({ x, y, locked }) => {
       const wyst = (window as unknown as TestWindow).wyst;
       if (locked) wyst.readonly = true;
-      const bytes = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
+      const bytes = Uint8Array.from(
+        atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="),
+        (c) => c.charCodeAt(0),
+      );
       const transfer = new DataTransfer();
       transfer.items.add(new File([bytes], "dropped.png", { type: "image/png" }));
       const root = document.querySelector("[data-wyst-root]")!;
       const target = document.elementFromPoint(x, y) ?? root;
-      const over = new DragEvent("dragover", { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer });
+      const over = new DragEvent("dragover", {
+        bubbles: true,
+        cancelable: true,
+        clientX: x,
+        clientY: y,
+        dataTransfer: transfer,
+      });
       target.dispatchEvent(over);
-      const seen = wyst.dropTarget ? { side: wyst.dropTarget.side, kind: wyst.dropTarget.kind, type: wyst.dropTarget.block.type } : null;
-      target.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }));
+      const seen = wyst.dropTarget
+        ? { side: wyst.dropTarget.side, kind: wyst.dropTarget.kind, type: wyst.dropTarget.block.type }
+        : null;
+      target.dispatchEvent(
+        new DragEvent("drop", { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }),
+      );
       await new Promise((resolve) => setTimeout(resolve, 200));
       return { overPrevented: over.defaultPrevented, target: seen };
     },
@@ -140,8 +164,13 @@ describe("dragging a selected range", PAGE_BUDGET, () => {
   });
 
   it("starts no drag from an image, even with the text around it selected", async () => {
-    const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
-    await editor([["paragraph", "Before"], ["image", "", { ref: dot, alt: "Dot" }], ["paragraph", "After"]]);
+    const dot =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+    await editor([
+      ["paragraph", "Before"],
+      ["image", "", { ref: dot, alt: "Dot" }],
+      ["paragraph", "After"],
+    ]);
     await page.evaluate(() => {
       const starts: boolean[] = [];
       document.addEventListener("dragstart", (event) => starts.push(event.defaultPrevented));
@@ -156,7 +185,9 @@ describe("dragging a selected range", PAGE_BUDGET, () => {
     await page.mouse.move(end.x, end.y, { steps: 6 });
     await page.mouse.up();
     await settle();
-    expect(await page.evaluate(() => (window as unknown as { starts: boolean[] }).starts.every((prevented) => prevented))).toBe(true);
+    expect(
+      await page.evaluate(() => (window as unknown as { starts: boolean[] }).starts.every((prevented) => prevented)),
+    ).toBe(true);
     expect(await texts()).toEqual(["Before", "<image>", "After"]);
   });
 });
@@ -164,7 +195,9 @@ describe("dragging a selected range", PAGE_BUDGET, () => {
 /** The drop indicator's box, rounded, or null when none is shown. */
 const indicator = () =>
   page.evaluate(() => {
-    const shown = [...document.querySelectorAll<HTMLElement>(".wyst-drop-indicator")].filter((element) => !element.hidden);
+    const shown = [...document.querySelectorAll<HTMLElement>(".wyst-drop-indicator")].filter(
+      (element) => !element.hidden,
+    );
     if (shown.length !== 1) return shown.length === 0 ? null : { count: shown.length };
     const box = shown[0]!.getBoundingClientRect();
     return { side: shown[0]!.dataset.side, left: box.left, top: box.top, width: box.width, height: box.height };
@@ -172,7 +205,8 @@ const indicator = () =>
 
 describe("the drop position shown while dragging", PAGE_BUDGET, () => {
   it("is a bar at the text position under the pointer, a line below a block without text, and gone after the drop", async () => {
-    const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+    const dot =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
     await editor([...SENTENCES, ["image", "", { ref: dot, alt: "Dot" }]]);
     await select([0, 0], [0, 16]);
     const over = await pressAndDragOver([0, 3], [1, 5]);
@@ -210,7 +244,10 @@ describe("the drop position shown while dragging", PAGE_BUDGET, () => {
 
 describe("dropping files", PAGE_BUDGET, () => {
   it("puts an image file dropped below the last block (an image) after it, as an image block", async () => {
-    await editor([["paragraph", "Text"], ["image", "", { ref: "https://e.test/none.png", alt: "Old" }]]);
+    await editor([
+      ["paragraph", "Text"],
+      ["image", "", { ref: "https://e.test/none.png", alt: "Old" }],
+    ]);
     const box = (await page.locator("figure.wyst-image").boundingBox())!;
     const dropped = await dropFile({ x: box.x + box.width / 2, y: box.y + box.height - 2 });
     expect(dropped).toMatchObject({ overPrevented: true, target: { side: "after", kind: "files", type: "image" } });

@@ -34,7 +34,9 @@ async function openView(): Promise<void> {
       export_page_svg: (call) => {
         const { id, index } = call.json() as { id: number; index: number };
         asks.push({ id, index });
-        return { json: `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="14"><title>${id}:${index}</title></svg>` };
+        return {
+          json: `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="14"><title>${id}:${index}</title></svg>`,
+        };
       },
     },
   });
@@ -53,12 +55,20 @@ const near = () =>
       .map(({ index }) => index);
   });
 
-const pictures = () => page.locator(".page-tile img").evaluateAll((images) => images.map((image) => decodeURIComponent((image as HTMLImageElement).src).match(/<title>(.*)<\/title>/)?.[1]));
+const pictures = () =>
+  page
+    .locator(".page-tile img")
+    .evaluateAll((images) =>
+      images.map((image) => decodeURIComponent((image as HTMLImageElement).src).match(/<title>(.*)<\/title>/)?.[1]),
+    );
 
 describe("the paged preview", () => {
   it("asks only for the pages near the visible area, and for the others as they scroll near", async () => {
     await openView();
-    await page.locator(".page-tile").nth(PAGES - 1).waitFor({ state: "attached" });
+    await page
+      .locator(".page-tile")
+      .nth(PAGES - 1)
+      .waitFor({ state: "attached" });
     const first = await near();
     expect(first.length).toBeLessThan(PAGES);
     await expect.poll(() => asked(1).sort((a, b) => a - b)).toEqual(first);

@@ -1,23 +1,45 @@
 // A stand-in library back end that keeps books in memory, for the screens' browser tests.
 import type { CommandCall, CommandHandler } from "./harness";
 
-export type FakeBook = { id: string; manifest: Record<string, unknown>; snapshot: Buffer; tooNew?: boolean; missing?: boolean };
+export type FakeBook = {
+  id: string;
+  manifest: Record<string, unknown>;
+  snapshot: Buffer;
+  tooNew?: boolean;
+  missing?: boolean;
+};
 
 export class FakeLibrary {
   readonly books = new Map<string, FakeBook>();
   saves = 0;
 
-  add(book: Partial<FakeBook> & { id: string; title: string; words?: number; updatedAt?: string; lastSentence?: string }): void {
+  add(
+    book: Partial<FakeBook> & { id: string; title: string; words?: number; updatedAt?: string; lastSentence?: string },
+  ): void {
     const { title, words = 0, updatedAt = new Date().toISOString(), lastSentence, ...rest } = book;
     this.books.set(book.id, {
       snapshot: Buffer.alloc(0),
-      manifest: { format: 1, id: book.id, title, words, updatedAt, createdAt: updatedAt, ...(lastSentence ? { lastSentence } : {}) },
+      manifest: {
+        format: 1,
+        id: book.id,
+        title,
+        words,
+        updatedAt,
+        createdAt: updatedAt,
+        ...(lastSentence ? { lastSentence } : {}),
+      },
       ...rest,
     });
   }
 
   entry(book: FakeBook) {
-    return { id: book.id, path: `/library/${book.id}.tansel`, manifest: book.manifest, missing: book.missing ?? false, tooNew: book.tooNew ?? false };
+    return {
+      id: book.id,
+      path: `/library/${book.id}.tansel`,
+      manifest: book.manifest,
+      missing: book.missing ?? false,
+      tooNew: book.tooNew ?? false,
+    };
   }
 
   private manifestOf(body: Buffer): { manifest: Record<string, unknown>; rest: Buffer } {
@@ -62,7 +84,11 @@ export class FakeLibrary {
       book_duplicate: (call) => {
         const { id, title } = call.json() as { id: string; title: string };
         const source = this.books.get(id)!;
-        const copy = { id: `${id}-copy`, snapshot: source.snapshot, manifest: { ...source.manifest, id: `${id}-copy`, title } };
+        const copy = {
+          id: `${id}-copy`,
+          snapshot: source.snapshot,
+          manifest: { ...source.manifest, id: `${id}-copy`, title },
+        };
         this.books.set(copy.id, copy);
         return json(this.entry(copy));
       },

@@ -119,7 +119,10 @@ export const mounted = (page: Page, timeout = 10_000) =>
 
 /** The engine's own test page on a document of the given shape, with its editor focused. */
 export async function openWystPage(context: BrowserContext, shape: unknown): Promise<Page> {
-  const page = await openApp(context, { main: "tests/browser/pages/wyst.ts", query: `shape=${encodeURIComponent(JSON.stringify(shape))}` });
+  const page = await openApp(context, {
+    main: "tests/browser/pages/wyst.ts",
+    query: `shape=${encodeURIComponent(JSON.stringify(shape))}`,
+  });
   await page.waitForFunction(() => (window as { wystReady?: boolean }).wystReady === true);
   await page.locator("[data-wyst-root]").focus();
   return page;

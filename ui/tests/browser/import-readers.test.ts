@@ -55,13 +55,22 @@ const MANUSCRIPT: [string, Partial<ReadParagraph>][] = [
   [
     "It was",
     {
-      runs: [{ text: "It was " }, { text: "night", italic: true }, { text: " and " }, { text: "cold", bold: true }, { text: "." }],
+      runs: [
+        { text: "It was " },
+        { text: "night", italic: true },
+        { text: " and " },
+        { text: "cold", bold: true },
+        { text: "." },
+      ],
       sizeRatio: 1,
     },
   ],
   ["Before the break", { runs: [{ text: "Before the break" }] }],
   ["after the break", { pageBreakBefore: true }],
-  ["A sentence", { runs: [{ text: "A sentence with a note" }, { text: "", note: "The note's text." }, { text: " in the middle." }] }],
+  [
+    "A sentence",
+    { runs: [{ text: "A sentence with a note" }, { text: "", note: "The note's text." }, { text: " in the middle." }] },
+  ],
   ["First", { listText: "1.", styleName: "List Number" }],
   ["Second", { listText: "2." }],
   ["Third", { listText: "3." }],
@@ -92,13 +101,22 @@ describe.each([
 
   it("leaves out the table of contents, deleted words, hidden text and comments, and keeps the meta", () => {
     const all = texts(manuscript).join("|");
-    for (const absent of ["Chapter 1\t1", "Part One\t", "gone", "hidden", "Too long?", "7"]) expect(all).not.toContain(absent);
+    for (const absent of ["Chapter 1\t1", "Part One\t", "gone", "hidden", "Too long?", "7"])
+      expect(all).not.toContain(absent);
     expect(manuscript.meta).toEqual({ title: "Le Phare", creator: "Anne Martin" });
-    expect(manuscript.counts).toMatchObject({ footnotes: 1, comments: 1, trackedChanges: true, tables: 1, tocRemoved: true });
+    expect(manuscript.counts).toMatchObject({
+      footnotes: 1,
+      comments: 1,
+      trackedChanges: true,
+      tables: 1,
+      tocRemoved: true,
+    });
   });
 
   it("makes the small picture's paragraph an ornament and not the large one's", () => {
-    const pictures = manuscript.paragraphs.filter((paragraph) => paragraph.runs.length === 0 && paragraph.heading === undefined);
+    const pictures = manuscript.paragraphs.filter(
+      (paragraph) => paragraph.runs.length === 0 && paragraph.heading === undefined,
+    );
     expect(pictures[0]).toMatchObject({ ornament: true });
     expect(pictures[1]?.ornament).toBeUndefined();
   });
@@ -128,12 +146,14 @@ describe("the DOCX reader on python-docx's writing", () => {
   });
 });
 
-const p = (content: string, properties = "") => `<w:p>${properties ? `<w:pPr>${properties}</w:pPr>` : ""}${content}</w:p>`;
+const p = (content: string, properties = "") =>
+  `<w:p>${properties ? `<w:pPr>${properties}</w:pPr>` : ""}${content}</w:p>`;
 const r = (text: string, properties = "") =>
   `<w:r>${properties ? `<w:rPr>${properties}</w:rPr>` : ""}<w:t xml:space="preserve">${text}</w:t></w:r>`;
 const style = (id: string, name: string, inner = "", attributes = "") =>
   `<w:style w:type="paragraph" w:styleId="${id}"${attributes}><w:name w:val="${name}"/>${inner}</w:style>`;
-const characterStyle = (id: string, inner: string) => `<w:style w:type="character" w:styleId="${id}"><w:name w:val="${id}"/>${inner}</w:style>`;
+const characterStyle = (id: string, inner: string) =>
+  `<w:style w:type="character" w:styleId="${id}"><w:name w:val="${id}"/>${inner}</w:style>`;
 const NORMAL = style("Normal", "Normal", "", ' w:default="1"');
 
 describe("the DOCX reader", () => {
@@ -141,16 +161,26 @@ describe("the DOCX reader", () => {
     [
       "a heading style without an outline level, an alias and an own level 9",
       {
-        styles: NORMAL + style("H2", "heading 2", '<w:basedOn w:val="Normal"/>') + style("Big", "Titre", '<w:aliases w:val="Chapitre, Heading 1"/>'),
-        body: p(r("Two"), '<w:pStyle w:val="H2"/>') + p(r("One"), '<w:pStyle w:val="Big"/>') + p(r("None"), '<w:pStyle w:val="H2"/><w:outlineLvl w:val="9"/>') + p(r("Body")),
+        styles:
+          NORMAL +
+          style("H2", "heading 2", '<w:basedOn w:val="Normal"/>') +
+          style("Big", "Titre", '<w:aliases w:val="Chapitre, Heading 1"/>'),
+        body:
+          p(r("Two"), '<w:pStyle w:val="H2"/>') +
+          p(r("One"), '<w:pStyle w:val="Big"/>') +
+          p(r("None"), '<w:pStyle w:val="H2"/><w:outlineLvl w:val="9"/>') +
+          p(r("Body")),
       },
       [{ heading: 2, styleName: "heading 2" }, { heading: 1, styleName: "Titre" }, { styleName: "heading 2" }, {}],
     ],
     [
       "toggles flipped by the paragraph style and again by the character style, and a run's own off",
       {
-        styles: NORMAL + style("Loud", "Loud", "<w:rPr><w:b/></w:rPr>") + characterStyle("Strong", "<w:rPr><w:b/></w:rPr>"),
-        body: p(r("twice", '<w:rStyle w:val="Strong"/>') + r(" once"), '<w:pStyle w:val="Loud"/>') + p(r("own off", '<w:b w:val="0"/>'), '<w:pStyle w:val="Loud"/>'),
+        styles:
+          NORMAL + style("Loud", "Loud", "<w:rPr><w:b/></w:rPr>") + characterStyle("Strong", "<w:rPr><w:b/></w:rPr>"),
+        body:
+          p(r("twice", '<w:rStyle w:val="Strong"/>') + r(" once"), '<w:pStyle w:val="Loud"/>') +
+          p(r("own off", '<w:b w:val="0"/>'), '<w:pStyle w:val="Loud"/>'),
       },
       [{ runs: [{ text: "twice" }, { text: " once", bold: true }] }, { runs: [{ text: "own off" }] }],
     ],
@@ -162,21 +192,34 @@ describe("the DOCX reader", () => {
           p(r("SHOUT", "<w:caps/>") + r(" ") + r("ed", '<w:caps/><w:u w:val="none"/>')) +
           p(r("seen") + r(" unseen", "<w:vanish/>")),
       },
-      [{ runs: [{ text: "cs plain", bold: true }] }, { runs: [{ text: "SHOUT ed" }], caps: true }, { runs: [{ text: "seen" }] }],
+      [
+        { runs: [{ text: "cs plain", bold: true }] },
+        { runs: [{ text: "SHOUT ed" }], caps: true },
+        { runs: [{ text: "seen" }] },
+      ],
     ],
     [
       "body text of 12 pt with titles of 18 pt, and runs that differ only in size merged",
       {
-        styles: NORMAL + '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>',
-        body: p(r("Title", '<w:sz w:val="36"/>')) + p(r("Body text ") + r("goes on", '<w:sz w:val="20"/>') + r(" and on.")),
+        styles:
+          NORMAL + '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>',
+        body:
+          p(r("Title", '<w:sz w:val="36"/>')) + p(r("Body text ") + r("goes on", '<w:sz w:val="20"/>') + r(" and on.")),
       },
-      [{ runs: [{ text: "Title" }], sizeRatio: 1.5 }, { runs: [{ text: "Body text goes on and on." }], sizeRatio: 1 }],
+      [
+        { runs: [{ text: "Title" }], sizeRatio: 1.5 },
+        { runs: [{ text: "Body text goes on and on." }], sizeRatio: 1 },
+      ],
     ],
     [
       "alignment from the paragraph and its style",
       {
         styles: NORMAL + style("Centred", "Centred", '<w:pPr><w:jc w:val="center"/></w:pPr>'),
-        body: p(r("a"), '<w:pStyle w:val="Centred"/>') + p(r("b"), '<w:jc w:val="both"/>') + p(r("c"), '<w:jc w:val="end"/>') + p(r("d"), '<w:jc w:val="odd"/>'),
+        body:
+          p(r("a"), '<w:pStyle w:val="Centred"/>') +
+          p(r("b"), '<w:jc w:val="both"/>') +
+          p(r("c"), '<w:jc w:val="end"/>') +
+          p(r("d"), '<w:jc w:val="odd"/>'),
       },
       [{ align: "center" }, { align: "justify" }, { align: "right" }, { align: "left" }],
     ],
@@ -184,13 +227,28 @@ describe("the DOCX reader", () => {
       "page breaks: at a paragraph's start, in an empty paragraph, and a page break before from the style",
       {
         styles: NORMAL + style("NewPage", "New page", "<w:pPr><w:pageBreakBefore/></w:pPr>"),
-        body: p(r("one")) + p('<w:r><w:br w:type="page"/></w:r>' + r("two")) + p('<w:r><w:br w:type="page"/></w:r>') + p(r("three")) + p(r("four"), '<w:pStyle w:val="NewPage"/>'),
+        body:
+          p(r("one")) +
+          p('<w:r><w:br w:type="page"/></w:r>' + r("two")) +
+          p('<w:r><w:br w:type="page"/></w:r>') +
+          p(r("three")) +
+          p(r("four"), '<w:pStyle w:val="NewPage"/>'),
       },
-      [{ runs: [{ text: "one" }] }, { runs: [{ text: "two" }], pageBreakBefore: true }, { runs: [] }, { runs: [{ text: "three" }], pageBreakBefore: true }, { pageBreakBefore: true }],
+      [
+        { runs: [{ text: "one" }] },
+        { runs: [{ text: "two" }], pageBreakBefore: true },
+        { runs: [] },
+        { runs: [{ text: "three" }], pageBreakBefore: true },
+        { pageBreakBefore: true },
+      ],
     ],
     [
       "a line break, a column break, tabs, a no-break hyphen and soft hyphens",
-      { body: p('<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:tab/><w:t>c</w:t><w:noBreakHyphen/><w:t>d\u00ade</w:t><w:br w:type="column"/><w:t>f</w:t></w:r>') },
+      {
+        body: p(
+          '<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:tab/><w:t>c</w:t><w:noBreakHyphen/><w:t>d\u00ade</w:t><w:br w:type="column"/><w:t>f</w:t></w:r>',
+        ),
+      },
       [{ runs: [{ text: "a\nb\tc-de" }] }, { runs: [{ text: "f" }], pageBreakBefore: true }],
     ],
     [
@@ -203,7 +261,12 @@ describe("the DOCX reader", () => {
           p(r("fourth")) +
           '<w:sectPr><w:type w:val="continuous"/></w:sectPr>',
       },
-      [{ runs: [{ text: "first" }] }, { runs: [{ text: "second" }], pageBreakBefore: true }, { runs: [{ text: "third" }] }, { runs: [{ text: "fourth" }] }],
+      [
+        { runs: [{ text: "first" }] },
+        { runs: [{ text: "second" }], pageBreakBefore: true },
+        { runs: [{ text: "third" }] },
+        { runs: [{ text: "fourth" }] },
+      ],
     ],
   ])("reads %s", async (_case, given, expected) => {
     const paragraphs = (await read("docx", docxParts(given))).paragraphs;
@@ -211,17 +274,24 @@ describe("the DOCX reader", () => {
     paragraphs.forEach((paragraph, index) => expect(paragraph).toMatchObject(expected[index]!));
     const keys = ["heading", "pageBreakBefore", "caps"] as const;
     paragraphs.forEach((paragraph, index) => {
-      for (const key of keys) if (!(key in expected[index]!)) expect(paragraph[key], `${key} of ${index}`).toBeUndefined();
+      for (const key of keys)
+        if (!(key in expected[index]!)) expect(paragraph[key], `${key} of ${index}`).toBeUndefined();
     });
   });
 
-  const levels = (levels: string) => `<w:abstractNum w:abstractNumId="0">${levels}</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>`;
+  const levels = (levels: string) =>
+    `<w:abstractNum w:abstractNumId="0">${levels}</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>`;
   const level = (index: number, format: string, text: string, extra = "") =>
     `<w:lvl w:ilvl="${index}"><w:start w:val="1"/><w:numFmt w:val="${format}"/><w:lvlText w:val="${text}"/>${extra}</w:lvl>`;
-  const item = (text: string, ilvl = 0, numId = "1") => p(r(text), `<w:numPr><w:ilvl w:val="${ilvl}"/><w:numId w:val="${numId}"/></w:numPr>`);
+  const item = (text: string, ilvl = 0, numId = "1") =>
+    p(r(text), `<w:numPr><w:ilvl w:val="${ilvl}"/><w:numId w:val="${numId}"/></w:numPr>`);
 
   it.each<[string, DocxCase, (string | undefined)[]]>([
-    ["a decimal list", { numbering: levels(level(0, "decimal", "%1.")), body: item("a") + item("b") + item("c") }, ["1.", "2.", "3."]],
+    [
+      "a decimal list",
+      { numbering: levels(level(0, "decimal", "%1.")), body: item("a") + item("b") + item("c") },
+      ["1.", "2.", "3."],
+    ],
     [
       "chapters in Roman numerals",
       { numbering: levels(level(0, "upperRoman", "Chapter %1")), body: item("a") + item("b") + item("c") + item("d") },
@@ -271,7 +341,8 @@ describe("the DOCX reader", () => {
   });
 
   it("gives a bullet other than a dash the flag bullet and no label", async () => {
-    const paragraphs = (await read("docx", docxParts({ numbering: levels(level(0, "bullet", "•")), body: item("a") }))).paragraphs;
+    const paragraphs = (await read("docx", docxParts({ numbering: levels(level(0, "bullet", "•")), body: item("a") })))
+      .paragraphs;
     expect(paragraphs[0]).toMatchObject({ flags: ["bullet"] });
     expect(paragraphs[0]?.listText).toBeUndefined();
   });
@@ -288,10 +359,16 @@ describe("the DOCX reader", () => {
           '<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Table of Contents"/></w:docPartObj></w:sdtPr><w:sdtContent>' +
           p(r("In a contents control")) +
           "</w:sdtContent></w:sdt>" +
-          p(`<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>TOC \\o</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>${r("Entry one")}`) +
+          p(
+            `<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>TOC \\o</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>${r("Entry one")}`,
+          ) +
           p(`${r("Entry two")}<w:r><w:fldChar w:fldCharType="end"/></w:r>`) +
-          p(`${r("Dated ")}${field("DATE \\@ yyyy", "2026")}${r(", on page ")}<w:fldSimple w:instr=" PAGE ">${r("4")}</w:fldSimple>${r(", see ")}${field("REF x \\h", "the map")}`) +
-          '<w:sdt><w:sdtContent>' + p(r("In a plain control")) + "</w:sdtContent></w:sdt>",
+          p(
+            `${r("Dated ")}${field("DATE \\@ yyyy", "2026")}${r(", on page ")}<w:fldSimple w:instr=" PAGE ">${r("4")}</w:fldSimple>${r(", see ")}${field("REF x \\h", "the map")}`,
+          ) +
+          "<w:sdt><w:sdtContent>" +
+          p(r("In a plain control")) +
+          "</w:sdtContent></w:sdt>",
       }),
     );
     expect(texts(read_)).toEqual(["Dated , on page , see the map", "In a plain control"]);
@@ -307,7 +384,12 @@ describe("the DOCX reader", () => {
         footnotes: note("footnote", "0", "", "separator") + note("footnote", "1", " Foot   note "),
         endnotes: note("endnote", "0", "", "continuationSeparator") + note("endnote", "1", "End note"),
         comments: '<w:comment w:id="0"><w:p/></w:comment><w:comment w:id="1"><w:p/></w:comment>',
-        body: p(r("Said") + '<w:r><w:footnoteReference w:id="1"/></w:r>' + r(" and") + '<w:r><w:endnoteReference w:id="1"/><w:endnoteReference w:id="8"/></w:r>'),
+        body: p(
+          r("Said") +
+            '<w:r><w:footnoteReference w:id="1"/></w:r>' +
+            r(" and") +
+            '<w:r><w:endnoteReference w:id="1"/><w:endnoteReference w:id="8"/></w:r>',
+        ),
       }),
     );
     expect(read_.paragraphs[0]?.runs).toEqual([
@@ -325,8 +407,12 @@ describe("the DOCX reader", () => {
       docxParts({
         body:
           p(r("Half a "), '<w:rPr><w:del w:id="1" w:author="a"/></w:rPr>') +
-          p(`${r("sentence")}<w:del w:id="2"><w:r><w:delText> struck</w:delText></w:r></w:del><w:moveTo w:id="3">${r(" moved")}</w:moveTo><w:moveFrom w:id="4">${r(" old place")}</w:moveFrom>`) +
-          "<w:del>" + p(r("Deleted block")) + "</w:del>" +
+          p(
+            `${r("sentence")}<w:del w:id="2"><w:r><w:delText> struck</w:delText></w:r></w:del><w:moveTo w:id="3">${r(" moved")}</w:moveTo><w:moveFrom w:id="4">${r(" old place")}</w:moveFrom>`,
+          ) +
+          "<w:del>" +
+          p(r("Deleted block")) +
+          "</w:del>" +
           p(r("Clean")),
       }),
     );
@@ -338,7 +424,8 @@ describe("the DOCX reader", () => {
   });
 
   it("weighs pictures by their extent, takes formulas and symbols, and follows the chosen branch", async () => {
-    const drawing = (cx: number) => `<w:r><w:drawing><wp:inline xmlns:wp="urn:wp"><wp:extent cx="${cx}" cy="10"/></wp:inline></w:drawing></w:r>`;
+    const drawing = (cx: number) =>
+      `<w:r><w:drawing><wp:inline xmlns:wp="urn:wp"><wp:extent cx="${cx}" cy="10"/></wp:inline></w:drawing></w:r>`;
     const read_ = await read(
       "docx",
       docxParts({
@@ -346,10 +433,14 @@ describe("the DOCX reader", () => {
           p(drawing(1_440_000)) +
           p(drawing(1_440_001)) +
           p('<w:r><w:pict><v:shape xmlns:v="urn:v"/></w:pict></w:r>') +
-          p(`${r("x = ")}<m:oMathPara><m:oMath><m:r><m:t>a</m:t></m:r><m:r><m:t>+b</m:t></m:r></m:oMath></m:oMathPara>`) +
+          p(
+            `${r("x = ")}<m:oMathPara><m:oMath><m:r><m:t>a</m:t></m:r><m:r><m:t>+b</m:t></m:r></m:oMath></m:oMathPara>`,
+          ) +
           p('<w:r><w:sym w:char="2605"/></w:r>') +
           p(`${r("Star ")}<w:r><w:sym w:char="f0b7"/></w:r>`) +
-          p(`<mc:AlternateContent><mc:Choice Requires="w14">${r("chosen")}</mc:Choice><mc:Fallback>${r("fallback")}</mc:Fallback></mc:AlternateContent>`),
+          p(
+            `<mc:AlternateContent><mc:Choice Requires="w14">${r("chosen")}</mc:Choice><mc:Fallback>${r("fallback")}</mc:Fallback></mc:AlternateContent>`,
+          ),
       }),
     );
     expect(read_.paragraphs).toEqual([
@@ -365,7 +456,12 @@ describe("the DOCX reader", () => {
 
   it("gives an empty bottom-bordered paragraph as an ornament", async () => {
     const border = '<w:pBdr><w:bottom w:val="single" w:sz="6"/></w:pBdr>';
-    const paragraphs = (await read("docx", docxParts({ body: p("", border) + p(r("Text"), border) + p("", '<w:pBdr><w:bottom w:val="nil"/></w:pBdr>') }))).paragraphs;
+    const paragraphs = (
+      await read(
+        "docx",
+        docxParts({ body: p("", border) + p(r("Text"), border) + p("", '<w:pBdr><w:bottom w:val="nil"/></w:pBdr>') }),
+      )
+    ).paragraphs;
     expect(paragraphs.map((paragraph) => paragraph.ornament)).toEqual([true, undefined, undefined]);
   });
 
@@ -385,9 +481,21 @@ describe("the DOCX reader", () => {
       })(),
       'Not a .docx: the main document part "word/document.xml" is missing',
     ],
-    ["the Strict form", docxParts({ body: p(r("x")), namespace: "http://purl.oclc.org/ooxml/wordprocessingml/main" }), 'Not a .docx: "word/document.xml" has no body'],
-    ["a broken main part", { ...docxParts({ body: "" }), "word/document.xml": "<w:document" }, 'The part "word/document.xml" is not valid XML: '],
-    ["broken styles", { ...docxParts({ body: "", styles: "" }), "word/styles.xml": "<a><b></a>" }, 'The part "styles" is not valid XML: '],
+    [
+      "the Strict form",
+      docxParts({ body: p(r("x")), namespace: "http://purl.oclc.org/ooxml/wordprocessingml/main" }),
+      'Not a .docx: "word/document.xml" has no body',
+    ],
+    [
+      "a broken main part",
+      { ...docxParts({ body: "" }), "word/document.xml": "<w:document" },
+      'The part "word/document.xml" is not valid XML: ',
+    ],
+    [
+      "broken styles",
+      { ...docxParts({ body: "", styles: "" }), "word/styles.xml": "<a><b></a>" },
+      'The part "styles" is not valid XML: ',
+    ],
   ])("refuses %s", async (_case, parts, error) => {
     const message = await failure("docx", parts);
     expect(message?.startsWith(error), message).toBe(true);
@@ -395,7 +503,8 @@ describe("the DOCX reader", () => {
   });
 });
 
-const para = (content: string, styleName?: string) => `<text:p${styleName ? ` text:style-name="${styleName}"` : ""}>${content}</text:p>`;
+const para = (content: string, styleName?: string) =>
+  `<text:p${styleName ? ` text:style-name="${styleName}"` : ""}>${content}</text:p>`;
 const odtStyle = (name: string, inner = "", attributes = "", family = "paragraph") =>
   `<style:style style:name="${name}" style:family="${family}"${attributes}>${inner}</style:style>`;
 const textProps = (attributes: string) => `<style:text-properties ${attributes}/>`;
@@ -409,15 +518,21 @@ describe("the ODT reader", () => {
         styles: odtStyle("Heading_20_3", "", ' style:default-outline-level="3"'),
         body:
           '<text:h text:outline-level="2">Two</text:h><text:h text:outline-level="12">Twelve</text:h><text:h>Bare</text:h>' +
-          para("Styled", "Heading_20_3") + para("Plain"),
+          para("Styled", "Heading_20_3") +
+          para("Plain"),
       },
       [{ heading: 2 }, { heading: 9 }, { heading: 1 }, { heading: 3, styleName: "Heading 3" }, {}],
     ],
     [
       "style names: decoded names, Standard and the automatic styles based on it, a display name",
       {
-        styles: odtStyle("Standard") + odtStyle("Heading_20_1") + odtStyle("Text_20_body", "", ' style:display-name="Text body" style:parent-style-name="Standard"'),
-        automatic: odtStyle("P1", "", ' style:parent-style-name="Standard"') + odtStyle("P2", paragraphProps('fo:text-align="center"'), ' style:parent-style-name="Text_20_body"'),
+        styles:
+          odtStyle("Standard") +
+          odtStyle("Heading_20_1") +
+          odtStyle("Text_20_body", "", ' style:display-name="Text body" style:parent-style-name="Standard"'),
+        automatic:
+          odtStyle("P1", "", ' style:parent-style-name="Standard"') +
+          odtStyle("P2", paragraphProps('fo:text-align="center"'), ' style:parent-style-name="Text_20_body"'),
         body: para("a", "Heading_20_1") + para("b", "Standard") + para("c", "P1") + para("d", "P2"),
       },
       [{ styleName: "Heading 1" }, {}, {}, { styleName: "Text body", align: "center" }],
@@ -425,9 +540,15 @@ describe("the ODT reader", () => {
     [
       "a span of 150 % in a paragraph of 12 pt",
       {
-        styles: '<style:default-style style:family="paragraph">' + textProps('fo:font-size="12pt"') + "</style:default-style>",
+        styles:
+          '<style:default-style style:family="paragraph">' +
+          textProps('fo:font-size="12pt"') +
+          "</style:default-style>",
         automatic: odtStyle("T1", textProps('fo:font-size="150%" fo:font-weight="bold"'), "", "text"),
-        body: para('<text:span text:style-name="T1">Chapter one</text:span> ends') + para("Body text of the chapter, long enough to weigh.") + para("More body text."),
+        body:
+          para('<text:span text:style-name="T1">Chapter one</text:span> ends') +
+          para("Body text of the chapter, long enough to weigh.") +
+          para("More body text."),
       },
       [
         { runs: [{ text: "Chapter one", bold: true }, { text: " ends" }], sizeRatio: 1.5 },
@@ -438,15 +559,27 @@ describe("the ODT reader", () => {
     [
       "white space: runs collapsed, text:s counted, the leading space dropped, tabs and line breaks",
       {
-        body: para("  Two   words<text:s text:c=\"3\"/>then<text:tab/>tab<text:line-break/>line") + para('So\u00adft <text:span> spaced</text:span>'),
+        body:
+          para('  Two   words<text:s text:c="3"/>then<text:tab/>tab<text:line-break/>line') +
+          para("So\u00adft <text:span> spaced</text:span>"),
       },
       [{ runs: [{ text: "Two words   then\ttab\nline" }] }, { runs: [{ text: "Soft spaced" }] }],
     ],
     [
       "page breaks: a master page, except before the first text; break before and after",
       {
-        styles: odtStyle("Chapter", "", ' style:master-page-name="Standard"') + odtStyle("Ends", paragraphProps('fo:break-after="page"')) + odtStyle("Starts", paragraphProps('fo:break-before="page"')),
-        body: para("", "Chapter") + para("First", "Chapter") + para("Second", "Chapter") + para("Closing", "Ends") + para("") + para("Next") + para("Own", "Starts"),
+        styles:
+          odtStyle("Chapter", "", ' style:master-page-name="Standard"') +
+          odtStyle("Ends", paragraphProps('fo:break-after="page"')) +
+          odtStyle("Starts", paragraphProps('fo:break-before="page"')),
+        body:
+          para("", "Chapter") +
+          para("First", "Chapter") +
+          para("Second", "Chapter") +
+          para("Closing", "Ends") +
+          para("") +
+          para("Next") +
+          para("Own", "Starts"),
       },
       [
         { styleName: "Chapter" },
@@ -468,11 +601,21 @@ describe("the ODT reader", () => {
           odtStyle("C", textProps('fo:text-transform="uppercase"'), "", "text") +
           odtStyle("H", textProps('text:display="none"'), "", "text"),
         body:
-          para('<text:span text:style-name="I">a</text:span><text:span text:style-name="B">b<text:span text:style-name="N">c</text:span></text:span>') +
-          para('<text:span text:style-name="C">loud</text:span> <text:span text:style-name="C">words</text:span><text:span text:style-name="H"> gone</text:span>'),
+          para(
+            '<text:span text:style-name="I">a</text:span><text:span text:style-name="B">b<text:span text:style-name="N">c</text:span></text:span>',
+          ) +
+          para(
+            '<text:span text:style-name="C">loud</text:span> <text:span text:style-name="C">words</text:span><text:span text:style-name="H"> gone</text:span>',
+          ),
       },
       [
-        { runs: [{ text: "a", italic: true }, { text: "b", italic: true, bold: true }, { text: "c", italic: true, underline: true }] },
+        {
+          runs: [
+            { text: "a", italic: true },
+            { text: "b", italic: true, bold: true },
+            { text: "c", italic: true, underline: true },
+          ],
+        },
         { runs: [{ text: "loud words" }], caps: true },
       ],
     ],
@@ -487,9 +630,12 @@ describe("the ODT reader", () => {
     });
   });
 
-  const listStyle = (name: string, levels: string) => `<text:list-style style:name="${name}">${levels}</text:list-style>`;
-  const bulletLevel = (level: number, char: string) => `<text:list-level-style-bullet text:level="${level}" text:bullet-char="${char}"/>`;
-  const numberLevel = (level: number, attributes: string) => `<text:list-level-style-number text:level="${level}" ${attributes}/>`;
+  const listStyle = (name: string, levels: string) =>
+    `<text:list-style style:name="${name}">${levels}</text:list-style>`;
+  const bulletLevel = (level: number, char: string) =>
+    `<text:list-level-style-bullet text:level="${level}" text:bullet-char="${char}"/>`;
+  const numberLevel = (level: number, attributes: string) =>
+    `<text:list-level-style-number text:level="${level}" ${attributes}/>`;
   const list = (styleName: string | undefined, items: string[], attributes = "") =>
     `<text:list${styleName ? ` text:style-name="${styleName}"` : ""}${attributes}>${items.map((item) => `<text:list-item>${item}</text:list-item>`).join("")}</text:list>`;
 
@@ -497,20 +643,30 @@ describe("the ODT reader", () => {
     [
       "chapters numbered with a prefix and a suffix",
       {
-        styles: listStyle("L1", numberLevel(1, 'style:num-format="1" style:num-prefix="Chapter " style:num-suffix="."')),
+        styles: listStyle(
+          "L1",
+          numberLevel(1, 'style:num-format="1" style:num-prefix="Chapter " style:num-suffix="."'),
+        ),
         body: list("L1", [para("Opening"), para("Second") + para("its second paragraph")]),
       },
       ["Chapter 1.", "Chapter 2.", undefined],
     ],
     [
       "dash bullets and round bullets",
-      { styles: listStyle("D", bulletLevel(1, "–")) + listStyle("R", bulletLevel(1, "•")), body: list("D", [para("dash")]) + list("R", [para("round")]) },
+      {
+        styles: listStyle("D", bulletLevel(1, "–")) + listStyle("R", bulletLevel(1, "•")),
+        body: list("D", [para("dash")]) + list("R", [para("round")]),
+      },
       ["–", undefined],
     ],
     [
       "nested levels shown together, a restart by a new list and a continued list",
       {
-        styles: listStyle("N", numberLevel(1, 'style:num-format="I" style:num-suffix="."') + numberLevel(2, 'style:num-format="a" text:display-levels="2" style:num-suffix=")"')),
+        styles: listStyle(
+          "N",
+          numberLevel(1, 'style:num-format="I" style:num-suffix="."') +
+            numberLevel(2, 'style:num-format="a" text:display-levels="2" style:num-suffix=")"'),
+        ),
         body:
           list("N", [para("one") + list(undefined, [para("one a"), para("one b")]), para("two")]) +
           list("N", [para("restarted")]) +
@@ -539,7 +695,9 @@ describe("the ODT reader", () => {
   });
 
   it("flags a round bullet", async () => {
-    const paragraphs = (await read("odt", odtParts({ styles: listStyle("R", bulletLevel(1, "•")), body: list("R", [para("round")]) }))).paragraphs;
+    const paragraphs = (
+      await read("odt", odtParts({ styles: listStyle("R", bulletLevel(1, "•")), body: list("R", [para("round")]) }))
+    ).paragraphs;
     expect(paragraphs[0]).toMatchObject({ flags: ["bullet"] });
   });
 
@@ -551,13 +709,15 @@ describe("the ODT reader", () => {
         body:
           '<text:tracked-changes><text:changed-region text:id="ct1"><text:deletion><text:p>struck words</text:p></text:deletion></text:changed-region>' +
           '<text:changed-region xml:id="ct2"><text:deletion/></text:changed-region><text:changed-region text:id="ct3"><text:insertion/></text:changed-region></text:tracked-changes>' +
-          '<text:table-of-content><text:index-body><text:p>Chapter 1 .... 3</text:p></text:index-body></text:table-of-content>' +
+          "<text:table-of-content><text:index-body><text:p>Chapter 1 .... 3</text:p></text:index-body></text:table-of-content>" +
           para("In a contents style", "Contents_20_1") +
           para(
             'Said<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>A  note<text:tab/>here.</text:p><text:p/><text:p>More.</text:p></text:note-body></text:note> aloud' +
-              '<office:annotation><dc:creator>Ed</dc:creator><text:p>Cut this?</text:p></office:annotation>.',
+              "<office:annotation><dc:creator>Ed</dc:creator><text:p>Cut this?</text:p></office:annotation>.",
           ) +
-          para('Kept<text:change text:change-id="ct1"/> and <text:change-start text:change-id="ct3"/>added<text:change-end text:change-id="ct3"/>') +
+          para(
+            'Kept<text:change text:change-id="ct1"/> and <text:change-start text:change-id="ct3"/>added<text:change-end text:change-id="ct3"/>',
+          ) +
           para('Half <text:change-start text:change-id="ct2"/>') +
           para('<text:change-end text:change-id="ct2"/>whole') +
           para("After"),
@@ -570,12 +730,20 @@ describe("the ODT reader", () => {
       [[{ text: "Half whole" }], ["trackedChanges"]],
       [[{ text: "After" }], undefined],
     ]);
-    expect(read_.counts).toEqual({ footnotes: 1, comments: 1, trackedChanges: true, textBoxes: 0, tables: 0, tocRemoved: true });
+    expect(read_.counts).toEqual({
+      footnotes: 1,
+      comments: 1,
+      trackedChanges: true,
+      textBoxes: 0,
+      tables: 0,
+      tocRemoved: true,
+    });
     expect(read_.meta).toEqual({ title: "Le Phare", creator: "Anne Martin" });
   });
 
   it("weighs pictures by their width, takes tables and text boxes after their paragraph", async () => {
-    const picture = (width: string) => `<draw:frame svg:width="${width}"><draw:image xlink:href="Pictures/a.png"/></draw:frame>`;
+    const picture = (width: string) =>
+      `<draw:frame svg:width="${width}"><draw:image xlink:href="Pictures/a.png"/></draw:frame>`;
     const read_ = await read(
       "odt",
       odtParts({
@@ -603,17 +771,37 @@ describe("the ODT reader", () => {
   });
 
   it.each<[string, string, ManuscriptRead["meta"]]>([
-    ["the first creator without an initial one", "<dc:creator> Ed </dc:creator><dc:creator>Other</dc:creator>", { creator: "Ed" }],
+    [
+      "the first creator without an initial one",
+      "<dc:creator> Ed </dc:creator><dc:creator>Other</dc:creator>",
+      { creator: "Ed" },
+    ],
     ["a blank title and creator as none", "<dc:title>  </dc:title><meta:initial-creator> </meta:initial-creator>", {}],
   ])("takes %s from the meta", async (_case, meta, expected) => {
     expect((await read("odt", odtParts({ body: para("x"), meta }))).meta).toEqual(expected);
   });
 
   it.each<[string, Parts, string]>([
-    ["a spreadsheet", odtParts({ body: "", mimetype: "application/vnd.oasis.opendocument.spreadsheet\n" }), "Not an .odt text document (application/vnd.oasis.opendocument.spreadsheet)"],
-    ["a package without content.xml", { mimetype: "application/vnd.oasis.opendocument.text" }, "Not an .odt: content.xml is missing"],
-    ["content without a text body", { "content.xml": '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"/>' }, "Not an .odt: content.xml has no text body"],
-    ["broken styles", { ...odtParts({ body: "" }), "styles.xml": "<office:document-styles>" }, 'The part "styles.xml" is not valid XML: '],
+    [
+      "a spreadsheet",
+      odtParts({ body: "", mimetype: "application/vnd.oasis.opendocument.spreadsheet\n" }),
+      "Not an .odt text document (application/vnd.oasis.opendocument.spreadsheet)",
+    ],
+    [
+      "a package without content.xml",
+      { mimetype: "application/vnd.oasis.opendocument.text" },
+      "Not an .odt: content.xml is missing",
+    ],
+    [
+      "content without a text body",
+      { "content.xml": '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"/>' },
+      "Not an .odt: content.xml has no text body",
+    ],
+    [
+      "broken styles",
+      { ...odtParts({ body: "" }), "styles.xml": "<office:document-styles>" },
+      'The part "styles.xml" is not valid XML: ',
+    ],
     ["broken meta", { ...odtParts({ body: "" }), "meta.xml": "<a></b>" }, 'The part "meta.xml" is not valid XML: '],
   ])("refuses %s", async (_case, parts, error) => {
     const message = await failure("odt", parts);
@@ -622,7 +810,9 @@ describe("the ODT reader", () => {
 });
 
 const escapeXml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;");
-const HEADING_STYLES = [1, 2].map((level) => style(`Heading${level}`, `heading ${level}`, `<w:pPr><w:outlineLvl w:val="${level - 1}"/></w:pPr>`)).join("");
+const HEADING_STYLES = [1, 2]
+  .map((level) => style(`Heading${level}`, `heading ${level}`, `<w:pPr><w:outlineLvl w:val="${level - 1}"/></w:pPr>`))
+  .join("");
 
 /** A novel as a word processor writes it: by heading styles, or by the look of its headings alone. */
 function novelDocx(language: "en" | "fr", headings: "styles" | "looks"): Parts {
@@ -633,15 +823,30 @@ function novelDocx(language: "en" | "fr", headings: "styles" | "looks"): Parts {
       if (block.kind !== "heading") return p(r(text));
       return headings === "styles"
         ? p(r(text), `<w:pStyle w:val="Heading${block.level}"/>`)
-        : p(r(text, `<w:b/><w:sz w:val="${block.level === 1 ? 40 : 32}"/>`), `<w:jc w:val="center"/>${block.level === 1 ? "<w:pageBreakBefore/>" : ""}`);
+        : p(
+            r(text, `<w:b/><w:sz w:val="${block.level === 1 ? 40 : 32}"/>`),
+            `<w:jc w:val="center"/>${block.level === 1 ? "<w:pageBreakBefore/>" : ""}`,
+          );
     })
     .join("");
-  return docxParts({ styles: NORMAL + HEADING_STYLES + '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>', body });
+  return docxParts({
+    styles:
+      NORMAL +
+      HEADING_STYLES +
+      '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>',
+    body,
+  });
 }
 
-describe.each(["fr", "en"] as const)("a %s DOCX manuscript of 30 chapters in 3 parts, with scene breaks and dialogue", (language) => {
-  it.each(["styles", "looks"] as const)("gives its parts, chapters, dialogue and breaks when its headings are marked by %s", async (headings) => {
-    const result = analyzeManuscript(await read("docx", novelDocx(language, headings)));
-    expect(summary(result)).toEqual(expected);
-  });
-});
+describe.each(["fr", "en"] as const)(
+  "a %s DOCX manuscript of 30 chapters in 3 parts, with scene breaks and dialogue",
+  (language) => {
+    it.each(["styles", "looks"] as const)(
+      "gives its parts, chapters, dialogue and breaks when its headings are marked by %s",
+      async (headings) => {
+        const result = analyzeManuscript(await read("docx", novelDocx(language, headings)));
+        expect(summary(result)).toEqual(expected);
+      },
+    );
+  },
+);

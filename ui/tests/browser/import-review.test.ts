@@ -17,7 +17,21 @@ const lines = (...text: string[]) => readPlainText(text.join("\n"));
 
 /** Three chapters each set off by one blank line: the analysis is only fairly sure of them. */
 const likelyChapters = (): ManuscriptRead =>
-  lines("A few words before.", "", "Chapter 1", "", long(1), "", "Chapter 2", "", long(2), "", "Chapter 3", "", long(3));
+  lines(
+    "A few words before.",
+    "",
+    "Chapter 1",
+    "",
+    long(1),
+    "",
+    "Chapter 2",
+    "",
+    long(2),
+    "",
+    "Chapter 3",
+    "",
+    long(3),
+  );
 /** Two short lines after page breaks: possible chapters the analysis did not apply. */
 const pageBreaks = (): ManuscriptRead =>
   manuscript([
@@ -30,9 +44,32 @@ const pageBreaks = (): ManuscriptRead =>
 /** A table of contents, a closing mark and extra blank lines once. */
 const withMatter = (): ManuscriptRead =>
   lines(
-    "Contents", "", "Chapter 1 ..... 3", "Chapter 2 ..... 9", "Chapter 3 ..... 14", "", "",
-    "Chapter 1", "", long(1), "", "", "", long(4), "", "",
-    "Chapter 2", "", long(2), "", "", "Chapter 3", "", long(3), "", "THE END",
+    "Contents",
+    "",
+    "Chapter 1 ..... 3",
+    "Chapter 2 ..... 9",
+    "Chapter 3 ..... 14",
+    "",
+    "",
+    "Chapter 1",
+    "",
+    long(1),
+    "",
+    "",
+    "",
+    long(4),
+    "",
+    "",
+    "Chapter 2",
+    "",
+    long(2),
+    "",
+    "",
+    "Chapter 3",
+    "",
+    long(3),
+    "",
+    "THE END",
   );
 
 type Saved = { meta: Record<string, unknown>; read: unknown };
@@ -69,7 +106,10 @@ async function review(read: ManuscriptRead): Promise<{ library: FakeLibrary; sav
     },
   });
   await mounted(page);
-  await page.evaluate((shown) => (window as unknown as { reviewTest: { start(read: unknown): Promise<void> } }).reviewTest.start(shown), read as never);
+  await page.evaluate(
+    (shown) => (window as unknown as { reviewTest: { start(read: unknown): Promise<void> } }).reviewTest.start(shown),
+    read as never,
+  );
   await page.locator(".review-bar").waitFor();
   await page.locator(".manuscript .wyst-editor").waitFor();
   return { library, saves, drops };
@@ -78,8 +118,17 @@ async function review(read: ManuscriptRead): Promise<{ library: FakeLibrary; sav
 const questionTexts = () => page.locator(".question .question-text").allTextContents();
 const count = () => page.locator(".review-count").textContent();
 const planRows = () =>
-  page.locator(".plan .row").evaluateAll((rows) => rows.map((row) => row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim() + (row.querySelector(".doubt") ? " ?" : "")));
-const possibleRows = async () => (await page.locator(".plan .row.possible").allTextContents()).map((text) => text.replace(/\s+/g, " ").trim());
+  page
+    .locator(".plan .row")
+    .evaluateAll((rows) =>
+      rows.map(
+        (row) =>
+          row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim() +
+          (row.querySelector(".doubt") ? " ?" : ""),
+      ),
+    );
+const possibleRows = async () =>
+  (await page.locator(".plan .row.possible").allTextContents()).map((text) => text.replace(/\s+/g, " ").trim());
 const question = (text: string) => page.locator(".question", { hasText: text });
 const rectOf = (selector: string, index = 0) => page.locator(selector).nth(index).boundingBox();
 
@@ -87,7 +136,9 @@ const rectOf = (selector: string, index = 0) => page.locator(selector).nth(index
 function coveredBlocks(): Promise<string[]> {
   return page.evaluate(() => {
     const boxes = [...document.querySelectorAll(".question")].map((q) => q.getBoundingClientRect());
-    const lines = [...document.querySelectorAll(".manuscript [data-block-type=paragraph], .manuscript .wyst-region-title")];
+    const lines = [
+      ...document.querySelectorAll(".manuscript [data-block-type=paragraph], .manuscript .wyst-region-title"),
+    ];
     return lines
       .filter((line) => {
         const box = line.getBoundingClientRect();
@@ -100,7 +151,9 @@ function coveredBlocks(): Promise<string[]> {
 describe("the questions about places", () => {
   it("asks about likely chapters without covering text, and each answer settles one", async () => {
     const { library, saves, drops } = await review(likelyChapters());
-    expect(await page.locator(".review-pill").textContent()).toBe("Preview of manuscript.docx · nothing is created before you click");
+    expect(await page.locator(".review-pill").textContent()).toBe(
+      "Preview of manuscript.docx · nothing is created before you click",
+    );
     await expect.poll(questionTexts).toEqual([1, 2, 3].map((n) => `Read as Chapter · the file says Chapter ${n}`));
     expect(await count()).toBe("3 lines to check");
     await expect.poll(planRows).toEqual(["1 block", "1 Chapter 1 ?", "2 Chapter 2 ?", "3 Chapter 3 ?"]);
@@ -129,7 +182,12 @@ describe("the questions about places", () => {
     // Renamed in the plan's head, the author typed, then Enter outside the text creates at once.
     await page.locator(".review-head .plan-title").dblclick();
     const titleField = page.getByLabel("Title of the book", { exact: true });
-    expect(await titleField.evaluate((field) => [(field as HTMLInputElement).selectionStart, (field as HTMLInputElement).selectionEnd])).toEqual([0, "The Keeper".length]);
+    expect(
+      await titleField.evaluate((field) => [
+        (field as HTMLInputElement).selectionStart,
+        (field as HTMLInputElement).selectionEnd,
+      ]),
+    ).toEqual([0, "The Keeper".length]);
     await titleField.fill("  The Lighthouse  ");
     await page.keyboard.press("Enter");
     await expect.poll(() => page.locator(".title-page").textContent()).toBe("The Lighthouse");
@@ -137,7 +195,16 @@ describe("the questions about places", () => {
     await page.locator(".review-author input").blur();
     await expect.poll(() => saves.at(-1)?.meta.author, { timeout: 5000 }).toBe("Jean Dupont");
     const last = saves.at(-1)!.meta;
-    expect(last).toMatchObject({ version: 1, title: "The Lighthouse", fileName: "manuscript.docx", formatKey: "docx", author: "Jean Dupont", points: 0, edited: true, drawer: null });
+    expect(last).toMatchObject({
+      version: 1,
+      title: "The Lighthouse",
+      fileName: "manuscript.docx",
+      formatKey: "docx",
+      author: "Jean Dupont",
+      points: 0,
+      edited: true,
+      drawer: null,
+    });
     expect((last.blockIds as unknown[]).length).toBeGreaterThan(3);
     expect((last.baseline as unknown[]).length).toBe(3);
 
@@ -150,7 +217,9 @@ describe("the questions about places", () => {
     expect(created[0]!.manifest.words).toBeGreaterThan(900);
     expect(drops.length).toBe(1);
     expect(await page.evaluate(() => localStorage.getItem("tansel.export.author"))).toBe("Jean Dupont");
-    const texts = await page.evaluate(() => (window as unknown as { __tanselTest: { openTexts(): string[] } }).__tanselTest.openTexts());
+    const texts = await page.evaluate(() =>
+      (window as unknown as { __tanselTest: { openTexts(): string[] } }).__tanselTest.openTexts(),
+    );
     expect(texts.slice(0, 4)).toEqual(["A few words before.", "", expect.stringMatching(/^Along/), "Chapter 2"]);
   });
 });
@@ -167,11 +236,15 @@ describe("the cards and the keys", () => {
     expect(await card.locator("h2").textContent()).toBe("3 undecided points");
     // Under the button that opened it, its right edge on the button's.
     const button = (await page.getByRole("button", { name: /^Create the book/ }).boundingBox())!;
-    await expect.poll(async () => {
-      const box = (await card.boundingBox())!;
-      return [box.y >= button.y + button.height, Math.round(box.x + box.width - (button.x + button.width))];
-    }).toEqual([true, 0]);
-    expect(await card.locator(".review-point").allTextContents()).toEqual([1, 2, 3].map((n) => `? Chapter ${n} · read as Chapter`));
+    await expect
+      .poll(async () => {
+        const box = (await card.boundingBox())!;
+        return [box.y >= button.y + button.height, Math.round(box.x + box.width - (button.x + button.width))];
+      })
+      .toEqual([true, 0]);
+    expect(await card.locator(".review-point").allTextContents()).toEqual(
+      [1, 2, 3].map((n) => `? Chapter ${n} · read as Chapter`),
+    );
     await expect.poll(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe("Create anyway ↵");
     await page.keyboard.press("Escape");
     await expect.poll(() => card.count()).toBe(0);
@@ -191,7 +264,13 @@ describe("the cards and the keys", () => {
     await page.keyboard.press("Enter");
     await expect.poll(() => saves.length).toBe(before + 1);
     expect(saves.at(-1)!.meta).toMatchObject({ points: 3, answered: [], title: "The Keeper", edited: false });
-    await expect.poll(() => page.evaluate(() => (window as unknown as { reviewTest: { imports: { left: number } } }).reviewTest.imports.left)).toBe(1);
+    await expect
+      .poll(() =>
+        page.evaluate(
+          () => (window as unknown as { reviewTest: { imports: { left: number } } }).reviewTest.imports.left,
+        ),
+      )
+      .toBe(1);
     await page.locator(".review-bar").waitFor({ state: "detached" });
     expect(library.books.size).toBe(0);
   });
@@ -209,10 +288,14 @@ describe("the cards and the keys", () => {
     await page.getByRole("button", { name: /^Create the book/ }).click();
     await page.getByRole("button", { name: "Chapter 3 · read as Chapter" }).click();
     await expect.poll(() => page.locator(".review-card").count()).toBe(0);
-    await expect.poll(() => question("Chapter 3").evaluate((element) => {
-      const box = element.getBoundingClientRect();
-      return box.top > 0 && box.bottom < innerHeight;
-    })).toBe(true);
+    await expect
+      .poll(() =>
+        question("Chapter 3").evaluate((element) => {
+          const box = element.getBoundingClientRect();
+          return box.top > 0 && box.bottom < innerHeight;
+        }),
+      )
+      .toBe(true);
     await page.getByRole("button", { name: /^Create the book/ }).click();
     await page.getByRole("button", { name: /^Create anyway/ }).click();
     await page.locator(".book-stage:not(:has(.review-bar))").waitFor();
@@ -223,16 +306,31 @@ describe("the cards and the keys", () => {
 describe("possible chapters", () => {
   it("shows them in the plan and the text, and makes one a chapter titled by its line", async () => {
     await review(pageBreaks());
-    await expect.poll(questionTexts).toEqual(["A chapter here? A short line after a page break.", "A chapter here? A short line after a page break."]);
-    expect(await page.locator(".plan-empty").textContent()).toBe("No chapter found. Drag the text in, or create the book as it is.");
+    await expect
+      .poll(questionTexts)
+      .toEqual([
+        "A chapter here? A short line after a page break.",
+        "A chapter here? A short line after a page break.",
+      ]);
+    expect(await page.locator(".plan-empty").textContent()).toBe(
+      "No chapter found. Drag the text in, or create the book as it is.",
+    );
     expect(await possibleRows()).toEqual(["The Harbour ?", "Night Falls ?"]);
     await expect.poll(coveredBlocks).toEqual([]);
 
     await page.locator(".plan .row.possible", { hasText: "Night Falls" }).click();
-    await expect.poll(() => page.evaluate(() => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent)).toBe("Night Falls");
+    await expect
+      .poll(() =>
+        page.evaluate(
+          () => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent,
+        ),
+      )
+      .toBe("Night Falls");
 
     await question("A chapter here?").first().getByRole("button", { name: "Yes, a chapter" }).click();
-    await expect.poll(() => page.locator(".plan .row[data-place] .row-text").allTextContents()).toEqual(["The Harbour"]);
+    await expect
+      .poll(() => page.locator(".plan .row[data-place] .row-text").allTextContents())
+      .toEqual(["The Harbour"]);
     expect(await page.locator(".manuscript [data-block-type=paragraph]", { hasText: /^The Harbour$/ }).count()).toBe(0);
     expect(await possibleRows()).toEqual(["Night Falls ?"]);
     await question("A chapter here?").getByRole("button", { name: "No" }).click();
@@ -263,7 +361,9 @@ describe("the drawers", () => {
     await page.locator(".manuscript [data-block-type=paragraph]").first().click();
     await page.keyboard.type("Typed. ");
     await apply.click();
-    await expect.poll(() => suggest.locator(".review-redo span").textContent()).toBe("Apply redoes the preview: your changes will be lost");
+    await expect
+      .poll(() => suggest.locator(".review-redo span").textContent())
+      .toBe("Apply redoes the preview: your changes will be lost");
     expect(await page.locator(".manuscript").textContent()).toContain("Typed.");
     await suggest.getByRole("button", { name: "Cancel" }).click();
     expect(await suggest.locator(".review-redo").count()).toBe(0);
@@ -276,7 +376,9 @@ describe("the drawers", () => {
     // Not edited since: keeping the table of contents redoes the preview at once.
     await page.locator("[data-drawer=aside]").click();
     await aside.getByRole("switch", { name: "Keep: The table of contents" }).click();
-    await expect.poll(() => aside.getByRole("switch", { name: "Keep: The table of contents" }).getAttribute("aria-checked")).toBe("true");
+    await expect
+      .poll(() => aside.getByRole("switch", { name: "Keep: The table of contents" }).getAttribute("aria-checked"))
+      .toBe("true");
     await expect.poll(() => page.locator(".manuscript").textContent()).toContain("Chapter 2 ..... 9");
   });
 });

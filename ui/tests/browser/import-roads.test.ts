@@ -14,21 +14,43 @@ type ImportsState = { phase: string; fileName: string; formatKey: string; error:
 
 const imports = (page: Page): Promise<ImportsState> =>
   page.evaluate(() => {
-    type Store = { phase: string; fileName: string; formatKey: string; error: string; read: { paragraphs: unknown[] } | null };
+    type Store = {
+      phase: string;
+      fileName: string;
+      formatKey: string;
+      error: string;
+      read: { paragraphs: unknown[] } | null;
+    };
     const store = (window as unknown as { __tanselTest: { app: { imports: Store } } }).__tanselTest.app.imports;
-    return { phase: store.phase, fileName: store.fileName, formatKey: store.formatKey, error: store.error, paragraphs: store.read?.paragraphs ?? [] };
+    return {
+      phase: store.phase,
+      fileName: store.fileName,
+      formatKey: store.formatKey,
+      error: store.error,
+      paragraphs: store.read?.paragraphs ?? [],
+    };
   });
 
 const settled = (page: Page) =>
   page.waitForFunction(() => {
-    const phase = (window as unknown as { __tanselTest: { app: { imports: { phase: string } } } }).__tanselTest.app.imports.phase;
+    const phase = (window as unknown as { __tanselTest: { app: { imports: { phase: string } } } }).__tanselTest.app
+      .imports.phase;
     return phase === "ready" || phase === "refused";
   });
 
-const trashed = { id: "t", title: "Gone", manifest: { format: 1, id: "t", title: "Gone" }, trashedAt: "2026-01-01T00:00:00Z", daysLeft: 20 };
+const trashed = {
+  id: "t",
+  title: "Gone",
+  manifest: { format: 1, id: "t", title: "Gone" },
+  trashedAt: "2026-01-01T00:00:00Z",
+  daysLeft: 20,
+};
 
 /** A stand-in library whose back end reads a file's bytes as the back end would a text file. */
-async function library(page?: { books?: number; inShell?: boolean }): Promise<{ page: Page; reads: CommandCall[]; paths: string[] }> {
+async function library(page?: {
+  books?: number;
+  inShell?: boolean;
+}): Promise<{ page: Page; reads: CommandCall[]; paths: string[] }> {
   const books = new FakeLibrary();
   for (let n = 0; n < (page?.books ?? 1); n++) books.add({ id: `b${n}`, title: `Book ${n}` });
   const reads: CommandCall[] = [];
@@ -36,7 +58,9 @@ async function library(page?: { books?: number; inShell?: boolean }): Promise<{ 
   const readPath = (call: CommandCall) => {
     const { path } = call.json() as { path: string };
     paths.push(path);
-    return { json: { format: "markdown", name: path.replace(/^.*\//, "").replace(/\.[^.]*$/, ""), text: "# Titre\n\nTexte" } };
+    return {
+      json: { format: "markdown", name: path.replace(/^.*\//, "").replace(/\.[^.]*$/, ""), text: "# Titre\n\nTexte" },
+    };
   };
   const readBytes = (call: CommandCall) => {
     reads.push(call);
@@ -47,11 +71,19 @@ async function library(page?: { books?: number; inShell?: boolean }): Promise<{ 
     const extension = name.slice(name.lastIndexOf(".") + 1);
     const format = extension === "md" ? "markdown" : extension === "txt" ? "text" : extension;
     const text = body.subarray(4 + nameLength).toString("utf8");
-    return { json: format === "markdown" || format === "text" ? { format, name: stem, text } : { format, name: stem, parts: {} } };
+    return {
+      json:
+        format === "markdown" || format === "text" ? { format, name: stem, text } : { format, name: stem, parts: {} },
+    };
   };
   const opened = await startApp(browser(), books, {
     inShell: page?.inShell ?? false,
-    backend: { import_read: readPath, import_read_bytes: readBytes, import_take_opened: () => ({ json: [] }), trash_list: () => ({ json: [trashed] }) },
+    backend: {
+      import_read: readPath,
+      import_read_bytes: readBytes,
+      import_take_opened: () => ({ json: [] }),
+      trash_list: () => ({ json: [trashed] }),
+    },
   });
   return { page: opened, reads, paths };
 }
@@ -147,14 +179,24 @@ describe("the manuscript roads of the library", () => {
     expect(await page.locator(".library").getAttribute("data-view")).toBe("books");
 
     await dropFiles(page, [{ name: "novel.docx", text: "PK" }]);
-    await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports.error !== "");
+    await page.waitForFunction(
+      () =>
+        (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports
+          .error !== "",
+    );
     // The stand-in answers a package without parts: the reader's error is shown as unsupported.
     expect(await imports(page)).toMatchObject({ phase: "refused", error: "unsupported", formatKey: "unsupported" });
 
     // An answer in a format that no reader reads yet: the card says so.
     await dropFiles(page, [{ name: "novel.epub", text: "PK" }]);
-    await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports.error === "notYet");
-    expect(await page.locator(".import-line.refused").textContent()).toBe("Tansel cannot read this format yet. Save the manuscript as .docx, then drop it here.");
+    await page.waitForFunction(
+      () =>
+        (window as unknown as { __tanselTest: { app: { imports: { error: string } } } }).__tanselTest.app.imports
+          .error === "notYet",
+    );
+    expect(await page.locator(".import-line.refused").textContent()).toBe(
+      "Tansel cannot read this format yet. Save the manuscript as .docx, then drop it here.",
+    );
     await page.keyboard.press("Escape");
     expect((await imports(page)).phase).toBe("idle");
     await page.close();
@@ -163,7 +205,14 @@ describe("the manuscript roads of the library", () => {
   it("the window shell's drags show the veil, and its drop reads the first path; a drop without a path does nothing", async () => {
     const { page, paths } = await library({ inShell: true });
     const shellDrag = (payload: unknown) =>
-      page.evaluate((payload) => (window as { __tanselEvent?: (name: string, payload: unknown) => boolean }).__tanselEvent?.("window://drag", payload), payload);
+      page.evaluate(
+        (payload) =>
+          (window as { __tanselEvent?: (name: string, payload: unknown) => boolean }).__tanselEvent?.(
+            "window://drag",
+            payload,
+          ),
+        payload,
+      );
     const veil = page.locator(".drop-veil");
     await shellDrag({ kind: "enter" });
     await shellDrag({ kind: "over" });
@@ -191,7 +240,11 @@ describe("the manuscript roads of the library", () => {
       page.evaluate((type) => {
         const data = new DataTransfer();
         data.items.add(new File(["x"], "x.txt"));
-        document.querySelector(".library-stage")!.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, relatedTarget: null }));
+        document
+          .querySelector(".library-stage")!
+          .dispatchEvent(
+            new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, relatedTarget: null }),
+          );
       }, type);
     await drag("dragenter");
     await expect.poll(() => page.locator(".drop-veil").count()).toBe(1);
@@ -205,12 +258,20 @@ describe("the manuscript roads of the library", () => {
     for (const round of [1, 2]) {
       const chooser = page.waitForEvent("filechooser");
       await page.keyboard.press("i");
-      await (await chooser).setFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from(`Round ${round}\nSecond line`) });
+      await (
+        await chooser
+      ).setFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from(`Round ${round}\nSecond line`) });
       await expect.poll(() => reads.length).toBe(round);
       await settled(page);
-      expect(await imports(page)).toMatchObject({ fileName: "notes.txt", formatKey: "text", paragraphs: [{ runs: [{ text: `Round ${round}` }] }, { runs: [{ text: "Second line" }] }] });
+      expect(await imports(page)).toMatchObject({
+        fileName: "notes.txt",
+        formatKey: "text",
+        paragraphs: [{ runs: [{ text: `Round ${round}` }] }, { runs: [{ text: "Second line" }] }],
+      });
     }
-    expect(await page.locator('.library-stage input[type="file"]').getAttribute("accept")).toBe(".docx,.odt,.md,.markdown,.txt");
+    expect(await page.locator('.library-stage input[type="file"]').getAttribute("accept")).toBe(
+      ".docx,.odt,.md,.markdown,.txt",
+    );
     await page.close();
   });
 });

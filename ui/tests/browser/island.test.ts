@@ -11,14 +11,30 @@ import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-const islandBox = (page: Page) => page.locator(".island").evaluate((e: HTMLElement) => ({ width: e.offsetWidth, height: e.offsetHeight }));
+const islandBox = (page: Page) =>
+  page.locator(".island").evaluate((e: HTMLElement) => ({ width: e.offsetWidth, height: e.offsetHeight }));
 
 /** The identity commands of this installation, and a book whose one journal is another computer's. */
 function otherComputersBook(): Record<string, CommandHandler> {
-  const record = { id: "here0000000000000000000000000000", mine: ["here0000000000000000000000000000"], refused: [] as string[], names: {} };
+  const record = {
+    id: "here0000000000000000000000000000",
+    mine: ["here0000000000000000000000000000"],
+    refused: [] as string[],
+    names: {},
+  };
   const foreign = new WritingJournal("away0000000000000000000000000000");
   const day = Date.UTC(2026, 1, 2, 9);
-  foreign.doc.getList("records").push({ v: 1, k: "stretch", from: day, to: day + 600_000, offset: 0, written: 40, pasted: 0, removed: 0, ms: 500_000 } as never);
+  foreign.doc.getList("records").push({
+    v: 1,
+    k: "stretch",
+    from: day,
+    to: day + 600_000,
+    offset: 0,
+    written: 40,
+    pasted: 0,
+    removed: 0,
+    ms: 500_000,
+  } as never);
   foreign.doc.getMap("header").set("author", "Mara Stone");
   foreign.doc.commit();
   const entries: Record<string, Uint8Array> = { "journals/away0000000000000000000000000000.loro": foreign.toBytes() };

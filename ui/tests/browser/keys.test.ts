@@ -11,7 +11,11 @@ const browser = useBrowser();
 type Shape = [string, string, Record<string, unknown>?, Shape?][];
 type End = [number, number];
 type TestWindow = Window & {
-  wystTest: { texts(): string[]; caret(): { anchor: End; focus: End } | undefined; select(anchor: End, focus?: End): void };
+  wystTest: {
+    texts(): string[];
+    caret(): { anchor: End; focus: End } | undefined;
+    select(anchor: End, focus?: End): void;
+  };
   keysRuns: string[];
   wyst: { pendingCommand?: { strategy: string; selectedIndex: number } };
 };
@@ -33,11 +37,14 @@ const texts = () => page.evaluate(() => (window as unknown as TestWindow).wystTe
 const caret = () => page.evaluate(() => (window as unknown as TestWindow).wystTest.caret());
 const runs = () => page.evaluate(() => [...(window as unknown as TestWindow).keysRuns]);
 const pending = () => page.evaluate(() => (window as unknown as TestWindow).wyst.pendingCommand?.strategy ?? null);
-const announced = () => page.evaluate(() => document.querySelector("[data-wyst-live]")!.textContent!.replace(/\u200b$/, ""));
+const announced = () =>
+  page.evaluate(() => document.querySelector("[data-wyst-live]")!.textContent!.replace(/\u200b$/, ""));
 const focusInEditor = () => page.evaluate(() => document.activeElement?.matches("[data-wyst-root]") ?? false);
 const at = (anchor: End, focus: End = anchor) => ({ anchor, focus });
 const settle = () =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))),
+  );
 async function select(anchor: End, focus?: End): Promise<void> {
   await page.evaluate(([a, f]) => (window as unknown as TestWindow).wystTest.select(a, f), [anchor, focus] as const);
   await settle();
@@ -45,8 +52,16 @@ async function select(anchor: End, focus?: End): Promise<void> {
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** A raw key event through the browser's input pipeline (auto-repeat and AltGr-style modifiers). */
-async function rawKey(cdp: CDPSession, type: "keyDown" | "keyUp", init: { key: string; code: string; modifiers?: number; text?: string; autoRepeat?: boolean }) {
-  const keyCode = init.code.startsWith("Digit") ? 48 + Number(init.code.slice(5)) : init.code.startsWith("Key") ? init.code.charCodeAt(3) : 0;
+async function rawKey(
+  cdp: CDPSession,
+  type: "keyDown" | "keyUp",
+  init: { key: string; code: string; modifiers?: number; text?: string; autoRepeat?: boolean },
+) {
+  const keyCode = init.code.startsWith("Digit")
+    ? 48 + Number(init.code.slice(5))
+    : init.code.startsWith("Key")
+      ? init.code.charCodeAt(3)
+      : 0;
   await cdp.send("Input.dispatchKeyEvent", { type, windowsVirtualKeyCode: keyCode, ...init });
 }
 const CTRL = 2;
@@ -77,7 +92,9 @@ describe("commands and undo", () => {
     await select([0, 4]);
     await page.keyboard.type("!");
     await page.evaluate(() =>
-      document.getElementById("app")!.addEventListener("keydown", (event) => event.key === "z" && event.preventDefault(), true),
+      document
+        .getElementById("app")!
+        .addEventListener("keydown", (event) => event.key === "z" && event.preventDefault(), true),
     );
     await page.keyboard.press("Control+z");
     await settle();
@@ -112,12 +129,23 @@ describe("AltGr", () => {
       window.addEventListener("keydown", (event) => seen.push([event.key, event.defaultPrevented]));
     });
     const cdp = await page.context().newCDPSession(page);
-    for (const [key, code] of [["@", "Digit0"], ["#", "Digit3"], ["{", "Digit4"]]) {
+    for (const [key, code] of [
+      ["@", "Digit0"],
+      ["#", "Digit3"],
+      ["{", "Digit4"],
+    ]) {
       await rawKey(cdp, "keyDown", { key: key!, code: code!, modifiers: CTRL | ALT, text: key });
       await rawKey(cdp, "keyUp", { key: key!, code: code!, modifiers: CTRL | ALT });
     }
     const altGraph = await page.evaluate(() => {
-      const event = new KeyboardEvent("keydown", { key: "0", code: "Digit0", altKey: true, bubbles: true, cancelable: true, modifierAltGraph: true } as KeyboardEventInit);
+      const event = new KeyboardEvent("keydown", {
+        key: "0",
+        code: "Digit0",
+        altKey: true,
+        bubbles: true,
+        cancelable: true,
+        modifierAltGraph: true,
+      } as KeyboardEventInit);
       document.querySelector("[data-wyst-root] [data-block-id]")!.dispatchEvent(event);
       return [event.getModifierState("AltGraph"), event.defaultPrevented];
     });
@@ -239,7 +267,8 @@ describe("confirmation gestures", () => {
     expect(await runs()).toEqual(["hold"]);
     expect(await announced()).toBe("hold: done");
     const cdp = await page.context().newCDPSession(page);
-    for (let i = 0; i < 4; i++) await rawKey(cdp, "keyDown", { key: "H", code: "KeyH", modifiers: CTRL | SHIFT, autoRepeat: true });
+    for (let i = 0; i < 4; i++)
+      await rawKey(cdp, "keyDown", { key: "H", code: "KeyH", modifiers: CTRL | SHIFT, autoRepeat: true });
     await page.keyboard.up("H");
     await page.keyboard.up("Shift");
     await page.keyboard.up("Control");
@@ -296,6 +325,8 @@ describe("confirmation gestures", () => {
     const box = (await page.locator("[data-block-id]").first().boundingBox())!;
     await page.mouse.click(box.x + 4, box.y + box.height / 2);
     expect(await pending()).toBe(null);
-    expect(await announced()).toBe("3 actions apply here. Arrow keys and Enter, or a number, to choose. Escape cancels. 1 of 3: Alpha");
+    expect(await announced()).toBe(
+      "3 actions apply here. Arrow keys and Enter, or a number, to choose. Escape cancels. 1 of 3: Alpha",
+    );
   });
 });

@@ -22,18 +22,32 @@ async function open(main: string, shape: unknown): Promise<Page> {
 }
 
 const settle = () =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))),
+  );
 
 /** The document as indented lines: "list ordered 3", "item [x] text", "paragraph text". */
 function outline(): Promise<string[]> {
   return page.evaluate(() => {
-    type Block = { type: string; children?: Block[]; textBehavior?: { text: string }; listType?: string; start?: number; isTodo?: boolean; checked?: boolean };
+    type Block = {
+      type: string;
+      children?: Block[];
+      textBehavior?: { text: string };
+      listType?: string;
+      start?: number;
+      isTodo?: boolean;
+      checked?: boolean;
+    };
     const lines: string[] = [];
     const walk = (blocks: Block[], depth: number) => {
       for (const block of blocks) {
         const pad = "  ".repeat(depth);
-        if (block.type === "list") lines.push(`${pad}list ${block.listType}${block.start === undefined ? "" : ` ${block.start}`}`);
-        else if (block.type === "list-item") lines.push(`${pad}item ${block.isTodo ? (block.checked ? "[x] " : "[ ] ") : ""}${block.textBehavior!.text}`.trimEnd());
+        if (block.type === "list")
+          lines.push(`${pad}list ${block.listType}${block.start === undefined ? "" : ` ${block.start}`}`);
+        else if (block.type === "list-item")
+          lines.push(
+            `${pad}item ${block.isTodo ? (block.checked ? "[x] " : "[ ] ") : ""}${block.textBehavior!.text}`.trimEnd(),
+          );
         else lines.push(`${pad}${block.type} ${block.textBehavior?.text ?? ""}`.trimEnd());
         if (block.type !== "paragraph") walk(block.children ?? [], depth + 1);
       }
@@ -63,7 +77,10 @@ const EMPTY = [["paragraph", ""]];
 describe("typed list markers", () => {
   it("start the list of their kind, or none for a star, each in its own paragraph", async () => {
     const markers = ["1. ", "- ", "3. ", "[ ] ", "* "];
-    await open("tests/browser/pages/wyst.ts", markers.map(() => ["paragraph", ""]));
+    await open(
+      "tests/browser/pages/wyst.ts",
+      markers.map(() => ["paragraph", ""]),
+    );
     for (const [i, marker] of markers.entries()) {
       // Each new list adds one block before the next paragraph.
       await page.evaluate((index) => (window as unknown as TestWindow).wystTest.select([index, 0]), i * 2);
@@ -83,7 +100,11 @@ describe("typed list markers", () => {
       "  item [ ] Text",
       "paragraph * Text",
     ]);
-    expect(await page.locator("[data-wyst-root] ol.wyst-list").evaluateAll((lists) => lists.map((list) => list.getAttribute("start")))).toEqual([null, "3"]);
+    expect(
+      await page
+        .locator("[data-wyst-root] ol.wyst-list")
+        .evaluateAll((lists) => lists.map((list) => list.getAttribute("start"))),
+    ).toEqual([null, "3"]);
     expect(await page.locator("[data-wyst-root] ul.wyst-list.todo .wyst-todo-check").textContent()).toBe("☐");
   }, 60_000);
 });
@@ -97,12 +118,31 @@ describe("list keys", () => {
     await press("Tab");
     await press("Enter");
     await typeSlowly("three");
-    expect(await outline()).toEqual(["list ordered", "  item one", "    list ordered", "      item two", "      item three"]);
+    expect(await outline()).toEqual([
+      "list ordered",
+      "  item one",
+      "    list ordered",
+      "      item two",
+      "      item three",
+    ]);
     await press("Shift+Tab");
-    expect(await outline()).toEqual(["list ordered", "  item one", "    list ordered", "      item two", "  item three"]);
+    expect(await outline()).toEqual([
+      "list ordered",
+      "  item one",
+      "    list ordered",
+      "      item two",
+      "  item three",
+    ]);
     await press("Enter", "Enter");
     await typeSlowly("after");
-    expect(await outline()).toEqual(["list ordered", "  item one", "    list ordered", "      item two", "  item three", "paragraph after"]);
+    expect(await outline()).toEqual([
+      "list ordered",
+      "  item one",
+      "    list ordered",
+      "      item two",
+      "  item three",
+      "paragraph after",
+    ]);
     expect(await page.locator("[data-wyst-root] ol.wyst-list ol.wyst-list li").textContent()).toBe("two");
   });
 
@@ -143,7 +183,9 @@ describe("list keys", () => {
 describe("the book's editor", () => {
   it("makes a bulleted list of a hyphen and a space at the start of a scene's paragraph", async () => {
     const scene = ["region", "", { regionType: "scene" }, [["paragraph", ""]]];
-    await open("tests/browser/pages/book.ts", [["region", "Part", { regionType: "part" }, [["region", "Chapter", { regionType: "chapter" }, [scene]]]]]);
+    await open("tests/browser/pages/book.ts", [
+      ["region", "Part", { regionType: "part" }, [["region", "Chapter", { regionType: "chapter" }, [scene]]]],
+    ]);
     await page.evaluate(() => (window as unknown as TestWindow).wystTest.select([3, 0]));
     await settle();
     await typeSlowly("- A list");

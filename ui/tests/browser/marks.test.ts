@@ -9,7 +9,11 @@ const browser = useBrowser();
 type End = [number, number];
 type Run = { insert: string; attributes?: Record<string, unknown> };
 type TestWindow = Window & {
-  wystTest: { select(anchor: End, focus?: End): void; caret(): { anchor: End; focus: End } | undefined; undo(): boolean };
+  wystTest: {
+    select(anchor: End, focus?: End): void;
+    caret(): { anchor: End; focus: End } | undefined;
+    undo(): boolean;
+  };
   wyst: { children: { delta: Run[] }[] };
 };
 
@@ -27,8 +31,11 @@ async function editor(text: string): Promise<Page> {
 }
 
 const settle = () =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
-const runs = () => page.evaluate(() => (window as unknown as TestWindow).wyst.children[0]!.delta.map((run) => ({ ...run })));
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))),
+  );
+const runs = () =>
+  page.evaluate(() => (window as unknown as TestWindow).wyst.children[0]!.delta.map((run) => ({ ...run })));
 async function select(anchor: End, focus?: End): Promise<void> {
   await page.evaluate(([a, f]) => (window as unknown as TestWindow).wystTest.select(a, f), [anchor, focus] as const);
   await settle();

@@ -13,7 +13,10 @@ afterEach(async () => {
 });
 
 async function field(name: string): Promise<Page> {
-  page = await openApp(browser(), { main: "tests/browser/pages/nameField.ts", query: `name=${encodeURIComponent(name)}` });
+  page = await openApp(browser(), {
+    main: "tests/browser/pages/nameField.ts",
+    query: `name=${encodeURIComponent(name)}`,
+  });
   await page.waitForFunction(() => (window as { fieldReady?: boolean }).fieldReady === true);
   if (name.trim().includes(" ")) await page.locator(".marker.placed").waitFor();
   return page;
@@ -40,11 +43,9 @@ describe("the author's name field", () => {
     await field("Jean de la Fontaine");
     expect(await surname()).toBe("de la Fontaine");
     expect(await page.locator(".word.surname").allTextContents()).toEqual(["de", "la", "Fontaine"]);
-    expect(await page.locator(".gap").evaluateAll((gaps) => gaps.map((gap) => gap.getAttribute("aria-label")))).toEqual([
-      "Cut before “de”",
-      "Cut before “la”",
-      "Cut before “Fontaine”",
-    ]);
+    expect(await page.locator(".gap").evaluateAll((gaps) => gaps.map((gap) => gap.getAttribute("aria-label")))).toEqual(
+      ["Cut before “de”", "Cut before “la”", "Cut before “Fontaine”"],
+    );
     expect(await markerOffFromGap(1)).toBeLessThan(2);
     expect(await storedCuts()).toBeNull();
   });
@@ -78,7 +79,10 @@ describe("the author's name field", () => {
 
   it("sets the cut at the gap nearest a click on a word or a gap", async () => {
     await field("Ana María Ruiz Picasso");
-    await page.locator(".word").nth(2).click({ position: { x: 1, y: 5 } });
+    await page
+      .locator(".word")
+      .nth(2)
+      .click({ position: { x: 1, y: 5 } });
     expect(JSON.parse((await storedCuts())!)).toEqual({ "Ana María Ruiz Picasso": 2 });
     await page.locator(".gap").nth(0).click();
     expect(JSON.parse((await storedCuts())!)).toEqual({ "Ana María Ruiz Picasso": 1 });

@@ -88,12 +88,19 @@ describe("the new-book zone", () => {
 
   it("the door and I open the file picker, whose file goes to the importer", async () => {
     const page = await startApp(browser(), new FakeLibrary(), {
-      backend: { import_read_bytes: () => ({ json: { format: "text", name: "Roman", text: "Il pleuvait." } }), import_take_opened: () => ({ json: [] }) },
+      backend: {
+        import_read_bytes: () => ({ json: { format: "text", name: "Roman", text: "Il pleuvait." } }),
+        import_take_opened: () => ({ json: [] }),
+      },
     });
     await page.locator(".title-field").waitFor();
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".import-door").click()]);
     await chooser.setFiles({ name: "Roman.txt", mimeType: "text/plain", buffer: Buffer.from("Il pleuvait.") });
-    await page.waitForFunction(() => (window as unknown as { __tanselTest: { app: { imports: { fileName: string } } } }).__tanselTest.app.imports.fileName === "Roman.txt");
+    await page.waitForFunction(
+      () =>
+        (window as unknown as { __tanselTest: { app: { imports: { fileName: string } } } }).__tanselTest.app.imports
+          .fileName === "Roman.txt",
+    );
     await page.locator(".library-stage").focus();
     const [again] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("i")]);
     expect(again.isMultiple()).toBe(false);
@@ -109,18 +116,40 @@ describe("the new-book zone", () => {
     await page.locator(".title-field").focus();
     await page.keyboard.press("Control+V");
     await expect.poll(() => page.locator(".title-field").inputValue()).toBe("Pasted Title");
-    expect(await page.evaluate(() => (window as unknown as { __tanselTest: { app: { imports: { phase: string } } } }).__tanselTest.app.imports.phase)).toBe("idle");
+    expect(
+      await page.evaluate(
+        () =>
+          (window as unknown as { __tanselTest: { app: { imports: { phase: string } } } }).__tanselTest.app.imports
+            .phase,
+      ),
+    ).toBe("idle");
     await page.close();
   });
 
   it("an import started from outside the view brings back the books with the zone, and the stage takes the focus", async () => {
     const library = new FakeLibrary();
     library.add({ id: "a", title: "First" });
-    const page = await startApp(browser(), library, { backend: { trash_list: () => ({ json: [{ id: "t", title: "Gone", manifest: { format: 1, id: "t", title: "Gone" }, trashedAt: "2026-01-01T00:00:00Z", daysLeft: 20 }] }) } });
+    const page = await startApp(browser(), library, {
+      backend: {
+        trash_list: () => ({
+          json: [
+            {
+              id: "t",
+              title: "Gone",
+              manifest: { format: 1, id: "t", title: "Gone" },
+              trashedAt: "2026-01-01T00:00:00Z",
+              daysLeft: 20,
+            },
+          ],
+        }),
+      },
+    });
     await page.locator(".trash-link").click();
     await page.locator('.library[data-view="trash"]').waitFor();
     await page.evaluate(() => {
-      const app = (window as unknown as { __tanselTest: { app: { imports: { fromPaste(clipboard: object): Promise<void> } } } }).__tanselTest.app;
+      const app = (
+        window as unknown as { __tanselTest: { app: { imports: { fromPaste(clipboard: object): Promise<void> } } } }
+      ).__tanselTest.app;
       void app.imports.fromPaste({ html: "", text: "Chapitre un\n\nIl pleuvait." });
     });
     await page.locator('.library[data-view="books"] .title-field').waitFor();

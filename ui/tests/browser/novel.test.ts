@@ -65,7 +65,9 @@ describe("a novel of 4,827 paragraphs in parts, chapters and scenes", () => {
     const end = await caret();
     expect(end).toMatchObject({ block: end.lastParagraph, collapsed: true });
     expect(end.offset).toBeGreaterThan(0);
-    expect(await page.evaluate(() => (window as unknown as NovelWindow).novelTest.caretTo("middle-paragraph"))).toBe(true);
+    expect(await page.evaluate(() => (window as unknown as NovelWindow).novelTest.caretTo("middle-paragraph"))).toBe(
+      true,
+    );
     const jumped = await caret();
     expect(jumped).toMatchObject({ block: jumped.middleParagraph, offset: 0, collapsed: true });
   }, 90_000);

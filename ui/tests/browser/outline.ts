@@ -7,8 +7,14 @@ export type Outline = string | [string, Outline[]];
 export function writeOutline(page: Page, outline: Outline[]): Promise<void> {
   return page.evaluate(async (json) => {
     type Block = { id: string };
-    type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string): Block; transact(change: () => unknown): Promise<void> };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
+    type Engine = {
+      children: Block[];
+      delete(block: Block): void;
+      insertPending(type: string, props: object, parent?: string): Block;
+      transact(change: () => unknown): Promise<void>;
+    };
+    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } })
+      .__tanselTest.app.library.open.engine;
     for (const block of [...engine.children]) engine.delete(block);
     const add = (item: Outline, parent?: string) => {
       if (typeof item === "string") return void engine.insertPending("paragraph", { text: item }, parent);
@@ -23,10 +29,22 @@ export function writeOutline(page: Page, outline: Outline[]): Promise<void> {
 
 export function outlineOf(page: Page): Promise<Outline[]> {
   return page.evaluate(() => {
-    type Block = { type: string; regionType?: string; title?: string; children?: Block[]; textBehavior?: { text: string } };
-    const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }).__tanselTest.app.library.open.engine;
+    type Block = {
+      type: string;
+      regionType?: string;
+      title?: string;
+      children?: Block[];
+      textBehavior?: { text: string };
+    };
+    const engine = (
+      window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Block[] } } } } } }
+    ).__tanselTest.app.library.open.engine;
     const shape = (blocks: Block[]): Outline[] =>
-      blocks.map((block) => (block.type === "region" ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])] : (block.textBehavior?.text ?? "")));
+      blocks.map((block) =>
+        block.type === "region"
+          ? [`${block.regionType}:${block.title}`, shape(block.children ?? [])]
+          : (block.textBehavior?.text ?? ""),
+      );
     return shape(engine.children);
   });
 }
@@ -35,7 +53,10 @@ export function outlineOf(page: Page): Promise<Outline[]> {
 export async function countCommits(page: Page): Promise<() => Promise<number>> {
   await page.evaluate(() => {
     type Doc = { subscribe(listener: (batch: { by: string; origin?: string }) => void): void };
-    const scope = window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } }; planCommits: number };
+    const scope = window as unknown as {
+      __tanselTest: { app: { library: { open: { engine: { doc: Doc } } } } };
+      planCommits: number;
+    };
     scope.planCommits = 0;
     scope.__tanselTest.app.library.open.engine.doc.subscribe((batch) => {
       if (batch.by === "local" && !(batch.origin ?? "").startsWith("wyst:silent")) scope.planCommits += 1;

@@ -6,7 +6,10 @@ import { pageUrl, useBrowser } from "./harness";
 
 const browser = useBrowser();
 
-type Window_ = { pile: { createPileScene(canvas: HTMLCanvasElement, settings: object): PileHandle; canvas: HTMLCanvasElement }; scene: PileHandle };
+type Window_ = {
+  pile: { createPileScene(canvas: HTMLCanvasElement, settings: object): PileHandle; canvas: HTMLCanvasElement };
+  scene: PileHandle;
+};
 
 async function pilePage(options: { reducedMotion?: boolean } = {}): Promise<{ page: Page; errors: string[] }> {
   const page = await browser().newPage();
@@ -104,8 +107,13 @@ describe("the pile's scene", () => {
     const { page, errors } = await pilePage();
     await start(page);
     await run(page, 'scene.show(3000, "fall"); scene.advance(0.2); scene.stop();');
-    expect(await page.evaluate(() => (window as unknown as Window_).pile.canvas.getContext("webgl2")?.isContextLost())).toBe(true);
-    await run(page, 'scene.show(10, "fall"); scene.title("x", false, false, true); scene.nudge(); scene.advance(1); scene.stop();');
+    expect(
+      await page.evaluate(() => (window as unknown as Window_).pile.canvas.getContext("webgl2")?.isContextLost()),
+    ).toBe(true);
+    await run(
+      page,
+      'scene.show(10, "fall"); scene.title("x", false, false, true); scene.nudge(); scene.advance(1); scene.stop();',
+    );
     expect(await run(page, "return scene.frames();")).toBe(1);
     expect(errors).toEqual([]);
     await page.close();
@@ -115,7 +123,9 @@ describe("the pile's scene", () => {
     const { page } = await pilePage();
     await start(page, { capture: false, breath: 0, slowness: 0.2 });
     await run(page, 'scene.show(600, "fall");');
-    await page.waitForFunction(() => (window as unknown as Window_).scene.pace() === "asleep", null, { timeout: 15_000 });
+    await page.waitForFunction(() => (window as unknown as Window_).scene.pace() === "asleep", null, {
+      timeout: 15_000,
+    });
     const frames = (await run(page, "return scene.frames();")) as number;
     expect(frames).toBeGreaterThan(5);
     await page.waitForTimeout(300);
@@ -134,7 +144,9 @@ describe("the pile's scene", () => {
     await page.waitForTimeout(400);
     expect(await run(page, "return scene.frames();")).toBe(held);
     await run(page, "scene.hold(false);");
-    await page.waitForFunction((held) => (window as unknown as Window_).scene.frames() > held, held, { timeout: 15_000 });
+    await page.waitForFunction((held) => (window as unknown as Window_).scene.frames() > held, held, {
+      timeout: 15_000,
+    });
     await page.close();
   });
 });

@@ -17,15 +17,23 @@ async function placementBook(outline: Outline[]): Promise<Page> {
   return page;
 }
 
-const caretIn = (page: Page, text: string) => page.locator(".manuscript [data-block-type=paragraph]", { hasText: text }).first().click();
-const caretText = (page: Page) => page.evaluate(() => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent ?? null);
+const caretIn = (page: Page, text: string) =>
+  page.locator(".manuscript [data-block-type=paragraph]", { hasText: text }).first().click();
+const caretText = (page: Page) =>
+  page.evaluate(
+    () => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent ?? null,
+  );
 
 async function openDrawer(page: Page): Promise<void> {
   if ((await page.locator(".plan-open .plan").count()) === 0) await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan").waitFor();
   // The panel slides in and the sheet with it: what is measured is measured at rest.
-  await page.locator(".plan-area").evaluate((area) => Promise.all(area.getAnimations().map((animation) => animation.finished)));
-  await page.locator(".sheet").evaluate((sheet) => Promise.all(sheet.getAnimations().map((animation) => animation.finished)));
+  await page
+    .locator(".plan-area")
+    .evaluate((area) => Promise.all(area.getAnimations().map((animation) => animation.finished)));
+  await page
+    .locator(".sheet")
+    .evaluate((sheet) => Promise.all(sheet.getAnimations().map((animation) => animation.finished)));
   await page.locator(".drawer-button").click();
   await page.locator(".drawer-entry").first().waitFor();
 }
@@ -35,7 +43,15 @@ const ghostCard = (page: Page) => page.locator("[data-testid=placement-ghost]");
 
 describe("placing a new place", () => {
   it("starts on the letter and not on Mod+letter, continues the split scene in the new chapter, and undoes in one step", async () => {
-    const page = await placementBook([["chapter:One", [["scene:A", ["a one", "a two", "a three"]], ["scene:B", ["b"]]]]]);
+    const page = await placementBook([
+      [
+        "chapter:One",
+        [
+          ["scene:A", ["a one", "a two", "a three"]],
+          ["scene:B", ["b"]],
+        ],
+      ],
+    ]);
     await caretIn(page, "a two");
     const before = await outlineOf(page);
     await openDrawer(page);
@@ -51,19 +67,31 @@ describe("placing a new place", () => {
     expect(await page.locator("[data-testid=placement-bar] strong").textContent()).toBe("New chapter");
     expect(await ghostRow(page).textContent()).toMatch(/2\s+New chapter/);
     expect(await page.locator(".manuscript [data-placement-gap]").textContent()).toBe("a two");
-    expect(await page.locator(".manuscript [data-block-type=paragraph][data-placement=taken]").allTextContents()).toEqual(["a two", "a three", "b"]);
+    expect(
+      await page.locator(".manuscript [data-block-type=paragraph][data-placement=taken]").allTextContents(),
+    ).toEqual(["a two", "a three", "b"]);
     expect(await page.locator(".manuscript .wyst-editor").getAttribute("contenteditable")).toBe("false");
     // The spots of a chapter: "a two", "a three", scene B, the end; the arrows walk them.
     await page.keyboard.press("ArrowDown");
-    await expect.poll(() => page.locator(".manuscript [data-placement-gap]").getAttribute("data-block-type")).toBe("paragraph");
+    await expect
+      .poll(() => page.locator(".manuscript [data-placement-gap]").getAttribute("data-block-type"))
+      .toBe("paragraph");
     expect(await page.locator(".manuscript [data-placement-gap]").textContent()).toBe("a three");
     await page.keyboard.press("ArrowUp");
     await expect.poll(() => page.locator(".manuscript [data-placement-gap]").textContent()).toBe("a two");
     await page.keyboard.press("Enter");
-    await expect.poll(() => outlineOf(page)).toEqual([
-      ["chapter:One", [["scene:A", ["a one"]]]],
-      ["chapter:", [["scene:", ["a two", "a three"]], ["scene:B", ["b"]]]],
-    ]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["chapter:One", [["scene:A", ["a one"]]]],
+        [
+          "chapter:",
+          [
+            ["scene:", ["a two", "a three"]],
+            ["scene:B", ["b"]],
+          ],
+        ],
+      ]);
     expect(await commits()).toBe(1);
     expect(await ghostCard(page).count()).toBe(0);
     expect(await page.locator("[data-placement]").count()).toBe(0);
@@ -73,7 +101,10 @@ describe("placing a new place", () => {
   }, 60_000);
 
   it("cancels on Escape with nothing committed and the caret back; a prologue goes before chapter 1 with the caret in it", async () => {
-    const page = await placementBook([["chapter:One", ["first words"]], ["chapter:Two", ["second words"]]]);
+    const page = await placementBook([
+      ["chapter:One", ["first words"]],
+      ["chapter:Two", ["second words"]],
+    ]);
     await caretIn(page, "second words");
     const before = await outlineOf(page);
     const commits = await countCommits(page);
@@ -91,7 +122,9 @@ describe("placing a new place", () => {
     await page.locator(".drawer-entry[data-type=prologue]").click();
     await ghostCard(page).waitFor();
     await page.keyboard.press("Home");
-    await expect.poll(() => page.locator(".manuscript [data-placement-gap]").getAttribute("data-region-type")).toBe("chapter");
+    await expect
+      .poll(() => page.locator(".manuscript [data-placement-gap]").getAttribute("data-region-type"))
+      .toBe("chapter");
     // The ghost row stands before chapter 1 in the plan.
     expect(await page.locator(".plan .row").first().getAttribute("data-testid")).toBe("plan-ghost");
     await page.keyboard.press("Enter");
@@ -100,14 +133,20 @@ describe("placing a new place", () => {
       page.evaluate(() => {
         const node = document.getSelection()?.anchorNode;
         const element = node instanceof Element ? node : node?.parentElement;
-        return [element?.closest("[data-block-type]")?.getAttribute("data-block-type"), element?.closest(".wyst-region")?.getAttribute("data-region-type")];
+        return [
+          element?.closest("[data-block-type]")?.getAttribute("data-block-type"),
+          element?.closest(".wyst-region")?.getAttribute("data-region-type"),
+        ];
       });
     await expect.poll(caretPlace).toEqual(["paragraph", "prologue"]);
     await page.close();
   }, 60_000);
 
   it("shows Part III for a third part, and places at the end of a book without places", async () => {
-    const page = await placementBook([["part:", ["a"]], ["part:", ["b"]]]);
+    const page = await placementBook([
+      ["part:", ["a"]],
+      ["part:", ["b"]],
+    ]);
     await caretIn(page, "b");
     await openDrawer(page);
     await page.keyboard.press("p");
@@ -118,8 +157,14 @@ describe("placing a new place", () => {
 
     await page.evaluate(async () => {
       type Block = { id: string };
-      type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object): Block; transact(change: () => unknown): Promise<void> };
-      const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
+      type Engine = {
+        children: Block[];
+        delete(block: Block): void;
+        insertPending(type: string, props: object): Block;
+        transact(change: () => unknown): Promise<void>;
+      };
+      const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } })
+        .__tanselTest.app.library.open.engine;
       for (const block of [...engine.children]) engine.delete(block);
       engine.insertPending("paragraph", { text: "only text" });
       await engine.transact(() => undefined);
@@ -146,7 +191,9 @@ describe("placing a new place", () => {
     await ghostCard(page).waitFor();
     await page.keyboard.press("Control+Enter");
     await page.keyboard.press("Alt+Enter");
-    await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", repeat: true, bubbles: true })));
+    await page.evaluate(() =>
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", repeat: true, bubbles: true })),
+    );
     // The bar floats over the sheet: a click on it is not a click on the text.
     await page.locator("[data-testid=placement-bar]").click();
     expect(await ghostCard(page).count()).toBe(1);
@@ -161,7 +208,12 @@ describe("placing a new place", () => {
     await page.keyboard.press("c");
     await ghostCard(page).waitFor();
     await page.mouse.click(target.x + 20, target.y + 2);
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", ["one a", "one b"]], ["chapter:", ["one c"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["chapter:One", ["one a", "one b"]],
+        ["chapter:", ["one c"]],
+      ]);
     expect(await commits()).toBe(1);
     await page.close();
   }, 60_000);
@@ -194,7 +246,12 @@ describe("placing a new place", () => {
     await page.mouse.move(target.x + 20, target.y + 2, { steps: 4 });
     await expect.poll(() => page.locator(".manuscript [data-placement-gap]").textContent()).toBe("one c");
     await page.mouse.up();
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", ["one a", "one b"]], ["chapter:", ["one c"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["chapter:One", ["one a", "one b"]],
+        ["chapter:", ["one c"]],
+      ]);
     expect(await commits()).toBe(1);
     expect(await flying.count()).toBe(0);
 

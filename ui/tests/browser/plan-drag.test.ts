@@ -10,7 +10,12 @@ import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-type Engine = { children: Block[]; delete(block: Block): void; insertPending(type: string, props: object, parent?: string, index?: number): Block; transact(change: () => unknown): Promise<void> };
+type Engine = {
+  children: Block[];
+  delete(block: Block): void;
+  insertPending(type: string, props: object, parent?: string, index?: number): Block;
+  transact(change: () => unknown): Promise<void>;
+};
 type Block = { id: string };
 
 async function dragBook(outline: Outline[], caret: string): Promise<{ page: Page; commits: () => Promise<number> }> {
@@ -21,11 +26,14 @@ async function dragBook(outline: Outline[], caret: string): Promise<{ page: Page
   await page.keyboard.press("Control+j");
   await page.locator(".plan-open .plan .row").first().waitFor();
   // The panel slides in: rows are measured where they come to rest.
-  await page.locator(".plan-area").evaluate((area) => Promise.all(area.getAnimations().map((animation) => animation.finished)));
+  await page
+    .locator(".plan-area")
+    .evaluate((area) => Promise.all(area.getAnimations().map((animation) => animation.finished)));
   return { page, commits: await countCommits(page) };
 }
 
-const row = (page: Page, name: string) => page.locator(".plan .row[data-row]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}…?$`) }) });
+const row = (page: Page, name: string) =>
+  page.locator(".plan .row[data-row]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}…?$`) }) });
 const line = (page: Page) => page.locator(".plan .drop-line");
 const rowNames = (page: Page) => page.locator(".plan .row[data-row] .row-text").allTextContents();
 
@@ -49,7 +57,16 @@ async function moveTo(page: Page, name: string, at: number, depth: number): Prom
   await page.mouse.move(list.x + 28 + depth * 22 + 4, box.y + box.height * at, { steps: 4 });
 }
 
-const PLAN: Outline[] = [["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["chapter:Two", ["c"]]];
+const PLAN: Outline[] = [
+  [
+    "chapter:One",
+    [
+      ["scene:A", ["a"]],
+      ["scene:B", ["b"]],
+    ],
+  ],
+  ["chapter:Two", ["c"]],
+];
 
 describe("dragging in the plan", () => {
   it("refuses a chapter over its own scenes, and counts a press that moves 4 px as a click", async () => {
@@ -72,7 +89,9 @@ describe("dragging in the plan", () => {
     const caretText = () =>
       page.evaluate(() => {
         type Selection = { anchorBlock?: { textBehavior?: { text: string } } };
-        return (window as unknown as { __tanselTest: { app: { library: { open: { engine: { selection: Selection } } } } } }).__tanselTest.app.library.open.engine.selection.anchorBlock?.textBehavior?.text;
+        return (
+          window as unknown as { __tanselTest: { app: { library: { open: { engine: { selection: Selection } } } } } }
+        ).__tanselTest.app.library.open.engine.selection.anchorBlock?.textBehavior?.text;
       });
     await expect.poll(caretText).toBe("c");
     expect(await page.locator(".plan .row.lifted").count()).toBe(0);
@@ -83,17 +102,33 @@ describe("dragging in the plan", () => {
     const { page, commits } = await dragBook(PLAN, "a");
     await lift(page, "A");
     await moveTo(page, "Two", 0.25, 2);
-    await expect.poll(async () => (await line(page).count()) && line(page).evaluate((element) => (element as HTMLElement).style.left)).toBe("50px");
+    await expect
+      .poll(
+        async () => (await line(page).count()) && line(page).evaluate((element) => (element as HTMLElement).style.left),
+      )
+      .toBe("50px");
     await moveTo(page, "Two", 0.25, -1);
     await expect.poll(() => line(page).evaluate((element) => (element as HTMLElement).style.left)).toBe("28px");
     await page.mouse.up();
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:B", ["b"]]]], ["scene:A", ["a"]], ["chapter:Two", ["c"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["chapter:One", [["scene:B", ["b"]]]],
+        ["scene:A", ["a"]],
+        ["chapter:Two", ["c"]],
+      ]);
     expect(await commits()).toBe(1);
     await page.close();
   }, 120_000);
 
   it("springs a closed part open after a rest, closes it on leaving, keeps it open for a drop, and restores it on Escape", async () => {
-    const { page, commits } = await dragBook([["part:P1", [["chapter:C1", ["x"]]]], ["part:P2", [["chapter:C2", ["y"]]]]], "x");
+    const { page, commits } = await dragBook(
+      [
+        ["part:P1", [["chapter:C1", ["x"]]]],
+        ["part:P2", [["chapter:C2", ["y"]]]],
+      ],
+      "x",
+    );
     await expect.poll(() => rowNames(page)).toEqual(["P1", "C1", "P2"]);
     await lift(page, "C1");
     await moveTo(page, "P2", 0.5, 1);
@@ -115,19 +150,37 @@ describe("dragging in the plan", () => {
     await moveTo(page, "C2", 0.9, 1);
     await expect.poll(() => line(page).count()).toBe(1);
     await page.mouse.up();
-    await expect.poll(() => outlineOf(page)).toEqual([["part:P1", []], ["part:P2", [["chapter:C2", ["y"]], ["chapter:C1", ["x"]]]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["part:P1", []],
+        [
+          "part:P2",
+          [
+            ["chapter:C2", ["y"]],
+            ["chapter:C1", ["x"]],
+          ],
+        ],
+      ]);
     await expect.poll(() => rowNames(page)).toEqual(["P1", "P2", "C2", "C1"]);
     await page.close();
   }, 120_000);
 
   it("drops nothing for chosen paragraphs that are no longer adjacent", async () => {
-    const { page, commits } = await dragBook([["chapter:One", ["p one", "p two", "p three"]], ["chapter:Two", ["q"]]], "q");
+    const { page, commits } = await dragBook(
+      [
+        ["chapter:One", ["p one", "p two", "p three"]],
+        ["chapter:Two", ["q"]],
+      ],
+      "q",
+    );
     await row(page, "One").locator(".chevron").click();
     await row(page, "p one").click();
     await row(page, "p two").click({ modifiers: ["Shift"] });
     // A paragraph comes between the two chosen ones.
     await page.evaluate(async () => {
-      const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest.app.library.open.engine;
+      const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } })
+        .__tanselTest.app.library.open.engine;
       engine.insertPending("paragraph", { text: "between" }, engine.children[0]!.id, 1);
       await engine.transact(() => undefined);
     });

@@ -9,7 +9,11 @@ import { openNewBook, startApp } from "./screen";
 
 const browser = useBrowser();
 
-async function planBook(outline: Outline[], title = "Plans", locale = "en-US"): Promise<{ page: Page; library: FakeLibrary }> {
+async function planBook(
+  outline: Outline[],
+  title = "Plans",
+  locale = "en-US",
+): Promise<{ page: Page; library: FakeLibrary }> {
   const library = new FakeLibrary();
   const page = await startApp(browser(), library, { locale });
   await openNewBook(page, title);
@@ -26,17 +30,25 @@ async function caretIn(page: Page, text: string): Promise<void> {
 
 /** The rows as the writer reads them: name (and number) of each, indented by depth. */
 function rowTexts(page: Page): Promise<string[]> {
-  return page.locator(".plan .row").evaluateAll((rows) =>
-    rows.map((row) => `${"  ".repeat(Number((row as HTMLElement).style.getPropertyValue("--indent")))}${row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim()}`),
-  );
+  return page
+    .locator(".plan .row")
+    .evaluateAll((rows) =>
+      rows.map(
+        (row) =>
+          `${"  ".repeat(Number((row as HTMLElement).style.getPropertyValue("--indent")))}${row.querySelector(".row-name")!.textContent!.replace(/\s+/g, " ").trim()}`,
+      ),
+    );
 }
 
-const placeRow = (page: Page, name: string) => page.locator(".plan .row[data-place]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}$`) }) });
+const placeRow = (page: Page, name: string) =>
+  page.locator(".plan .row[data-place]", { has: page.locator(".row-text", { hasText: new RegExp(`^${name}$`) }) });
 
 describe("the plan's rows", () => {
   it("shows the empty text without places, then the lead run, numbered places and untitled names", async () => {
     const { page } = await planBook(["Just a note."]);
-    await expect.poll(() => page.locator(".plan-empty").textContent()).toBe("The plan will appear with your first scenes.");
+    await expect
+      .poll(() => page.locator(".plan-empty").textContent())
+      .toBe("The plan will appear with your first scenes.");
     expect(await page.locator(".plan .row").count()).toBe(0);
 
     await writeOutline(page, [
@@ -44,7 +56,18 @@ describe("the plan's rows", () => {
       "   ",
       "A second line.",
       ["prologue:", ["It began."]],
-      ["part:The Coast", [["chapter:", [["scene:", ["Mara waited on the far bank with the ledger."]], ["scene:Night", ["Dark."]]]]]],
+      [
+        "part:The Coast",
+        [
+          [
+            "chapter:",
+            [
+              ["scene:", ["Mara waited on the far bank with the ledger."]],
+              ["scene:Night", ["Dark."]],
+            ],
+          ],
+        ],
+      ],
     ]);
     await caretIn(page, "Before the story.");
     await page.locator(".plan .row[data-row='run:book']").waitFor();
@@ -59,29 +82,48 @@ describe("the plan's rows", () => {
   it("opens a chapter of scenes while the caret is in it, and keeps one opened by hand", async () => {
     const { page } = await planBook([
       "Opening.",
-      ["chapter:One", [["scene:", ["First scene text goes on and on here."]], ["scene:B", ["Second."]]]],
+      [
+        "chapter:One",
+        [
+          ["scene:", ["First scene text goes on and on here."]],
+          ["scene:B", ["Second."]],
+        ],
+      ],
       ["chapter:Two", [["scene:C", ["Third."]]]],
     ]);
     await caretIn(page, "Opening.");
     await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "2 Two"]);
     await caretIn(page, "Second.");
-    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "  1 First scene text goes on and…", "  2 B", "2 Two"]);
+    await expect
+      .poll(() => rowTexts(page))
+      .toEqual(["1 block", "1 One", "  1 First scene text goes on and…", "  2 B", "2 Two"]);
     await expect.poll(() => page.locator(".plan .row.here .row-text").textContent()).toBe("B");
     await caretIn(page, "Opening.");
     await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "2 Two"]);
     await placeRow(page, "Two").locator(".chevron").click();
     await caretIn(page, "Second.");
-    await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "  1 First scene text goes on and…", "  2 B", "2 Two", "  1 C"]);
+    await expect
+      .poll(() => rowTexts(page))
+      .toEqual(["1 block", "1 One", "  1 First scene text goes on and…", "  2 B", "2 Two", "  1 C"]);
     await caretIn(page, "Opening.");
     await expect.poll(() => rowTexts(page)).toEqual(["1 block", "1 One", "2 Two", "  1 C"]);
     // A click on a place row puts the caret in its first text.
     await placeRow(page, "C").click();
-    await expect.poll(() => page.evaluate(() => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent)).toBe("Third.");
+    await expect
+      .poll(() =>
+        page.evaluate(
+          () => document.getSelection()?.anchorNode?.parentElement?.closest("[data-block-type]")?.textContent,
+        ),
+      )
+      .toBe("Third.");
     await page.close();
   });
 
   it("chooses a run of blocks with Shift-click, and only the clicked block in another place", async () => {
-    const { page } = await planBook([["chapter:One", ["a one", "b two", "c three", "d four"]], ["chapter:Two", ["e five"]]]);
+    const { page } = await planBook([
+      ["chapter:One", ["a one", "b two", "c three", "d four"]],
+      ["chapter:Two", ["e five"]],
+    ]);
     await placeRow(page, "One").locator(".chevron").click();
     await placeRow(page, "Two").locator(".chevron").click();
     const block = (text: string) => page.locator(".plan .row.block", { hasText: text });
@@ -99,7 +141,10 @@ describe("the plan's rows", () => {
 
 describe("restructuring from the plan", () => {
   it("shakes the first chapter on Alt+ArrowUp, moves the second up with it, and undoes from the plan", async () => {
-    const { page } = await planBook([["chapter:One", ["a"]], ["chapter:Two", ["b"]]]);
+    const { page } = await planBook([
+      ["chapter:One", ["a"]],
+      ["chapter:Two", ["b"]],
+    ]);
     const before = await outlineOf(page);
     const commits = await countCommits(page);
     // The shake lasts 160 ms: the rows it played on are recorded as it starts.
@@ -108,7 +153,8 @@ describe("restructuring from the plan", () => {
       scope.shaken = [];
       const animate = Element.prototype.animate;
       Element.prototype.animate = function (this: Element, keyframes, options) {
-        if (typeof options === "object" && options.id === "shake") scope.shaken.push(this.querySelector(".row-text")?.textContent ?? "");
+        if (typeof options === "object" && options.id === "shake")
+          scope.shaken.push(this.querySelector(".row-text")?.textContent ?? "");
         return animate.call(this, keyframes, options);
       };
     });
@@ -120,17 +166,33 @@ describe("restructuring from the plan", () => {
     expect(await commits()).toBe(0);
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Alt+ArrowUp");
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:Two", ["b"]], ["chapter:One", ["a"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["chapter:Two", ["b"]],
+        ["chapter:One", ["a"]],
+      ]);
     expect(await commits()).toBe(1);
     // The moved chapter's row keeps the focus.
-    await expect.poll(() => page.evaluate(() => document.activeElement?.querySelector(".row-text")?.textContent)).toBe("Two");
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.querySelector(".row-text")?.textContent))
+      .toBe("Two");
     await page.keyboard.press("Control+z");
     await expect.poll(() => outlineOf(page)).toEqual(before);
     await page.close();
   });
 
   it("offers the types, where a change leaves the parent, Enter and Leave, in the caret's type menu", async () => {
-    const { page } = await planBook([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["scene:C", ["c"]]]);
+    const { page } = await planBook([
+      [
+        "chapter:One",
+        [
+          ["scene:A", ["a"]],
+          ["scene:B", ["b"]],
+        ],
+      ],
+      ["scene:C", ["c"]],
+    ]);
     const menu = page.locator(".tag-menu");
     const type = (id: string) => menu.locator(`[data-type=${id}]`);
     const openMenu = async (text: string) => {
@@ -156,18 +218,46 @@ describe("restructuring from the plan", () => {
 
     await page.locator(".plan .row.here .tag").click();
     await menu.locator("[data-action=leave]").click();
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]]]], ["scene:B", ["b"]], ["scene:C", ["c"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        ["chapter:One", [["scene:A", ["a"]]]],
+        ["scene:B", ["b"]],
+        ["scene:C", ["c"]],
+      ]);
 
     await openMenu("b");
     expect(await menu.locator("[data-action=enter]").textContent()).toContain("Enter “One”");
     expect(await menu.locator("[data-action=leave]").count()).toBe(0);
     await menu.locator("[data-action=enter]").click();
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["scene:C", ["c"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        [
+          "chapter:One",
+          [
+            ["scene:A", ["a"]],
+            ["scene:B", ["b"]],
+          ],
+        ],
+        ["scene:C", ["c"]],
+      ]);
 
     const commits = await countCommits(page);
     await openMenu("c");
     await type("chapter").click();
-    await expect.poll(() => outlineOf(page)).toEqual([["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]], ["chapter:C", ["c"]]]);
+    await expect
+      .poll(() => outlineOf(page))
+      .toEqual([
+        [
+          "chapter:One",
+          [
+            ["scene:A", ["a"]],
+            ["scene:B", ["b"]],
+          ],
+        ],
+        ["chapter:C", ["c"]],
+      ]);
     expect(await commits()).toBe(1);
     await page.close();
   }, 60_000);
@@ -180,13 +270,19 @@ describe("the plan's head and goals", () => {
     const head = page.locator(".plan-title-line");
     await head.dblclick();
     const field = page.locator(".plan-title-field");
-    expect(await field.evaluate((input: HTMLInputElement) => [input.value, input.selectionStart, input.selectionEnd])).toEqual(["Old Title", 0, 9]);
+    expect(
+      await field.evaluate((input: HTMLInputElement) => [input.value, input.selectionStart, input.selectionEnd]),
+    ).toEqual(["Old Title", 0, 9]);
     await page.keyboard.type("Kept Out");
     await page.keyboard.press("Escape");
     expect(await page.locator(".plan-title").textContent()).toBe("Old Title");
     await head.dblclick();
     // The keys go to the field once it is there again and has the focus.
-    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("plan-title-field") ?? false), { timeout: 5000 }).toBe(true);
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.classList.contains("plan-title-field") ?? false), {
+        timeout: 5000,
+      })
+      .toBe(true);
     await page.keyboard.type("  New Title ");
     await page.keyboard.press("Enter");
     await expect.poll(() => page.locator(".plan-title").textContent(), { timeout: 5000 }).toBe("New Title");
@@ -199,12 +295,15 @@ describe("the plan's head and goals", () => {
     const reached = () =>
       page.evaluate(() => {
         type Place = { regionType?: string; rawFields: Record<string, unknown> };
-        const engine = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Place[] } } } } } }).__tanselTest.app.library.open.engine;
+        const engine = (
+          window as unknown as { __tanselTest: { app: { library: { open: { engine: { children: Place[] } } } } } }
+        ).__tanselTest.app.library.open.engine;
         return engine.children[0]!.rawFields.goalReached ?? null;
       });
     await page.evaluate(() => {
       type Open = { engine: { children: unknown[] }; goals: { setPlaceGoal(place: unknown, value: number): boolean } };
-      const open = (window as unknown as { __tanselTest: { app: { library: { open: Open } } } }).__tanselTest.app.library.open;
+      const open = (window as unknown as { __tanselTest: { app: { library: { open: Open } } } }).__tanselTest.app
+        .library.open;
       open.goals.setPlaceGoal(open.engine.children[0], 3);
     });
     await caretIn(page, "one two");
@@ -223,29 +322,53 @@ function setGoal(page: Page, title: string, value: number): Promise<void> {
     ([title, value]) => {
       type Place = { title?: string; children?: Place[] };
       type Open = { engine: { children: Place[] }; goals: { setPlaceGoal(place: unknown, value: number): boolean } };
-      const open = (window as unknown as { __tanselTest: { app: { library: { open: Open } } } }).__tanselTest.app.library.open;
-      const find = (blocks: Place[]): Place | undefined => blocks.map((b) => (b.title === title ? b : find(b.children ?? []))).find(Boolean);
+      const open = (window as unknown as { __tanselTest: { app: { library: { open: Open } } } }).__tanselTest.app
+        .library.open;
+      const find = (blocks: Place[]): Place | undefined =>
+        blocks.map((b) => (b.title === title ? b : find(b.children ?? []))).find(Boolean);
       open.goals.setPlaceGoal(find(open.engine.children), value as number);
     },
     [title, value] as const,
   );
 }
 
-const box = (locator: ReturnType<Page["locator"]>) => locator.evaluate((element) => element.getBoundingClientRect().toJSON() as DOMRect);
+const box = (locator: ReturnType<Page["locator"]>) =>
+  locator.evaluate((element) => element.getBoundingClientRect().toJSON() as DOMRect);
 
 describe("the plan's labels, goal pill, sliding names and goal popover", () => {
   it.each([
     ["en-US", ["Part I", "Chapter 1", "Chapter 2", "Part II"]],
     ["fr-FR", ["Partie I", "Chapitre 1", "Chapitre 2", "Partie II"]],
-  ])("names untitled places in the book's language (%s)", async (locale, names) => {
-    const { page } = await planBook([["part:", [["chapter:", ["a", ["scene:", ["s"]]]], ["chapter:", ["b"]]]], ["part:", ["c"]]], "Plans", locale);
-    await caretIn(page, "c");
-    await expect.poll(() => page.locator(".plan .row[data-place] .row-text").allTextContents()).toEqual(names);
-    await page.close();
-  }, 60_000);
+  ])(
+    "names untitled places in the book's language (%s)",
+    async (locale, names) => {
+      const { page } = await planBook(
+        [
+          [
+            "part:",
+            [
+              ["chapter:", ["a", ["scene:", ["s"]]]],
+              ["chapter:", ["b"]],
+            ],
+          ],
+          ["part:", ["c"]],
+        ],
+        "Plans",
+        locale,
+      );
+      await caretIn(page, "c");
+      await expect.poll(() => page.locator(".plan .row[data-place] .row-text").allTextContents()).toEqual(names);
+      await page.close();
+    },
+    60_000,
+  );
 
   it("shows the pill after a pause, follows the pointer at once, says Set a goal only on the words, and stands by a row focused from the keys", async () => {
-    const { page } = await planBook([["chapter:One", ["one two three"]], ["chapter:Two", ["four"]], ["chapter:Three", ["five"]]]);
+    const { page } = await planBook([
+      ["chapter:One", ["one two three"]],
+      ["chapter:Two", ["four"]],
+      ["chapter:Three", ["five"]],
+    ]);
     await caretIn(page, "five");
     await setGoal(page, "One", 1000);
     const pill = page.locator(".plan-pill-layer .goal-pill");
@@ -261,7 +384,11 @@ describe("the plan's labels, goal pill, sliding names and goal popover", () => {
     expect(await pill.getAttribute("class")).toContain("first");
     // Measured once its entrance (a short slide from the left) is over.
     await expect.poll(() => pill.evaluate((element) => element.getAnimations().length)).toBe(0);
-    const [pillBox, countBox, panelBox] = [await box(pill), await box(placeRow(page, "One").locator(".row-count")), await box(page.locator(".plan"))];
+    const [pillBox, countBox, panelBox] = [
+      await box(pill),
+      await box(placeRow(page, "One").locator(".row-count")),
+      await box(page.locator(".plan")),
+    ];
     expect(pillBox.left).toBeCloseTo(panelBox.right + 8, 0);
     expect(pillBox.top + pillBox.height / 2).toBeCloseTo(countBox.top + countBox.height / 2, 0);
 
@@ -285,11 +412,29 @@ describe("the plan's labels, goal pill, sliding names and goal popover", () => {
   });
 
   it.each([
-    ["a long name slides while hovered and comes back", "The very long title of a scene that cannot fit in the plan at all", "no-preference", true],
+    [
+      "a long name slides while hovered and comes back",
+      "The very long title of a scene that cannot fit in the plan at all",
+      "no-preference",
+      true,
+    ],
     ["a short name stays", "Short", "no-preference", false],
-    ["a long name stays under reduced motion", "The very long title of a scene that cannot fit in the plan at all", "reduce", false],
+    [
+      "a long name stays under reduced motion",
+      "The very long title of a scene that cannot fit in the plan at all",
+      "reduce",
+      false,
+    ],
   ] as const)("%s", async (_, title, motion, slides) => {
-    const { page } = await planBook([["chapter:One", [[`scene:${title}`, ["a"]], ["scene:B", ["b"]]]]]);
+    const { page } = await planBook([
+      [
+        "chapter:One",
+        [
+          [`scene:${title}`, ["a"]],
+          ["scene:B", ["b"]],
+        ],
+      ],
+    ]);
     await page.emulateMedia({ reducedMotion: motion });
     await caretIn(page, "b");
     const name = placeRow(page, title).locator(".row-text");
@@ -308,7 +453,10 @@ describe("the plan's labels, goal pill, sliding names and goal popover", () => {
   });
 
   it("opens the goal popover below its row, and above a row near the plan's bottom once the plan has scrolled", async () => {
-    const chapters: Outline[] = Array.from({ length: 40 }, (_, index) => [`chapter:C${index + 1}`, [`text ${index + 1}`]]);
+    const chapters: Outline[] = Array.from({ length: 40 }, (_, index) => [
+      `chapter:C${index + 1}`,
+      [`text ${index + 1}`],
+    ]);
     const { page } = await planBook(chapters);
     await caretIn(page, "text 1");
     const popover = page.locator(".goal-popover");
@@ -317,9 +465,19 @@ describe("the plan's labels, goal pill, sliding names and goal popover", () => {
       await count.click();
       await popover.waitFor();
       // Measured once its entrance has finished moving it.
-      await popover.evaluate((element) => Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished)));
-      const [pop, row, counted, panel] = [await box(popover), await box(placeRow(page, name)), await box(count), await box(page.locator(".plan"))];
-      expect(pop.left - panel.left).toBeCloseTo(Math.max(4, Math.min(panel.width - 252, counted.right - panel.left - 244)), 0);
+      await popover.evaluate((element) =>
+        Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished)),
+      );
+      const [pop, row, counted, panel] = [
+        await box(popover),
+        await box(placeRow(page, name)),
+        await box(count),
+        await box(page.locator(".plan")),
+      ];
+      expect(pop.left - panel.left).toBeCloseTo(
+        Math.max(4, Math.min(panel.width - 252, counted.right - panel.left - 244)),
+        0,
+      );
       if (side === "below") expect(pop.top).toBeCloseTo(row.bottom + 4, 0);
       else expect(pop.top).toBeCloseTo(row.top - 4 - 190, 0);
       await page.keyboard.press("Escape");

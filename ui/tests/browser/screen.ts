@@ -6,12 +6,19 @@ import { mounted, openApp, type CommandHandler } from "./harness";
 
 export type StartOptions = { locale?: string; inShell?: boolean; backend?: Record<string, CommandHandler> };
 
-export async function startApp(context: BrowserContext, library: FakeLibrary, options: StartOptions = {}): Promise<Page> {
+export async function startApp(
+  context: BrowserContext,
+  library: FakeLibrary,
+  options: StartOptions = {},
+): Promise<Page> {
   const page = await openApp(context, {
     backend: { ...library.handlers(), ...options.backend },
     inShell: options.inShell ?? false,
     prepare: async (p) => {
-      await p.addInitScript((tag) => Object.defineProperty(navigator, "languages", { get: () => [tag] }), options.locale ?? "en-US");
+      await p.addInitScript(
+        (tag) => Object.defineProperty(navigator, "languages", { get: () => [tag] }),
+        options.locale ?? "en-US",
+      );
     },
   });
   await mounted(page);
@@ -47,7 +54,8 @@ export async function writeStructuredBook(page: Page, shape: BookShape): Promise
       insertPending(type: string, props: object, parent?: string): Block;
       transact(change: () => unknown): Promise<void>;
     };
-    const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest;
+    const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } })
+      .__tanselTest;
     const engine = hook.app.library.open.engine;
     for (const block of [...engine.children]) engine.delete(block);
     const part = engine.insertPending("region", { regionType: "part", text: shape.part });
@@ -60,7 +68,10 @@ export async function writeStructuredBook(page: Page, shape: BookShape): Promise
     engine.insertPending("region", { regionType: "part", text: shape.nextPart });
     await engine.transact(() => undefined);
   }, shape);
-  await page.locator(".manuscript .wyst-region").nth(2 + shape.scenes.length).waitFor();
+  await page
+    .locator(".manuscript .wyst-region")
+    .nth(2 + shape.scenes.length)
+    .waitFor();
 }
 
 /** A chapter as a novelist writes it, for the screenshots. */
@@ -73,7 +84,13 @@ export const ENGLISH_BOOK: BookShape = {
     "By midnight they reached the ford, where the river slowed and spread and the water was warm as milk.",
   ],
   scenes: [
-    { title: "", paragraphs: ["Mara waited on the far bank with the ledger open on her knees.", "She counted the sacks twice, as her father had, and wrote nothing until the last man had crossed."] },
+    {
+      title: "",
+      paragraphs: [
+        "Mara waited on the far bank with the ledger open on her knees.",
+        "She counted the sacks twice, as her father had, and wrote nothing until the last man had crossed.",
+      ],
+    },
     { title: "The Ford at Dawn", paragraphs: ["When the light came, the river was only a river again."] },
   ],
   nextPart: "Inland",
@@ -88,7 +105,13 @@ export const FRENCH_BOOK: BookShape = {
     "À minuit ils atteignaient le gué, là où la rivière ralentissait et s’étalait, tiède comme du lait.",
   ],
   scenes: [
-    { title: "", paragraphs: ["Mara attendait sur l’autre rive, le registre ouvert sur les genoux.", "Elle comptait les sacs deux fois, comme son père, et n’écrivait rien avant que le dernier homme eût traversé."] },
+    {
+      title: "",
+      paragraphs: [
+        "Mara attendait sur l’autre rive, le registre ouvert sur les genoux.",
+        "Elle comptait les sacs deux fois, comme son père, et n’écrivait rien avant que le dernier homme eût traversé.",
+      ],
+    },
     { title: "Le Gué à l’aube", paragraphs: ["Quand vint le jour, la rivière n’était plus qu’une rivière."] },
   ],
   nextPart: "Dans les terres",

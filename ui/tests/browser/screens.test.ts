@@ -10,7 +10,8 @@ import { ENGLISH_BOOK, FRENCH_BOOK, openNewBook, startApp, writeStructuredBook }
 const browser = useBrowser();
 const ARTIFACTS = process.env.TANSEL_ARTIFACTS ?? "/tmp";
 
-const start = (library: FakeLibrary, locale = "en-US", inShell = false): Promise<Page> => startApp(browser(), library, { locale, inShell });
+const start = (library: FakeLibrary, locale = "en-US", inShell = false): Promise<Page> =>
+  startApp(browser(), library, { locale, inShell });
 
 const shot = async (page: Page, name: string) => {
   await page.evaluate(() => document.fonts.ready);
@@ -69,7 +70,6 @@ describe("the library screen", () => {
     expect(await page.locator(".row.on .row-title").textContent()).toBe("New title (copy)");
     await page.close();
   });
-
 });
 
 describe("the book screen", () => {
@@ -85,7 +85,9 @@ describe("the book screen", () => {
     await page.keyboard.type("It was night.");
     await page.locator(".book-stage.typing").waitFor();
     // Both corners, the plan and library buttons and "Aa".
-    expect(await page.locator(".corner").evaluateAll((all) => all.map((e) => getComputedStyle(e).pointerEvents))).toEqual(["none", "none"]);
+    expect(
+      await page.locator(".corner").evaluateAll((all) => all.map((e) => getComputedStyle(e).pointerEvents)),
+    ).toEqual(["none", "none"]);
     await page.mouse.move(600, 400);
     await page.mouse.move(610, 400);
     await page.waitForFunction(() => !document.querySelector(".book-stage.typing"));
@@ -100,7 +102,11 @@ describe("the book screen", () => {
     await page.keyboard.press("Control+KeyJ");
     await page.waitForFunction(() => !document.querySelector(".book-stage.plan-open"));
 
-    await page.waitForFunction(() => document.querySelector(".save-status")?.getAttribute("data-status") === "saved", null, { timeout: 20_000 });
+    await page.waitForFunction(
+      () => document.querySelector(".save-status")?.getAttribute("data-status") === "saved",
+      null,
+      { timeout: 20_000 },
+    );
     expect(await page.locator(".save-status").textContent()).toContain("Saved");
     expect(library.saves).toBeGreaterThan(0);
     await page.close();
@@ -116,8 +122,12 @@ describe("place labels", () => {
     await page.keyboard.press("Enter");
     await page.locator(".manuscript .wyst-editor").waitFor();
     await page.evaluate(async () => {
-      type Engine = { insertPending(type: string, props: object, parent?: string): { id: string }; transact(change: () => unknown): Promise<void> };
-      const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } }).__tanselTest;
+      type Engine = {
+        insertPending(type: string, props: object, parent?: string): { id: string };
+        transact(change: () => unknown): Promise<void>;
+      };
+      const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: Engine } } } } })
+        .__tanselTest;
       const engine = hook.app.library.open.engine;
       engine.insertPending("region", { regionType: "part", text: "The Coast" });
       const second = engine.insertPending("region", { regionType: "part", text: "Inland" });
@@ -125,10 +135,20 @@ describe("place labels", () => {
       await engine.transact(() => undefined);
     });
     await page.waitForFunction(() => document.querySelectorAll(".wyst-region-label[data-tansel-prefix]").length === 2);
-    const labels = await page.locator(".manuscript .wyst-region-label").evaluateAll((elements) =>
-      elements.map((e) => [e.getAttribute("data-tansel-prefix"), getComputedStyle(e, "::before").content, e.textContent]),
-    );
-    expect(labels.map(([prefix]) => prefix)).toEqual([expect.stringMatching(/ I$/), expect.stringMatching(/ II$/), null]);
+    const labels = await page
+      .locator(".manuscript .wyst-region-label")
+      .evaluateAll((elements) =>
+        elements.map((e) => [
+          e.getAttribute("data-tansel-prefix"),
+          getComputedStyle(e, "::before").content,
+          e.textContent,
+        ]),
+      );
+    expect(labels.map(([prefix]) => prefix)).toEqual([
+      expect.stringMatching(/ I$/),
+      expect.stringMatching(/ II$/),
+      null,
+    ]);
     expect(labels[1]![1]).toBe(JSON.stringify(labels[1]![0]));
     expect(labels[2]![2]).toMatch(/1/);
     await page.close();
@@ -139,24 +159,38 @@ describe("screenshots at 1280 × 800", () => {
   it.each([
     ["en", "en-US", "The Salt Road", ENGLISH_BOOK],
     ["fr", "fr-FR", "La Route du sel", FRENCH_BOOK],
-  ])("of both screens in %s", async (name, locale, title, shape) => {
-    const library = new FakeLibrary();
-    library.add({ id: "b", title: "Winter Letters", words: 12_500, lastSentence: "Snow again.", updatedAt: new Date(Date.now() - 5 * 86400e3).toISOString() });
-    library.add({ id: "c", title: "An Old Draft", tooNew: true, updatedAt: "2026-01-02T10:00:00Z" });
-    const page = await startApp(browser(), library, { locale, inShell: true });
-    await page.locator('.row.on[data-row="1"]').waitFor();
-    await openNewBook(page, title);
-    await writeStructuredBook(page, shape);
-    await page.mouse.move(700, 500);
-    await page.mouse.move(720, 500);
-    await page.waitForFunction(() => document.querySelector(".save-status")?.getAttribute("data-status") === "saved", null, { timeout: 20_000 });
-    await shot(page, `book-${name}.png`);
-    await page.locator(".sheet").evaluate((sheet) => sheet.scrollBy(0, 560));
-    await shot(page, `book-${name}-scenes.png`);
-    await page.locator(`.corner-button[aria-label="${name === "fr" ? "Bibliothèque" : "Library"}"]`).click();
-    await page.locator('.row.on[data-row="1"]').waitFor();
-    await page.waitForTimeout(1000);
-    await shot(page, `library-${name}.png`);
-    await page.close();
-  }, 90_000);
+  ])(
+    "of both screens in %s",
+    async (name, locale, title, shape) => {
+      const library = new FakeLibrary();
+      library.add({
+        id: "b",
+        title: "Winter Letters",
+        words: 12_500,
+        lastSentence: "Snow again.",
+        updatedAt: new Date(Date.now() - 5 * 86400e3).toISOString(),
+      });
+      library.add({ id: "c", title: "An Old Draft", tooNew: true, updatedAt: "2026-01-02T10:00:00Z" });
+      const page = await startApp(browser(), library, { locale, inShell: true });
+      await page.locator('.row.on[data-row="1"]').waitFor();
+      await openNewBook(page, title);
+      await writeStructuredBook(page, shape);
+      await page.mouse.move(700, 500);
+      await page.mouse.move(720, 500);
+      await page.waitForFunction(
+        () => document.querySelector(".save-status")?.getAttribute("data-status") === "saved",
+        null,
+        { timeout: 20_000 },
+      );
+      await shot(page, `book-${name}.png`);
+      await page.locator(".sheet").evaluate((sheet) => sheet.scrollBy(0, 560));
+      await shot(page, `book-${name}-scenes.png`);
+      await page.locator(`.corner-button[aria-label="${name === "fr" ? "Bibliothèque" : "Library"}"]`).click();
+      await page.locator('.row.on[data-row="1"]').waitFor();
+      await page.waitForTimeout(1000);
+      await shot(page, `library-${name}.png`);
+      await page.close();
+    },
+    90_000,
+  );
 });

@@ -10,14 +10,20 @@ const browser = useBrowser();
 
 const OFFER = { version: "0.3.4", currentVersion: "0.3.3", body: "- quicker\n- calmer", date: "" };
 
-function start(backend: Record<string, CommandHandler> = {}, inShell = false, library = new FakeLibrary()): Promise<Page> {
+function start(
+  backend: Record<string, CommandHandler> = {},
+  inShell = false,
+  library = new FakeLibrary(),
+): Promise<Page> {
   return startApp(browser(), library, { inShell, backend });
 }
 
 const activeText = (page: Page) =>
   page.evaluate(() => {
     const active = document.activeElement as HTMLElement | null;
-    return active?.closest(".settings-sheet") ? (active.dataset.section ?? active.textContent?.trim() ?? "") : active?.className ?? "";
+    return active?.closest(".settings-sheet")
+      ? (active.dataset.section ?? active.textContent?.trim() ?? "")
+      : (active?.className ?? "");
   });
 
 describe("the settings sheet", () => {
@@ -25,14 +31,22 @@ describe("the settings sheet", () => {
     const page = await start();
     await openNewBook(page, "Les Dunes");
     await page.keyboard.type("Le vent");
-    const caret = () => page.evaluate(() => [document.activeElement?.closest(".wyst-editor") !== null, getSelection()?.focusOffset]);
+    const caret = () =>
+      page.evaluate(() => [document.activeElement?.closest(".wyst-editor") !== null, getSelection()?.focusOffset]);
     const before = await caret();
     await page.keyboard.press("Control+Shift+Comma");
     expect(await page.locator(".settings-sheet").count()).toBe(0);
     await page.keyboard.press("Control+Comma");
     await page.locator(".settings-sheet").waitFor();
     await page.waitForFunction(() => (document.activeElement as HTMLElement | null)?.dataset.section === "general");
-    expect((await page.locator(".settings-section").allTextContents()).map((text) => text.trim())).toEqual(["General", "Updates", "Privacy", "Goals", "AI assistant", "About"]);
+    expect((await page.locator(".settings-section").allTextContents()).map((text) => text.trim())).toEqual([
+      "General",
+      "Updates",
+      "Privacy",
+      "Goals",
+      "AI assistant",
+      "About",
+    ]);
     await page.keyboard.press("Control+Comma");
     expect(await page.locator(".settings-sheet").count()).toBe(1);
     await page.keyboard.press("Escape");

@@ -14,7 +14,9 @@ afterEach(async () => {
 
 async function typed(start: "good" | "broken"): Promise<Take[]> {
   page = await openApp(browser(), { main: "tests/browser/pages/snapshots.ts" });
-  await page.waitForFunction(() => (window as { snapshotsReady?: boolean }).snapshotsReady === true, null, { timeout: 60_000 });
+  await page.waitForFunction(() => (window as { snapshotsReady?: boolean }).snapshotsReady === true, null, {
+    timeout: 60_000,
+  });
   return page.evaluate((from) => (window as unknown as SnapshotsWindow).snapshotsTest.typed(from), start);
 }
 

@@ -20,7 +20,13 @@ const box = (page: Page) =>
 describe("start-up", () => {
   it("mounts the application when every start succeeds", async () => {
     const empty = () => ({ json: [] });
-    const backend = { library_folder: () => ({ json: "/books" }), library_list: empty, trash_list: empty, import_pending_list: empty, library_take_opened: empty };
+    const backend = {
+      library_folder: () => ({ json: "/books" }),
+      library_list: empty,
+      trash_list: empty,
+      import_pending_list: empty,
+      library_take_opened: empty,
+    };
     const page = await openApp(browser(), { backend });
     await mounted(page);
     expect(await page.getAttribute("html", "data-started")).toBe("");
@@ -35,8 +41,12 @@ describe("start-up", () => {
     const shown = await box(page);
     const agent = await page.evaluate(() => navigator.userAgent);
     expect(shown.detail).toBe(`library: the folder is gone\n${agent}`);
-    expect(await page.locator("#start-failure strong").textContent()).toBe("Tansel n’a pas pu démarrer sur ce système.");
-    expect(await page.locator("#start-failure p").first().textContent()).toContain("Tansel could not start on this system.");
+    expect(await page.locator("#start-failure strong").textContent()).toBe(
+      "Tansel n’a pas pu démarrer sur ce système.",
+    );
+    expect(await page.locator("#start-failure p").first().textContent()).toContain(
+      "Tansel could not start on this system.",
+    );
     expect(await page.locator("#app").innerHTML()).toBe("");
     expect(await page.getAttribute("html", "data-started")).toBeNull();
     await page.close();
@@ -45,7 +55,9 @@ describe("start-up", () => {
   it("mounts despite a failed assistant start and records the failure", async () => {
     const page = await starting("assistant-fails");
     await mounted(page);
-    const recent = await page.evaluate(() => (window as unknown as { app: { errors: { recent: string[] } } }).app.errors.recent);
+    const recent = await page.evaluate(
+      () => (window as unknown as { app: { errors: { recent: string[] } } }).app.errors.recent,
+    );
     expect(recent).toEqual(["Error: mcp: port taken"]);
     expect((await box(page)).visible).toBe(false);
     await page.close();

@@ -34,12 +34,20 @@ const columnLook = (page: Page) =>
 
 const bookTypography = (page: Page) =>
   page.evaluate(() => {
-    const hook = (window as unknown as { __tanselTest: { app: { library: { open: { engine: { doc: { getMap(n: string): { get(k: string): unknown } } } } } } } }).__tanselTest;
+    const hook = (
+      window as unknown as {
+        __tanselTest: {
+          app: { library: { open: { engine: { doc: { getMap(n: string): { get(k: string): unknown } } } } } };
+        };
+      }
+    ).__tanselTest;
     return hook.app.library.open.engine.doc.getMap("tansel").get("typography");
   });
 
-const lastChoice = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("tansel.typography.lastChoice") ?? "null"));
-const panelOpen = (page: Page) => page.locator(".typography-panel").evaluate((e) => !e.classList.contains("closed") && !(e as HTMLElement).inert);
+const lastChoice = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("tansel.typography.lastChoice") ?? "null"));
+const panelOpen = (page: Page) =>
+  page.locator(".typography-panel").evaluate((e) => !e.classList.contains("closed") && !(e as HTMLElement).inert);
 
 describe("the typography panel", () => {
   it("opens from Aa, and each button changes the column, the book and the last choice at once", async () => {
@@ -60,8 +68,14 @@ describe("the typography panel", () => {
     await page.locator(".face-tile", { hasText: "Machine" }).click();
     await page.getByRole("button", { name: "Small" }).click();
     await page.getByRole("button", { name: "Wide" }).click();
-    await page.waitForFunction(() => document.querySelector<HTMLElement>(".column")!.style.getPropertyValue("--text-size") === "14.09px");
-    expect(await columnLook(page)).toMatchObject({ font: '"Courier Prime", "Courier New", monospace', leading: "1.734", width: "760px" });
+    await page.waitForFunction(
+      () => document.querySelector<HTMLElement>(".column")!.style.getPropertyValue("--text-size") === "14.09px",
+    );
+    expect(await columnLook(page)).toMatchObject({
+      font: '"Courier Prime", "Courier New", monospace',
+      leading: "1.734",
+      width: "760px",
+    });
     expect(await page.locator(".face-family").textContent()).toBe("Courier Prime");
     expect(await page.locator(".face-tile[aria-pressed=true]").textContent()).toContain("Machine");
     const chosen = { face: "machine", size: "small", width: "wide", paragraphs: "english", spacing: "tight" };
@@ -82,7 +96,9 @@ describe("the typography panel", () => {
     expect(await page.locator(".type-help").textContent()).toBe("Block: no indent, space separates the paragraphs.");
     expect(await bookTypography(page)).toMatchObject({ paragraphs: "block", spacing: "tight" });
     await page.getByRole("button", { name: "English" }).click();
-    await page.waitForFunction(() => document.querySelector<HTMLElement>(".column")!.style.getPropertyValue("--paragraph-spacing") === "0em");
+    await page.waitForFunction(
+      () => document.querySelector<HTMLElement>(".column")!.style.getPropertyValue("--paragraph-spacing") === "0em",
+    );
     expect(await spacing.getByRole("button", { name: "Tight" }).getAttribute("aria-pressed")).toBe("true");
     await page.close();
   });
@@ -125,7 +141,9 @@ describe("the face keys", () => {
   const topOf = (page: Page, start: string) =>
     page.evaluate((start) => {
       const sheet = document.querySelector(".sheet")!.getBoundingClientRect().top;
-      const paragraph = [...document.querySelectorAll(".manuscript [data-block-type=paragraph]")].find((e) => e.textContent!.startsWith(start))!;
+      const paragraph = [...document.querySelectorAll(".manuscript [data-block-type=paragraph]")].find((e) =>
+        e.textContent!.startsWith(start),
+      )!;
       return paragraph.getBoundingClientRect().top - sheet;
     }, start);
 
@@ -137,7 +155,9 @@ describe("the face keys", () => {
     // one before it ends above the line where reading starts.
     await page.evaluate(() => {
       const sheet = document.querySelector(".sheet")!;
-      const paragraph = [...document.querySelectorAll(".manuscript [data-block-type=paragraph]")].find((e) => e.textContent!.startsWith("By midnight"))!;
+      const paragraph = [...document.querySelectorAll(".manuscript [data-block-type=paragraph]")].find((e) =>
+        e.textContent!.startsWith("By midnight"),
+      )!;
       sheet.scrollTop += paragraph.getBoundingClientRect().top - sheet.getBoundingClientRect().top - 90;
     });
     return page;
@@ -149,7 +169,11 @@ describe("the face keys", () => {
     await page.keyboard.press("Alt+Digit3");
     const faded = await page.locator(".manuscript").evaluate((e) => e.getAnimations().length);
     expect(faded).toBeGreaterThan(0);
-    await page.waitForFunction(() => document.querySelector<HTMLElement>(".column")!.style.getPropertyValue("--text-font") === "Bitter, Georgia, serif");
+    await page.waitForFunction(
+      () =>
+        document.querySelector<HTMLElement>(".column")!.style.getPropertyValue("--text-font") ===
+        "Bitter, Georgia, serif",
+    );
     expect(await bookTypography(page)).toMatchObject({ face: "slab" });
     await page.waitForFunction(() => document.querySelector(".manuscript")!.getAnimations().length === 0);
     await page.waitForTimeout(650);
@@ -161,13 +185,21 @@ describe("the face keys", () => {
   it("changes the face at once under reduced motion", async () => {
     const page = await scrolledBook(true);
     await page.keyboard.press("Alt+Digit2");
-    expect(await page.locator(".column").evaluate((e) => (e as HTMLElement).style.getPropertyValue("--text-font"))).toBe("Inter, system-ui, sans-serif");
+    expect(
+      await page.locator(".column").evaluate((e) => (e as HTMLElement).style.getPropertyValue("--text-font")),
+    ).toBe("Inter, system-ui, sans-serif");
     expect(await page.locator(".manuscript").evaluate((e) => e.getAnimations().length)).toBe(0);
     expect(await page.locator(".manuscript [data-block-type=paragraph]").first().textContent()).not.toContain("¡");
     // The mono face's family is served under its own name.
     await page.keyboard.press("Alt+Digit4");
     await page.evaluate(() => document.fonts.ready);
-    expect(await page.evaluate(() => document.fonts.check('16px "iA Writer Duo"') && [...document.fonts].some((f) => f.family.replaceAll('"', "") === "iA Writer Duo" && f.status === "loaded"))).toBe(true);
+    expect(
+      await page.evaluate(
+        () =>
+          document.fonts.check('16px "iA Writer Duo"') &&
+          [...document.fonts].some((f) => f.family.replaceAll('"', "") === "iA Writer Duo" && f.status === "loaded"),
+      ),
+    ).toBe(true);
     await page.close();
   });
 });

@@ -47,7 +47,9 @@ async function select(anchor: End, focus?: End): Promise<void> {
 }
 /** Two frames and a task: commits, renders, caret placement and scrolling have run. */
 const settle = () =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))));
+  page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 10)))),
+  );
 
 describe("selection", () => {
   it("lands in an empty paragraph on ArrowDown", async () => {
@@ -75,7 +77,10 @@ describe("selection", () => {
     await settle();
     const { anchor, focus } = (await caret())!;
     expect(anchor).toEqual([1, 4]);
-    expect([[1, 0], [1, 4]]).toContainEqual(focus);
+    expect([
+      [1, 0],
+      [1, 4],
+    ]).toContainEqual(focus);
   });
 
   it.each([
@@ -213,25 +218,28 @@ describe("typing and deleting", () => {
 
   // Chromium sends the replacement as insertReplacementText; WebKit sends an insertText with no
   // data and the word on the data transfer.
-  it.each(["insertReplacementText", "insertText"])("keeps a bold word bold through a spell-checker replacement (%s)", async (inputType) => {
-    await editor([["paragraph", "a wrod here"]]);
-    await page.evaluate(async () => {
-      const { wyst } = window as unknown as TestWindow;
-      wyst.children[0].behavior.applyMark("bold", true, { from: 2, to: 6 });
-      await wyst.transact(() => undefined);
-    });
-    await select([0, 2], [0, 6]);
-    await page.evaluate((inputType) => {
-      const transfer = new DataTransfer();
-      transfer.setData("text/plain", "word");
-      const init = inputType === "insertText" ? { dataTransfer: transfer } : { data: "word" };
-      const event = new InputEvent("beforeinput", { inputType, ...init, bubbles: true, cancelable: true });
-      document.querySelector("[data-block-type=paragraph]")!.dispatchEvent(event);
-    }, inputType);
-    await settle();
-    const delta = await page.evaluate(() => (window as unknown as TestWindow).wyst.children[0].delta);
-    expect(delta).toEqual([{ insert: "a " }, { insert: "word", attributes: { bold: true } }, { insert: " here" }]);
-  });
+  it.each(["insertReplacementText", "insertText"])(
+    "keeps a bold word bold through a spell-checker replacement (%s)",
+    async (inputType) => {
+      await editor([["paragraph", "a wrod here"]]);
+      await page.evaluate(async () => {
+        const { wyst } = window as unknown as TestWindow;
+        wyst.children[0].behavior.applyMark("bold", true, { from: 2, to: 6 });
+        await wyst.transact(() => undefined);
+      });
+      await select([0, 2], [0, 6]);
+      await page.evaluate((inputType) => {
+        const transfer = new DataTransfer();
+        transfer.setData("text/plain", "word");
+        const init = inputType === "insertText" ? { dataTransfer: transfer } : { data: "word" };
+        const event = new InputEvent("beforeinput", { inputType, ...init, bubbles: true, cancelable: true });
+        document.querySelector("[data-block-type=paragraph]")!.dispatchEvent(event);
+      }, inputType);
+      await settle();
+      const delta = await page.evaluate(() => (window as unknown as TestWindow).wyst.children[0].delta);
+      expect(delta).toEqual([{ insert: "a " }, { insert: "word", attributes: { bold: true } }, { insert: " here" }]);
+    },
+  );
 
   it("turns typed marks and a space into a heading, and undo brings the marks back", async () => {
     await editor([["paragraph", ""]]);

@@ -12,7 +12,12 @@ export type Shape =
   | { place: string; title?: string; body?: Shape[] }
   | { kind: string; text?: Piece[]; body?: Shape[]; props?: Props };
 
-const MARK_NAMES: Record<string, [string, unknown]> = { b: ["bold", true], i: ["italic", true], u: ["underline", true], l: ["link", "https://example.org"] };
+const MARK_NAMES: Record<string, [string, unknown]> = {
+  b: ["bold", true],
+  i: ["italic", true],
+  u: ["underline", true],
+  l: ["link", "https://example.org"],
+};
 
 export const marked = (text: string, marks: string): Piece => ({ text, marks });
 

@@ -25,11 +25,23 @@ const text = (bytes: Uint8Array) => new TextDecoder("utf-8", { fatal: false }).d
 async function workedBook() {
   const book = await fixtureBook("Salt", [{ place: "chapter", title: "Tide", body: ["The tide turned."] }]);
   const doc = book.engine.doc;
-  for (const [key, value] of Object.entries({ stats: { sessions: 2 }, caret: { block: "b", offset: 1 }, planOpen: true, exportSettings: { format: "md" }, goalReached: { at: "x" }, goal: 80000, "schema:3": true, "reader:1": true })) {
+  for (const [key, value] of Object.entries({
+    stats: { sessions: 2 },
+    caret: { block: "b", offset: 1 },
+    planOpen: true,
+    exportSettings: { format: "md" },
+    goalReached: { at: "x" },
+    goal: 80000,
+    "schema:3": true,
+    "reader:1": true,
+  })) {
     writeMeta(doc, key, value);
   }
   const place = book.engine.children.find((block) => block.type === "region")!;
-  const fields = doc.getTree("blocks").getNodeByID(place.id as never)!.data.getOrCreateContainer("fields", new LoroMap());
+  const fields = doc
+    .getTree("blocks")
+    .getNodeByID(place.id as never)!
+    .data.getOrCreateContainer("fields", new LoroMap());
   fields.set("goal", 3000);
   fields.set("goalReached", { at: "2025-02-01" });
   doc.commit();
@@ -44,12 +56,20 @@ describe("trimming the copy's meta", () => {
     const origins: (string | undefined)[] = [];
     doc.subscribe((event) => void origins.push(event.origin));
 
-    expect(trimCleanCopyMeta(doc)).toEqual(["stats", "caret", "planOpen", "exportSettings", "goalReached", "region.goalReached"]);
+    expect(trimCleanCopyMeta(doc)).toEqual([
+      "stats",
+      "caret",
+      "planOpen",
+      "exportSettings",
+      "goalReached",
+      "region.goalReached",
+    ]);
     await Promise.resolve();
     expect(origins).toEqual([CLEAN_COPY_ORIGIN]);
     const meta = doc.getMap("tansel").toJSON() as Record<string, unknown>;
     expect(Object.keys(meta)).toEqual(expect.arrayContaining(["goal", "schema:3", "reader:1"]));
-    for (const gone of ["stats", "caret", "planOpen", "exportSettings", "goalReached"]) expect(meta).not.toHaveProperty(gone);
+    for (const gone of ["stats", "caret", "planOpen", "exportSettings", "goalReached"])
+      expect(meta).not.toHaveProperty(gone);
     const fields = doc.getTree("blocks").roots()[0]!.data.get("fields") as LoroMap;
     expect(fields.toJSON()).toEqual({ goal: 3000 });
     // The open book keeps everything.
@@ -82,7 +102,10 @@ describe("preparing the copy", () => {
     const full = deleted.export({ mode: "snapshot" });
     expect(text(full)).toContain("A DELETED PASSAGE");
 
-    const copy = prepareCleanCopy(full, bookManifest, "(clean)", { newId: () => "new-id-1", now: new Date("2026-03-04T05:06:07.089Z") });
+    const copy = prepareCleanCopy(full, bookManifest, "(clean)", {
+      newId: () => "new-id-1",
+      now: new Date("2026-03-04T05:06:07.089Z"),
+    });
     expect(copy.manifest).toEqual({
       format: 1,
       schema: 3,
@@ -94,7 +117,17 @@ describe("preparing the copy", () => {
       writtenBy: bookManifest.writtenBy,
       lastSentence: "The tide turned.",
     });
-    expect(Object.keys(copy.manifest)).toEqual(["format", "schema", "id", "title", "words", "createdAt", "updatedAt", "writtenBy", "lastSentence"]);
+    expect(Object.keys(copy.manifest)).toEqual([
+      "format",
+      "schema",
+      "id",
+      "title",
+      "words",
+      "createdAt",
+      "updatedAt",
+      "writtenBy",
+      "lastSentence",
+    ]);
     expect(text(copy.snapshot)).not.toContain("A DELETED PASSAGE");
 
     const opened = new LoroDoc();
@@ -106,7 +139,12 @@ describe("preparing the copy", () => {
   });
 
   it.each([
-    ["no words, no writer and an empty last sentence", { words: undefined, writtenBy: undefined, lastSentence: "" }, { words: 0 }, ["writtenBy", "lastSentence"]],
+    [
+      "no words, no writer and an empty last sentence",
+      { words: undefined, writtenBy: undefined, lastSentence: "" },
+      { words: 0 },
+      ["writtenBy", "lastSentence"],
+    ],
     ["its words", { words: 3 }, { words: 3 }, []],
   ])("copies what the book has: %s", async (_, change, expected, absent) => {
     const book = await fixtureBook("Plain", ["Just text."]);

@@ -25,7 +25,11 @@ function paragraphs(count: number): Shape[] {
   const shapes: Shape[] = [];
   for (let i = 0; i < count; i++) {
     const text = Array.from({ length: 3 + (i % 4) }, (_, j) => SENTENCES[(i + j) % SENTENCES.length]!).join(" ");
-    shapes.push(i % 5 === 2 ? { kind: "dialogue", text: [text.slice(0, 40), marked(text.slice(40, 60), "i"), text.slice(60)] } : text);
+    shapes.push(
+      i % 5 === 2
+        ? { kind: "dialogue", text: [text.slice(0, 40), marked(text.slice(40, 60), "i"), text.slice(60)] }
+        : text,
+    );
   }
   return shapes;
 }
@@ -51,14 +55,27 @@ describe("the French punctuation of an export", () => {
 
   it("narrows the spaces in every text of the model, across the runs' edges, and leaves the book alone", async () => {
     const book = await fixtureBook("Qui vient ?", [
-      { place: "chapter", title: "Le départ : « enfin »", body: [{ kind: "paragraph", text: ["Il dit ", marked(": viens", "i"), " « ", marked("toi", "b"), " »"] }] },
+      {
+        place: "chapter",
+        title: "Le départ : « enfin »",
+        body: [{ kind: "paragraph", text: ["Il dit ", marked(": viens", "i"), " « ", marked("toi", "b"), " »"] }],
+      },
     ]);
     opened.push(book);
     const model = buildExportModel(book, { locale: "fr", narrowSpaces: true });
     expect(model.title).toBe("Qui vient\u202f?");
     expect(model.content).toEqual([
       { type: "heading", role: "chapter", depth: 0, label: "Chapter 1", title: "Le départ\u202f: «\u202fenfin\u202f»" },
-      { type: "paragraph", runs: [{ text: "Il dit\u202f" }, { text: ": viens", italic: true }, { text: " «\u202f" }, { text: "toi", bold: true }, { text: "\u202f»" }] },
+      {
+        type: "paragraph",
+        runs: [
+          { text: "Il dit\u202f" },
+          { text: ": viens", italic: true },
+          { text: " «\u202f" },
+          { text: "toi", bold: true },
+          { text: "\u202f»" },
+        ],
+      },
     ]);
     expect(book.engine.children[0]!.textBehavior!.container.toString()).toBe("Le départ : « enfin »");
     expect(buildExportModel(book, { locale: "fr" }).title).toBe("Qui vient ?");
@@ -68,7 +85,13 @@ describe("the French punctuation of an export", () => {
     const book = await fixtureBook("Le Quai", [{ place: "chapter", title: "Nuit", body: paragraphs(40) }]);
     opened.push(book);
     // The interface language plays no part: an English export of a French book narrows too.
-    const model = buildExportModel(book, { locale: "fr-FR", language: "en", style: "book", titlePage: false, narrowSpaces: true });
+    const model = buildExportModel(book, {
+      locale: "fr-FR",
+      language: "en",
+      style: "book",
+      titlePage: false,
+      narrowSpaces: true,
+    });
     const path = resolve(MODELS, "french.json");
     if (process.env.TANSEL_WRITE_GOLDEN === "1") writeFileSync(path, `${JSON.stringify(model, null, 2)}\n`);
     expect(model).toEqual(JSON.parse(readFileSync(path, "utf8")));

@@ -17,7 +17,14 @@ const BLOCKS: readonly Shape[] = [
         body: [
           {
             kind: "paragraph",
-            text: [marked("She ", "bu"), marked("ran", "b"), " to the ", marked("harbour", "i"), ", then ", marked("stopped.", "i")],
+            text: [
+              marked("She ", "bu"),
+              marked("ran", "b"),
+              " to the ",
+              marked("harbour", "i"),
+              ", then ",
+              marked("stopped.", "i"),
+            ],
           },
           { place: "scene", body: ["The boats slept under a grey sky.", "   "] },
           { place: "scene", body: [{ kind: "dialogue", text: ["Who goes there? ", marked("Nobody", "i"), "."] }] },
@@ -30,7 +37,13 @@ const BLOCKS: readonly Shape[] = [
         body: [
           "The chapter's own text comes first.",
           { place: "scene", body: ["An untitled scene after that text: still the first."] },
-          { kind: "list", body: [{ kind: "list-item", text: ["a list item"] }, { kind: "list-item", text: ["another"] }] },
+          {
+            kind: "list",
+            body: [
+              { kind: "list-item", text: ["a list item"] },
+              { kind: "list-item", text: ["another"] },
+            ],
+          },
           {
             kind: "list",
             props: { listType: "ordered", start: 3 },
@@ -42,7 +55,10 @@ const BLOCKS: readonly Shape[] = [
                   {
                     kind: "list",
                     props: { listType: "todo" },
-                    body: [{ kind: "list-item", text: ["done"], props: { checked: true } }, { kind: "list-item", text: ["to do"] }],
+                    body: [
+                      { kind: "list-item", text: ["done"], props: { checked: true } },
+                      { kind: "list-item", text: ["to do"] },
+                    ],
                   },
                 ],
               },

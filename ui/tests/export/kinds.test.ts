@@ -33,11 +33,27 @@ const KINDS: Readonly<Record<string, Shape>> = {
       {
         kind: "list-item",
         text: ["Juniper berries"],
-        body: [{ kind: "list", props: { listType: "todo" }, body: [{ kind: "list-item", text: ["Larch cut"], props: { checked: true } }, { kind: "list-item", text: ["Lime planted"] }] }],
+        body: [
+          {
+            kind: "list",
+            props: { listType: "todo" },
+            body: [
+              { kind: "list-item", text: ["Larch cut"], props: { checked: true } },
+              { kind: "list-item", text: ["Lime planted"] },
+            ],
+          },
+        ],
       },
     ],
   },
-  "list-item": { kind: "list", props: { listType: "ordered", start: 7 }, body: [{ kind: "list-item", text: ["Maple syrup"] }, { kind: "list-item", text: [marked("Oak", "b"), " wood"] }] },
+  "list-item": {
+    kind: "list",
+    props: { listType: "ordered", start: 7 },
+    body: [
+      { kind: "list-item", text: ["Maple syrup"] },
+      { kind: "list-item", text: [marked("Oak", "b"), " wood"] },
+    ],
+  },
   divider: { kind: "divider" },
   image: { kind: "image", props: { name: "pine.png", alt: "a pine" } },
   video: { kind: "video", props: { name: "rowan.mp4" } },
@@ -45,7 +61,13 @@ const KINDS: Readonly<Record<string, Shape>> = {
 };
 
 const itemTexts = (model: ExportModel) =>
-  model.content.map((item) => (item.type === "heading" ? `${item.label} ${item.title}` : item.type === "sceneBreak" ? "* * *" : item.runs.map((run) => run.text).join("")));
+  model.content.map((item) =>
+    item.type === "heading"
+      ? `${item.label} ${item.title}`
+      : item.type === "sceneBreak"
+        ? "* * *"
+        : item.runs.map((run) => run.text).join(""),
+  );
 
 let opened: FixtureBook[] = [];
 afterEach(() => {
@@ -63,7 +85,8 @@ describe("every block kind of a book", () => {
     const engine = createBookEditor(undefined, RegionTypes.fromTemplate("novel"), { preset: fullPreset });
     try {
       const kinds = [...engine.registry.keys()].filter((kind) => kind !== REGION);
-      for (const kind of kinds) expect(Object.hasOwn(EXPORT_FORMS, kind) !== WITHOUT_EXPORT_FORM.includes(kind), kind).toBe(true);
+      for (const kind of kinds)
+        expect(Object.hasOwn(EXPORT_FORMS, kind) !== WITHOUT_EXPORT_FORM.includes(kind), kind).toBe(true);
       expect(Object.keys(KINDS).sort()).toEqual(kinds.sort());
     } finally {
       engine.destroy();
@@ -93,7 +116,10 @@ describe("every block kind of a book", () => {
       "7. Maple syrup",
       "8. Oak wood",
     ]);
-    expect(model.content[13]).toEqual({ type: "paragraph", runs: [{ text: "8. " }, { text: "Oak", bold: true }, { text: " wood" }] });
+    expect(model.content[13]).toEqual({
+      type: "paragraph",
+      runs: [{ text: "8. " }, { text: "Oak", bold: true }, { text: " wood" }],
+    });
     expect(model.words).toBe(bookWords(book.engine));
     expect(Object.fromEntries(leftOut)).toEqual({ divider: 1, image: 1, video: 1, file: 1 });
   });
@@ -101,7 +127,15 @@ describe("every block kind of a book", () => {
   // A marker in a run of its own is not escaped: the run's core stops before the space.
   it("reaches the Markdown text with each list item's marker", async () => {
     const markdown = markdownText(buildExportModel(await kindsBook(), { locale: "en" }));
-    for (const line of ["Alder *bark*", "Ginkgo leaves folded away", "— Hazel nuts, she said.", "• Juniper berries", "☑ Larch cut", "7\\. Maple syrup", "8. **Oak** wood"]) {
+    for (const line of [
+      "Alder *bark*",
+      "Ginkgo leaves folded away",
+      "— Hazel nuts, she said.",
+      "• Juniper berries",
+      "☑ Larch cut",
+      "7\\. Maple syrup",
+      "8. **Oak** wood",
+    ]) {
       expect(markdown).toContain(`\n${line}\n`);
     }
   });
@@ -114,11 +148,13 @@ describe("every block kind of a book", () => {
     doc.import(copy.snapshot);
     const reopened = createBookEditor(doc, RegionTypes.fromTemplate("novel"), { preset: fullPreset });
     try {
-      const kinds = (blocks: typeof reopened.children): string[] => blocks.flatMap((block) => [block.type, ...kinds("children" in block ? (block.children as typeof blocks) : [])]);
+      const kinds = (blocks: typeof reopened.children): string[] =>
+        blocks.flatMap((block) => [block.type, ...kinds("children" in block ? (block.children as typeof blocks) : [])]);
       expect(new Set(kinds(reopened.children))).toEqual(new Set([REGION, ...Object.keys(KINDS)]));
       expect(bookWords(reopened)).toBe(bookWords(book.engine));
       const json = JSON.stringify(doc.toJSON());
-      for (const word of ["Alder", "Ginkgo", "Juniper", "Larch", "Maple", "Oak", "pine.png", "spruce.pdf"]) expect(json).toContain(word);
+      for (const word of ["Alder", "Ginkgo", "Juniper", "Larch", "Maple", "Oak", "pine.png", "spruce.pdf"])
+        expect(json).toContain(word);
     } finally {
       reopened.destroy();
     }

@@ -6,7 +6,13 @@ import type { ExportHeading, ExportItem, ExportModel, ExportRun } from "../../sr
 
 const MODELS = resolve(import.meta.dirname, "../../../tests/fixtures/export/models");
 
-const heading = (role: ExportHeading["role"], label: string, title: string): ExportHeading => ({ type: "heading", role, depth: 3, label, title });
+const heading = (role: ExportHeading["role"], label: string, title: string): ExportHeading => ({
+  type: "heading",
+  role,
+  depth: 3,
+  label,
+  title,
+});
 const paragraph = (...runs: ExportRun[]): ExportItem => ({ type: "paragraph", runs });
 const text = (title: string, ...content: ExportItem[]) => markdownText({ title, content });
 
@@ -71,9 +77,9 @@ describe("markdownText", () => {
   });
 
   it("puts the title first and separates every item by one blank line", () => {
-    expect(text("Night", heading("chapter", "Chapter 1", "The Storm"), paragraph({ text: "Hello" }), { type: "sceneBreak" })).toBe(
-      "# Night\n\n### Chapter 1 · The Storm\n\nHello\n\n* * *\n",
-    );
+    expect(
+      text("Night", heading("chapter", "Chapter 1", "The Storm"), paragraph({ text: "Hello" }), { type: "sceneBreak" }),
+    ).toBe("# Night\n\n### Chapter 1 · The Storm\n\nHello\n\n* * *\n");
   });
 
   it("writes a dialogue behind its dash, runs side by side, and a paragraph of no runs as an empty piece", () => {
@@ -88,7 +94,9 @@ describe("markdownText", () => {
   });
 
   it("marks a chapter with three signs however deep it lies", () => {
-    expect(text("", { ...heading("chapter", "Chapter 9", ""), depth: 0 })).toBe(text("", heading("chapter", "Chapter 9", "")));
+    expect(text("", { ...heading("chapter", "Chapter 9", ""), depth: 0 })).toBe(
+      text("", heading("chapter", "Chapter 9", "")),
+    );
   });
 });
 

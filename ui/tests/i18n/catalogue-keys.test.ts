@@ -158,7 +158,10 @@ function leaves(tree: unknown, prefix = ""): Leaf[] {
     if (typeof value === "string") return [{ key, kind: "text", size: 0 }];
     if (typeof value === "function") return [{ key, kind: "function", size: value.length }];
     if (Array.isArray(value)) {
-      expect(value.every((item) => typeof item === "string"), key).toBe(true);
+      expect(
+        value.every((item) => typeof item === "string"),
+        key,
+      ).toBe(true);
       return [{ key, kind: "list", size: value.length }];
     }
     expect(value, key).toBeTypeOf("object");
@@ -184,7 +187,9 @@ describe("the catalogue's keys", () => {
   it("are the 659 keys of 23 sections: 528 texts, 127 text functions and 4 lists", () => {
     const keys = expected();
     expect(Object.keys(SECTIONS)).toHaveLength(23);
-    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([659, 528, 127, 4]);
+    expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([
+      659, 528, 127, 4,
+    ]);
   });
 
   it("refuses, at type-checking, a language that lacks a key", () => {

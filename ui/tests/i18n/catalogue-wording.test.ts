@@ -6,7 +6,17 @@ import type { Locale } from "../../src/i18n/locale";
 
 // A text function is called with each of these, its arguments all alike; the ones whose types do
 // not fit throw and are skipped (a name given to a count, a count given to a list).
-const SAMPLES: unknown[] = [0, 1, 2, 1500, "Ana de la Morvane", "1920x1080", ["the notes", "the title page"], true, false];
+const SAMPLES: unknown[] = [
+  0,
+  1,
+  2,
+  1500,
+  "Ana de la Morvane",
+  "1920x1080",
+  ["the notes", "the title page"],
+  true,
+  false,
+];
 
 type Shown = { key: string; text: string };
 
@@ -62,7 +72,11 @@ describe("the catalogue's wording", () => {
 
   it("French guillemets hold narrow no-break spaces, but for the assistant's journal", () => {
     expect(offending("fr", /« |«(?!\u202f)| »|(?<!\u202f)»/, journal)).toEqual([]);
-    expect(all("fr").filter(({ key }) => journal(key)).map(({ text }) => text)).toContain("a lu le plan de « 2 »");
+    expect(
+      all("fr")
+        .filter(({ key }) => journal(key))
+        .map(({ text }) => text),
+    ).toContain("a lu le plan de « 2 »");
   });
 
   it("French speaks to the writer with “tu”, never “vous”", () => {
@@ -80,11 +94,23 @@ describe("the catalogue's wording", () => {
 describe("texts as the product gives them", () => {
   const { en, fr } = catalogue;
   it.each([
-    ["fr trashNote", fr.library.trashNote, "Les livres restent ici 30 jours, puis s’en vont pour de bon. Rien n’est perdu avant."],
+    [
+      "fr trashNote",
+      fr.library.trashNote,
+      "Les livres restent ici 30 jours, puis s’en vont pour de bon. Rien n’est perdu avant.",
+    ],
     ["fr trashedHint", fr.library.trashedHint("hier"), "Supprimé hier · Restaurer le remet dans la bibliothèque"],
-    ["fr tooNewRefused", fr.library.tooNewRefused, "Cette version de Tansel ne touche pas à ce livre\u202f: mets-la à jour d’abord."],
+    [
+      "fr tooNewRefused",
+      fr.library.tooNewRefused,
+      "Cette version de Tansel ne touche pas à ce livre\u202f: mets-la à jour d’abord.",
+    ],
     ["en pileLabel", en.library.pileLabel, "The chosen book's pile of sheets, thicker as it has more words"],
-    ["en pendingSentence", en.library.pendingSentence("a.docx", "Word", "today"), "a.docx · Word · left today at the plan's review"],
+    [
+      "en pendingSentence",
+      en.library.pendingSentence("a.docx", "Word", "today"),
+      "a.docx · Word · left today at the plan's review",
+    ],
   ])("%s", (_, text, given) => {
     expect(text).toBe(given);
   });

@@ -2,7 +2,13 @@
 // outline each gives), the ids it hands the review, and the snapshot of the new book.
 import { describe, expect, it } from "vitest";
 import { LoroDoc } from "loro-crdt";
-import { buildImportedDocument, importToBlocks, importedBookSnapshot, importedDocument, placeTypeOf } from "../../src/import/fromManuscript";
+import {
+  buildImportedDocument,
+  importToBlocks,
+  importedBookSnapshot,
+  importedDocument,
+  placeTypeOf,
+} from "../../src/import/fromManuscript";
 import { createBookEditor, readRegionTypes } from "../../src/book/editor";
 import { bindRegionTypes } from "../../src/book/region/binding";
 import { readStoredCaret, schemaOf } from "../../src/book/meta";
@@ -16,7 +22,13 @@ import { fullPreset } from "../../src/wyst/presets";
 
 type Kind = "part" | "chapter" | "scene" | "prologue" | "interlude" | "epilogue" | "section";
 const role = (kind: Kind) => (kind === "part" ? "part" : kind === "scene" ? "scene" : "chapter");
-const h = (kind: Kind, title = "", label = ""): ContentItem => ({ type: "heading", role: role(kind), placeType: kind, label, title });
+const h = (kind: Kind, title = "", label = ""): ContentItem => ({
+  type: "heading",
+  role: role(kind),
+  placeType: kind,
+  label,
+  title,
+});
 const p = (text: string): ContentItem => ({ type: "paragraph", runs: [{ text }] });
 const br: ContentItem = { type: "sceneBreak" };
 /** A set of place types given by id and level. */
@@ -55,13 +67,21 @@ describe("the nesting of the content into places", () => {
       [h("chapter", "C"), h("scene", "S"), p("a"), h("chapter", "D"), br, p("b")],
       ["chapter:C[scene:S[a]]", "chapter:D[scene:, scene:[b]]"],
     ],
-    ["a heading after a break is a sibling of the scenes", [h("chapter", "C"), br, p("a"), h("scene", "S"), p("b")], ["chapter:C[scene:, scene:[a], scene:S[b]]"]],
+    [
+      "a heading after a break is a sibling of the scenes",
+      [h("chapter", "C"), br, p("a"), h("scene", "S"), p("b")],
+      ["chapter:C[scene:, scene:[a], scene:S[b]]"],
+    ],
     [
       "a section keeps its label, other places only their titles",
       [h("section", "Maps", " Appendix "), h("chapter", "The Storm", "Chapter 3"), h("section", "", "Glossary")],
       ["lieu:Appendix: Maps", "chapter:The Storm", "lieu:Glossary"],
     ],
-    ["a second part closes the first", [h("part", "I"), h("prologue"), h("part", "II"), h("epilogue")], ["part:I[prologue:]", "part:II[epilogue:]"]],
+    [
+      "a second part closes the first",
+      [h("part", "I"), h("prologue"), h("part", "II"), h("epilogue")],
+      ["part:I[prologue:]", "part:II[epilogue:]"],
+    ],
   ])("%s", (_name, items, expected) => {
     expect(outline(importToBlocks(items, novel).blocks)).toEqual(expected);
   });
@@ -73,7 +93,10 @@ describe("the nesting of the content into places", () => {
       p("end"),
     ];
     const { blocks, references } = importToBlocks(items, novel);
-    expect(blocks[0]).toEqual({ type: "dialogue", content: [{ text: "— Non, " }, { text: "jamais", italic: true, bold: true }] });
+    expect(blocks[0]).toEqual({
+      type: "dialogue",
+      content: [{ text: "— Non, " }, { text: "jamais", italic: true, bold: true }],
+    });
     expect(references).toEqual([0, 2]);
   });
 
@@ -116,7 +139,11 @@ describe("the document built from the content", () => {
     const items = [p("opening"), h("chapter", "One"), p("a"), br, p("b"), p(""), h("part", "II")];
     const { blockIds } = await buildImportedDocument(editor, items, types);
     expect([...blockIds.keys()]).toEqual([0, 1, 2, 3, 4, 6]);
-    const shown = [...blockIds].map(([index, id]) => [index, editor.blocks.get(id)?.type, textOf(editor.blocks.get(id))]);
+    const shown = [...blockIds].map(([index, id]) => [
+      index,
+      editor.blocks.get(id)?.type,
+      textOf(editor.blocks.get(id)),
+    ]);
     expect(shown).toEqual([
       [0, "paragraph", "opening"],
       [1, "region", "One"],
@@ -134,7 +161,16 @@ describe("the document built from the content", () => {
       p("opening"),
       h("part", "One"),
       h("chapter", "First"),
-      { type: "paragraph", runs: [{ text: "She " }, { text: "ran", italic: true }, { text: " and " }, { text: "ran", bold: true }, { text: "." }] },
+      {
+        type: "paragraph",
+        runs: [
+          { text: "She " },
+          { text: "ran", italic: true },
+          { text: " and " },
+          { text: "ran", bold: true },
+          { text: "." },
+        ],
+      },
       { type: "dialogue", runs: [{ text: "— Yes." }] },
       br,
       p("b"),
@@ -151,7 +187,8 @@ describe("the document built from the content", () => {
       JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
     expect(withoutIds(editor.serialize("json"))).toEqual(withoutIds(built.editor.serialize("json")));
     expect([...blockIds.keys()]).toEqual([...expected.blockIds.keys()]);
-    for (const [index, id] of blockIds) expect(textOf(editor.blocks.get(id))).toBe(textOf(built.editor.blocks.get(expected.blockIds.get(index)!)));
+    for (const [index, id] of blockIds)
+      expect(textOf(editor.blocks.get(id))).toBe(textOf(built.editor.blocks.get(expected.blockIds.get(index)!)));
     // Each block keeps the stable id the editor gives its own blocks.
     for (const [, id] of blockIds) expect(doc.getTree("blocks").getNodeByID(id)!.data.get("uid")).toBe(`u:${id}`);
     editor.destroy();
@@ -165,7 +202,9 @@ describe("the document built from the content", () => {
   });
 
   it("makes a new book's snapshot: places, text, types, the caret at the start and today's schema", async () => {
-    const { loro } = await importedBookSnapshot({ content: [h("chapter", "One"), p("Il pleuvait."), { type: "dialogue", runs: [{ text: "— Oui." }] }] });
+    const { loro } = await importedBookSnapshot({
+      content: [h("chapter", "One"), p("Il pleuvait."), { type: "dialogue", runs: [{ text: "— Oui." }] }],
+    });
     const doc = new LoroDoc();
     doc.import(loro);
     expect(schemaOf(doc)).toBe(currentSchema());

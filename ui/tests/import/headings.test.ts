@@ -37,16 +37,44 @@ describe("number words", () => {
     expect(cardinals).toHaveLength(100);
     cardinals.forEach((word, at) => {
       const spaced = word.replaceAll("-", " ");
-      expect([parseNumber(word), parseNumber(spaced.toUpperCase()), slugOf(` ${spaced} `)]).toEqual([at + 1, at + 1, word]);
+      expect([parseNumber(word), parseNumber(spaced.toUpperCase()), slugOf(` ${spaced} `)]).toEqual([
+        at + 1,
+        at + 1,
+        word,
+      ]);
     });
   });
 
   it.each([
-    ["first", 1], ["second", 2], ["third", 3], ["fourth", 4], ["fifth", 5], ["eighth", 8], ["ninth", 9], ["twelfth", 12],
-    ["twentieth", 20], ["twenty-first", 21], ["Ninety-Ninth", 99], ["one-hundredth", 100], ["hundred", 100],
-    ["premier", 1], ["Première", 1], ["seconde", 2], ["deuxième", 2], ["troisième", 3], ["cinquième", 5], ["neuvième", 9],
-    ["onzième", 11], ["dix-neuvième", 19], ["vingt et unième", 21], ["quatre-vingtième", 80], ["centième", 100],
-    ["une", 1], ["quatre vingt", 80], ["quatre vingt onze", 91], ["vingt et un", 21],
+    ["first", 1],
+    ["second", 2],
+    ["third", 3],
+    ["fourth", 4],
+    ["fifth", 5],
+    ["eighth", 8],
+    ["ninth", 9],
+    ["twelfth", 12],
+    ["twentieth", 20],
+    ["twenty-first", 21],
+    ["Ninety-Ninth", 99],
+    ["one-hundredth", 100],
+    ["hundred", 100],
+    ["premier", 1],
+    ["Première", 1],
+    ["seconde", 2],
+    ["deuxième", 2],
+    ["troisième", 3],
+    ["cinquième", 5],
+    ["neuvième", 9],
+    ["onzième", 11],
+    ["dix-neuvième", 19],
+    ["vingt et unième", 21],
+    ["quatre-vingtième", 80],
+    ["centième", 100],
+    ["une", 1],
+    ["quatre vingt", 80],
+    ["quatre vingt onze", 91],
+    ["vingt et un", 21],
   ])("the ordinal or variant %s is %i", (word, value) => {
     expect(parseNumber(word)).toBe(value);
   });
@@ -54,11 +82,33 @@ describe("number words", () => {
 
 describe("parseNumber", () => {
   const cases: [string, boolean, number | null][] = [
-    ["12", false, 12], ["12.", false, 12], [" 7 ", true, 7], ["1er", false, 1], ["2e", false, 2], ["3ème", false, 3],
-    ["21st", false, 21], ["4TH", false, 4], ["1ᵉʳ", false, 1], ["999", false, 999], ["1000", false, null],
-    ["200", true, 200], ["201", true, null], ["0", false, null], ["", false, null], [".", false, null],
-    ["XII", true, 12], ["MCMXCIV", false, null], ["CMXCIX", false, 999], ["IIII", false, null], ["IC", false, null],
-    ["xii", false, 12], ["xii", true, null], ["IIe", false, 2], ["IIe", true, null], ["douze", true, 12], ["twelve", true, 12],
+    ["12", false, 12],
+    ["12.", false, 12],
+    [" 7 ", true, 7],
+    ["1er", false, 1],
+    ["2e", false, 2],
+    ["3ème", false, 3],
+    ["21st", false, 21],
+    ["4TH", false, 4],
+    ["1ᵉʳ", false, 1],
+    ["999", false, 999],
+    ["1000", false, null],
+    ["200", true, 200],
+    ["201", true, null],
+    ["0", false, null],
+    ["", false, null],
+    [".", false, null],
+    ["XII", true, 12],
+    ["MCMXCIV", false, null],
+    ["CMXCIX", false, 999],
+    ["IIII", false, null],
+    ["IC", false, null],
+    ["xii", false, 12],
+    ["xii", true, null],
+    ["IIe", false, 2],
+    ["IIe", true, null],
+    ["douze", true, 12],
+    ["twelve", true, 12],
     ["many", false, null],
   ];
   it.each(cases)("%j (bare %s) is %j", (text, bare, value) => {

@@ -3,7 +3,10 @@ import { readMarkdown } from "../../src/import/markdown/markdown";
 import type { ReadParagraph } from "../../src/import/record";
 
 const text = (paragraph: ReadParagraph) => paragraph.runs.map((run) => run.text).join("");
-const para = (runs: string, extra: Partial<ReadParagraph> = {}): ReadParagraph => ({ runs: [{ text: runs }], ...extra });
+const para = (runs: string, extra: Partial<ReadParagraph> = {}): ReadParagraph => ({
+  runs: [{ text: runs }],
+  ...extra,
+});
 const empty: ReadParagraph = { runs: [] };
 
 describe("readMarkdown blocks", () => {
@@ -18,17 +21,33 @@ describe("readMarkdown blocks", () => {
     ["== is text", "Text\n==", [para("Text ==")]],
     ["a spaced thematic break", "* * *", [para("* * *", { ornament: true })]],
     ["a tight thematic break", "***", [para("***", { ornament: true })]],
-    ["--- under a bullet item is an ornament", "- item\n---", [para("item", { listText: "-" }), para("---", { ornament: true })]],
+    [
+      "--- under a bullet item is an ornament",
+      "- item\n---",
+      [para("item", { listText: "-" }), para("---", { ornament: true })],
+    ],
     ["two blank lines give two empty paragraphs", "One\n\n\nTwo", [para("One"), empty, empty, para("Two")]],
     ["a blank line after a comment line gives none", "One\n<!-- note -->\n\nTwo", [para("One"), para("Two")]],
     ["a comment alone disappears", "<!-- note -->", []],
-    ["a double-percent comment spanning lines joins its neighbours", "Before %%one\ntwo%% after", [para("Before  after")]],
-    ["a blank line after a footnote definition gives none", "Text[^1]\n\n[^1]: note\n\nNext", [para("Text"), empty, para("Next")]],
+    [
+      "a double-percent comment spanning lines joins its neighbours",
+      "Before %%one\ntwo%% after",
+      [para("Before  after")],
+    ],
+    [
+      "a blank line after a footnote definition gives none",
+      "Text[^1]\n\n[^1]: note\n\nNext",
+      [para("Text"), empty, para("Next")],
+    ],
     ["a definition's indented continuation is dropped", "[^a]: note\n  more of it\nBack", [para("Back")]],
     ["two trailing spaces make a hard break", "One  \ntwo", [para("One\ntwo")]],
     ["a trailing backslash makes a hard break", "One\\\ntwo", [para("One\ntwo")]],
     ["lines are joined with one space", "One   \t\n   two  ", [para("One two")]],
-    ["dash, star and plus items", "- Yes, she said.\n* item\n+ item", [para("Yes, she said.", { listText: "-" }), para("item", { listText: "-" }), para("item", { listText: "-" })]],
+    [
+      "dash, star and plus items",
+      "- Yes, she said.\n* item\n+ item",
+      [para("Yes, she said.", { listText: "-" }), para("item", { listText: "-" }), para("item", { listText: "-" })],
+    ],
     ["an item continues on the next line", "- one\ntwo", [para("one two", { listText: "-" })]],
     ["a numbered item is text", "1. item", [para("1. item")]],
     ["a quote is text", "> quoted\n> > deeper", [para("quoted deeper")]],
@@ -44,14 +63,30 @@ describe("readMarkdown blocks", () => {
 
 describe("readMarkdown inline", () => {
   const cases: [string, string, ReadParagraph["runs"]][] = [
-    ["emphasis and strong", "She *whispered* and **ran**", [{ text: "She " }, { text: "whispered", italic: true }, { text: " and " }, { text: "ran", bold: true }]],
+    [
+      "emphasis and strong",
+      "She *whispered* and **ran**",
+      [{ text: "She " }, { text: "whispered", italic: true }, { text: " and " }, { text: "ran", bold: true }],
+    ],
     ["intraword underscores", "snake_case_name", [{ text: "snake_case_name" }]],
     ["an unclosed star", "*not closed", [{ text: "*not closed" }]],
     ["triple delimiters", "***both***", [{ text: "both", italic: true, bold: true }]],
     ["underscore emphasis", "_quiet_ words", [{ text: "quiet", italic: true }, { text: " words" }]],
-    ["intraword stars", "un*frigging*believable", [{ text: "un" }, { text: "frigging", italic: true }, { text: "believable" }]],
+    [
+      "intraword stars",
+      "un*frigging*believable",
+      [{ text: "un" }, { text: "frigging", italic: true }, { text: "believable" }],
+    ],
     ["the rule of three", "*a**b*", [{ text: "a**b", italic: true }]],
-    ["a nested strong", "*very **much** so*", [{ text: "very ", italic: true }, { text: "much", italic: true, bold: true }, { text: " so", italic: true }]],
+    [
+      "a nested strong",
+      "*very **much** so*",
+      [
+        { text: "very ", italic: true },
+        { text: "much", italic: true, bold: true },
+        { text: " so", italic: true },
+      ],
+    ],
     ["an escaped star", "\\*not\\* emphasis", [{ text: "*not* emphasis" }]],
     ["a link keeps its text", "[the garden](garden.md)", [{ text: "the garden" }]],
     ["an emphasised link text", "[*the* garden](g.md)", [{ text: "the", italic: true }, { text: " garden" }]],
@@ -112,7 +147,14 @@ describe("readMarkdown front matter and counts", () => {
 
   it("counts distinct footnote labels from references and definitions, and nothing else", () => {
     const read = readMarkdown("Text[^1] and more[^1][^x]\n\n[^1]: note\n[^2]: unused");
-    expect(read.counts).toEqual({ footnotes: 3, comments: 0, trackedChanges: false, textBoxes: 0, tables: 0, tocRemoved: false });
+    expect(read.counts).toEqual({
+      footnotes: 3,
+      comments: 0,
+      trackedChanges: false,
+      textBoxes: 0,
+      tables: 0,
+      tocRemoved: false,
+    });
     expect(read.paragraphs.map(text)).toEqual(["Text and more"]);
     expect(read.source).toBeUndefined();
   });

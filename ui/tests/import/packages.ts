@@ -49,7 +49,13 @@ export interface DocxCase {
   namespace?: string;
 }
 
-const ROOTS = { styles: "styles", numbering: "numbering", footnotes: "footnotes", endnotes: "endnotes", comments: "comments" } as const;
+const ROOTS = {
+  styles: "styles",
+  numbering: "numbering",
+  footnotes: "footnotes",
+  endnotes: "endnotes",
+  comments: "comments",
+} as const;
 
 /** A minimal .docx around the given body and parts. */
 export function docxParts(given: DocxCase): Parts {
@@ -100,10 +106,12 @@ export function odtParts(given: OdtCase): Parts {
     "content.xml": `<?xml version="1.0"?><office:document-content ${ODF}><office:automatic-styles>${given.automatic ?? ""}</office:automatic-styles><office:body><office:text>${given.body}</office:text></office:body></office:document-content>`,
   };
   if (given.styles !== undefined) {
-    parts["styles.xml"] = `<?xml version="1.0"?><office:document-styles ${ODF}><office:styles>${given.styles}</office:styles></office:document-styles>`;
+    parts["styles.xml"] =
+      `<?xml version="1.0"?><office:document-styles ${ODF}><office:styles>${given.styles}</office:styles></office:document-styles>`;
   }
   if (given.meta !== undefined) {
-    parts["meta.xml"] = `<?xml version="1.0"?><office:document-meta ${ODF}><office:meta>${given.meta}</office:meta></office:document-meta>`;
+    parts["meta.xml"] =
+      `<?xml version="1.0"?><office:document-meta ${ODF}><office:meta>${given.meta}</office:meta></office:document-meta>`;
   }
   return parts;
 }

@@ -25,19 +25,37 @@ describe("list numerals", () => {
 });
 
 const PLAIN: ParagraphProperties = { align: "left", pageBreakBefore: false, bottomBorder: false, tocStyle: false };
-const format = (size = 24, look: Partial<TextFormat> = {}): TextFormat => ({ italic: false, bold: false, underline: false, caps: false, size, ...look });
+const format = (size = 24, look: Partial<TextFormat> = {}): TextFormat => ({
+  italic: false,
+  bold: false,
+  underline: false,
+  caps: false,
+  size,
+  ...look,
+});
 
 describe("the paragraph builder", () => {
-  it.each([["-"], ["\u2010"], ["\u2013"], ["\u2014"], ["\u2015"], ["\u2212"]])("keeps the dash bullet %j as the label", (dash) => {
-    const builder = new ParagraphBuilder(PLAIN, []);
-    builder.addText("item", format());
-    expect(builder.toParagraph({ bullet: true, text: dash })).toEqual({ runs: [{ text: "item" }], align: "left", listText: dash });
-  });
+  it.each([["-"], ["\u2010"], ["\u2013"], ["\u2014"], ["\u2015"], ["\u2212"]])(
+    "keeps the dash bullet %j as the label",
+    (dash) => {
+      const builder = new ParagraphBuilder(PLAIN, []);
+      builder.addText("item", format());
+      expect(builder.toParagraph({ bullet: true, text: dash })).toEqual({
+        runs: [{ text: "item" }],
+        align: "left",
+        listText: dash,
+      });
+    },
+  );
 
   it("flags other bullets, after the flags of the paragraph's context", () => {
     const builder = new ParagraphBuilder(PLAIN, ["table"]);
     builder.addText("item", format());
-    expect(builder.toParagraph({ bullet: true, text: "\u2022" })).toEqual({ runs: [{ text: "item" }], align: "left", flags: ["table", "bullet"] });
+    expect(builder.toParagraph({ bullet: true, text: "\u2022" })).toEqual({
+      runs: [{ text: "item" }],
+      align: "left",
+      flags: ["table", "bullet"],
+    });
   });
 
   it("takes the size of most characters, the first met on a tie, and never merges into a note", () => {
@@ -64,7 +82,12 @@ describe("the paragraph builder", () => {
   it("keeps a continuation's properties but its page break and marks it", () => {
     const builder = new ParagraphBuilder({ ...PLAIN, pageBreakBefore: true, heading: 2 }, ["textBox"]);
     const rest = builder.continuation();
-    expect([rest.split, rest.properties.pageBreakBefore, rest.properties.heading, rest.flags]).toEqual([true, false, 2, ["textBox"]]);
+    expect([rest.split, rest.properties.pageBreakBefore, rest.properties.heading, rest.flags]).toEqual([
+      true,
+      false,
+      2,
+      ["textBox"],
+    ]);
   });
 });
 

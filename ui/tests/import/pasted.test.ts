@@ -28,7 +28,14 @@ describe("a Word clipboard", () => {
     ]);
     expect(read.source).toBe("word");
     expect(read.meta).toEqual({});
-    expect(read.counts).toEqual({ footnotes: 1, comments: 1, trackedChanges: true, textBoxes: 0, tables: 0, tocRemoved: false });
+    expect(read.counts).toEqual({
+      footnotes: 1,
+      comments: 1,
+      trackedChanges: true,
+      textBoxes: 0,
+      tables: 0,
+      tocRemoved: false,
+    });
   });
 
   it("keeps a heading without its style rule's bold", () => {
@@ -45,7 +52,10 @@ describe("a Word clipboard", () => {
 
   it("honours class rules, inline styles that undo a tag, and alignment rules", () => {
     expect(byText("She")!.runs).toEqual([{ text: "She said nothing.", italic: true }]);
-    expect(byText("Not bold")).toEqual({ runs: [{ text: "Not bold " }, { text: "bold", bold: true }], align: "center" });
+    expect(byText("Not bold")).toEqual({
+      runs: [{ text: "Not bold " }, { text: "bold", bold: true }],
+      align: "center",
+    });
   });
 
   it("takes list labels from the marker comments and from mso-list:Ignore", () => {
@@ -69,7 +79,13 @@ describe("clipboards of other writers", () => {
     expect(read.source).toBe("google");
     expect(read.paragraphs).toEqual([
       { runs: [{ text: "Part Two" }], heading: 2 },
-      { runs: [{ text: "The sea", italic: true }, { text: " rose.", bold: true }], align: "justify" },
+      {
+        runs: [
+          { text: "The sea", italic: true },
+          { text: " rose.", bold: true },
+        ],
+        align: "justify",
+      },
       { runs: [] },
       { runs: [{ text: "* * *" }], align: "center" },
     ]);
@@ -97,7 +113,13 @@ describe("clipboards of other writers", () => {
       { runs: [{ text: "One" }] },
       { runs: [] },
       { runs: [{ text: "two" }] },
-      { runs: [{ text: "All ", italic: true }, { text: "of", italic: true, underline: true }, { text: " it", italic: true }] },
+      {
+        runs: [
+          { text: "All ", italic: true },
+          { text: "of", italic: true, underline: true },
+          { text: " it", italic: true },
+        ],
+      },
       { runs: [] },
       { runs: [{ text: "Trailing" }] },
     ]);
@@ -106,19 +128,33 @@ describe("clipboards of other writers", () => {
 
 describe("readHtml on small pieces", () => {
   const cases: [string, string, ReadParagraph[]][] = [
-    ["text outside any block", "One<br><br>two", [{ runs: [{ text: "One" }] }, { runs: [] }, { runs: [{ text: "two" }] }]],
+    [
+      "text outside any block",
+      "One<br><br>two",
+      [{ runs: [{ text: "One" }] }, { runs: [] }, { runs: [{ text: "two" }] }],
+    ],
     ["white space collapsed", "<p>  a \n\t b  </p>", [{ runs: [{ text: "a b" }] }]],
     ["preformatted text kept", "<pre>a  b\r\nc</pre>", [{ runs: [{ text: "a  b\nc" }] }]],
     ["a hidden paragraph", '<p style="mso-hide:all">gone</p><p>kept</p>', [{ runs: [{ text: "kept" }] }]],
     ["scripts and styles passed over", "<p>a<script>b()</script><style>p{}</style></p>", [{ runs: [{ text: "a" }] }]],
     ["a center element", "<center>mid</center>", [{ runs: [{ text: "mid" }], align: "center" }]],
-    ["a tab count that is no number", '<p>a<span style="mso-tab-count:x">  </span>b</p>', [{ runs: [{ text: "a\tb" }] }]],
+    [
+      "a tab count that is no number",
+      '<p>a<span style="mso-tab-count:x">  </span>b</p>',
+      [{ runs: [{ text: "a\tb" }] }],
+    ],
     ["a heading of white space is dropped", "<h2> </h2><p>x</p>", [{ runs: [{ text: "x" }] }]],
     ["a heading of no-break spaces is blank", "<h2>&nbsp;</h2>", [{ runs: [] }]],
-    ["a note reference by position", '<p>a<span class="MsoFootnoteReference">[1]</span></p><div style="mso-element:endnote-list"><div style="mso-element:endnote"><p>the note</p></div></div>',
-      [{ runs: [{ text: "a" }, { text: "", note: "the note" }] }]],
-    ["a note after a line break", '<p>a<br><a style="mso-footnote-id:n1">1</a></p><div style="mso-element:footnote-list"><div id="n1" style="mso-element:footnote">n</div></div>',
-      [{ runs: [{ text: "a\n" }, { text: "", note: "n" }] }]],
+    [
+      "a note reference by position",
+      '<p>a<span class="MsoFootnoteReference">[1]</span></p><div style="mso-element:endnote-list"><div style="mso-element:endnote"><p>the note</p></div></div>',
+      [{ runs: [{ text: "a" }, { text: "", note: "the note" }] }],
+    ],
+    [
+      "a note after a line break",
+      '<p>a<br><a style="mso-footnote-id:n1">1</a></p><div style="mso-element:footnote-list"><div id="n1" style="mso-element:footnote">n</div></div>',
+      [{ runs: [{ text: "a\n" }, { text: "", note: "n" }] }],
+    ],
   ];
   it.each(cases)("%s", (_name, html, expected) => {
     expect(readHtml(html).paragraphs).toEqual(expected);

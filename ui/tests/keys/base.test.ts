@@ -16,7 +16,15 @@ const DOC: [string, string, Record<string, unknown>?][] = [
 
 /** A command of the heading's type bound to the key, noting that it ran instead of the base command. */
 function headingCommand(key: string, ran: string[]): Record<string, CommandDefinition> {
-  return { [`heading:${key}`]: { label: key, keys: [key], scope: "heading", when: (context) => context.block?.type === "heading", run: () => void ran.push(key) } };
+  return {
+    [`heading:${key}`]: {
+      label: key,
+      keys: [key],
+      scope: "heading",
+      when: (context) => context.block?.type === "heading",
+      run: () => void ran.push(key),
+    },
+  };
 }
 
 describe("a block type's own command overrides a base command for its blocks only", () => {
@@ -40,7 +48,10 @@ describe("a block type's own command overrides a base command for its blocks onl
 
   it("Tab in indent mode, reached through the key chain", async () => {
     const ran: string[] = [];
-    editor = await mountEditor(DOC, { tab: "indent", extensions: [extension("own", { commands: headingCommand("Tab", ran) })] });
+    editor = await mountEditor(DOC, {
+      tab: "indent",
+      extensions: [extension("own", { commands: headingCommand("Tab", ran) })],
+    });
     editor.select([0, 5]);
     editor.wyst.handleKeydown(keydown("Tab"));
     await settle();

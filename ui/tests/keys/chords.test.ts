@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { chordOfEvent, chordText, detectPlatform, displayChord, isReserved, parseChord, type KeyLike } from "../../src/wyst/keys/chords";
+import {
+  chordOfEvent,
+  chordText,
+  detectPlatform,
+  displayChord,
+  isReserved,
+  parseChord,
+  type KeyLike,
+} from "../../src/wyst/keys/chords";
 
 const text = (value: unknown, platform: "mac" | "other" = "other") => {
   const chord = parseChord(value, platform);
@@ -63,7 +71,11 @@ describe("the chord of a key press", () => {
     ["dead key elsewhere", { key: "Dead", code: "BracketLeft" }, null],
     ["Unidentified on a digit key", { key: "Unidentified", code: "Digit4", ctrlKey: true }, "Ctrl-4"],
     ["Unidentified elsewhere", { key: "Unidentified", code: "" }, null],
-    ["Shift+Tab as WebKitGTK sends it: Unidentified on the Tab key", { key: "Unidentified", code: "Tab", shiftKey: true }, "Shift-Tab"],
+    [
+      "Shift+Tab as WebKitGTK sends it: Unidentified on the Tab key",
+      { key: "Unidentified", code: "Tab", shiftKey: true },
+      "Shift-Tab",
+    ],
     ["Cyrillic letter on the Z key", { key: "я", code: "KeyZ", ctrlKey: true }, "Ctrl-z"],
     ["non-ASCII on a key without a base", { key: "ç", code: "Backslash", ctrlKey: true }, "Ctrl-ç"],
     ["modifier alone", { key: "Control", code: "ControlLeft", ctrlKey: true }, null],
@@ -71,7 +83,11 @@ describe("the chord of a key press", () => {
     ["empty key", { key: "", code: "KeyA" }, null],
     ["no key", { code: "KeyA" }, null],
     // AltGr typing: reported as AltGraph, or (Windows) as Control+Alt with the produced character.
-    ["AltGr+0 typing @, AltGraph held", { key: "@", code: "Digit0", ctrlKey: true, altKey: true, altGraph: true }, null],
+    [
+      "AltGr+0 typing @, AltGraph held",
+      { key: "@", code: "Digit0", ctrlKey: true, altKey: true, altGraph: true },
+      null,
+    ],
     ["AltGr+0 typing @ as Control+Alt", { key: "@", code: "Digit0", ctrlKey: true, altKey: true }, null],
     ["AltGr+3 typing # as Control+Alt", { key: "#", code: "Digit3", ctrlKey: true, altKey: true }, null],
     ["AltGr+4 typing { as Control+Alt", { key: "{", code: "Digit4", ctrlKey: true, altKey: true }, null],

@@ -57,7 +57,13 @@ async function editor(commands: Record<string, CommandDefinition>, messages = {}
     const event = keydown(key, init);
     return { handled: m.wyst.commands.handleKeydown(event), prevented: event.defaultPrevented };
   };
-  return { m, wyst: m.wyst, time, press, release: (key: string, code?: string) => document.dispatchEvent(keyup(key, code)) };
+  return {
+    m,
+    wyst: m.wyst,
+    time,
+    press,
+    release: (key: string, code?: string) => document.dispatchEvent(keyup(key, code)),
+  };
 }
 
 /** A command that writes "+" at the start of the first block: one change to undo. */
@@ -73,7 +79,9 @@ const marking = (more: Partial<CommandDefinition>): CommandDefinition => ({
 
 describe("hold", () => {
   const hold = () =>
-    editor({ merge: marking({ label: "Merge", keys: ["Backspace"], when: () => true, confirm: { strategy: "hold" } }) });
+    editor({
+      merge: marking({ label: "Merge", keys: ["Backspace"], when: () => true, confirm: { strategy: "hold" } }),
+    });
 
   it("does nothing before 700 ms, and a release at 500 ms cancels with an announcement", async () => {
     const { m, wyst, time, press, release } = await hold();
@@ -99,7 +107,8 @@ describe("hold", () => {
     expect(m.texts()).toEqual(["+one", "two"]);
     expect(heard(m)).toBe("Merge: done");
     expect(wyst.pendingCommand).toBeUndefined();
-    for (let i = 0; i < 3; i++) expect(press("Backspace", { repeat: true })).toEqual({ handled: true, prevented: true });
+    for (let i = 0; i < 3; i++)
+      expect(press("Backspace", { repeat: true })).toEqual({ handled: true, prevented: true });
     release("Backspace");
     expect(press("Backspace")).toEqual({ handled: true, prevented: true });
     expect(wyst.pendingCommand?.strategy).toBe("hold");
@@ -172,14 +181,46 @@ describe("invite", () => {
     expect(m.texts()).toEqual(["one", "two"]);
   });
 
-  it.each<[string, (press: Awaited<ReturnType<typeof invite>>) => unknown, { handled: boolean; prevented: boolean } | undefined, string]>([
+  it.each<
+    [
+      string,
+      (press: Awaited<ReturnType<typeof invite>>) => unknown,
+      { handled: boolean; prevented: boolean } | undefined,
+      string,
+    ]
+  >([
     ["left alone for 5000 ms", ({ time }) => time.advance(5000), undefined, "Cancelled"],
     ["Escape", ({ press }) => press("Escape"), { handled: true, prevented: true }, "Cancelled"],
-    ["another key, typed normally", ({ press }) => press("a"), { handled: false, prevented: false }, "Press Ctrl+K again to confirm: Split. Escape cancels."],
-    ["a mouse press in the editor", ({ m }) => m.root.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })), undefined, "Press Ctrl+K again to confirm: Split. Escape cancels."],
-    ["a selection moved elsewhere", ({ m }) => (m.select([1, 2]), document.dispatchEvent(new Event("selectionchange"))), undefined, "Press Ctrl+K again to confirm: Split. Escape cancels."],
-    ["the window losing focus", () => window.dispatchEvent(new Event("blur")), undefined, "Press Ctrl+K again to confirm: Split. Escape cancels."],
-    ["a read-only engine", ({ wyst }) => (wyst.readonly = true), undefined, "Press Ctrl+K again to confirm: Split. Escape cancels."],
+    [
+      "another key, typed normally",
+      ({ press }) => press("a"),
+      { handled: false, prevented: false },
+      "Press Ctrl+K again to confirm: Split. Escape cancels.",
+    ],
+    [
+      "a mouse press in the editor",
+      ({ m }) => m.root.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })),
+      undefined,
+      "Press Ctrl+K again to confirm: Split. Escape cancels.",
+    ],
+    [
+      "a selection moved elsewhere",
+      ({ m }) => (m.select([1, 2]), document.dispatchEvent(new Event("selectionchange"))),
+      undefined,
+      "Press Ctrl+K again to confirm: Split. Escape cancels.",
+    ],
+    [
+      "the window losing focus",
+      () => window.dispatchEvent(new Event("blur")),
+      undefined,
+      "Press Ctrl+K again to confirm: Split. Escape cancels.",
+    ],
+    [
+      "a read-only engine",
+      ({ wyst }) => (wyst.readonly = true),
+      undefined,
+      "Press Ctrl+K again to confirm: Split. Escape cancels.",
+    ],
   ])("is cancelled by %s", async (_, act, answer, announced) => {
     const setup = await invite();
     setup.press("k", { ctrlKey: true });
@@ -210,20 +251,33 @@ describe("choose", () => {
   ];
   const choose = (messages = {}) =>
     editor(
-      { pick: marking({ label: "Pick", keys: ["Mod-p"], confirm: { strategy: "choose", options: () => options, footer: "Or Escape" } }) },
+      {
+        pick: marking({
+          label: "Pick",
+          keys: ["Mod-p"],
+          confirm: { strategy: "choose", options: () => options, footer: "Or Escape" },
+        }),
+      },
       messages,
     );
 
   it("lists the options, moves the highlight around, and runs the highlighted one with Enter", async () => {
     const { m, wyst, press } = await choose();
     press("p", { ctrlKey: true });
-    expect(wyst.pendingCommand).toMatchObject({ id: "pick", strategy: "choose", footer: "Or Escape", selectedIndex: 0 });
+    expect(wyst.pendingCommand).toMatchObject({
+      id: "pick",
+      strategy: "choose",
+      footer: "Or Escape",
+      selectedIndex: 0,
+    });
     expect(wyst.pendingCommand?.options).toEqual([
       { id: "a", label: "Alpha", group: "first" },
       { id: "b", label: "Beta", display: "B" },
       { id: "2", label: "Gamma", detail: "third" },
     ]);
-    expect(heard(m)).toBe("3 actions apply here. Arrow keys and Enter, or a number, to choose. Escape cancels. 1 of 3: Alpha");
+    expect(heard(m)).toBe(
+      "3 actions apply here. Arrow keys and Enter, or a number, to choose. Escape cancels. 1 of 3: Alpha",
+    );
     expect(press("ArrowUp")).toEqual({ handled: true, prevented: true });
     expect([wyst.pendingCommand?.selectedIndex, heard(m)]).toEqual([2, "3 of 3: Gamma"]);
     press("ArrowDown");
@@ -257,7 +311,10 @@ describe("choose", () => {
     press("ArrowDown");
     press("ArrowDown");
     press("ArrowDown");
-    const [again, once] = [wyst.commandAnnouncement, (press("ArrowDown"), press("ArrowDown"), press("ArrowDown"), wyst.commandAnnouncement)];
+    const [again, once] = [
+      wyst.commandAnnouncement,
+      (press("ArrowDown"), press("ArrowDown"), press("ArrowDown"), wyst.commandAnnouncement),
+    ];
     expect(again.replace(ZWSP, "")).toBe(once.replace(ZWSP, ""));
     expect(again).not.toBe(once);
     expect(first).not.toBe("");
@@ -277,20 +334,32 @@ describe("choose", () => {
     expect(heard(m)).toBe("3 choices. 1 of 3: Alpha");
     press("1");
     expect(heard(m)).toBe("Did Pick");
-    expect(warn.mock.calls.map((call) => call.slice(1).join(" "))).toEqual(['commands: message "option" failed: Error: no text']);
+    expect(warn.mock.calls.map((call) => call.slice(1).join(" "))).toEqual([
+      'commands: message "option" failed: Error: no text',
+    ]);
   });
 
   it("opens nothing for an empty list or options that throw", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const { wyst, press } = await editor({
       none: marking({ keys: ["Mod-g"], confirm: { strategy: "choose", options: [] } }),
-      broken: marking({ keys: ["Mod-m"], confirm: { strategy: "choose", options: () => { throw new Error("gone"); } } }),
+      broken: marking({
+        keys: ["Mod-m"],
+        confirm: {
+          strategy: "choose",
+          options: () => {
+            throw new Error("gone");
+          },
+        },
+      }),
     });
     wyst.debugging = true;
     expect(press("g", { ctrlKey: true }).handled).toBe(false);
     expect(press("m", { ctrlKey: true }).handled).toBe(false);
     expect(wyst.pendingCommand).toBeUndefined();
-    expect(warn.mock.calls.map((call) => call.slice(1).join(" "))).toEqual(['commands: confirm.options of "broken" failed: Error: gone']);
+    expect(warn.mock.calls.map((call) => call.slice(1).join(" "))).toEqual([
+      'commands: confirm.options of "broken" failed: Error: gone',
+    ]);
   });
 
   it("between two commands of one chord runs the chosen one without its own gesture", async () => {

@@ -23,7 +23,13 @@ function warningsOf(wyst: Wyst, run: () => void): string[] {
 describe("registering commands", () => {
   it.each<[string, CommandDefinition | undefined, Record<string, unknown>, string[], string[]]>([
     ["no run", { label: "x" } as never, {}, ['commands: "cmd" (ext) has no run(): ignored'], []],
-    ["no label", { run: () => {}, keys: ["Mod-k"] }, {}, ['commands: "cmd" has no label (string or function)'], ["Mod-k"]],
+    [
+      "no label",
+      { run: () => {}, keys: ["Mod-k"] },
+      {},
+      ['commands: "cmd" has no label (string or function)'],
+      ["Mod-k"],
+    ],
     [
       "invalid chord",
       { label: "x", run: () => {}, keys: ["Mod-Shift-1", "Hyper-k", "Mod-k"] },
@@ -53,7 +59,13 @@ describe("registering commands", () => {
       [],
     ],
     ["Enter with when", { label: "x", run: () => {}, keys: ["Enter"], when: () => true }, {}, [], ["Enter"]],
-    ["keymap replaces the keys", { label: "x", run: () => {}, keys: ["Mod-k"] }, { cmd: ["Mod-j", "Alt-j"] }, [], ["Mod-j", "Alt-j"]],
+    [
+      "keymap replaces the keys",
+      { label: "x", run: () => {}, keys: ["Mod-k"] },
+      { cmd: ["Mod-j", "Alt-j"] },
+      [],
+      ["Mod-j", "Alt-j"],
+    ],
     ["empty keymap list unbinds", { label: "x", run: () => {}, keys: ["Mod-k"] }, { cmd: [] }, [], []],
     [
       "keymap entry not a list",
@@ -108,12 +120,17 @@ describe("registering commands", () => {
 
   it("names keymap entries that no command has", () => {
     const wyst = new Wyst({ keymap: { undo: ["Mod-u"], nothing: ["Mod-k"] } });
-    expect(warningsOf(wyst, () => wyst.commands.checkKeymap())).toEqual(['commands: keymap["nothing"] names no registered command']);
+    expect(warningsOf(wyst, () => wyst.commands.checkKeymap())).toEqual([
+      'commands: keymap["nothing"] names no registered command',
+    ]);
     expect(wyst.commands.get("undo")?.keys).toEqual(["Mod-u"]);
   });
 
   it("brings the core commands, listed in registration order with their keys shown for the platform", () => {
-    const wyst = new Wyst({ platform: "mac", extensions: [extension("later", { commands: { later: { label: () => "Later", run: () => {} } } })] });
+    const wyst = new Wyst({
+      platform: "mac",
+      extensions: [extension("later", { commands: { later: { label: () => "Later", run: () => {} } } })],
+    });
     expect(wyst.commands.list().map(({ id, label, display, extension }) => [id, label, display, extension])).toEqual([
       ["undo", "Undo", ["⌘Z"], "core"],
       ["redo", "Redo", ["⇧⌘Z", "⌘Y"], "core"],
@@ -125,7 +142,19 @@ describe("registering commands", () => {
 
   it("describes a command whose label or when throws with its id and as unavailable", () => {
     const wyst = new Wyst();
-    wyst.commands.register("odd", { label: () => { throw new Error("no label"); }, when: () => { throw new Error("no when"); }, run: () => {} }, "ext");
+    wyst.commands.register(
+      "odd",
+      {
+        label: () => {
+          throw new Error("no label");
+        },
+        when: () => {
+          throw new Error("no when");
+        },
+        run: () => {},
+      },
+      "ext",
+    );
     let descriptor: unknown;
     const warnings = warningsOf(wyst, () => (descriptor = wyst.commands.get("odd")));
     expect(descriptor).toMatchObject({ id: "odd", label: "odd", available: false, confirm: undefined });
@@ -192,7 +221,7 @@ describe("resolving a key press", () => {
       { id: "b", label: "Beta", display: "Ctrl+K" },
     ]);
     expect(warnings.filter((text) => text.includes("ambiguous key"))).toEqual([
-      'commands: ambiguous key Ctrl-k: a, b all apply here; the user is asked to choose',
+      "commands: ambiguous key Ctrl-k: a, b all apply here; the user is asked to choose",
     ]);
   });
 
@@ -202,7 +231,13 @@ describe("resolving a key press", () => {
     const { wyst } = await editor({
       declines: { label: "Declines", keys: ["Alt-x"], scope: "paragraph", run: () => (ran.push("declines"), false) },
       takes: { label: "Takes", keys: ["Alt-x"], run: () => void ran.push("takes") },
-      throws: { label: "Throws", keys: ["Alt-y"], run: () => { throw new Error("boom"); } },
+      throws: {
+        label: "Throws",
+        keys: ["Alt-y"],
+        run: () => {
+          throw new Error("boom");
+        },
+      },
       rejects: { label: "Rejects", keys: ["Alt-z"], run: () => Promise.reject(new Error("late")) },
       never: { label: "Never", keys: ["Alt-n"], run: () => false },
     });
@@ -223,11 +258,14 @@ describe("resolving a key press", () => {
   });
 
   it.each<[string, (wyst: Wyst) => KeyboardEvent]>([
-    ["already prevented", () => {
-      const event = keydown("k", { ctrlKey: true });
-      event.preventDefault();
-      return event;
-    }],
+    [
+      "already prevented",
+      () => {
+        const event = keydown("k", { ctrlKey: true });
+        event.preventDefault();
+        return event;
+      },
+    ],
     ["composing event", () => keydown("k", { ctrlKey: true, isComposing: true })],
     ["engine composing", (wyst) => ((wyst.composing = true), keydown("k", { ctrlKey: true }))],
     ["read-only engine", (wyst) => ((wyst.readonly = true), keydown("k", { ctrlKey: true }))],
@@ -250,14 +288,28 @@ describe("resolving a key press", () => {
     mounted = await mountEditor([["paragraph", "one"]], {
       extensions: [
         extension("ctx", { commandContext: () => ({ block: "forged", extra: 1 }) }),
-        extension("bad", { commandContext: () => { throw new Error("no context"); } }),
-        extension("test", { commands: { look: { label: "Look", keys: ["Mod-k"], run: (_, context) => void (seen = context) } } }),
+        extension("bad", {
+          commandContext: () => {
+            throw new Error("no context");
+          },
+        }),
+        extension("test", {
+          commands: { look: { label: "Look", keys: ["Mod-k"], run: (_, context) => void (seen = context) } },
+        }),
       ],
     });
     mounted.select([0, 1]);
     const event = keydown("k", { ctrlKey: true });
     const warnings = warningsOf(mounted.wyst, () => mounted!.wyst.commands.handleKeydown(event));
-    expect(seen).toMatchObject({ wyst: mounted.wyst, event, block: mounted.blocks()[0], isCollapsed: true, ancestors: [], inRoot: true, extra: 1 });
+    expect(seen).toMatchObject({
+      wyst: mounted.wyst,
+      event,
+      block: mounted.blocks()[0],
+      isCollapsed: true,
+      ancestors: [],
+      inRoot: true,
+      extra: 1,
+    });
     expect(seen?.selection).toBe(mounted.wyst.selection);
     expect(warnings).toEqual(['commands: commandContext of "bad" failed: Error: no context']);
   });
@@ -266,15 +318,21 @@ describe("resolving a key press", () => {
     const args: unknown[] = [];
     const { wyst } = await editor({
       unbound: { label: "Unbound", run: (_, context, data) => void args.push([context.event, data]) },
-      picky: { label: "Picky", when: (context) => context.block?.type === "heading", run: () => void args.push("picky") },
+      picky: {
+        label: "Picky",
+        when: (context) => context.block?.type === "heading",
+        run: () => void args.push("picky"),
+      },
     });
     await wyst.exec("unbound", { n: 1 });
     await wyst.commands.run("unbound", { n: 2 });
     expect(wyst.commands.offer("picky")).toBe(false);
-    expect(warningsOf(wyst, () => {
-      wyst.commands.run("missing");
-      wyst.commands.offer("missing");
-    })).toEqual(['commands.run: unknown command "missing"', 'commands.offer: unknown command "missing"']);
+    expect(
+      warningsOf(wyst, () => {
+        wyst.commands.run("missing");
+        wyst.commands.offer("missing");
+      }),
+    ).toEqual(['commands.run: unknown command "missing"', 'commands.offer: unknown command "missing"']);
     wyst.readonly = true;
     await wyst.exec("unbound", { n: 3 });
     expect(wyst.commands.offer("unbound")).toBe(false);
@@ -299,7 +357,10 @@ describe("core commands", () => {
   };
 
   it("undoes and redoes with Mod-z, Mod-Shift-z and Mod-y on each platform", async () => {
-    for (const [platform, mod] of [["other", "ctrlKey"], ["mac", "metaKey"]] as const) {
+    for (const [platform, mod] of [
+      ["other", "ctrlKey"],
+      ["mac", "metaKey"],
+    ] as const) {
       mounted = await mountEditor([["paragraph", "one"]], { platform });
       const m = mounted;
       m.select([0, 3]);

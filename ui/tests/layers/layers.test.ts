@@ -49,7 +49,9 @@ describe("the layer check itself", () => {
 
   it("allows the back end's wire types to name the export's model, and nothing more", () => {
     const files = { "export/model.ts": "export type ExportModel = {};", "export/build.ts": "export const build = 1;" };
-    expect(backArrows(tree({ ...files, "backend/records.ts": 'export type { ExportModel } from "../export/model";' }))).toEqual([]);
+    expect(
+      backArrows(tree({ ...files, "backend/records.ts": 'export type { ExportModel } from "../export/model";' })),
+    ).toEqual([]);
     expect(backArrows(tree({ ...files, "backend/records.ts": 'import { build } from "../export/build";' }))).toEqual([
       "backend/records.ts imports export/build.ts",
     ]);

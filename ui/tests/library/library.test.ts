@@ -33,13 +33,47 @@ const ids = (items: readonly object[]) => items.map((item) => (item as { id?: un
 
 describe("the listed order", () => {
   it.each([
-    ["newest first", [["a", at(1)], ["b", at(3)], ["c", at(2)]], [], ["b", "c", "a"]],
-    ["equal times keep the back end's order", [["a", at(2)], ["b", at(2)], ["c", at(1)]], [], ["a", "b", "c"]],
+    [
+      "newest first",
+      [
+        ["a", at(1)],
+        ["b", at(3)],
+        ["c", at(2)],
+      ],
+      [],
+      ["b", "c", "a"],
+    ],
+    [
+      "equal times keep the back end's order",
+      [
+        ["a", at(2)],
+        ["b", at(2)],
+        ["c", at(1)],
+      ],
+      [],
+      ["a", "b", "c"],
+    ],
     ["a pending import of the same time follows the books", [["a", at(2)]], [["p", at(2)]], ["a", "p"]],
-    ["no updatedAt comes last", [["a", undefined], ["b", at(1)]], [["p", undefined], ["q", at(2)]], ["q", "b", "a", "p"]],
+    [
+      "no updatedAt comes last",
+      [
+        ["a", undefined],
+        ["b", at(1)],
+      ],
+      [
+        ["p", undefined],
+        ["q", at(2)],
+      ],
+      ["q", "b", "a", "p"],
+    ],
   ])("%s", async (_, bookTimes, pendingTimes, expected) => {
-    for (const [id, updatedAt] of bookTimes as [string, string | undefined][]) await addBook(id, updatedAt ? { updatedAt } : {});
-    back.pending = (pendingTimes as [string, string | undefined][]).map(([id, updatedAt]) => ({ id, title: id, ...(updatedAt ? { updatedAt } : {}) }));
+    for (const [id, updatedAt] of bookTimes as [string, string | undefined][])
+      await addBook(id, updatedAt ? { updatedAt } : {});
+    back.pending = (pendingTimes as [string, string | undefined][]).map(([id, updatedAt]) => ({
+      id,
+      title: id,
+      ...(updatedAt ? { updatedAt } : {}),
+    }));
     await store.load();
     expect(ids(store.listed)).toEqual(expected);
     expect(ids(store.sorted)).toEqual(expected.filter((id) => store.books.some((book) => book.id === id)));
@@ -64,7 +98,12 @@ describe("loading and following", () => {
     await addBook("a");
     back.pending = [{ id: "p" }];
     await store.load();
-    expect([store.folder, ids(store.books), ids(store.trashed), ids(store.pending)]).toEqual(["/books", ["a"], ["t"], ["p"]]);
+    expect([store.folder, ids(store.books), ids(store.trashed), ids(store.pending)]).toEqual([
+      "/books",
+      ["a"],
+      ["t"],
+      ["p"],
+    ]);
   });
 
   it.each(["library_folder", "library_list"])("fails when %s fails", async (command) => {
@@ -76,7 +115,11 @@ describe("loading and following", () => {
     await addBook("a");
     back.failing.set("trash_list", "unknown command trash_list");
     await store.load();
-    expect([ids(store.books), store.trashed, app.errors.recent]).toEqual([["a"], [], ["Error: unknown command trash_list"]]);
+    expect([ids(store.books), store.trashed, app.errors.recent]).toEqual([
+      ["a"],
+      [],
+      ["Error: unknown command trash_list"],
+    ]);
   });
 
   it("keeps the pending imports when their list fails", async () => {
@@ -149,7 +192,9 @@ describe("opening and closing", () => {
     await store.open!.save();
     const before = back.calls.length;
     await expect(store.openBook("zz")).rejects.toThrow("no book zz in the library");
-    await expect(store.openBook("new")).rejects.toThrow("This book was written with a newer Tansel. Update Tansel to open it.");
+    await expect(store.openBook("new")).rejects.toThrow(
+      "This book was written with a newer Tansel. Update Tansel to open it.",
+    );
     expect(store.open).toBe(open);
     expect(back.calls.length).toBe(before);
   });
@@ -239,14 +284,21 @@ describe("opening and closing", () => {
     const destroy = vi.fn(async () => {});
     expect(store.holdCloseForSave(destroy)).toBe(true);
     await vi.waitFor(() => expect(destroy).toHaveBeenCalledOnce());
-    expect(console.error).toHaveBeenCalledWith("[library] the book was not saved before the window closed:", expect.anything());
+    expect(console.error).toHaveBeenCalledWith(
+      "[library] the book was not saved before the window closed:",
+      expect.anything(),
+    );
   });
 
   it("a close of the window during an import review is held until the review is saved", async () => {
     await store.load();
     const saved: string[] = [];
     let finish: (() => void) | undefined;
-    const review = { book: null, dispose: () => {}, save: () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push("review")))) };
+    const review = {
+      book: null,
+      dispose: () => {},
+      save: () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push("review")))),
+    };
     const saving = async () => {
       await vi.waitFor(() => expect(finish).toBeDefined());
       finish!();
@@ -281,13 +333,20 @@ describe("opening and closing", () => {
 describe("changing books", () => {
   it("creates a book of the current schema with the novel's place types", async () => {
     const entry = await store.create("Le Roman");
-    const [manifest, snapshot] = back.calls.find((call) => call.name === "book_create")!.args as [Record<string, unknown>, Uint8Array];
+    const [manifest, snapshot] = back.calls.find((call) => call.name === "book_create")!.args as [
+      Record<string, unknown>,
+      Uint8Array,
+    ];
     expect(manifest).toMatchObject({ format: 1, schema: 3, title: "Le Roman", words: 0 });
     expect(manifest.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(manifest.createdAt).toBe(manifest.updatedAt);
     const doc = new LoroDoc();
     doc.import(snapshot);
-    expect([schemaOf(doc), readMeta(doc, "schema:3"), Boolean(readMeta(doc, "regionTypes"))]).toEqual([3, { app: "1.2.3" }, true]);
+    expect([schemaOf(doc), readMeta(doc, "schema:3"), Boolean(readMeta(doc, "regionTypes"))]).toEqual([
+      3,
+      { app: "1.2.3" },
+      true,
+    ]);
     expect(store.books.at(-1)).toBe(entry);
   });
 
@@ -340,7 +399,13 @@ describe("changing books", () => {
   it("a restore racing a reload leaves one element for its id", async () => {
     await store.load();
     store.books = [entryOf("r", "Back"), entryOf("x")];
-    const trashItem = (id: string) => ({ id, title: id, manifest: entryOf(id).manifest, trashedAt: "2026-03-01T10:00:00Z", daysLeft: 30 });
+    const trashItem = (id: string) => ({
+      id,
+      title: id,
+      manifest: entryOf(id).manifest,
+      trashedAt: "2026-03-01T10:00:00Z",
+      daysLeft: 30,
+    });
     store.trashed = [trashItem("r"), trashItem("t")];
     const entry = await store.restore("r");
     expect(store.books.filter((book) => book.id === "r")).toEqual([entry]);

@@ -10,7 +10,6 @@ import { paragraphExtension } from "../book/engine";
 
 export type Call = { name: string; args: unknown[] };
 
-
 /** A held command: it waits until `release` is called. */
 class Gate {
   private opened: Promise<void> | undefined;
@@ -42,7 +41,12 @@ export class FakeBackend {
   readonly journals = new Map<string, Uint8Array[]>();
   /** The named entries beside the book's own, as saves with entries left them. */
   readonly entries = new Map<string, Map<string, Uint8Array>>();
-  readonly gates = { journal_append: new Gate(), journal_trim: new Gate(), book_save: new Gate(), book_save_with_entries: new Gate() };
+  readonly gates = {
+    journal_append: new Gate(),
+    journal_trim: new Gate(),
+    book_save: new Gate(),
+    book_save_with_entries: new Gate(),
+  };
   /** Commands that fail with the given text. */
   readonly failing = new Map<string, string>();
   opened: LibraryEntry[] = [];
@@ -107,14 +111,23 @@ export class FakeBackend {
     journalAppend: (id: string, update: Uint8Array) =>
       this.call("journal_append", [id], () => void this.journals.set(id, [...(this.journals.get(id) ?? []), update])),
     journalTrim: (id: string, count: number) =>
-      this.call("journal_trim", [id, count], () => void this.journals.set(id, (this.journals.get(id) ?? []).slice(count))),
+      this.call(
+        "journal_trim",
+        [id, count],
+        () => void this.journals.set(id, (this.journals.get(id) ?? []).slice(count)),
+      ),
     keepBeforeFormat: (id: string, schema: number) => this.call("book_keep_before_format", [id, schema], () => {}),
     sendSave: (save: FramedSave) => {
       const { manifest, snapshot, entries } = unframe(save);
       return this.call(save.command, [manifest, entries], () => this.saved(manifest, snapshot, entries));
     },
     bookEntryNames: (id: string) =>
-      this.call("book_entry_names", [id], () => ["mimetype", "manifest.json", "book.loro", ...(this.entries.get(this.book(id).entry.id)?.keys() ?? [])]),
+      this.call("book_entry_names", [id], () => [
+        "mimetype",
+        "manifest.json",
+        "book.loro",
+        ...(this.entries.get(this.book(id).entry.id)?.keys() ?? []),
+      ]),
     readBookEntry: (id: string, name: string) =>
       this.call("book_entry_read", [id, name], () => {
         const bytes = this.entries.get(id)?.get(name);
@@ -123,7 +136,10 @@ export class FakeBackend {
       }),
     createBook: (manifest: Manifest, snapshot: Uint8Array) =>
       this.call("book_create", [manifest, snapshot], () =>
-        this.add({ id: manifest.id, path: `/books/${manifest.title}.tansel`, manifest, missing: false, tooNew: false }, snapshot),
+        this.add(
+          { id: manifest.id, path: `/books/${manifest.title}.tansel`, manifest, missing: false, tooNew: false },
+          snapshot,
+        ),
       ),
     renameBook: (id: string, title: string) =>
       this.call("book_rename", [id, title], () => {
@@ -131,14 +147,24 @@ export class FakeBackend {
         return this.saved({ ...book.entry.manifest, title }, book.snapshot);
       }),
     duplicateBook: (id: string, title: string) =>
-      this.call("book_duplicate", [id, title], () => ({ ...this.book(id).entry, id: `${id}-copy`, manifest: { ...this.book(id).entry.manifest, id: `${id}-copy`, title } })),
+      this.call("book_duplicate", [id, title], () => ({
+        ...this.book(id).entry,
+        id: `${id}-copy`,
+        manifest: { ...this.book(id).entry.manifest, id: `${id}-copy`, title },
+      })),
     trashBook: (id: string) => this.call("book_trash", [id], () => void this.books.delete(id)),
     restoreBook: (id: string) => this.call("trash_restore", [id], () => entryOf(id, "Back")),
   } as unknown as Backend;
 }
 
 export function entryOf(id: string, title = id, manifest: Record<string, unknown> = {}, tooNew = false): LibraryEntry {
-  return { id, path: `/books/${title}.tansel`, manifest: { format: 1, id, title, ...manifest }, missing: false, tooNew };
+  return {
+    id,
+    path: `/books/${title}.tansel`,
+    manifest: { format: 1, id, title, ...manifest },
+    missing: false,
+    tooNew,
+  };
 }
 
 export function textsOf(doc: LoroDoc): string[] {

@@ -25,7 +25,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function opened(journalTexts: readonly string[] = [], options: { services?: BookServices; manifest?: Record<string, unknown> } = {}) {
+async function opened(
+  journalTexts: readonly string[] = [],
+  options: { services?: BookServices; manifest?: Record<string, unknown> } = {},
+) {
   const back = new FakeBackend();
   const { snapshot, journal } = await bookWithJournal("b", journalTexts);
   back.add(entryOf("b", "Book", { schema: 3, words: 0, ...options.manifest }), snapshot, journal);
@@ -46,14 +49,17 @@ async function type(book: OpenBook, text: string): Promise<void> {
 }
 
 const saves = (back: FakeBackend) => back.count("book_save") + back.count("book_save_with_entries");
-const trims = (back: FakeBackend) => back.calls.filter((call) => call.name === "journal_trim").map((call) => call.args[1]);
+const trims = (back: FakeBackend) =>
+  back.calls.filter((call) => call.name === "journal_trim").map((call) => call.args[1]);
 const savedManifest = (back: FakeBackend) => back.books.get("b")!.entry.manifest;
 
 describe("opening", () => {
   it("replays a journal of 5 updates as unsaved, saves 2000 ms later and trims exactly 5", async () => {
     const { back, book } = await opened(["a", "b", "c", "d", "e"]);
     expect([book.status, book.journaled]).toEqual(["pending", 5]);
-    expect(book.engine!.tree.getNodes().map((node) => (node.data.get("text") as LoroText | undefined)?.toString())).toContain("abcde");
+    expect(
+      book.engine!.tree.getNodes().map((node) => (node.data.get("text") as LoroText | undefined)?.toString()),
+    ).toContain("abcde");
     await vi.advanceTimersByTimeAsync(1999);
     expect(saves(back)).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
@@ -70,25 +76,35 @@ describe("opening", () => {
     ["an empty entry", () => new Uint8Array(0)],
     ["a cut update", (good) => good.slice(0, good.length - 3)],
   ];
-  it.each(damaged)("skips %s among the journal's updates, applies the others and trims every entry after the save", async (_, bad) => {
-    const back = new FakeBackend();
-    const { snapshot, journal } = await bookWithJournal("b", ["a", "b", "c"]);
-    back.add(entryOf("b", "Book", { schema: 3, words: 0 }), snapshot, [journal[0]!, bad(journal[1]!), journal[1]!, journal[2]!]);
-    const app = new RootStore();
-    const book = new OpenBook(app, back.books.get("b")!.entry, back.backend, services);
-    books.push(book);
-    await book.open();
-    expect(textsOf(book.engine!.doc)).toContain("abc");
-    expect([book.status, book.journaled]).toEqual(["pending", 4]);
-    expect(app.errors.recent.join("\n")).toMatch(/^JournalUpdatesSkipped: the crash journal of book b: 1 of 4 updates could not be read and were skipped \(the first, number 2: /m);
-    await vi.advanceTimersByTimeAsync(2000);
-    await book.drainJournal();
-    expect(trims(back)).toEqual([4]);
-    expect(back.journals.get("b")).toEqual([]);
-    const saved = new LoroDoc();
-    saved.import(back.books.get("b")!.snapshot);
-    expect(textsOf(saved)).toContain("abc");
-  });
+  it.each(damaged)(
+    "skips %s among the journal's updates, applies the others and trims every entry after the save",
+    async (_, bad) => {
+      const back = new FakeBackend();
+      const { snapshot, journal } = await bookWithJournal("b", ["a", "b", "c"]);
+      back.add(entryOf("b", "Book", { schema: 3, words: 0 }), snapshot, [
+        journal[0]!,
+        bad(journal[1]!),
+        journal[1]!,
+        journal[2]!,
+      ]);
+      const app = new RootStore();
+      const book = new OpenBook(app, back.books.get("b")!.entry, back.backend, services);
+      books.push(book);
+      await book.open();
+      expect(textsOf(book.engine!.doc)).toContain("abc");
+      expect([book.status, book.journaled]).toEqual(["pending", 4]);
+      expect(app.errors.recent.join("\n")).toMatch(
+        /^JournalUpdatesSkipped: the crash journal of book b: 1 of 4 updates could not be read and were skipped \(the first, number 2: /m,
+      );
+      await vi.advanceTimersByTimeAsync(2000);
+      await book.drainJournal();
+      expect(trims(back)).toEqual([4]);
+      expect(back.journals.get("b")).toEqual([]);
+      const saved = new LoroDoc();
+      saved.import(back.books.get("b")!.snapshot);
+      expect(textsOf(saved)).toContain("abc");
+    },
+  );
 
   it("opens a book whose every journal entry is damaged with its saved text", async () => {
     const back = new FakeBackend();
@@ -123,11 +139,20 @@ describe("opening", () => {
     expect(book.status).toBe("saved");
     const doc = new LoroDoc();
     doc.import(back.books.get("old")!.snapshot);
-    expect([schemaOf(doc), back.books.get("old")!.entry.manifest.schema, textsOf(doc)]).toEqual([3, 3, ["Once upon a time"]]);
+    expect([schemaOf(doc), back.books.get("old")!.entry.manifest.schema, textsOf(doc)]).toEqual([
+      3,
+      3,
+      ["Once upon a time"],
+    ]);
   });
 
   it.each([
-    ["the copy cannot be kept", "book_keep_before_format", MigrationError, "A copy of the book could not be kept before updating it, so it was not updated: disk: full"],
+    [
+      "the copy cannot be kept",
+      "book_keep_before_format",
+      MigrationError,
+      "A copy of the book could not be kept before updating it, so it was not updated: disk: full",
+    ],
     ["the snapshot cannot be read", "book_open", Error, "disk: gone"],
     ["the journal cannot be read", "journal_read", Error, "disk: gone"],
   ])("fails when %s, and writes nothing", async (_, command, kind, message) => {
@@ -179,8 +204,16 @@ describe("opening", () => {
 describe("the editor's failures", () => {
   it("reach the page's error recorder", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    const failing = extension("failing", { serializers: { text: () => { throw new Error("no text today"); } } });
-    const { book, app } = await opened([], { services: { ...services, editor: { ...services.editor, bookExtensions: [failing] } } });
+    const failing = extension("failing", {
+      serializers: {
+        text: () => {
+          throw new Error("no text today");
+        },
+      },
+    });
+    const { book, app } = await opened([], {
+      services: { ...services, editor: { ...services.editor, bookExtensions: [failing] } },
+    });
     expect(book.engine!.serialize("text")).toBeUndefined();
     expect(app.errors.recent).toContain('Error: editor: serializer "text" failed: no text today');
   });
@@ -232,7 +265,16 @@ describe("the save cycle", () => {
     await expect(book.save()).rejects.toThrow("disk: full");
     note();
     expect(shown).toEqual([
-      "Saved", "Enregistré", "Edited", "Modifié", "Saving…", "Enregistrement…", "Saved", "Enregistré", "Not saved", "Pas enregistré",
+      "Saved",
+      "Enregistré",
+      "Edited",
+      "Modifié",
+      "Saving…",
+      "Enregistrement…",
+      "Saved",
+      "Enregistré",
+      "Not saved",
+      "Pas enregistré",
     ]);
   });
 
@@ -391,7 +433,11 @@ describe("the writing statistics", () => {
     await book.flush();
     expect(made.closeStretch).toHaveBeenCalled();
     expect(back.names()).toContain("book_save");
-    expect(savedManifest(back)).toMatchObject({ sessions: 4, firstSessionAt: "2025-01-01T00:00:00.000Z", writingDays: 3 });
+    expect(savedManifest(back)).toMatchObject({
+      sessions: 4,
+      firstSessionAt: "2025-01-01T00:00:00.000Z",
+      writingDays: 3,
+    });
   });
 
   it("a changed writing journal goes to book_save_with_entries and is marked saved", async () => {

@@ -16,7 +16,10 @@ function counted() {
   const made: Snapshots[] = [];
   const stopped: Snapshots[] = [];
   const make = () => {
-    const snapshots: Snapshots = { take: async () => ({ command: "book_save", body: new Uint8Array() }), stop: () => stopped.push(snapshots) };
+    const snapshots: Snapshots = {
+      take: async () => ({ command: "book_save", body: new Uint8Array() }),
+      stop: () => stopped.push(snapshots),
+    };
     made.push(snapshots);
     return snapshots;
   };
@@ -43,13 +46,18 @@ describe("snapshots made when first needed", () => {
 
 describe("an open book's snapshots", () => {
   async function open() {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance", "requestAnimationFrame", "cancelAnimationFrame"] });
+    vi.useFakeTimers({
+      toFake: ["setTimeout", "clearTimeout", "performance", "requestAnimationFrame", "cancelAnimationFrame"],
+    });
     vi.spyOn(console, "error").mockImplementation(() => {});
     const back = new FakeBackend();
     const { snapshot, journal } = await bookWithJournal("b", []);
     back.add(entryOf("b", "Book", { schema: 3, words: 0 }), snapshot, journal);
     const make = vi.fn(snapshotsHere);
-    const book = new OpenBook(new RootStore(), back.books.get("b")!.entry, back.backend, { ...services, snapshots: make });
+    const book = new OpenBook(new RootStore(), back.books.get("b")!.entry, back.backend, {
+      ...services,
+      snapshots: make,
+    });
     await book.open();
     return { book, make };
   }

@@ -9,7 +9,10 @@ import { iconImage } from "../../src/views/components/icons";
 import { pageLines, ringGeometry, stackHeight } from "../../src/views/components/ring";
 import { hintPieces, keyPieces, platformShortcuts, shortcutText } from "../../src/views/components/shortcut";
 
-function render<P extends Record<string, unknown>>(component: Component<P>, props: P): { host: HTMLElement; done: () => void } {
+function render<P extends Record<string, unknown>>(
+  component: Component<P>,
+  props: P,
+): { host: HTMLElement; done: () => void } {
   const host = document.createElement("div");
   document.body.append(host);
   const app = mount(component, { target: host, props });
@@ -62,7 +65,10 @@ describe("key labels and hints", () => {
 
   it.each([
     ["{enter} Start · Esc to cancel", [{ glyph: "enter" }, { text: "Start · Esc to cancel" }]],
-    ["{enter} Resume the review · {backspace} to abandon it", [{ glyph: "enter" }, { text: "Resume the review · " }, { glyph: "backspace" }, { text: "to abandon it" }]],
+    [
+      "{enter} Resume the review · {backspace} to abandon it",
+      [{ glyph: "enter" }, { text: "Resume the review · " }, { glyph: "backspace" }, { text: "to abandon it" }],
+    ],
     ["no keys here", [{ text: "no keys here" }]],
   ])("cuts the hint %s", (text, pieces) => {
     expect(hintPieces(text)).toEqual(pieces);
@@ -105,13 +111,21 @@ describe("icons and the progress ring", () => {
   it("draws the filled mark by the even-odd rule in its own box, and line icons stroked", () => {
     const mark = render(Icon, { name: "mark", size: 13 });
     const svg = mark.host.querySelector("svg")!;
-    expect([svg.getAttribute("fill"), svg.getAttribute("fill-rule"), svg.getAttribute("stroke")]).toEqual(["currentColor", "evenodd", "none"]);
+    expect([svg.getAttribute("fill"), svg.getAttribute("fill-rule"), svg.getAttribute("stroke")]).toEqual([
+      "currentColor",
+      "evenodd",
+      "none",
+    ]);
     expect(Number(svg.getAttribute("width"))).toBeCloseTo((13 * 796.2) / 1000, 5);
     expect(svg.getAttribute("viewBox")).toBe("0 0 796.2 1000");
     mark.done();
     const enter = render(Icon, { name: "enter" });
     const line = enter.host.querySelector("svg")!;
-    expect([line.getAttribute("fill"), line.getAttribute("stroke-width"), line.getAttribute("width")]).toEqual(["none", "1.4", "14"]);
+    expect([line.getAttribute("fill"), line.getAttribute("stroke-width"), line.getAttribute("width")]).toEqual([
+      "none",
+      "1.4",
+      "14",
+    ]);
     enter.done();
   });
 

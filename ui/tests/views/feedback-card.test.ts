@@ -12,7 +12,10 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-async function shownCard(errors: string[], post: FeedbackPlatform["post"] = async () => new Response(null, { status: 202 })) {
+async function shownCard(
+  errors: string[],
+  post: FeedbackPlatform["post"] = async () => new Response(null, { status: 202 }),
+) {
   const app = new RootStore();
   setActiveI18n(app.i18n);
   app.feedback = new FeedbackStore(app, {
@@ -36,7 +39,9 @@ const click = (selector: string) => {
 };
 
 function seeWhatIsSent() {
-  const see = [...card().querySelectorAll<HTMLButtonElement>(".feedback-link")].find((b) => b.textContent === "See what is sent");
+  const see = [...card().querySelectorAll<HTMLButtonElement>(".feedback-link")].find(
+    (b) => b.textContent === "See what is sent",
+  );
   see!.click();
   flushSync();
 }
@@ -72,7 +77,9 @@ describe("the feedback card", () => {
 
   it("a click outside closes it, a click on the button or inside does not", async () => {
     const app = await shownCard([]);
-    card().querySelector("textarea")!.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
+    card()
+      .querySelector("textarea")!
+      .dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
     document.querySelector("[data-feedback-button]")!.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
     expect(app.feedback.open).toBe(true);
     document.body.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
@@ -89,7 +96,9 @@ describe("the feedback card", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     await new Promise((resolve) => setTimeout(resolve, 0));
     flushSync();
-    expect(card().querySelector("[role=alert]")!.textContent).toBe("It did not go through. Your text is kept: try again in a moment.");
+    expect(card().querySelector("[role=alert]")!.textContent).toBe(
+      "It did not go through. Your text is kept: try again in a moment.",
+    );
     expect(card().querySelector("[data-feedback-send]")!.textContent?.trim()).toBe("Try again");
   });
 });

@@ -2,7 +2,15 @@ import { flushSync, mount, unmount, type Component } from "svelte";
 import { afterEach, describe, expect, it } from "vitest";
 import { I18n } from "../../src/i18n/i18n.svelte";
 import { setActiveI18n } from "../../src/i18n/active";
-import { BookGoals, RegionTypes, bindRegionTypes, createBookEditor, progressOf, regionsOf, type RegionEntry } from "../../src/book";
+import {
+  BookGoals,
+  RegionTypes,
+  bindRegionTypes,
+  createBookEditor,
+  progressOf,
+  regionsOf,
+  type RegionEntry,
+} from "../../src/book";
 import { fullPreset } from "../../src/wyst/presets";
 import GoalLine from "../../src/views/goals/GoalLine.svelte";
 import GoalPopover from "../../src/views/goals/GoalPopover.svelte";
@@ -72,18 +80,40 @@ describe("goal figures", () => {
   });
 
   it("shows each look's figure, the pill unless the look shows numbers, and nothing while goals are off", () => {
-    expect(goalRowFigures(2340, 4500, "ring")).toEqual({ ring: { fraction: 0.52, reached: false }, pill: "2,340 / 4,500 · 52%" });
-    expect(goalRowFigures(4870, 4500, "line")).toEqual({ line: { width: "100.0%", reached: true }, pill: "4,870 / 4,500 · 108%" });
+    expect(goalRowFigures(2340, 4500, "ring")).toEqual({
+      ring: { fraction: 0.52, reached: false },
+      pill: "2,340 / 4,500 · 52%",
+    });
+    expect(goalRowFigures(4870, 4500, "line")).toEqual({
+      line: { width: "100.0%", reached: true },
+      pill: "4,870 / 4,500 · 108%",
+    });
     expect(goalRowFigures(860, 1200, "numbers")).toEqual({ numbers: "/ 1,200" });
     expect(goalRowFigures(1480, undefined, "numbers")).toEqual({ pill: "Set a goal" });
     expect(goalRowFigures(1480, 2000, "ring", false)).toEqual({});
   });
 
   it.each([
-    ["below the row", { panelWidth: 288, planBottom: 800, rowTop: 100, rowBottom: 128, countRight: 270, height: 180 }, { left: 26, top: 132 }],
-    ["above a row near the bottom", { panelWidth: 288, planBottom: 800, rowTop: 640, rowBottom: 668, countRight: 270, height: 180 }, { left: 26, top: 456 }],
-    ["kept inside a narrow panel", { panelWidth: 260, planBottom: 800, rowTop: 100, rowBottom: 128, countRight: 300, height: 180 }, { left: 8, top: 132 }],
-    ["never left of 4 px", { panelWidth: 288, planBottom: 800, rowTop: 100, rowBottom: 128, countRight: 100, height: 180 }, { left: 4, top: 132 }],
+    [
+      "below the row",
+      { panelWidth: 288, planBottom: 800, rowTop: 100, rowBottom: 128, countRight: 270, height: 180 },
+      { left: 26, top: 132 },
+    ],
+    [
+      "above a row near the bottom",
+      { panelWidth: 288, planBottom: 800, rowTop: 640, rowBottom: 668, countRight: 270, height: 180 },
+      { left: 26, top: 456 },
+    ],
+    [
+      "kept inside a narrow panel",
+      { panelWidth: 260, planBottom: 800, rowTop: 100, rowBottom: 128, countRight: 300, height: 180 },
+      { left: 8, top: 132 },
+    ],
+    [
+      "never left of 4 px",
+      { panelWidth: 288, planBottom: 800, rowTop: 100, rowBottom: 128, countRight: 100, height: 180 },
+      { left: 4, top: 132 },
+    ],
   ])("places the popover %s", (_, box, placement) => {
     expect(popoverPlacement(box)).toEqual(placement);
   });
@@ -136,7 +166,14 @@ describe("the goal popover", () => {
 
   function open(goals: BookGoals, place: RegionEntry, types: RegionTypes["types"]) {
     const closed: boolean[] = [];
-    const popover = render(GoalPopover, { goals, place, types, left: 4, top: 10, onclose: (focus: boolean) => closed.push(focus) });
+    const popover = render(GoalPopover, {
+      goals,
+      place,
+      types,
+      left: 4,
+      top: 10,
+      onclose: (focus: boolean) => closed.push(focus),
+    });
     flushSync();
     const field = popover.host.querySelector<HTMLInputElement>(".goal-field")!;
     const type = (text: string) => {
@@ -144,7 +181,8 @@ describe("the goal popover", () => {
       field.dispatchEvent(new Event("input", { bubbles: true }));
       flushSync();
     };
-    const key = (name: string) => field.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true }));
+    const key = (name: string) =>
+      field.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true }));
     return { popover, field, type, key, closed };
   }
 

@@ -6,7 +6,10 @@ import { libraryKey, movedChoice, type KeySituation } from "../../src/views/libr
 import { windowInsets } from "../../src/views/windowbar/insets";
 
 describe("the face keys", () => {
-  const key = (code: string, modifiers: { alt?: boolean; ctrl?: boolean; meta?: boolean; altGraph?: boolean } = {}) => ({
+  const key = (
+    code: string,
+    modifiers: { alt?: boolean; ctrl?: boolean; meta?: boolean; altGraph?: boolean } = {},
+  ) => ({
     code,
     altKey: modifiers.alt ?? true,
     ctrlKey: modifiers.ctrl ?? false,
@@ -43,12 +46,15 @@ describe("book layout", () => {
     // The panel stands left of the window's own buttons: the plan cedes and the column moves further.
     [1280, 540, true, true, 136, false, -138],
     [1280, 640, false, true, 136, false, -188],
-  ])("at %i px with a %i px column, plan %s, panel %s, %i px of window buttons", (width, column, plan, panel, right, shown, shift) => {
-    const layout = bookLayout(width, column, plan, panel, right);
-    expect(layout.planShown).toBe(shown);
-    expect(layout.plan).toBe(shown ? 288 : 0);
-    expect(layout.shift).toBe(shift);
-  });
+  ])(
+    "at %i px with a %i px column, plan %s, panel %s, %i px of window buttons",
+    (width, column, plan, panel, right, shown, shift) => {
+      const layout = bookLayout(width, column, plan, panel, right);
+      expect(layout.planShown).toBe(shown);
+      expect(layout.plan).toBe(shown ? 288 : 0);
+      expect(layout.shift).toBe(shift);
+    },
+  );
 
   it.each([
     [{ key: "a" }, true],
@@ -76,7 +82,13 @@ describe("library keys", () => {
     confirmOpen: false,
     ...over,
   });
-  const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({ key: k, ctrlKey: false, metaKey: false, altKey: false, ...mods });
+  const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({
+    key: k,
+    ctrlKey: false,
+    metaKey: false,
+    altKey: false,
+    ...mods,
+  });
 
   it.each([
     ["Mod+Z with a toast", key("z", { ctrlKey: true }), at({ undoShown: true }), "undo"],

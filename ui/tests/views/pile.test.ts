@@ -43,7 +43,8 @@ describe("the units of a pile", () => {
     const { units, total } = stack(120_000);
     expect(units.map((u) => u.thick > 0)).toEqual([true, false, false, false]);
     expect(units.slice(1).every((u) => u.parent === units[0])).toBe(true);
-    for (let i = 1; i < units.length; i++) expect(units[i]!.slot).toBeGreaterThan(units[i - 1]!.slot + units[i - 1]!.thick);
+    for (let i = 1; i < units.length; i++)
+      expect(units[i]!.slot).toBeGreaterThan(units[i - 1]!.slot + units[i - 1]!.thick);
     expect(total).toBeCloseTo(units.at(-1)!.slot, 9);
     // A sheet is one face of 23 × 34 vertices; the block adds its four walls.
     expect(units[1]!.base.length).toBe(23 * 34 * 3);
@@ -122,11 +123,23 @@ describe("the figures under the pile", () => {
   });
 
   const book = (manifest: Record<string, unknown>, extra: Record<string, unknown> = {}): ShownRow =>
-    ({ id: "b", path: "/b.tansel", missing: false, tooNew: false, manifest: { format: 1, id: "b", title: "B", ...manifest }, ...extra }) as ShownRow;
+    ({
+      id: "b",
+      path: "/b.tansel",
+      missing: false,
+      tooNew: false,
+      manifest: { format: 1, id: "b", title: "B", ...manifest },
+      ...extra,
+    }) as ShownRow;
   const shown = (...args: Parameters<typeof figuresOf>) => figuresOf(...args).map((f) => `${f.value} ${f.label}`);
 
   it.each([
-    ["an ordinary book with writing days", book({ words: 12_400, writingDays: 1, createdAt: "2024-03-04T10:00:00Z" }), null, ["12,400 words", "1 writing day", "in March 2024 started"]],
+    [
+      "an ordinary book with writing days",
+      book({ words: 12_400, writingDays: 1, createdAt: "2024-03-04T10:00:00Z" }),
+      null,
+      ["12,400 words", "1 writing day", "in March 2024 started"],
+    ],
     ["a book without writing days", book({ words: 1 }), null, ["1 word", "today started"]],
     ["a hostile count", book({ words: -600, writingDays: "x" }), null, ["0 words", "0 writing days", "today started"]],
     ["no row", undefined, null, ["0 words", "today started"]],
@@ -136,7 +149,11 @@ describe("the figures under the pile", () => {
 
   it("a too-new book names the version that wrote it unless it is unknown, and this one", () => {
     const tooNew = book({ words: 300, writtenBy: { tansel: "3.1.0" } }, { tooNew: true });
-    expect(shown(tooNew, "tooNew", null, "2.0.0")).toEqual(["300 words", "Tansel 3.1.0 written with", "Tansel 2.0.0 here"]);
+    expect(shown(tooNew, "tooNew", null, "2.0.0")).toEqual([
+      "300 words",
+      "Tansel 3.1.0 written with",
+      "Tansel 2.0.0 here",
+    ]);
     const unknown = book({ words: 300, writtenBy: { tansel: "unknown" } }, { tooNew: true });
     expect(shown(unknown, "tooNew", null, "2.0.0")).toEqual(["300 words", "Tansel 2.0.0 here"]);
   });
@@ -144,11 +161,21 @@ describe("the figures under the pile", () => {
   it("a failed book says its words are intact; an arrival that is ready counts its chapters and dialogue", () => {
     expect(shown(book({ words: 2 }), "failed", null, "")[0]).toBe("2 words, intact");
     const arrival: Arrival = { phase: "ready", words: 80_000, chapters: 12, dialogue: 1 };
-    expect(shown(book({ words: 2 }), "ordinary", arrival, "")).toEqual(["80,000 words", "12 chapters", "1 line of dialogue"]);
+    expect(shown(book({ words: 2 }), "ordinary", arrival, "")).toEqual([
+      "80,000 words",
+      "12 chapters",
+      "1 line of dialogue",
+    ]);
   });
 
   it("the rows' word count reads the manifest as outside input", () => {
-    for (const [words, read] of [[-600, 0], ["abc", 0], [1e300, 1e300], [Number.POSITIVE_INFINITY, 0], [12.7, 12]] as const)
+    for (const [words, read] of [
+      [-600, 0],
+      ["abc", 0],
+      [1e300, 1e300],
+      [Number.POSITIVE_INFINITY, 0],
+      [12.7, 12],
+    ] as const)
       expect(rowWords(book({ words }))).toBe(read);
   });
 });
@@ -167,7 +194,10 @@ describe("what the pile picture asks of its scene", () => {
     expect(shows(feed, { draft: "", arrival: arriving("reading") })).toBeNull();
     expect(shows(feed, { draft: "", arrival: arriving("ready", 42_000) })).toEqual({ words: 42_000, mode: "fall" });
     expect(shows(feed, { draft: "Roman", arrival: arriving("ready", 42_000) })).toBeNull();
-    expect(feed.next({ ...none, draft: "Roman", arrival: arriving("refused") }).title).toMatchObject({ text: "Roman", fresh: false });
+    expect(feed.next({ ...none, draft: "Roman", arrival: arriving("refused") }).title).toMatchObject({
+      text: "Roman",
+      fresh: false,
+    });
   });
 
   it("a book just created from the zone keeps its pile; another row settles; the same row only retitles", () => {
@@ -195,7 +225,10 @@ describe("what the pile picture asks of its scene", () => {
 
   it("no row shows an empty fresh sheet; a hostile count settles as an ordinary pile", () => {
     const feed = new PileFeed();
-    expect(feed.next(none)).toEqual({ title: { text: "", fresh: true, untitled: false, caret: false }, show: { words: 0, mode: "settle" } });
+    expect(feed.next(none)).toEqual({
+      title: { text: "", fresh: true, untitled: false, caret: false },
+      show: { words: 0, mode: "settle" },
+    });
     expect(shows(feed, { entry: { id: "h", title: "H", words: "abc" } })).toEqual({ words: 0, mode: "settle" });
   });
 });

@@ -1,5 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorBlock, extension, Wyst, type HookName, type InputRule, type PasteFileHandler, type SlashCommand } from "../../src/wyst";
+import {
+  EditorBlock,
+  extension,
+  Wyst,
+  type HookName,
+  type InputRule,
+  type PasteFileHandler,
+  type SlashCommand,
+} from "../../src/wyst";
 import { addParagraph, blockExtensions, makeWyst, mount, Paragraph, settle } from "./fixtures";
 
 afterEach(() => vi.restoreAllMocks());
@@ -18,11 +26,18 @@ describe("engine construction from extensions", () => {
     const first = () => undefined;
     const second = () => undefined;
     const rule = (name: string) => ({ pattern: new RegExp(name), handler: () => false }) as InputRule;
-    const handler = (id: string, priority?: number) => ({ id, priority, accepts: () => false, block: () => undefined }) as PasteFileHandler & { id: string };
+    const handler = (id: string, priority?: number) =>
+      ({ id, priority, accepts: () => false, block: () => undefined }) as PasteFileHandler & { id: string };
     const slash = { title: "s", run: () => {} } as SlashCommand;
     const wyst = new Wyst({
       extensions: [
-        extension("paragraph", { block: Paragraph, defaultBlock: true, component: "P", hooks: { onKeyDown: first }, inputRules: [rule("r1")] }),
+        extension("paragraph", {
+          block: Paragraph,
+          defaultBlock: true,
+          component: "P",
+          hooks: { onKeyDown: first },
+          inputRules: [rule("r1")],
+        }),
         extension("heading", {
           block: Heading,
           defaultBlock: true,
@@ -47,7 +62,11 @@ describe("engine construction from extensions", () => {
     expect([wyst.hookOwners.get(first), wyst.hookOwners.get(second)]).toEqual(["paragraph", "heading"]);
     expect(wyst.inputRules.map((rule) => rule.pattern.source)).toEqual(["r1", "r2"]);
     expect(wyst.slashCommands).toEqual([slash]);
-    expect(wyst.pasteFileHandlers.map((handler) => (handler as PasteFileHandler & { id: string }).id)).toEqual(["high", "low", "none"]);
+    expect(wyst.pasteFileHandlers.map((handler) => (handler as PasteFileHandler & { id: string }).id)).toEqual([
+      "high",
+      "low",
+      "none",
+    ]);
     expect(wyst.serialize("json")).toBe("mine");
     expect([...wyst.textStyles.keys()]).toEqual(["bold"]);
     expect(wyst.commands.get("file:open")).toMatchObject({ extension: "files" });
@@ -61,7 +80,10 @@ describe("engine construction from extensions", () => {
     void source.transact(() => undefined);
     new Wyst({
       snapshot: source.doc.export({ mode: "snapshot" }),
-      extensions: [...blockExtensions, extension("init", { hooks: { onInit: (wyst) => void seen.push(wyst.children.length) } })],
+      extensions: [
+        ...blockExtensions,
+        extension("init", { hooks: { onInit: (wyst) => void seen.push(wyst.children.length) } }),
+      ],
     });
     expect(seen).toEqual([1]);
   });
@@ -82,7 +104,9 @@ describe("engine construction from extensions", () => {
 
   it("runs actions through exec, and does nothing with them while read-only", async () => {
     const run = vi.fn(() => "done");
-    const wyst = makeWyst({ extensions: [...blockExtensions, extension("acts", { actions: { "block:move-up": run } })] });
+    const wyst = makeWyst({
+      extensions: [...blockExtensions, extension("acts", { actions: { "block:move-up": run } })],
+    });
     expect((await wyst.exec("block:move-up", 3)).responses).toEqual(["done"]);
     expect(run).toHaveBeenCalledWith(wyst, 3, "block:move-up");
     wyst.readonly = true;
@@ -168,7 +192,10 @@ describe("engine serializers", () => {
     addParagraph(wyst, "Two.");
     await wyst.transact(() => undefined);
     const listBlock = wyst.blocks.get(list.id)!;
-    listBlock.serializers.set("json", () => ({ type: "list", children: [{ content: [{ text: "a" }] }, { content: "b" }] }));
+    listBlock.serializers.set("json", () => ({
+      type: "list",
+      children: [{ content: [{ text: "a" }] }, { content: "b" }],
+    }));
     const json = wyst.serialize("json") as { version: string; blocks: unknown[] };
     expect(json.version).toBe("1");
     expect(json.blocks).toHaveLength(4);
@@ -225,9 +252,17 @@ describe("the errors sink", () => {
   };
 
   it.each<[string, (wyst: Wyst) => unknown, string]>([
-    ["a hook", (wyst) => wyst.trigger("onKeyDown", {} as KeyboardEvent, {} as EditorBlock), 'hook onKeyDown of "faulty"'],
+    [
+      "a hook",
+      (wyst) => wyst.trigger("onKeyDown", {} as KeyboardEvent, {} as EditorBlock),
+      'hook onKeyDown of "faulty"',
+    ],
     ["an engine serializer", (wyst) => wyst.serialize("broken"), 'serializer "broken"'],
-    ["a block serializer", (wyst) => wyst.children[0]!.serialize("broken"), 'serializer "broken" of block type "paragraph"'],
+    [
+      "a block serializer",
+      (wyst) => wyst.children[0]!.serialize("broken"),
+      'serializer "broken" of block type "paragraph"',
+    ],
     ["an action", (wyst) => wyst.exec("faulty:act"), 'action "faulty:act"'],
     ["a command", (wyst) => wyst.commands.offer("faulty:run"), 'command "faulty:run"'],
   ])("receives the failure of %s, which does not stop the engine", async (_, run, source) => {

@@ -46,7 +46,14 @@ class PlainText implements TextBehaviorLike {
   }
 }
 
-function createWithText(Class: typeof EditorBlock, wyst: Wyst, type: string, props: Props, parentId?: BlockId, index?: number) {
+function createWithText(
+  Class: typeof EditorBlock,
+  wyst: Wyst,
+  type: string,
+  props: Props,
+  parentId?: BlockId,
+  index?: number,
+) {
   const node = wyst.tree.createNode(parentId, index);
   node.data.set("type", type);
   const { text = "", ...rest } = props as Props & { text?: string };
@@ -60,7 +67,11 @@ export class Paragraph extends EditorBlock {
   constructor(wyst: Wyst, node: LoroTreeNode) {
     super(wyst, node);
     this.behaviors.set("text", new PlainText(this));
-    this.serializers.set("json", (block) => ({ id: block.id, type: block.type, content: [{ text: block.textBehavior!.text }] }));
+    this.serializers.set("json", (block) => ({
+      id: block.id,
+      type: block.type,
+      content: [{ text: block.textBehavior!.text }],
+    }));
     this.serializers.set("markdown", (block) => block.textBehavior!.text);
   }
   static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number) {
@@ -167,7 +178,10 @@ export function caretOf(wyst: Wyst): { anchor: [string, number]; focus: [string,
     const block = wyst.selection.blockAt(node)!;
     return [block.textBehavior!.text, block.textBehavior!.calculateOffset(node, offset, block.element)];
   };
-  return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
+  return {
+    anchor: at(selection.anchorNode, selection.anchorOffset),
+    focus: at(selection.focusNode, selection.focusOffset),
+  };
 }
 
 /** Lets pending UI ticks, restores and redraws run. */

@@ -72,35 +72,38 @@ function randomEdit(wyst: Wyst, next: () => number): void {
 
 // Each case runs some hundred commits and imports; a loaded machine needs more than the default time.
 describe("block mirror under random edits", { timeout: 60_000 }, () => {
-  it.each([1, 2, 3, 4, 5, 6, 7, 8])("matches the tree on both computers, with undo and redo (seed %i)", async (seed) => {
-    const next = random(seed);
-    const a = makeWyst({ stableIds: true });
-    const b = makeWyst({ stableIds: true });
-    a.doc.setPeerId(1);
-    b.doc.setPeerId(2);
-    for (let step = 0; step < 60; step++) {
-      const wyst = next() < 0.5 ? a : b;
-      const choice = next();
-      if (choice < 0.1) wyst.undo();
-      else if (choice < 0.15) wyst.redo();
-      else {
-        for (let edits = Math.floor(next() * 3) + 1; edits > 0; edits--) randomEdit(wyst, next);
-        await wyst.transact(() => undefined);
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])(
+    "matches the tree on both computers, with undo and redo (seed %i)",
+    async (seed) => {
+      const next = random(seed);
+      const a = makeWyst({ stableIds: true });
+      const b = makeWyst({ stableIds: true });
+      a.doc.setPeerId(1);
+      b.doc.setPeerId(2);
+      for (let step = 0; step < 60; step++) {
+        const wyst = next() < 0.5 ? a : b;
+        const choice = next();
+        if (choice < 0.1) wyst.undo();
+        else if (choice < 0.15) wyst.redo();
+        else {
+          for (let edits = Math.floor(next() * 3) + 1; edits > 0; edits--) randomEdit(wyst, next);
+          await wyst.transact(() => undefined);
+        }
+        if (next() < 0.3) {
+          const fromA = a.doc.export({ mode: "update", from: b.doc.oplogVersion() });
+          const fromB = b.doc.export({ mode: "update", from: a.doc.oplogVersion() });
+          a.importRemote(fromB);
+          b.importRemote(fromA);
+        }
+        for (const engine of [a, b]) {
+          expectMirrorOf(engine);
+          const uids = engine.tree.getNodes().map((node) => node.data.get("uid"));
+          expect(uids.every((uid) => typeof uid === "string" && uid !== "")).toBe(true);
+          expect(new Set(uids).size).toBe(uids.length);
+        }
       }
-      if (next() < 0.3) {
-        const fromA = a.doc.export({ mode: "update", from: b.doc.oplogVersion() });
-        const fromB = b.doc.export({ mode: "update", from: a.doc.oplogVersion() });
-        a.importRemote(fromB);
-        b.importRemote(fromA);
-      }
-      for (const engine of [a, b]) {
-        expectMirrorOf(engine);
-        const uids = engine.tree.getNodes().map((node) => node.data.get("uid"));
-        expect(uids.every((uid) => typeof uid === "string" && uid !== "")).toBe(true);
-        expect(new Set(uids).size).toBe(uids.length);
-      }
-    }
-  });
+    },
+  );
 
   it.each([11, 12, 13, 14])("leaves no registered leaf with children after local commits (seed %i)", async (seed) => {
     const next = random(seed);

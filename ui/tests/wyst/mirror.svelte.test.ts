@@ -106,7 +106,12 @@ describe("block mirror", () => {
     // Imported changes are not flattened: the child stays under the leaf, unmirrored.
     expect(wyst.blocks.has(kept.id)).toBe(false);
     expect(wyst.blocksByType.get("paragraph")!.has(kept)).toBe(false);
-    expect(wyst.tree.getNodeByID(list.id)!.children()!.map((node) => node.id)).toEqual([kept.id]);
+    expect(
+      wyst.tree
+        .getNodeByID(list.id)!
+        .children()!
+        .map((node) => node.id),
+    ).toEqual([kept.id]);
   });
 
   it("loads unregistered types as the base class, keeping their type", async () => {

@@ -19,7 +19,13 @@ describe("selection ownership", () => {
     control.setAttribute("data-wyst-ui", "");
     control.textContent = "menu";
     document.body.append(outside, control);
-    return { mine, text: block.element!.firstChild!, foreign: foreign.element!.firstChild!, outside: outside.firstChild!, control: control.firstChild! };
+    return {
+      mine,
+      text: block.element!.firstChild!,
+      foreign: foreign.element!.firstChild!,
+      outside: outside.firstChild!,
+      control: control.firstChild!,
+    };
   }
 
   it("tells whose a DOM selection is and mirrors only this editor's", async () => {
@@ -36,7 +42,11 @@ describe("selection ownership", () => {
       const selection = document.getSelection()!;
       selection.setBaseAndExtent(anchor, 0, focus, 1);
       mine.selection.refresh();
-      expect([label, mine.selection.scope(selection), mine.selection.anchorNode !== null]).toEqual([label, scope, mirrored]);
+      expect([label, mine.selection.scope(selection), mine.selection.anchorNode !== null]).toEqual([
+        label,
+        scope,
+        mirrored,
+      ]);
     }
     expect(mine.selection.kindOf(outside)).toBe("none");
   });

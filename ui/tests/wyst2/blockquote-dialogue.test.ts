@@ -35,19 +35,106 @@ const typing = (text: string): [string, string][] => [...text].map((character) =
 
 describe("typing and editing dialogue lines and quotes", () => {
   it.each<[string, Shape, End, [string, string?][], string[], End]>([
-    ['"-- " at a paragraph\'s start makes an empty dialogue line', [["paragraph", ""]], [0, 0], typing("-- "), ["dialogue:"], [0, 0]],
-    ['"-- " before text keeps the text in the new line', [["paragraph", "Oui."]], [0, 0], typing("-- "), ["dialogue:Oui."], [0, 0]],
-    ['"--" after a letter is the em dash, not dialogue', [["paragraph", ""]], [0, 0], typing("a-- "), ["paragraph:a\u2014 "], [0, 3]],
-    ["Backspace at a dialogue line's start makes it a paragraph", [["dialogue", "Oui."]], [0, 0], [["deleteContentBackward"]], ["paragraph:Oui."], [0, 0]],
-    ["Enter at the end of a dialogue line starts another", [["dialogue", "Oui."]], [0, 4], [["insertParagraph"]], ["dialogue:Oui.", "dialogue:"], [1, 0]],
-    ["Enter inside a dialogue line cuts it in two lines", [["dialogue", "Oui.Non."]], [0, 4], [["insertParagraph"]], ["dialogue:Oui.", "dialogue:Non."], [1, 0]],
-    ["Enter on an empty dialogue line makes it a paragraph", [["dialogue", "Oui."], ["dialogue", ""]], [1, 0], [["insertParagraph"]], ["dialogue:Oui.", "paragraph:"], [1, 0]],
-    ['"> " at a paragraph\'s start makes a quote', [["paragraph", "Cited"]], [0, 0], typing("> "), ["blockquote:Cited"], [0, 0]],
-    ['"> " in a heading makes a quote of its text', [["heading", "Title", { level: 2 }]], [0, 0], typing("> "), ["blockquote:Title"], [0, 0]],
+    [
+      '"-- " at a paragraph\'s start makes an empty dialogue line',
+      [["paragraph", ""]],
+      [0, 0],
+      typing("-- "),
+      ["dialogue:"],
+      [0, 0],
+    ],
+    [
+      '"-- " before text keeps the text in the new line',
+      [["paragraph", "Oui."]],
+      [0, 0],
+      typing("-- "),
+      ["dialogue:Oui."],
+      [0, 0],
+    ],
+    [
+      '"--" after a letter is the em dash, not dialogue',
+      [["paragraph", ""]],
+      [0, 0],
+      typing("a-- "),
+      ["paragraph:a\u2014 "],
+      [0, 3],
+    ],
+    [
+      "Backspace at a dialogue line's start makes it a paragraph",
+      [["dialogue", "Oui."]],
+      [0, 0],
+      [["deleteContentBackward"]],
+      ["paragraph:Oui."],
+      [0, 0],
+    ],
+    [
+      "Enter at the end of a dialogue line starts another",
+      [["dialogue", "Oui."]],
+      [0, 4],
+      [["insertParagraph"]],
+      ["dialogue:Oui.", "dialogue:"],
+      [1, 0],
+    ],
+    [
+      "Enter inside a dialogue line cuts it in two lines",
+      [["dialogue", "Oui.Non."]],
+      [0, 4],
+      [["insertParagraph"]],
+      ["dialogue:Oui.", "dialogue:Non."],
+      [1, 0],
+    ],
+    [
+      "Enter on an empty dialogue line makes it a paragraph",
+      [
+        ["dialogue", "Oui."],
+        ["dialogue", ""],
+      ],
+      [1, 0],
+      [["insertParagraph"]],
+      ["dialogue:Oui.", "paragraph:"],
+      [1, 0],
+    ],
+    [
+      '"> " at a paragraph\'s start makes a quote',
+      [["paragraph", "Cited"]],
+      [0, 0],
+      typing("> "),
+      ["blockquote:Cited"],
+      [0, 0],
+    ],
+    [
+      '"> " in a heading makes a quote of its text',
+      [["heading", "Title", { level: 2 }]],
+      [0, 0],
+      typing("> "),
+      ["blockquote:Title"],
+      [0, 0],
+    ],
     ['">" after text stays text', [["paragraph", "a"]], [0, 1], typing("> "), ["paragraph:a> "], [0, 3]],
-    ["Backspace at a quote's start makes it a paragraph", [["blockquote", "Cited"]], [0, 0], [["deleteContentBackward"]], ["paragraph:Cited"], [0, 0]],
-    ["Enter in an empty quote makes it a paragraph", [["blockquote", ""]], [0, 0], [["insertParagraph"]], ["paragraph:"], [0, 0]],
-    ["Enter at the end of a quote goes on with a paragraph", [["blockquote", "Cited"]], [0, 5], [["insertParagraph"]], ["blockquote:Cited", "paragraph:"], [1, 0]],
+    [
+      "Backspace at a quote's start makes it a paragraph",
+      [["blockquote", "Cited"]],
+      [0, 0],
+      [["deleteContentBackward"]],
+      ["paragraph:Cited"],
+      [0, 0],
+    ],
+    [
+      "Enter in an empty quote makes it a paragraph",
+      [["blockquote", ""]],
+      [0, 0],
+      [["insertParagraph"]],
+      ["paragraph:"],
+      [0, 0],
+    ],
+    [
+      "Enter at the end of a quote goes on with a paragraph",
+      [["blockquote", "Cited"]],
+      [0, 5],
+      [["insertParagraph"]],
+      ["blockquote:Cited", "paragraph:"],
+      [1, 0],
+    ],
   ])("%s", async (_, shape, at, steps, expected, caret) => {
     await press(shape, at, steps);
     expect(typesAndTexts()).toEqual(expected);
@@ -75,7 +162,9 @@ describe("typing and editing dialogue lines and quotes", () => {
   });
 
   it("uses a configured dash wherever a dialogue line is made", async () => {
-    const preset = fullPreset.map((entry) => (entry.name === "dialogue" ? dialogueExtension({ dash: "\u2014\n" }) : entry));
+    const preset = fullPreset.map((entry) =>
+      entry.name === "dialogue" ? dialogueExtension({ dash: "\u2014\n" }) : entry,
+    );
     editor = await mountEditor([["paragraph", ""]], { preset });
     editor.select([0, 0]);
     for (const key of "-- ") {
@@ -97,7 +186,10 @@ function engine(extensions: Extension[] = []): Wyst {
 const listExtension = extension("list", {
   block: class extends Quote {
     static override markdownRules = [{ priority: 10, detect: /^[-*] /, consume: () => 1, interruptsParagraph: true }];
-    static override fromMarkdown = (lines: readonly string[]): FragmentItem => ({ type: "list", delta: [{ insert: lines[0]!.slice(2) }] });
+    static override fromMarkdown = (lines: readonly string[]): FragmentItem => ({
+      type: "list",
+      delta: [{ insert: lines[0]!.slice(2) }],
+    });
   },
 });
 
@@ -117,15 +209,61 @@ describe("dialogue lines and quotes in Markdown", () => {
     ["a dialogue line", "-- Oui, dit-il.", [{ type: "dialogue", delta: [{ insert: "Oui, dit-il." }] }]],
     ["a dialogue line after several spaces", "--   Oui.", [{ type: "dialogue", delta: [{ insert: "Oui." }] }]],
     ["a marker alone as no dialogue line", "-- ", [{ type: "paragraph", partial: "both", delta: [{ insert: "-- " }] }]],
-    ["a dialogue line interrupting a paragraph", "Il dit:\n-- Oui.", [{ type: "paragraph", partial: "both", delta: [{ insert: "Il dit:" }] }, { type: "dialogue", delta: [{ insert: "Oui." }] }]],
+    [
+      "a dialogue line interrupting a paragraph",
+      "Il dit:\n-- Oui.",
+      [
+        { type: "paragraph", partial: "both", delta: [{ insert: "Il dit:" }] },
+        { type: "dialogue", delta: [{ insert: "Oui." }] },
+      ],
+    ],
     ["nested quote markers as one quote", "> > Deep", [{ type: BLOCKQUOTE, delta: [{ insert: "Deep" }] }]],
-    ["each quoted paragraph as a quote", "> One\n>\n> Two", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: BLOCKQUOTE, delta: [{ insert: "Two" }] }]],
+    [
+      "each quoted paragraph as a quote",
+      "> One\n>\n> Two",
+      [
+        { type: BLOCKQUOTE, delta: [{ insert: "One" }] },
+        { type: BLOCKQUOTE, delta: [{ insert: "Two" }] },
+      ],
+    ],
     ["a quoted list as a list", "> - item", [{ type: "list", delta: [{ insert: "item" }] }]],
-    ["a line after a hard break as part of the quote", "> One  \nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One\nTwo" }] }]],
-    ["a following line without a break as a paragraph", "> One\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "paragraph", partial: "both", delta: [{ insert: "Two" }] }]],
-    ["a lazy line when the reader joins lines", "> One\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One Two" }] }], { joinLines: true }],
-    ["no lazy line that would interrupt a paragraph", "> One\n-- Two", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "dialogue", delta: [{ insert: "Two" }] }], { joinLines: true }],
-    ["no lazy line after a blank quote line", "> One\n>\nTwo", [{ type: BLOCKQUOTE, delta: [{ insert: "One" }] }, { type: "paragraph", partial: false, delta: [{ insert: "Two" }] }], { joinLines: true }],
+    [
+      "a line after a hard break as part of the quote",
+      "> One  \nTwo",
+      [{ type: BLOCKQUOTE, delta: [{ insert: "One\nTwo" }] }],
+    ],
+    [
+      "a following line without a break as a paragraph",
+      "> One\nTwo",
+      [
+        { type: BLOCKQUOTE, delta: [{ insert: "One" }] },
+        { type: "paragraph", partial: "both", delta: [{ insert: "Two" }] },
+      ],
+    ],
+    [
+      "a lazy line when the reader joins lines",
+      "> One\nTwo",
+      [{ type: BLOCKQUOTE, delta: [{ insert: "One Two" }] }],
+      { joinLines: true },
+    ],
+    [
+      "no lazy line that would interrupt a paragraph",
+      "> One\n-- Two",
+      [
+        { type: BLOCKQUOTE, delta: [{ insert: "One" }] },
+        { type: "dialogue", delta: [{ insert: "Two" }] },
+      ],
+      { joinLines: true },
+    ],
+    [
+      "no lazy line after a blank quote line",
+      "> One\n>\nTwo",
+      [
+        { type: BLOCKQUOTE, delta: [{ insert: "One" }] },
+        { type: "paragraph", partial: false, delta: [{ insert: "Two" }] },
+      ],
+      { joinLines: true },
+    ],
   ])("reads %s", (_, markdown, items, options = {}) => {
     const wyst = engine([listExtension]);
     expect(readMarkdown(wyst, markdown, options)).toEqual(items);
@@ -133,7 +271,10 @@ describe("dialogue lines and quotes in Markdown", () => {
 
   it("reads a written dialogue line back as the same line", async () => {
     const wyst = engine();
-    await buildDocument(wyst, [["dialogue", "Non, pas ici."], ["paragraph", "Il sort."]]);
+    await buildDocument(wyst, [
+      ["dialogue", "Non, pas ici."],
+      ["paragraph", "Il sort."],
+    ]);
     expect(readMarkdown(wyst, wyst.serialize("markdown") as string)).toEqual([
       { type: "dialogue", delta: [{ insert: "Non, pas ici." }] },
       { type: "paragraph", partial: "both", delta: [{ insert: "Il sort." }] },
@@ -168,7 +309,11 @@ describe("dialogue lines and quotes in HTML", () => {
   });
 
   it.each<[string, string, FragmentItem | undefined]>([
-    ["a block quote's inline runs as one quote", "<blockquote>Cited <b>words</b></blockquote>", { type: BLOCKQUOTE, delta: [{ insert: "Cited words" }] }],
+    [
+      "a block quote's inline runs as one quote",
+      "<blockquote>Cited <b>words</b></blockquote>",
+      { type: BLOCKQUOTE, delta: [{ insert: "Cited words" }] },
+    ],
     ["an empty block quote as nothing", "<blockquote></blockquote>", undefined],
   ])("reads %s", (_, html, item) => {
     const element = new DOMParser().parseFromString(html, "text/html").body.firstElementChild!;

@@ -40,7 +40,9 @@ describe("callouts", () => {
     expect(editor.texts()).toEqual(["One\nT"]);
     const markdown = editor.wyst.serialize("markdown") as string;
     expect(markdown).toBe("> [!WARNING]\n> One\n> T");
-    expect(readMarkdown(editor.wyst, markdown)).toEqual([{ type: "callout", props: { variant: "warning" }, delta: [{ insert: "One\nT" }] }]);
+    expect(readMarkdown(editor.wyst, markdown)).toEqual([
+      { type: "callout", props: { variant: "warning" }, delta: [{ insert: "One\nT" }] },
+    ]);
   });
 
   it.each<[string, Shape, string[]]>([
@@ -55,15 +57,27 @@ describe("callouts", () => {
   });
 
   it.each<[string, string, FragmentItem[]]>([
-    ["a marker in any case", "> [!tip]\n> Hint", [{ type: "callout", props: { variant: "tip" }, delta: [{ insert: "Hint" }] }]],
+    [
+      "a marker in any case",
+      "> [!tip]\n> Hint",
+      [{ type: "callout", props: { variant: "tip" }, delta: [{ insert: "Hint" }] }],
+    ],
     ["an empty callout", "> [!NOTE]", [{ type: "callout", props: { variant: "note" }, delta: [] }]],
-    ["a quote, no callout, from another word", "> [!DANGER]\n> x", [{ type: "blockquote", delta: [{ insert: "[!DANGER]\nx" }] }]],
+    [
+      "a quote, no callout, from another word",
+      "> [!DANGER]\n> x",
+      [{ type: "blockquote", delta: [{ insert: "[!DANGER]\nx" }] }],
+    ],
   ])("reads %s", (_, markdown, items) => {
     expect(readMarkdown(createWyst(), markdown)).toEqual(items);
   });
 
   it("reads a marker of another word as a note when it is read anyway", () => {
-    expect(Callout.fromMarkdown!(["> [!DANGER]", "> x"], {}, Callout.markdownRules[0]!)).toEqual({ type: "callout", props: { variant: "note" }, delta: [{ insert: "x" }] });
+    expect(Callout.fromMarkdown!(["> [!DANGER]", "> x"], {}, Callout.markdownRules[0]!)).toEqual({
+      type: "callout",
+      props: { variant: "note" },
+      delta: [{ insert: "x" }],
+    });
   });
 
   it("writes and reads its HTML, its line breaks as br", async () => {
@@ -71,8 +85,11 @@ describe("callouts", () => {
     await buildDocument(wyst, [["callout", "Hot & dry\nwind", { variant: "caution" }]]);
     const html = wyst.children[0]!.serialize("html") as string;
     expect(html).toBe('<aside class="callout callout-caution" data-callout="caution">Hot &amp; dry<br>wind</aside>');
-    expect(readHtml(parseInertHtml(html).body, wyst)?.blocks).toEqual([{ type: "callout", props: { variant: "caution" }, delta: [{ insert: "Hot & dry\nwind" }] }]);
-    const other = new DOMParser().parseFromString('<aside class="callout callout-odd">x</aside>', "text/html").body.firstElementChild!;
+    expect(readHtml(parseInertHtml(html).body, wyst)?.blocks).toEqual([
+      { type: "callout", props: { variant: "caution" }, delta: [{ insert: "Hot & dry\nwind" }] },
+    ]);
+    const other = new DOMParser().parseFromString('<aside class="callout callout-odd">x</aside>', "text/html").body
+      .firstElementChild!;
     expect((Callout.fromHTML!(other) as FragmentItem).props).toEqual({ variant: "note" });
   });
 });

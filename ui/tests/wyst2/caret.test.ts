@@ -60,7 +60,21 @@ describe("presets", () => {
 
   it("makes the full set without a preset, and lets the options and extensions come after", () => {
     const wyst = createWyst();
-    expect([...wyst.registry.keys()]).toEqual(["paragraph", "heading", "list", "list-item", "blockquote", "divider", "code", "callout", "toggle", "image", "video", "file", "dialogue"]);
+    expect([...wyst.registry.keys()]).toEqual([
+      "paragraph",
+      "heading",
+      "list",
+      "list-item",
+      "blockquote",
+      "divider",
+      "code",
+      "callout",
+      "toggle",
+      "image",
+      "video",
+      "file",
+      "dialogue",
+    ]);
     expect(wyst.tabDefault).toBe("stay");
     expect(createWyst({ tabDefault: "indent" }).tabDefault).toBe("indent");
     expect(wyst.children.map((b) => b.type)).toEqual(["paragraph"]);

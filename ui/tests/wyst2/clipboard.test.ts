@@ -4,7 +4,15 @@
 import type { LoroTreeNode } from "loro-crdt";
 import { afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
-import { CLIPBOARD_FORMAT, ContainerBlock, extension, type EditorBlock, type FragmentItem, type Props, type Wyst } from "../../src/wyst";
+import {
+  CLIPBOARD_FORMAT,
+  ContainerBlock,
+  extension,
+  type EditorBlock,
+  type FragmentItem,
+  type Props,
+  type Wyst,
+} from "../../src/wyst";
 import { clipboardText, writeClipboard } from "../../src/wyst/clipboard";
 import { rangeItems } from "../../src/wyst/clipboard-items";
 import { createWyst } from "../../src/wyst/presets";
@@ -38,8 +46,24 @@ const rangeOf = (blocks: EditorBlock[], [a, from]: End, [b, to]: End) => ({
 });
 
 const PLACES: Shape = [
-  ["region", "Part one", { regionType: "section-1" }, [["paragraph", "Alpha"], ["paragraph", "Beta"]]],
-  ["region", "Part two", { regionType: "section-1" }, [["paragraph", "Gamma"], ["paragraph", "Delta"]]],
+  [
+    "region",
+    "Part one",
+    { regionType: "section-1" },
+    [
+      ["paragraph", "Alpha"],
+      ["paragraph", "Beta"],
+    ],
+  ],
+  [
+    "region",
+    "Part two",
+    { regionType: "section-1" },
+    [
+      ["paragraph", "Gamma"],
+      ["paragraph", "Delta"],
+    ],
+  ],
 ];
 
 describe("the items and the plain text of a copied range", () => {
@@ -54,7 +78,10 @@ describe("the items and the plain text of a copied range", () => {
     ],
     [
       "across two paragraphs with marks: their tail and head, as Markdown",
-      [["paragraph", "", { delta: [{ insert: "One " }, bold("two")] }], ["paragraph", "Three four"]],
+      [
+        ["paragraph", "", { delta: [{ insert: "One " }, bold("two")] }],
+        ["paragraph", "Three four"],
+      ],
       [0, 2],
       [1, 5],
       [
@@ -65,7 +92,11 @@ describe("the items and the plain text of a copied range", () => {
     ],
     [
       "a whole heading between paragraphs keeps its level",
-      [["paragraph", "Intro"], ["heading", "Title", { level: 2 }], ["paragraph", "Body"]],
+      [
+        ["paragraph", "Intro"],
+        ["heading", "Title", { level: 2 }],
+        ["paragraph", "Body"],
+      ],
       [0, 5],
       [2, 0],
       [
@@ -97,11 +128,26 @@ describe("the items and the plain text of a copied range", () => {
     ],
     [
       "from inside a container to after it: a wrapper from the child the copy started at",
-      [["quote", "", {}, [["paragraph", "One"], ["paragraph", "Two"]]], ["paragraph", "After"]],
+      [
+        [
+          "quote",
+          "",
+          {},
+          [
+            ["paragraph", "One"],
+            ["paragraph", "Two"],
+          ],
+        ],
+        ["paragraph", "After"],
+      ],
       [2, 1],
       [3, 2],
       [
-        { type: "quote", props: { from: 1 }, children: [{ type: "paragraph", partial: "start", delta: [{ insert: "wo" }] }] },
+        {
+          type: "quote",
+          props: { from: 1 },
+          children: [{ type: "paragraph", partial: "start", delta: [{ insert: "wo" }] }],
+        },
         { type: "paragraph", partial: "end", delta: [{ insert: "Af" }] },
       ],
       "wo\n\nAf",
@@ -116,7 +162,10 @@ describe("the items and the plain text of a copied range", () => {
   });
 
   it("writes the engine form, the plain text and the HTML, and nothing for an empty range", async () => {
-    const { wyst, blocks } = await engineWith([["paragraph", "", { delta: [{ insert: "a <b> " }, bold("c")] }], ["heading", "Head", { level: 3 }]]);
+    const { wyst, blocks } = await engineWith([
+      ["paragraph", "", { delta: [{ insert: "a <b> " }, bold("c")] }],
+      ["heading", "Head", { level: 3 }],
+    ]);
     const transfer = new FakeTransfer();
     expect(writeClipboard(wyst, asTransfer(transfer), rangeOf(blocks, [0, 0], [1, 4])).written).toBe(true);
     const payload = JSON.parse(transfer.getData(CLIPBOARD_FORMAT));
@@ -155,7 +204,10 @@ describe("cutting", () => {
   }
 
   it("deletes the range it copied, and one undo brings it back", async () => {
-    editor = await mountEditor([["paragraph", "Hello big world"], ["paragraph", "Second line"]]);
+    editor = await mountEditor([
+      ["paragraph", "Hello big world"],
+      ["paragraph", "Second line"],
+    ]);
     const { transfer, event } = await cut([0, 6], [1, 6]);
     expect(event.defaultPrevented).toBe(true);
     expect(transfer.getData("text/plain")).toBe("big world\n\nSecond");
@@ -167,7 +219,10 @@ describe("cutting", () => {
   });
 
   it("copies but deletes nothing over a block the clipboard cannot carry", async () => {
-    editor = await mountEditor([["paragraph", "Before"], ["paragraph", "After"]]);
+    editor = await mountEditor([
+      ["paragraph", "Before"],
+      ["paragraph", "After"],
+    ]);
     await withUnknownBlock(editor.wyst);
     await settle();
     const { transfer } = await cut([0, 3], [2, 2]);

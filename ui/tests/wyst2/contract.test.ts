@@ -4,7 +4,15 @@
 // the container's content rule.
 import { afterEach, describe, expect, it } from "vitest";
 import { regionExtension } from "../../src/book/region/extension";
-import { CLIPBOARD_FORMAT, ContainerBlock, extension, type ContentRule, type EditorBlock, type FragmentItem, type Wyst } from "../../src/wyst";
+import {
+  CLIPBOARD_FORMAT,
+  ContainerBlock,
+  extension,
+  type ContentRule,
+  type EditorBlock,
+  type FragmentItem,
+  type Wyst,
+} from "../../src/wyst";
 import { createWyst } from "../../src/wyst/presets";
 import { mountEditor, settle, type Mounted, type Shape } from "./fixtures";
 import { buildDocument } from "./shapes";
@@ -27,8 +35,18 @@ const KINDS: [kind: string, shape: Shape, texts: string[], tree: unknown][] = [
   ["heading", [["heading", "Alpha title", { level: 3 }]], ["Alpha title"], ["heading"]],
   ["dialogue line", [["dialogue", "-- Alpha <said> & done"]], ["-- Alpha <said> & done"], ["dialogue"]],
   ["quote", [["blockquote", "> Alpha quoted & two"]], ["> Alpha quoted & two"], ["blockquote"]],
-  ["region", [["region", "Alpha part", { regionType: "section-1" }, BODY]], ["Alpha part", "Beta words", "Gamma"], ["region", ["paragraph", "heading"]]],
-  ["a container defined outside the engine", [["quote", "", {}, BODY]], ["Beta words", "Gamma"], ["quote", ["paragraph", "heading"]]],
+  [
+    "region",
+    [["region", "Alpha part", { regionType: "section-1" }, BODY]],
+    ["Alpha part", "Beta words", "Gamma"],
+    ["region", ["paragraph", "heading"]],
+  ],
+  [
+    "a container defined outside the engine",
+    [["quote", "", {}, BODY]],
+    ["Beta words", "Gamma"],
+    ["quote", ["paragraph", "heading"]],
+  ],
 ];
 
 async function engineWith(shape: Shape): Promise<Wyst> {
@@ -38,7 +56,10 @@ async function engineWith(shape: Shape): Promise<Wyst> {
 }
 
 /** The texts in order and the type tree of a JSON block or a fragment item. */
-function contentOf(node: { type?: string; content?: unknown; delta?: unknown; children?: unknown[] }): { texts: string[]; tree: unknown } {
+function contentOf(node: { type?: string; content?: unknown; delta?: unknown; children?: unknown[] }): {
+  texts: string[];
+  tree: unknown;
+} {
   const runs = (node.content ?? node.delta) as { text?: string; insert?: string }[] | undefined;
   const own = (runs ?? []).map((run) => run.text ?? run.insert ?? "").join("");
   const children = (node.children ?? []).map((child) => contentOf(child as typeof node));
@@ -90,7 +111,8 @@ describe.each(KINDS)("the forms of a %s", (_, shape, texts, tree) => {
     const outer = body.firstElementChild!;
     expect(inOrder(outer.textContent ?? "", texts)).toBe(true);
     // A container's children are written inside its own element.
-    if (block instanceof ContainerBlock) expect(outer.querySelectorAll("*").length).toBeGreaterThanOrEqual(block.children.length);
+    if (block instanceof ContainerBlock)
+      expect(outer.querySelectorAll("*").length).toBeGreaterThanOrEqual(block.children.length);
   });
 });
 
@@ -100,41 +122,73 @@ describe("joining blocks, by the content rule of their container", () => {
 
   const outline = (blocks: readonly EditorBlock[]): unknown[] =>
     blocks.map((block) =>
-      block instanceof ContainerBlock ? [block.type, block.textBehavior?.text ?? "", outline(block.children)] : `${block.type}:${block.textBehavior?.text}`,
+      block instanceof ContainerBlock
+        ? [block.type, block.textBehavior?.text ?? "", outline(block.children)]
+        : `${block.type}:${block.textBehavior?.text}`,
     );
 
   it.each<[string, Shape, number, unknown[], number]>([
     [
       "a paragraph after a paragraph merges into it",
-      [["paragraph", "One"], ["paragraph", "Two"]],
+      [
+        ["paragraph", "One"],
+        ["paragraph", "Two"],
+      ],
       1,
       ["paragraph:OneTwo"],
       0,
     ],
     [
       "the first child of a container that must hold blocks leaves it, and the emptied container goes",
-      [["paragraph", "Before"], ["quote", "", {}, [["paragraph", "Quoted"]]]],
+      [
+        ["paragraph", "Before"],
+        ["quote", "", {}, [["paragraph", "Quoted"]]],
+      ],
       2,
       ["paragraph:Before", "paragraph:Quoted"],
       1,
     ],
     [
       "the first child of a container with more children leaves it, the rest stay quoted",
-      [["paragraph", "Before"], ["quote", "", {}, [["paragraph", "First"], ["paragraph", "Second"]]]],
+      [
+        ["paragraph", "Before"],
+        [
+          "quote",
+          "",
+          {},
+          [
+            ["paragraph", "First"],
+            ["paragraph", "Second"],
+          ],
+        ],
+      ],
       2,
       ["paragraph:Before", "paragraph:First", ["quote", "", ["paragraph:Second"]]],
       1,
     ],
     [
       "a later child of a container merges into the child before it",
-      [["quote", "", {}, [["paragraph", "First"], ["paragraph", "Second"]]]],
+      [
+        [
+          "quote",
+          "",
+          {},
+          [
+            ["paragraph", "First"],
+            ["paragraph", "Second"],
+          ],
+        ],
+      ],
       2,
       [["quote", "", ["paragraph:FirstSecond"]]],
       1,
     ],
     [
       "the first child of a region joins only the region's own title, which keeps its text: nothing merges across",
-      [["paragraph", "Before"], ["region", "Title", { regionType: "section-1" }, [["paragraph", "Body"]]]],
+      [
+        ["paragraph", "Before"],
+        ["region", "Title", { regionType: "section-1" }, [["paragraph", "Body"]]],
+      ],
       2,
       ["paragraph:Before", ["region", "Title", ["paragraph:Body"]]],
       2,
@@ -150,7 +204,13 @@ describe("joining blocks, by the content rule of their container", () => {
   });
 
   it("Delete that merges a container's only child away removes the container that must hold blocks", async () => {
-    editor = await mountEditor([["paragraph", "Before"], ["quote", "", {}, [["paragraph", "Quoted"]]]], { extensions });
+    editor = await mountEditor(
+      [
+        ["paragraph", "Before"],
+        ["quote", "", {}, [["paragraph", "Quoted"]]],
+      ],
+      { extensions },
+    );
     editor.select([0, 6]);
     const event = editor.input("deleteContentForward");
     await settle();

@@ -53,9 +53,23 @@ describe("deleting a range across blocks", () => {
   it("merges a list item into a paragraph and moves the items after it into a new list", async () => {
     const { wyst, at } = await documentOf([
       ["paragraph", "Hello world"],
-      ["list", "", {}, [["list-item", "first"], ["list-item", "second item"], ["list-item", "third"]]],
+      [
+        "list",
+        "",
+        {},
+        [
+          ["list-item", "first"],
+          ["list-item", "second item"],
+          ["list-item", "third"],
+        ],
+      ],
     ]);
-    const caret = deleteRange(wyst, { startBlock: at("Hello world"), startOffset: 6, endBlock: at("second item"), endOffset: 7 });
+    const caret = deleteRange(wyst, {
+      startBlock: at("Hello world"),
+      startOffset: 6,
+      endBlock: at("second item"),
+      endOffset: 7,
+    });
     await wyst.transact(() => undefined);
     expect(caret?.offset).toBe(6);
     expect(outline(wyst.children)).toEqual(["paragraph:Hello item", ["list:", ["list-item:third"]]]);
@@ -76,8 +90,24 @@ describe("deleting a range across blocks", () => {
 
   it("deletes within each place and never merges across a place's title", async () => {
     const { wyst, at } = await documentOf([
-      ["place", "One", {}, [["paragraph", "a1"], ["paragraph", "b1"]]],
-      ["place", "Two", {}, [["paragraph", "a2"], ["paragraph", "b2"]]],
+      [
+        "place",
+        "One",
+        {},
+        [
+          ["paragraph", "a1"],
+          ["paragraph", "b1"],
+        ],
+      ],
+      [
+        "place",
+        "Two",
+        {},
+        [
+          ["paragraph", "a2"],
+          ["paragraph", "b2"],
+        ],
+      ],
     ]);
     const caret = deleteRange(wyst, { startBlock: at("a1"), startOffset: 1, endBlock: at("a2"), endOffset: 1 });
     await wyst.transact(() => undefined);
@@ -89,14 +119,34 @@ describe("deleting a range across blocks", () => {
   });
 
   it("keeps a place's own title when the range starts in it", async () => {
-    const { wyst, at } = await documentOf([["place", "Title", {}, [["paragraph", "x"], ["paragraph", "yz"]]]]);
+    const { wyst, at } = await documentOf([
+      [
+        "place",
+        "Title",
+        {},
+        [
+          ["paragraph", "x"],
+          ["paragraph", "yz"],
+        ],
+      ],
+    ]);
     deleteRange(wyst, { startBlock: at("Title"), startOffset: 2, endBlock: at("yz"), endOffset: 1 });
     await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual([["place:Title", ["paragraph:z"]]]);
   });
 
   it("merges the tail of a child into its container's own text", async () => {
-    const { wyst, at } = await documentOf([["toggle", "Title", {}, [["paragraph", "x"], ["paragraph", "yz"]]]]);
+    const { wyst, at } = await documentOf([
+      [
+        "toggle",
+        "Title",
+        {},
+        [
+          ["paragraph", "x"],
+          ["paragraph", "yz"],
+        ],
+      ],
+    ]);
     deleteRange(wyst, { startBlock: at("Title"), startOffset: 2, endBlock: at("yz"), endOffset: 1 });
     await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual([["toggle:Tiz", []]]);
@@ -115,7 +165,14 @@ describe("deleting a range across blocks", () => {
     const { wyst, at } = await documentOf(shape);
     const [startBlock, endBlock] = containing ? [at(to), at(from)] : [at(from), at(to)];
     const before = outline(wyst.children);
-    expect(deleteRange(wyst, { startBlock, startOffset: containing ? toOffset : fromOffset, endBlock, endOffset: containing ? fromOffset : toOffset })).toBeUndefined();
+    expect(
+      deleteRange(wyst, {
+        startBlock,
+        startOffset: containing ? toOffset : fromOffset,
+        endBlock,
+        endOffset: containing ? fromOffset : toOffset,
+      }),
+    ).toBeUndefined();
     await wyst.transact(() => undefined);
     expect(outline(wyst.children)).toEqual(before);
   });

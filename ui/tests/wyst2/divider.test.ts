@@ -1,7 +1,15 @@
 // The divider in a bare engine: made by typing and by its action, deleted from its neighbours,
 // and written and read in every form.
 import { afterEach, describe, expect, it } from "vitest";
-import { CLIPBOARD_FORMAT, ContainerBlock, createWyst, Divider, extension, placeDivider, TextBehavior } from "../../src/wyst";
+import {
+  CLIPBOARD_FORMAT,
+  ContainerBlock,
+  createWyst,
+  Divider,
+  extension,
+  placeDivider,
+  TextBehavior,
+} from "../../src/wyst";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
 import { readMarkdown } from "../../src/wyst";
 import { buildDocument } from "./shapes";
@@ -9,14 +17,51 @@ import { buildDocument } from "./shapes";
 let editor: Mounted;
 afterEach(() => editor?.destroy());
 
-const typesAndTexts = () => editor.blocks().map((block) => (block.type === "divider" ? "divider" : `${block.type}:${block.textBehavior?.text}`));
+const typesAndTexts = () =>
+  editor.blocks().map((block) => (block.type === "divider" ? "divider" : `${block.type}:${block.textBehavior?.text}`));
 
 describe("making and deleting dividers", () => {
   it.each<[string, Shape, End, [string, string?][], string[], End]>([
-    ['"---" and a space make an empty paragraph a divider, and the caret goes below it', [["paragraph", ""]], [0, 0], [..."--- "].map((c) => ["insertText", c]), ["divider", "paragraph:"], [1, 0]],
-    ['"---" after text stays text', [["paragraph", "a"]], [0, 1], [..."--- "].map((c) => ["insertText", c]), ["paragraph:a--- "], [0, 5]],
-    ["Backspace after a divider deletes it", [["paragraph", "Above"], ["divider", ""], ["paragraph", "Below"]], [2, 0], [["deleteContentBackward"]], ["paragraph:Above", "paragraph:Below"], [1, 0]],
-    ["Delete before a divider deletes it", [["paragraph", "Above"], ["divider", ""], ["paragraph", "Below"]], [0, 5], [["deleteContentForward"]], ["paragraph:Above", "paragraph:Below"], [0, 5]],
+    [
+      '"---" and a space make an empty paragraph a divider, and the caret goes below it',
+      [["paragraph", ""]],
+      [0, 0],
+      [..."--- "].map((c) => ["insertText", c]),
+      ["divider", "paragraph:"],
+      [1, 0],
+    ],
+    [
+      '"---" after text stays text',
+      [["paragraph", "a"]],
+      [0, 1],
+      [..."--- "].map((c) => ["insertText", c]),
+      ["paragraph:a--- "],
+      [0, 5],
+    ],
+    [
+      "Backspace after a divider deletes it",
+      [
+        ["paragraph", "Above"],
+        ["divider", ""],
+        ["paragraph", "Below"],
+      ],
+      [2, 0],
+      [["deleteContentBackward"]],
+      ["paragraph:Above", "paragraph:Below"],
+      [1, 0],
+    ],
+    [
+      "Delete before a divider deletes it",
+      [
+        ["paragraph", "Above"],
+        ["divider", ""],
+        ["paragraph", "Below"],
+      ],
+      [0, 5],
+      [["deleteContentForward"]],
+      ["paragraph:Above", "paragraph:Below"],
+      [0, 5],
+    ],
   ])("%s", async (_, shape, at, steps, expected, caret) => {
     editor = await mountEditor(shape);
     editor.select(at);
@@ -41,8 +86,26 @@ describe("making and deleting dividers", () => {
   });
 
   it.each<[string, Shape, End, string[], End]>([
-    ["an empty paragraph becomes the divider", [["paragraph", "Above"], ["paragraph", ""]], [1, 0], ["paragraph:Above", "divider", "paragraph:"], [2, 0]],
-    ["a divider follows a paragraph with text", [["paragraph", "Text"], ["paragraph", "After"]], [0, 2], ["paragraph:Text", "divider", "paragraph:", "paragraph:After"], [2, 0]],
+    [
+      "an empty paragraph becomes the divider",
+      [
+        ["paragraph", "Above"],
+        ["paragraph", ""],
+      ],
+      [1, 0],
+      ["paragraph:Above", "divider", "paragraph:"],
+      [2, 0],
+    ],
+    [
+      "a divider follows a paragraph with text",
+      [
+        ["paragraph", "Text"],
+        ["paragraph", "After"],
+      ],
+      [0, 2],
+      ["paragraph:Text", "divider", "paragraph:", "paragraph:After"],
+      [2, 0],
+    ],
   ])("the insert action: %s", async (_, shape, at, expected, caret) => {
     editor = await mountEditor(shape);
     editor.select(at);
@@ -53,7 +116,10 @@ describe("making and deleting dividers", () => {
   });
 
   it("draws an inert rule that is not editable", async () => {
-    editor = await mountEditor([["paragraph", "a"], ["divider", ""]]);
+    editor = await mountEditor([
+      ["paragraph", "a"],
+      ["divider", ""],
+    ]);
     const element = editor.blocks()[1]!.element!;
     expect(element.tagName).toBe("HR");
     expect(element.getAttribute("contenteditable")).toBe("false");
@@ -74,7 +140,10 @@ const listExtensions = [extension("list", { block: ContainerBlock }), extension(
 describe("the divider in a document", () => {
   it("goes after the whole outermost list when placed in an item", async () => {
     const wyst = createWyst({ extensions: listExtensions });
-    await buildDocument(wyst, [["list", "", {}, [["list-item", "one", {}, [["list", "", {}, [["list-item", "", {}]]]]]]], ["paragraph", "After"]]);
+    await buildDocument(wyst, [
+      ["list", "", {}, [["list-item", "one", {}, [["list", "", {}, [["list-item", "", {}]]]]]]],
+      ["paragraph", "After"],
+    ]);
     const inner = [...wyst.blocks.values()].filter((block) => block.type === "list-item").at(-1)!;
     placeDivider(wyst, inner);
     await wyst.transact(() => undefined);
@@ -116,7 +185,11 @@ describe("the divider in a document", () => {
 
   it("reads an hr element and interrupts a paragraph", () => {
     const wyst = createWyst();
-    expect(readMarkdown(wyst, "Above\n***\nBelow")!.map((item) => item.type)).toEqual(["paragraph", "divider", "paragraph"]);
+    expect(readMarkdown(wyst, "Above\n***\nBelow")!.map((item) => item.type)).toEqual([
+      "paragraph",
+      "divider",
+      "paragraph",
+    ]);
     const element = new DOMParser().parseFromString("<hr>", "text/html").body.firstElementChild!;
     expect(Divider.htmlRules.some((rule) => element.matches(rule.selector))).toBe(true);
     expect(Divider.fromHTML!(element)).toEqual({ type: "divider", partial: false });

@@ -26,7 +26,15 @@ const outline = (wyst: Wyst) =>
 const DOCUMENT: Shape = [
   ["heading", "Chapter", { level: 2 }],
   ["paragraph", "", { delta: [{ insert: "It was " }, { insert: "dark", attributes: { bold: true } }] }],
-  ["list", "", {}, [["list-item", "One"], ["list-item", "Two"]]],
+  [
+    "list",
+    "",
+    {},
+    [
+      ["list-item", "One"],
+      ["list-item", "Two"],
+    ],
+  ],
 ];
 
 describe("the engine JSON", () => {
@@ -41,10 +49,26 @@ describe("the engine JSON", () => {
   });
 
   it.each<[string, unknown, Shape | undefined]>([
-    ["a string content is one run without marks", { blocks: [{ type: "paragraph", content: "Hello" }] }, [["paragraph", "Hello"]]],
-    ["props lie over the record's other keys", { version: 1, blocks: [{ type: "heading", level: 5, props: { level: 2 }, content: [{ text: "H" }] }] }, [["heading", "H", { level: 2 }]]],
-    ["a record key outside props is a prop", { version: "1", blocks: [{ type: "heading", level: 3, content: [{ text: "H", italic: true }] }] }, [["heading", "", { level: 3, delta: [{ insert: "H", attributes: { italic: true } }] }]]],
-    ["version \"2\" is refused and the content stays", { version: "2", blocks: [{ type: "paragraph", content: "New" }] }, undefined],
+    [
+      "a string content is one run without marks",
+      { blocks: [{ type: "paragraph", content: "Hello" }] },
+      [["paragraph", "Hello"]],
+    ],
+    [
+      "props lie over the record's other keys",
+      { version: 1, blocks: [{ type: "heading", level: 5, props: { level: 2 }, content: [{ text: "H" }] }] },
+      [["heading", "H", { level: 2 }]],
+    ],
+    [
+      "a record key outside props is a prop",
+      { version: "1", blocks: [{ type: "heading", level: 3, content: [{ text: "H", italic: true }] }] },
+      [["heading", "", { level: 3, delta: [{ insert: "H", attributes: { italic: true } }] }]],
+    ],
+    [
+      'version "2" is refused and the content stays',
+      { version: "2", blocks: [{ type: "paragraph", content: "New" }] },
+      undefined,
+    ],
     ["no block with a type: nothing", { blocks: [{ content: "x" }, 4] }, undefined],
   ])("%s", async (_, document, expected) => {
     const wyst = await engineWith([["paragraph", "Old"]]);
@@ -60,11 +84,26 @@ describe("the engine JSON", () => {
   });
 
   it("keeps the places, their types and titles through a round trip", async () => {
-    const shape: Shape = [["region", "Part", { regionType: "section-1" }, [["paragraph", "Body"], ["region", "Inner", { regionType: "section-2" }, [["paragraph", "Deep"]]]]]];
+    const shape: Shape = [
+      [
+        "region",
+        "Part",
+        { regionType: "section-1" },
+        [
+          ["paragraph", "Body"],
+          ["region", "Inner", { regionType: "section-2" }, [["paragraph", "Deep"]]],
+        ],
+      ],
+    ];
     const source = await engineWith(shape);
     const target = await engineWith([]);
     await target.importJSON(source.serialize("json"));
-    const places = (wyst: Wyst) => flatten(wyst.children).map((block) => [block.type, block.textBehavior?.text, (block as { regionType?: string }).regionType]);
+    const places = (wyst: Wyst) =>
+      flatten(wyst.children).map((block) => [
+        block.type,
+        block.textBehavior?.text,
+        (block as { regionType?: string }).regionType,
+      ]);
     expect(places(target)).toEqual(places(source));
   });
 
@@ -84,15 +123,33 @@ describe("the plain text", () => {
   });
 
   it("writes a nested list's items on lines of their own too", async () => {
-    const wyst = await engineWith([["list", "", {}, [["list-item", "One", {}, [["list", "", {}, [["list-item", "Inner"]]]]], ["list-item", "Two"]]]]);
+    const wyst = await engineWith([
+      [
+        "list",
+        "",
+        {},
+        [
+          ["list-item", "One", {}, [["list", "", {}, [["list-item", "Inner"]]]]],
+          ["list-item", "Two"],
+        ],
+      ],
+    ]);
     expect(wyst.serialize("text")).toBe("One\nInner\nTwo");
   });
 });
 
 describe("importing a fragment or Markdown", () => {
   it("replaces the content with the fragment's sanitised items", async () => {
-    const wyst = await engineWith([["paragraph", "Old"], ["paragraph", "Older"]]);
-    const fragment: Fragment = { blocks: [{ type: "gallery", delta: [{ insert: "G" }] }, { type: "heading", props: { level: 4 }, delta: [{ insert: "H", attributes: { glow: true } }] }] };
+    const wyst = await engineWith([
+      ["paragraph", "Old"],
+      ["paragraph", "Older"],
+    ]);
+    const fragment: Fragment = {
+      blocks: [
+        { type: "gallery", delta: [{ insert: "G" }] },
+        { type: "heading", props: { level: 4 }, delta: [{ insert: "H", attributes: { glow: true } }] },
+      ],
+    };
     expect(await wyst.importFragment(fragment)).toBe(true);
     expect(outline(wyst)).toEqual([
       ["paragraph", [{ insert: "G" }], {}],
@@ -109,7 +166,16 @@ describe("importing a fragment or Markdown", () => {
   it("reads Markdown through the Markdown reader, joining lines", async () => {
     const options: unknown[] = [];
     const reader = extension("markdown-paste", {
-      pasteInterpreters: [{ format: "text/plain", priority: 25, interpret: (text, _, given) => (options.push(given), { blocks: [{ type: "paragraph", delta: [{ insert: text.toUpperCase() }] }] }) }],
+      pasteInterpreters: [
+        {
+          format: "text/plain",
+          priority: 25,
+          interpret: (text, _, given) => (
+            options.push(given),
+            { blocks: [{ type: "paragraph", delta: [{ insert: text.toUpperCase() }] }] }
+          ),
+        },
+      ],
     });
     const wyst = createWyst({ preset: minimalPreset, extensions: [reader] });
     engines.push(wyst);

@@ -17,8 +17,20 @@ async function typed(shape: Shape, anchor: End, steps: [string, string?][], focu
 describe("Enter in paragraphs and headings", () => {
   it.each([
     ["in the middle of a paragraph", [["paragraph", "HeadTail"]], [0, 4], ["paragraph:Head", "paragraph:Tail"], [1, 0]],
-    ["at the start of a heading", [["heading", "Title", { level: 2 }]], [0, 0], ["paragraph:", "heading:Title"], [1, 0]],
-    ["in the middle of a heading", [["heading", "TitleMore", { level: 2 }]], [0, 5], ["heading:Title", "heading:More"], [1, 0]],
+    [
+      "at the start of a heading",
+      [["heading", "Title", { level: 2 }]],
+      [0, 0],
+      ["paragraph:", "heading:Title"],
+      [1, 0],
+    ],
+    [
+      "in the middle of a heading",
+      [["heading", "TitleMore", { level: 2 }]],
+      [0, 5],
+      ["heading:Title", "heading:More"],
+      [1, 0],
+    ],
     ["at the end of a heading", [["heading", "Title", { level: 3 }]], [0, 5], ["heading:Title", "paragraph:"], [1, 0]],
   ] as [string, Shape, End, string[], End][])("splits %s", async (_, shape, caret, blocks, expected) => {
     await typed(shape, caret, [["insertParagraph"]]);
@@ -101,7 +113,9 @@ describe("marks on typed text", () => {
 
   it("refuses an unsafe link address and leaves the text as it was", async () => {
     editor = await mountEditor([["paragraph", "click"]]);
-    const behavior = (editor.blocks()[0] as unknown as { behavior: { applyMark(n: string, v: unknown, r: object): void } }).behavior;
+    const behavior = (
+      editor.blocks()[0] as unknown as { behavior: { applyMark(n: string, v: unknown, r: object): void } }
+    ).behavior;
     behavior.applyMark("link", "javascript:alert(1)", { from: 0, to: 5 });
     behavior.applyMark("link", "https://example.org", { from: 0, to: 2 });
     expect(runs()).toEqual([{ insert: "cl", attributes: { link: "https://example.org" } }, { insert: "ick" }]);
@@ -155,7 +169,11 @@ describe("the editor view", () => {
   it("marks a read-only view and turns the grammar extension off with spell checking", async () => {
     editor = await mountEditor([["paragraph", "x"]], { readonly: true, spellcheck: false });
     const root = editor.root;
-    expect([root.contentEditable, root.getAttribute("role"), root.hasAttribute("data-wyst-readonly")]).toEqual(["false", "document", true]);
+    expect([root.contentEditable, root.getAttribute("role"), root.hasAttribute("data-wyst-readonly")]).toEqual([
+      "false",
+      "document",
+      true,
+    ]);
     for (const name of ["spellcheck", "data-gramm", "data-gramm_editor", "data-enable-grammarly"]) {
       expect(root.getAttribute(name)).toBe("false");
     }
@@ -171,7 +189,12 @@ describe("the editor view", () => {
     inner.contentEditable = "true";
     inner.textContent = "inner";
     editor.blocks()[0]!.element!.append(inner);
-    const event = new InputEvent("beforeinput", { inputType: "insertText", data: "z", bubbles: true, cancelable: true });
+    const event = new InputEvent("beforeinput", {
+      inputType: "insertText",
+      data: "z",
+      bubbles: true,
+      cancelable: true,
+    });
     inner.firstChild!.parentElement!.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(false);
   });

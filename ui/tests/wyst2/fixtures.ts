@@ -21,7 +21,10 @@ export interface Mounted {
   destroy(): void;
 }
 
-export async function mountEditor(shape: Shape, options: CreateWystOptions & { extensions?: Extension[] } = {}): Promise<Mounted> {
+export async function mountEditor(
+  shape: Shape,
+  options: CreateWystOptions & { extensions?: Extension[] } = {},
+): Promise<Mounted> {
   const wyst = createWyst({ stableIds: true, ...options });
   await buildDocument(wyst, shape);
   const { root, destroy } = mountView(wyst);
@@ -46,7 +49,10 @@ export async function mountEditor(shape: Shape, options: CreateWystOptions & { e
         const block = wyst.selection.blockAt(node)!;
         return [list.indexOf(block), block.textBehavior!.calculateOffset(node, offset)];
       };
-      return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
+      return {
+        anchor: at(selection.anchorNode, selection.anchorOffset),
+        focus: at(selection.focusNode, selection.focusOffset),
+      };
     },
     input: (inputType, data) => dispatchInput(root, inputType, data),
     destroy,

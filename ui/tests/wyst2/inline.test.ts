@@ -14,7 +14,8 @@ import {
 import { createWyst } from "../../src/wyst/presets";
 import { buildDocument, type Shape } from "./shapes";
 
-const t = (insert: string, attributes?: Record<string, unknown>): Run => (attributes ? { insert, attributes } : { insert });
+const t = (insert: string, attributes?: Record<string, unknown>): Run =>
+  attributes ? { insert, attributes } : { insert };
 const B = { bold: true };
 const I = { italic: true };
 
@@ -27,8 +28,16 @@ describe("Markdown of runs", () => {
     ["italic", [t("i", I)], "*i*"],
     ["strike-through", [t("s", { strikethrough: true })], "~~s~~"],
     ["underline", [t("u", { underline: true })], "<u>u</u>"],
-    ["marks outermost first", [t("x", { italic: true, bold: true, underline: true, strikethrough: true })], "<u>~~***x***~~</u>"],
-    ["bold kept open across a bold italic part", [t("a", B), t("b", { bold: true, italic: true }), t("c", B)], "**a*b*c**"],
+    [
+      "marks outermost first",
+      [t("x", { italic: true, bold: true, underline: true, strikethrough: true })],
+      "<u>~~***x***~~</u>",
+    ],
+    [
+      "bold kept open across a bold italic part",
+      [t("a", B), t("b", { bold: true, italic: true }), t("c", B)],
+      "**a*b*c**",
+    ],
     ["italic then bold italic reopens in order", [t("a", I), t("b", { bold: true, italic: true })], "*a****b***"],
     ["spaces moved outside the delimiters", [t("x"), t(" bold ", B), t("y")], "x **bold** y"],
     ["a bold run of spaces alone", [t("a"), t("  ", B), t("b")], "a  b"],
@@ -40,7 +49,11 @@ describe("Markdown of runs", () => {
     ["code with a space at each end", [t(" x ", { code: true })], "`  x  `"],
     ["code of spaces only", [t("  ", { code: true })], "`  `"],
     ["a link", [t("see "), t("here", { link: "https://example.org" })], "see [here](https://example.org)"],
-    ["a link over bold and plain runs", [t("a", { link: "x.html", bold: true }), t("b", { link: "x.html" })], "[**a**b](x.html)"],
+    [
+      "a link over bold and plain runs",
+      [t("a", { link: "x.html", bold: true }), t("b", { link: "x.html" })],
+      "[**a**b](x.html)",
+    ],
     ["two links side by side", [t("a", { link: "1.html" }), t("b", { link: "2.html" })], "[a](1.html)[b](2.html)"],
     ["a link with a space", [t("x", { link: "my file.html" })], "[x](<my file.html>)"],
     ["a link with unbalanced parentheses", [t("x", { link: "a)b" })], "[x](<a)b>)"],
@@ -155,7 +168,20 @@ describe("delimiter flanking", () => {
 describe("HTML of runs", () => {
   it.each<[string, Run[], string]>([
     ["plain text escaped", [t(`a<b & "c" 'd'`)], "a&lt;b &amp; &quot;c&quot; &#39;d&#39;"],
-    ["every mark, code innermost and the link outermost", [t("x", { code: true, bold: true, italic: true, underline: true, strikethrough: true, link: "https://e.org/?a=1&b=2" })], '<a href="https://e.org/?a=1&amp;b=2"><s><u><em><strong><code>x</code></strong></em></u></s></a>'],
+    [
+      "every mark, code innermost and the link outermost",
+      [
+        t("x", {
+          code: true,
+          bold: true,
+          italic: true,
+          underline: true,
+          strikethrough: true,
+          link: "https://e.org/?a=1&b=2",
+        }),
+      ],
+      '<a href="https://e.org/?a=1&amp;b=2"><s><u><em><strong><code>x</code></strong></em></u></s></a>',
+    ],
     ["an unsafe link keeps its text", [t("x", { link: "jav&#x61;script:alert(1)", bold: true })], "<strong>x</strong>"],
     ["embedded objects give nothing", [t("a"), { insert: { image: 1 } }], "a"],
     ["runs joined without separator", [t("a", B), t("b")], "<strong>a</strong>b"],
@@ -172,9 +198,19 @@ describe("paragraph and heading writers", () => {
   const runs = [t("The "), t("dark", B), t(" road")];
   it.each<[string, Shape, string, string]>([
     ["a paragraph", [["paragraph", "", { delta: runs }]], "The **dark** road", "<p>The <strong>dark</strong> road</p>"],
-    ["a heading of its level", [["heading", "", { level: 2, delta: runs }]], "## The **dark** road", "<h2>The <strong>dark</strong> road</h2>"],
+    [
+      "a heading of its level",
+      [["heading", "", { level: 2, delta: runs }]],
+      "## The **dark** road",
+      "<h2>The <strong>dark</strong> road</h2>",
+    ],
     ["a heading of a level out of range", [["heading", "Title", { level: 9 }]], "# Title", "<h1>Title</h1>"],
-    ["a paragraph that reads as a heading", [["paragraph", "# not a heading"]], "\\# not a heading", "<p># not a heading</p>"],
+    [
+      "a paragraph that reads as a heading",
+      [["paragraph", "# not a heading"]],
+      "\\# not a heading",
+      "<p># not a heading</p>",
+    ],
     ["an empty heading", [["heading", "", { level: 3 }]], "", ""],
   ])("writes %s", async (_, shape, markdown, html) => {
     const wyst = createWyst();

@@ -207,7 +207,13 @@ const cases: KindCase[] = [
   },
   {
     kind: "paragraph after a divider",
-    shape: [["paragraph", "Above"], ["divider", ""], ["paragraph", "ab"], ["divider", ""], ["paragraph", "Below"]],
+    shape: [
+      ["paragraph", "Above"],
+      ["divider", ""],
+      ["paragraph", "ab"],
+      ["divider", ""],
+      ["paragraph", "Below"],
+    ],
     block: 2,
     rows: [
       ["Backspace", 0, [P("Above"), P("|ab"), "divider", P("Below")]],
@@ -218,7 +224,9 @@ const cases: KindCase[] = [
   },
 ];
 
-const table = cases.flatMap(({ kind, shape, block, rows }) => rows.map(([key, offset, expected]) => ({ kind, shape, block, key, offset, expected })));
+const table = cases.flatMap(({ kind, shape, block, rows }) =>
+  rows.map(([key, offset, expected]) => ({ kind, shape, block, key, offset, expected })),
+);
 
 describe.each([
   ["a key press", press],
@@ -241,7 +249,9 @@ describe("input hooks", () => {
     ["Delete in a quote", [["blockquote", "ab"]], "deleteContentForward"],
   ])("see %s once", async (_, shape, inputType, data) => {
     const seen = vi.fn();
-    editor = await mountEditor(shape, { extensions: [extension("watcher", { hooks: { onBeforeInput: (_wyst, event) => seen(event.inputType) } })] });
+    editor = await mountEditor(shape, {
+      extensions: [extension("watcher", { hooks: { onBeforeInput: (_wyst, event) => seen(event.inputType) } })],
+    });
     const blocks = flatten(editor.wyst.children);
     editor.select([blocks.indexOf(blocks.filter((block) => block.textBehavior !== undefined).at(-1)!), 1]);
     editor.input(inputType, data);

@@ -112,7 +112,10 @@ describe("toggling marks", () => {
       await settle();
     }
     expect(runsOf()).toEqual([
-      { insert: "linked", attributes: { link: "https://example.org", bold: true, italic: true, underline: true, strikethrough: true } },
+      {
+        insert: "linked",
+        attributes: { link: "https://example.org", bold: true, italic: true, underline: true, strikethrough: true },
+      },
     ]);
     editor.input("formatRemove");
     await settle();
@@ -124,7 +127,13 @@ describe("toggling marks", () => {
     await markRange("bold", 0, 2);
     editor.select([0, 1]);
     editor.input("formatRemove");
-    expect(editor.wyst.storedMarks).toEqual({ bold: false, italic: false, underline: false, strikethrough: false, code: false });
+    expect(editor.wyst.storedMarks).toEqual({
+      bold: false,
+      italic: false,
+      underline: false,
+      strikethrough: false,
+      code: false,
+    });
   });
 
   it("keeps the browser from formatting with Ctrl+B when no command takes the key", async () => {
@@ -138,11 +147,19 @@ describe("toggling marks", () => {
 
 describe("links", () => {
   it.each([
-    ["link:set", { href: "https://example.org" }, [{ insert: "go", attributes: { link: "https://example.org" } }, { insert: " on" }]],
+    [
+      "link:set",
+      { href: "https://example.org" },
+      [{ insert: "go", attributes: { link: "https://example.org" } }, { insert: " on" }],
+    ],
     ["link:set", { href: "javascript:alert(1)" }, [{ insert: "go on" }]],
     ["link:set", { href: "jav&#x61;script:alert(1)" }, [{ insert: "go on" }]],
     ["link:set", { href: "" }, [{ insert: "go on" }]],
-    ["link:toggle", { href: "https://example.org" }, [{ insert: "go", attributes: { link: "https://example.org" } }, { insert: " on" }]],
+    [
+      "link:toggle",
+      { href: "https://example.org" },
+      [{ insert: "go", attributes: { link: "https://example.org" } }, { insert: " on" }],
+    ],
   ])("%s %j", async (action, data, runs) => {
     editor = await mountEditor([["paragraph", "go on"]]);
     editor.select([0, 0], [0, 2]);
@@ -200,13 +217,13 @@ describe("the run renderer", () => {
     await markRange("link", 0, 2, href);
     await markRange("bold", 0, 2);
     const anchor = editor.root.querySelector("a")!;
-    expect([anchor.className, anchor.getAttribute("href"), anchor.getAttribute("target"), anchor.getAttribute("rel"), anchor.textContent]).toEqual([
-      "wyst-link wyst-bold",
-      href,
-      target,
-      rel,
-      "go",
-    ]);
+    expect([
+      anchor.className,
+      anchor.getAttribute("href"),
+      anchor.getAttribute("target"),
+      anchor.getAttribute("rel"),
+      anchor.textContent,
+    ]).toEqual(["wyst-link wyst-bold", href, target, rel, "go"]);
   });
 
   it("draws an unsafe link stored by another client as plain text", async () => {
@@ -275,6 +292,8 @@ describe("redrawing runs", () => {
     block.behavior.removeMark("bold", { from: 7, to: 11 });
     await editor.wyst.transact(() => undefined);
     await settle();
-    expect([...block.element!.childNodes].map((node) => [node.nodeName, node.textContent])).toEqual([["#text", "marked text"]]);
+    expect([...block.element!.childNodes].map((node) => [node.nodeName, node.textContent])).toEqual([
+      ["#text", "marked text"],
+    ]);
   });
 });

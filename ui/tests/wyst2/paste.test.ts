@@ -19,7 +19,11 @@ class Plain extends TextBlock {
 const extensions = [extension("rule", { block: Rule }), extension("plain", { block: Plain })];
 
 const wystPayload = (blocks: FragmentItem[], version: unknown = 1) => JSON.stringify({ version, blocks });
-const paragraph = (text: string, partial: FragmentItem["partial"]): FragmentItem => ({ type: "paragraph", partial, delta: [{ insert: text }] });
+const paragraph = (text: string, partial: FragmentItem["partial"]): FragmentItem => ({
+  type: "paragraph",
+  partial,
+  delta: [{ insert: text }],
+});
 
 let editor: Mounted;
 afterEach(() => editor?.destroy());
@@ -57,7 +61,10 @@ describe("inserting a pasted fragment", () => {
     ],
     [
       "a whole heading retypes an empty paragraph",
-      [["paragraph", "Intro"], ["paragraph", ""]],
+      [
+        ["paragraph", "Intro"],
+        ["paragraph", ""],
+      ],
       [1, 0],
       [{ type: "heading", partial: false, props: { level: 2 }, delta: [{ insert: "Title" }] }],
       ["paragraph:Intro", "heading:Title"],
@@ -91,7 +98,15 @@ describe("inserting a pasted fragment", () => {
       "an unregistered type with two paragraph children: its text, then the two paragraphs",
       [["paragraph", ""]],
       [0, 0],
-      [{ type: "gallery", partial: false, props: { x: 1 }, delta: [{ insert: "Own" }], children: [paragraph("C1", false), paragraph("C2", false)] }],
+      [
+        {
+          type: "gallery",
+          partial: false,
+          props: { x: 1 },
+          delta: [{ insert: "Own" }],
+          children: [paragraph("C1", false), paragraph("C2", false)],
+        },
+      ],
       ["paragraph:Own", "paragraph:C1", "paragraph:C2"],
       [2, 2],
     ],
@@ -103,7 +118,14 @@ describe("inserting a pasted fragment", () => {
 
   it("replaces a selection, and one undo removes each whole paste", async () => {
     const before = ["paragraph:Keep this", "paragraph:and that"];
-    await pasteInto([["paragraph", "Keep this"], ["paragraph", "and that"]], [0, 5], { [CLIPBOARD_FORMAT]: wystPayload([paragraph("1", "start"), paragraph("2", false), paragraph("3", "end")]) });
+    await pasteInto(
+      [
+        ["paragraph", "Keep this"],
+        ["paragraph", "and that"],
+      ],
+      [0, 5],
+      { [CLIPBOARD_FORMAT]: wystPayload([paragraph("1", "start"), paragraph("2", false), paragraph("3", "end")]) },
+    );
     const pasted = ["paragraph:Keep 1", "paragraph:2", "paragraph:3this", "paragraph:and that"];
     expect(outline()).toEqual(pasted);
     editor.select([0, 2], [3, 4]);
@@ -124,7 +146,9 @@ describe("inserting a pasted fragment", () => {
       { insert: "l", attributes: { link: "javascript:alert(1)", italic: true } },
       { insert: "s", attributes: { link: "https://example.org/" } },
     ];
-    await pasteInto([["paragraph", ""]], [0, 0], { [CLIPBOARD_FORMAT]: wystPayload([{ type: "paragraph", partial: "both", delta: runs }]) });
+    await pasteInto([["paragraph", ""]], [0, 0], {
+      [CLIPBOARD_FORMAT]: wystPayload([{ type: "paragraph", partial: "both", delta: runs }]),
+    });
     expect(editor.wyst.children[0]!.textBehavior!.container.toDelta()).toEqual([
       { insert: "b", attributes: { bold: true } },
       { insert: "l", attributes: { italic: true } },
@@ -147,12 +171,45 @@ describe("choosing what to read", () => {
   const png = () => new File([new Uint8Array([137, 80, 78, 71])], "shot.png", { type: "image/png" });
 
   it.each<[string, Record<string, string>, File[], string[]]>([
-    ["the engine's own form over HTML and text", { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")]), "text/html": "<p>html</p>", "text/plain": "plain" }, [], ["paragraph:Aown"]],
-    ["HTML over text when the engine's form is of another version", { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")], "2"), "text/html": "<p>html</p>", "text/plain": "plain" }, [], ["paragraph:Ahtml"]],
+    [
+      "the engine's own form over HTML and text",
+      {
+        [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")]),
+        "text/html": "<p>html</p>",
+        "text/plain": "plain",
+      },
+      [],
+      ["paragraph:Aown"],
+    ],
+    [
+      "HTML over text when the engine's form is of another version",
+      {
+        [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")], "2"),
+        "text/html": "<p>html</p>",
+        "text/plain": "plain",
+      },
+      [],
+      ["paragraph:Ahtml"],
+    ],
     ["files over text", { "text/plain": "words" }, [png()], ["paragraph:A", "image:"]],
-    ["the engine's form over files: a copy carries its media itself", { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")]) }, [png()], ["paragraph:Aown"]],
-    ["a table in the HTML over files (a spreadsheet's cells come with their picture)", { "text/html": "<table><tr><td>cell</td></tr></table>" }, [png()], ["paragraph:Acell"]],
-    ["a file no handler takes: left out, the text pasted", { "text/plain": "words" }, [new File([], "empty")], ["paragraph:Awords"]],
+    [
+      "the engine's form over files: a copy carries its media itself",
+      { [CLIPBOARD_FORMAT]: wystPayload([paragraph("own", "both")]) },
+      [png()],
+      ["paragraph:Aown"],
+    ],
+    [
+      "a table in the HTML over files (a spreadsheet's cells come with their picture)",
+      { "text/html": "<table><tr><td>cell</td></tr></table>" },
+      [png()],
+      ["paragraph:Acell"],
+    ],
+    [
+      "a file no handler takes: left out, the text pasted",
+      { "text/plain": "words" },
+      [new File([], "empty")],
+      ["paragraph:Awords"],
+    ],
     ["nothing a reader knows: no change", { "text/rtf": "{\\rtf1 x}" }, [], ["paragraph:A"]],
   ])("%s", async (_, data, files, expected) => {
     await pasteInto([["paragraph", "A"]], [0, 1], data, files);
@@ -208,8 +265,20 @@ describe("sanitising", () => {
   it.each<[string, unknown[], FragmentItem[]]>([
     [
       "an unregistered type inside a registered one: degraded in place, its children after it",
-      [{ type: "paragraph", partial: false, children: [{ type: "gallery", partial: "both", delta: [{ insert: "g" }], children: [paragraph("c", false)] }] }],
-      [{ type: "paragraph", partial: false, children: [{ type: "paragraph", partial: "start", delta: [{ insert: "g" }] }, paragraph("c", false)] }],
+      [
+        {
+          type: "paragraph",
+          partial: false,
+          children: [{ type: "gallery", partial: "both", delta: [{ insert: "g" }], children: [paragraph("c", false)] }],
+        },
+      ],
+      [
+        {
+          type: "paragraph",
+          partial: false,
+          children: [{ type: "paragraph", partial: "start", delta: [{ insert: "g" }] }, paragraph("c", false)],
+        },
+      ],
     ],
     [
       "an unregistered type without children keeps its own partial, and an empty text when it had none",
@@ -218,12 +287,28 @@ describe("sanitising", () => {
     ],
     [
       "unsafe media and link addresses are emptied, safe ones kept",
-      [{ type: "paragraph", props: { ref: "javascript:x", src: "data:image/png;base64,AA", href: "vbscript:y", url: "https://a.b/" } }],
-      [{ type: "paragraph", partial: false, props: { ref: "", src: "data:image/png;base64,AA", href: "", url: "https://a.b/" } }],
+      [
+        {
+          type: "paragraph",
+          props: { ref: "javascript:x", src: "data:image/png;base64,AA", href: "vbscript:y", url: "https://a.b/" },
+        },
+      ],
+      [
+        {
+          type: "paragraph",
+          partial: false,
+          props: { ref: "", src: "data:image/png;base64,AA", href: "", url: "https://a.b/" },
+        },
+      ],
     ],
     [
       "what is not an item is dropped, runs that are not text too",
-      [null, 3, { type: 7 }, { type: "paragraph", partial: "sideways", delta: [{ insert: "t" }, { insert: { image: 1 } }, "x"] }],
+      [
+        null,
+        3,
+        { type: 7 },
+        { type: "paragraph", partial: "sideways", delta: [{ insert: "t" }, { insert: { image: 1 } }, "x"] },
+      ],
       [{ type: "paragraph", partial: false, delta: [{ insert: "t" }] }],
     ],
   ])("%s", (_, items, expected) => {
@@ -242,24 +327,46 @@ describe("sanitising", () => {
     } finally {
       console.warn = original;
     }
-    expect(warnings).toEqual([["[Wyst]", 'paste: unregistered block type(s) [gallery, chart] degraded to "paragraph"']]);
+    expect(warnings).toEqual([
+      ["[Wyst]", 'paste: unregistered block type(s) [gallery, chart] degraded to "paragraph"'],
+    ]);
   });
 });
 
 describe("pasting through the engine", () => {
   it("inserts at a drop target inside a block without touching the selection", async () => {
-    editor = await mountEditor([["paragraph", "One"], ["paragraph", "Two"]], { extensions });
+    editor = await mountEditor(
+      [
+        ["paragraph", "One"],
+        ["paragraph", "Two"],
+      ],
+      { extensions },
+    );
     editor.select([0, 0]);
     const target = editor.blocks()[1]!;
-    await editor.wyst.runPastePipeline(asTransfer(new FakeTransfer({ "text/plain": "x" })), { block: target, offset: 1, side: "inside" });
+    await editor.wyst.runPastePipeline(asTransfer(new FakeTransfer({ "text/plain": "x" })), {
+      block: target,
+      offset: 1,
+      side: "inside",
+    });
     await settle();
     expect(outline()).toEqual(["paragraph:One", "paragraph:Txwo"]);
   });
 
   it("inserts before a block without text in a new paragraph", async () => {
-    editor = await mountEditor([["paragraph", "One"], ["rule", ""]], { extensions });
+    editor = await mountEditor(
+      [
+        ["paragraph", "One"],
+        ["rule", ""],
+      ],
+      { extensions },
+    );
     const target = editor.blocks()[1]!;
-    await editor.wyst.runPastePipeline(asTransfer(new FakeTransfer({ "text/plain": "x" })), { block: target, offset: 0, side: "before" });
+    await editor.wyst.runPastePipeline(asTransfer(new FakeTransfer({ "text/plain": "x" })), {
+      block: target,
+      offset: 0,
+      side: "before",
+    });
     await settle();
     expect(outline()).toEqual(["paragraph:One", "paragraph:x", "rule:"]);
   });

@@ -12,7 +12,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const key = (type: "keydown" | "keyup", init: KeyboardEventInit) => document.dispatchEvent(new KeyboardEvent(type, { bubbles: true, ...init }));
+const key = (type: "keydown" | "keyup", init: KeyboardEventInit) =>
+  document.dispatchEvent(new KeyboardEvent(type, { bubbles: true, ...init }));
 
 describe("normalisation", () => {
   it("moves a Shift+Home that ended in the previous block back to the start of the caret's block", async () => {

@@ -7,7 +7,8 @@ export type Shape = [type: string, text: string, props?: Record<string, unknown>
 export async function buildDocument(wyst: Wyst, shape: Shape): Promise<void> {
   if (shape.length === 0) return;
   const build = (entries: Shape, parentId?: EditorBlock["id"]) => {
-    for (const [type, text, props, children] of entries) build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
+    for (const [type, text, props, children] of entries)
+      build(children ?? [], wyst.insertPending(type, { ...props, text }, parentId).id);
   };
   const initial = wyst.children[0];
   build(shape);

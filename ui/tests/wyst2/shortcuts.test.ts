@@ -98,7 +98,8 @@ describe("typing shortcuts", () => {
     const rule: InputRule = {
       pattern: /\(c\)$/,
       handler: (wyst, block, match, selection) =>
-        selection.data === " " && replaceTyped(wyst, block, " ", { from: match.index!, to: selection.from + 1, insert: "\u00a9 " }),
+        selection.data === " " &&
+        replaceTyped(wyst, block, " ", { from: match.index!, to: selection.from + 1, insert: "\u00a9 " }),
     };
     editor = await mountEditor([["paragraph", ""]], { extensions: [extension("marks-test", { inputRules: [rule] })] });
     editor.select([0, 0]);

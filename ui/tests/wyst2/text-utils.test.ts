@@ -1,6 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { countWords } from "../../src/wyst";
-import { graphemeAfter, graphemeBefore, markAt, normalizeRuns, settleMarkEdges, wordRange, type Run } from "../../src/wyst/text-utils";
+import {
+  graphemeAfter,
+  graphemeBefore,
+  markAt,
+  normalizeRuns,
+  settleMarkEdges,
+  wordRange,
+  type Run,
+} from "../../src/wyst/text-utils";
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -9,7 +17,14 @@ describe("word ranges", () => {
     ["backwards over three spaces and the word", "one word   ", 11, "backward", "other", { from: 4, to: 11 }],
     ["backwards inside a word", "one word", 6, "backward", "other", { from: 4, to: 6 }],
     ["backwards stops at a line break", "one\n   ", 7, "backward", "other", { from: 4, to: 7 }],
-    ["forwards takes the word and the space after it elsewhere", "word next", 0, "forward", "other", { from: 0, to: 5 }],
+    [
+      "forwards takes the word and the space after it elsewhere",
+      "word next",
+      0,
+      "forward",
+      "other",
+      { from: 0, to: 5 },
+    ],
     ["forwards takes the word only on the Mac", "word next", 0, "forward", "mac", { from: 0, to: 4 }],
     ["forwards on the Mac skips spaces then a word", "a   next", 1, "forward", "mac", { from: 1, to: 8 }],
     ["forwards elsewhere takes spaces alone", "a   next", 1, "forward", "other", { from: 1, to: 4 }],
@@ -56,7 +71,9 @@ describe("word count", () => {
 
   it("counts the segmenter's words in Japanese written without spaces", () => {
     const text = "今日は良い天気です";
-    const words = [...new Intl.Segmenter("ja", { granularity: "word" }).segment(text)].filter((s) => s.isWordLike).length;
+    const words = [...new Intl.Segmenter("ja", { granularity: "word" }).segment(text)].filter(
+      (s) => s.isWordLike,
+    ).length;
     expect(words).toBeGreaterThan(1);
     expect(countWords(text, "ja")).toBe(words);
   });
@@ -99,9 +116,27 @@ describe("run lists", () => {
 describe("mark edges after typing", () => {
   const bold = { bold: true };
   it.each([
-    ["typed between two bold letters takes bold", [{ insert: "a", attributes: bold }, { insert: "X" }, { insert: "b", attributes: bold }], 1, 2, [{ start: 1, end: 2, name: "bold", value: true }]],
-    ["typed after the last bold letter loses it", [{ insert: "abX", attributes: bold }], 2, 3, [{ start: 2, end: 3, name: "bold", value: undefined }]],
-    ["typed after a bold word before plain text stays plain", [{ insert: "ab", attributes: bold }, { insert: "X c" }], 2, 3, []],
+    [
+      "typed between two bold letters takes bold",
+      [{ insert: "a", attributes: bold }, { insert: "X" }, { insert: "b", attributes: bold }],
+      1,
+      2,
+      [{ start: 1, end: 2, name: "bold", value: true }],
+    ],
+    [
+      "typed after the last bold letter loses it",
+      [{ insert: "abX", attributes: bold }],
+      2,
+      3,
+      [{ start: 2, end: 3, name: "bold", value: undefined }],
+    ],
+    [
+      "typed after a bold word before plain text stays plain",
+      [{ insert: "ab", attributes: bold }, { insert: "X c" }],
+      2,
+      3,
+      [],
+    ],
     ["a skipped mark is left alone", [{ insert: "abX", attributes: bold }], 2, 3, [], ["bold"]],
     ["plain text needs nothing", [{ insert: "abc" }], 1, 2, []],
   ] as [string, Run[], number, number, unknown[], string[]?][])("%s", (_, runs, from, to, changes, skip = []) => {

@@ -9,8 +9,22 @@ afterEach(() => editor?.destroy());
 
 describe("block:transform", () => {
   it.each<[string, Shape, End, Record<string, unknown>, string[], End]>([
-    ["a paragraph to a level-2 heading", [["paragraph", "Chapter one"]], [0, 4], { type: "heading", props: { level: 2 } }, ["heading Chapter one"], [0, 4]],
-    ["a paragraph to a quote", [["paragraph", "Chapter one"]], [0, 4], { type: "blockquote" }, ["blockquote Chapter one"], [0, 4]],
+    [
+      "a paragraph to a level-2 heading",
+      [["paragraph", "Chapter one"]],
+      [0, 4],
+      { type: "heading", props: { level: 2 } },
+      ["heading Chapter one"],
+      [0, 4],
+    ],
+    [
+      "a paragraph to a quote",
+      [["paragraph", "Chapter one"]],
+      [0, 4],
+      { type: "blockquote" },
+      ["blockquote Chapter one"],
+      [0, 4],
+    ],
     [
       "a nested list item to a heading, out of every level of its lists",
       [list("bullet", [["a", [["ordered", ["b", "c"]]]]])],

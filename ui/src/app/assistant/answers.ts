@@ -63,7 +63,8 @@ export function checkArguments(schema: InputSchema, args: unknown): asserts args
       if (!schema.additionalProperties) throw new ToolError(`Unknown argument "${name}".`);
       continue;
     }
-    if (!PASSES[property.type](value)) throw new ToolError(`Invalid argument "${name}": expected ${EXPECTED[property.type]}.`);
+    if (!PASSES[property.type](value))
+      throw new ToolError(`Invalid argument "${name}": expected ${EXPECTED[property.type]}.`);
     if (property.minimum !== undefined && (value as number) < property.minimum) {
       throw new ToolError(`Invalid argument "${name}": must be at least ${property.minimum}.`);
     }

@@ -3,7 +3,8 @@
 import type { McpConnectionInfo } from "../../backend/records";
 
 /** The first and last four characters around "…"; "…" alone for a token of 8 characters or fewer. */
-export const shortToken = (token: string): string => (token.length > 8 ? `${token.slice(0, 4)}…${token.slice(-4)}` : "…");
+export const shortToken = (token: string): string =>
+  token.length > 8 ? `${token.slice(0, 4)}…${token.slice(-4)}` : "…";
 
 const config = (server: object): string => JSON.stringify({ mcpServers: { tansel: server } }, null, 2);
 

@@ -24,7 +24,12 @@ export function getOutline(book: BookView, goalsOn: boolean): string {
     words: place.wordCount ?? 0,
     ...goalKey(goalsOn, place.block.rawFields.goal),
   }));
-  return toolJson({ book: book.title, words: book.words, ...goalKey(goalsOn, readMeta(book.engine.doc, "goal")), places });
+  return toolJson({
+    book: book.title,
+    words: book.words,
+    ...goalKey(goalsOn, readMeta(book.engine.doc, "goal")),
+    places,
+  });
 }
 
 export function getStats(book: BookView): string {

@@ -73,7 +73,8 @@ export function placeItems(book: BookView, blockId?: string): PlaceItems {
 export const itemText = (item: ExportItem): string =>
   item.type === "paragraph" || item.type === "dialogue" ? item.runs.map((run) => run.text).join("") : "";
 
-const itemWords = (item: ExportItem): number => (item.type === "paragraph" || item.type === "dialogue" ? countWords(itemText(item)) : 0);
+const itemWords = (item: ExportItem): number =>
+  item.type === "paragraph" || item.type === "dialogue" ? countWords(itemText(item)) : 0;
 
 /** The Markdown of a window of the place's items, from `from`, with the closing line that says how to go on. */
 export function readPlace(book: BookView, id: string, from: number): string {
@@ -86,7 +87,9 @@ export function readPlace(book: BookView, id: string, from: number): string {
     return EMPTY_PLACE;
   }
   if (from >= n) {
-    throw new ToolError(`"from" is past the end: this place has ${n} paragraphs, so from must be between 0 and ${n - 1}.`);
+    throw new ToolError(
+      `"from" is past the end: this place has ${n} paragraphs, so from must be between 0 and ${n - 1}.`,
+    );
   }
   let end = from;
   let total = 0;
@@ -98,6 +101,9 @@ export function readPlace(book: BookView, id: string, from: number): string {
   }
   const text = markdownText({ title: "", content: model.content.slice(from, end) }).trim();
   const range = `Paragraphs ${from} to ${end - 1} of ${n}.`;
-  const closing = end < n ? `[${range} The place continues: call read_place again with from=${end}.]` : `[${range} End of the place.]`;
+  const closing =
+    end < n
+      ? `[${range} The place continues: call read_place again with from=${end}.]`
+      : `[${range} End of the place.]`;
   return `${text}\n\n${closing}`;
 }

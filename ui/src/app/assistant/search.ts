@@ -19,8 +19,16 @@ const WORD_UNIT = /[\p{L}\p{N}]/u;
 const QUERY_DASH = /^\p{White_Space}*[\u2014\u2013-]\p{White_Space}+/u;
 
 const FIXED: ReadonlyMap<string, string> = new Map([
-  ["\u2019", "'"], ["\u2018", "'"], ["\u02bc", "'"], ["\u2032", "'"], ["`", "'"],
-  ["\u201c", '"'], ["\u201d", '"'], ["\u201e", '"'], ["\u00ab", '"'], ["\u00bb", '"'],
+  ["\u2019", "'"],
+  ["\u2018", "'"],
+  ["\u02bc", "'"],
+  ["\u2032", "'"],
+  ["`", "'"],
+  ["\u201c", '"'],
+  ["\u201d", '"'],
+  ["\u201e", '"'],
+  ["\u00ab", '"'],
+  ["\u00bb", '"'],
   ["\u2026", "..."],
 ]);
 
@@ -185,7 +193,8 @@ export function collectPassages(book: BookView, query: string, wholeWord: boolea
   const types = book.regionTypes.types;
   const preamble = regions ? regions.preamble.blocks : book.engine.children;
   const passages: Passage[] = [];
-  if (preamble.some((block) => blockHolds(block, query))) passages.push(...passagesOf(book, undefined, query, wholeWord));
+  if (preamble.some((block) => blockHolds(block, query)))
+    passages.push(...passagesOf(book, undefined, query, wholeWord));
   for (const place of regions?.list ?? []) {
     const titleLine = foldText(`${placeName(place, types)} ${placeNumber(place, types)} ${place.title}`);
     if (titleLine.includes(query) || place.ownBlocks.some((block) => blockHolds(block, query))) {
@@ -209,6 +218,8 @@ export function searchBook(book: BookView, query: string, wholeWord: boolean, of
     offset,
     shown: page.length,
     passages: page,
-    ...(rest > 0 ? { next: `${rest} more paragraphs: call search again with the same query and wholeWord, and offset=${after}.` } : {}),
+    ...(rest > 0
+      ? { next: `${rest} more paragraphs: call search again with the same query and wholeWord, and offset=${after}.` }
+      : {}),
   });
 }

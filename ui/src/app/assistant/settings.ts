@@ -32,7 +32,8 @@ const parsed = (text: string): unknown => {
   }
 };
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
 
 export function readSettings(): McpSettings {
   const stored = parsed(readStored(SETTINGS_KEY, "{}"));
@@ -40,7 +41,9 @@ export function readSettings(): McpSettings {
   const rights = isRecord(settings.rights) ? settings.rights : {};
   return {
     enabled: settings.enabled === true,
-    rights: Object.fromEntries(RIGHTS.map((right) => [right, typeof rights[right] === "boolean" ? rights[right] : DEFAULT_RIGHTS[right]])) as Rights,
+    rights: Object.fromEntries(
+      RIGHTS.map((right) => [right, typeof rights[right] === "boolean" ? rights[right] : DEFAULT_RIGHTS[right]]),
+    ) as Rights,
     books: Array.isArray(settings.books) ? settings.books.filter((id): id is string => typeof id === "string") : [],
   };
 }

@@ -16,7 +16,17 @@ import { openBookJournals } from "../writing/session.svelte";
 import { legacyWritingDays, readLegacyCounts, summarizeWriting } from "../writing/statistics";
 import { GENERIC_REFUSAL, ToolError, checkArguments, isObject, toolResult, type ToolResult } from "./answers";
 import type { BookView, BookWriting } from "./places";
-import { DEFAULT_RIGHTS, LOG_KEY, LOG_LIMIT, readLog, readSettings, writeLog, writeSettings, type McpLogEntry, type Rights } from "./settings";
+import {
+  DEFAULT_RIGHTS,
+  LOG_KEY,
+  LOG_LIMIT,
+  readLog,
+  readSettings,
+  writeLog,
+  writeSettings,
+  type McpLogEntry,
+  type Rights,
+} from "./settings";
 import { RIGHTS, TOOLS, type Right, type Tool, type ToolContext } from "./tools";
 
 /** A request as `mcp://request` carries it. */
@@ -35,7 +45,8 @@ export interface McpClientNotice {
 
 const NO_WRITING: BookWriting = { writingDays: 0, days: [], perDay: {} };
 
-const asText = (value: unknown, absent: string): string => (value === undefined || value === null ? absent : String(value));
+const asText = (value: unknown, absent: string): string =>
+  value === undefined || value === null ? absent : String(value);
 const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 export class McpStore implements McpMember {
@@ -130,7 +141,13 @@ export class McpStore implements McpMember {
     try {
       result =
         request.kind === "list"
-          ? { tools: this.grantedTools().map(({ name, description, inputSchema }) => ({ name, description, inputSchema })) }
+          ? {
+              tools: this.grantedTools().map(({ name, description, inputSchema }) => ({
+                name,
+                description,
+                inputSchema,
+              })),
+            }
           : await this.callTool(request);
     } catch (error) {
       console.error("mcp:", error);

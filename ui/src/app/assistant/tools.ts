@@ -122,8 +122,15 @@ export const TOOLS: readonly Tool[] = [
       {
         book: BOOK,
         query: { type: "string", description: "The text to look for (at least 2 characters)." },
-        wholeWord: { type: "boolean", description: 'Match whole words only, so "les" does not find "Elles" (false by default).' },
-        offset: { type: "integer", minimum: 0, description: "How many passages to skip, to get the next page of 20 (0 by default)." },
+        wholeWord: {
+          type: "boolean",
+          description: 'Match whole words only, so "les" does not find "Elles" (false by default).',
+        },
+        offset: {
+          type: "integer",
+          minimum: 0,
+          description: "How many passages to skip, to get the next page of 20 (0 by default).",
+        },
       },
       ["book", "query"],
     ),

@@ -14,7 +14,15 @@ import type { BlockId } from "../../wyst";
 import type { AnalysisOptions, AnalysisResult, LeftAside, LeftAsideKind } from "../../import/analysis/types";
 import type { ImportSource } from "../../import/intake";
 import type { ManuscriptRead } from "../../import/record";
-import { asideItems, keepAnswer, suggestionAnswer, suggestionsOf, type AsideItem, type Drawer, type Suggestion } from "../../import/review/drawers";
+import {
+  asideItems,
+  keepAnswer,
+  suggestionAnswer,
+  suggestionsOf,
+  type AsideItem,
+  type Drawer,
+  type Suggestion,
+} from "../../import/review/drawers";
 import { chapterAt, placeAsOtherLevel, removeBlocks, unwrapPlace } from "../../import/review/edits";
 import {
   PLACE_KINDS,
@@ -109,7 +117,12 @@ export class ImportReview {
       this.states.some((state) => state.kind === "opening" && state.blockId !== undefined && state.block === undefined),
   );
   readonly aside: AsideItem[] = $derived.by(() =>
-    asideItems({ seen: this.seen, result: this.host.result, options: this.host.options, openingLeftAside: this.openingLeftAside }),
+    asideItems({
+      seen: this.seen,
+      result: this.host.result,
+      options: this.host.options,
+      openingLeftAside: this.openingLeftAside,
+    }),
   );
   readonly suggestions: Suggestion[] = $derived.by(() => suggestionsOf(this.host.result, this.host.read));
 
@@ -121,7 +134,11 @@ export class ImportReview {
     this.services = deps.services ?? deps.app.library.services;
     this.now = deps.now ?? (() => new Date());
     this.autosave = new PendingAutosave(
-      { savedState: () => this.savedState(), read: () => host.read, snapshot: () => this.book?.engine?.doc.export({ mode: "snapshot" }) ?? null },
+      {
+        savedState: () => this.savedState(),
+        read: () => host.read,
+        snapshot: () => this.book?.engine?.doc.export({ mode: "snapshot" }) ?? null,
+      },
       this.backend,
       () => deps.app.library.loadPending(),
     );
@@ -227,7 +244,9 @@ export class ImportReview {
     const editor = this.book?.engine;
     const place = editor?.blocks.get(id);
     if (!editor || !(place instanceof RegionBlock)) return;
-    const decision = this.states.find((state) => state.blockId === id && PLACE_KINDS.has(state.decision.kind))?.decision;
+    const decision = this.states.find(
+      (state) => state.blockId === id && PLACE_KINDS.has(state.decision.kind),
+    )?.decision;
     const item = decision ? this.host.result.content[decision.index] : undefined;
     const analysed = item?.type === "heading" ? placeTitle(item) : undefined;
     const title = decision && place.title === analysed ? decision.original : place.title;

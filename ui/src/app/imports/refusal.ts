@@ -1,6 +1,16 @@
 // The refusal kinds a reading can end with, taken out of an error's text ("import:tooLarge").
 
-export const REFUSAL_KINDS = ["legacyDoc", "encrypted", "pages", "pdf", "rtf", "unsupported", "tooLarge", "corrupt", "notYet"] as const;
+export const REFUSAL_KINDS = [
+  "legacyDoc",
+  "encrypted",
+  "pages",
+  "pdf",
+  "rtf",
+  "unsupported",
+  "tooLarge",
+  "corrupt",
+  "notYet",
+] as const;
 export type RefusalKind = (typeof REFUSAL_KINDS)[number];
 
 /** The kind named after "import:" in the error's text; any other failure, the readers' own included, is "unsupported". */

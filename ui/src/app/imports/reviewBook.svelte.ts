@@ -54,7 +54,12 @@ export class ReviewBook extends OpenBook {
   private constructor(setup: ReviewBookSetup) {
     const entry = { id: PREVIEW_ID, path: "", manifest: { ...newBookManifest("") }, missing: false, tooNew: false };
     // No writing session, goals or author tag: an import keeps no journal and sets no goal.
-    super(setup.app, entry, setup.backend, { ...setup.services, session: undefined, goals: undefined, authorTag: undefined });
+    super(setup.app, entry, setup.backend, {
+      ...setup.services,
+      session: undefined,
+      goals: undefined,
+      authorTag: undefined,
+    });
     this.titleOf = setup.title;
     this.planOpen = true;
   }
@@ -90,7 +95,12 @@ export class ReviewBook extends OpenBook {
   }
 
   /** The preview of a saved review: its document as it was left. */
-  static resume(setup: ReviewBookSetup, snapshot: Uint8Array, blockIds: Map<number, BlockId>, edited: boolean): ReviewBook {
+  static resume(
+    setup: ReviewBookSetup,
+    snapshot: Uint8Array,
+    blockIds: Map<number, BlockId>,
+    edited: boolean,
+  ): ReviewBook {
     const book = new ReviewBook(setup);
     const editor = book.attach(snapshot, readRegionTypes(snapshot) ?? RegionTypes.fromTemplate("novel"));
     book.typography = Typography.read(editor.doc) ?? new Typography();

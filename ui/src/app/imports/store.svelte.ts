@@ -22,7 +22,8 @@ export type Analyse = (read: ManuscriptRead, options?: AnalysisOptions) => Analy
 export type ImportsCalls = Pick<Backend, "importRead" | "importReadBytes" | "takeOpenedImports" | "loadPendingImport">;
 
 /** The last segment of a path, after its last slash or backslash. */
-export const lastSegment = (path: string): string => path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+export const lastSegment = (path: string): string =>
+  path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 
 /** A file's name without its last extension: the title of a manuscript whose meta names none. */
 const withoutExtension = (name: string): string => {
@@ -179,7 +180,11 @@ export class ImportsStore implements ImportsMember {
     else review.dispose();
   }
 
-  private async reading(name: string, formatKey: string, read: () => Promise<PreparedImport<AnalysisResult>>): Promise<void> {
+  private async reading(
+    name: string,
+    formatKey: string,
+    read: () => Promise<PreparedImport<AnalysisResult>>,
+  ): Promise<void> {
     this.cancel();
     const generation = this.generation;
     const began = Date.now();

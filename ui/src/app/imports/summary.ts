@@ -33,7 +33,6 @@ export function foundCounts(result: AnalysisResult): FoundCounts {
   };
 }
 
-
 export function importStats(result: AnalysisResult, found: FoundCounts): ImportStats {
   return { words: contentWords(result.content), chapters: found.chapters, dialogue: result.stats.dialogueLines };
 }

@@ -14,7 +14,8 @@ export function selectionStart(editor: Wyst): StoredCaret | undefined {
   const { anchorBlock, focusBlock } = editor.selection;
   let start: EditorBlock | undefined = anchorBlock ?? focusBlock;
   if (anchorBlock && focusBlock && anchorBlock !== focusBlock && anchorBlock.element && focusBlock.element) {
-    const focusFirst = anchorBlock.element.compareDocumentPosition(focusBlock.element) & Node.DOCUMENT_POSITION_PRECEDING;
+    const focusFirst =
+      anchorBlock.element.compareDocumentPosition(focusBlock.element) & Node.DOCUMENT_POSITION_PRECEDING;
     start = focusFirst ? focusBlock : anchorBlock;
   }
   if (!start || editor.blocks.get(start.id) !== start) return undefined;
@@ -30,7 +31,10 @@ const holdsCaret = (block: EditorBlock) => block.textBehavior !== undefined && !
  * Where a stored caret lands: in its block when that block holds the caret, else at the first
  * text position inside it (or after it); undefined when the document holds no such block.
  */
-export function caretTarget(editor: Wyst, caret: StoredCaret | null): { block: EditorBlock; offset: number } | undefined {
+export function caretTarget(
+  editor: Wyst,
+  caret: StoredCaret | null,
+): { block: EditorBlock; offset: number } | undefined {
   const named = caret ? findBlock(editor, caret.block) : undefined;
   if (named && caret && holdsCaret(named)) return { block: named, offset: caret.offset };
   const inside = named?.findForward(holdsCaret);

@@ -119,7 +119,9 @@ export class OpenBook {
     const errors = recordingErrorSink((error) => this.app.errors.record(error));
     const editor = createBookEditor(loaded.doc, types, { ...this.services.editor, errors });
     this.engine = editor;
-    const snapshots = deferredSnapshots(() => (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot, loaded.version));
+    const snapshots = deferredSnapshots(() =>
+      (this.services.snapshots ?? snapshotsHere)(editor.doc, loaded.snapshot, loaded.version),
+    );
     this.snapshots = snapshots;
     const identity = this.app.identity;
     if (this.services.authorTag && identity) this.stopTagging = this.services.authorTag(editor.doc, identity.id());

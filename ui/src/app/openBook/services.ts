@@ -32,7 +32,11 @@ export interface WritingSession {
   readonly firstSessionAt: string | undefined;
   readonly writingDays: number;
   /** The writing summary, with the stretch being written. */
-  readonly summary?: { readonly writingDays: number; readonly days: readonly string[]; readonly perDay: Readonly<Record<string, number>> };
+  readonly summary?: {
+    readonly writingDays: number;
+    readonly days: readonly string[];
+    readonly perDay: Readonly<Record<string, number>>;
+  };
 }
 
 /** The owner that the writing statistics and the goals are made for. */
@@ -72,5 +76,9 @@ export const defaultServices: BookServices = {
   goals: () => new BookGoals(),
   snapshots: snapshotsFor,
   session: (owner) =>
-    new BookWritingSession(owner, { calls: owner.backend, identity: owner.app.identity, writerName: () => owner.app.settings.author }),
+    new BookWritingSession(owner, {
+      calls: owner.backend,
+      identity: owner.app.identity,
+      writerName: () => owner.app.settings.author,
+    }),
 };

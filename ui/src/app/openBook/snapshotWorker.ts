@@ -20,10 +20,15 @@ self.onmessage = ({ data }: MessageEvent<SnapshotRequest>) => {
     if (!doc) throw new Error("the worker holds no book");
     doc.import(data.update);
     // A copy behind the page's document would save a book without its last changes.
-    if (VersionVector.decode(data.version).compare(doc.oplogVersion()) !== 0) throw new Error("the copy does not match the book");
+    if (VersionVector.decode(data.version).compare(doc.oplogVersion()) !== 0)
+      throw new Error("the copy does not match the book");
     const save = frameSave(data.manifest, doc.export({ mode: "snapshot" }), data.entries);
     reply({ kind: "taken", id: data.id, save }, [save.body.buffer]);
   } catch (error) {
-    reply({ kind: "failed", id: data.kind === "take" ? data.id : undefined, message: error instanceof Error ? error.message : String(error) });
+    reply({
+      kind: "failed",
+      id: data.kind === "take" ? data.id : undefined,
+      message: error instanceof Error ? error.message : String(error),
+    });
   }
 };

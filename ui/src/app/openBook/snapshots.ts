@@ -60,8 +60,13 @@ class WorkerSnapshots implements Snapshots {
     this.#sent = version;
     const id = this.#next++;
     const taken = new Promise<FramedSave>((resolve, reject) => this.#waiting.set(id, { resolve, reject }));
-    this.#post({ kind: "take", id, update, version: version.encode(), manifest, ...(entries ? { entries } : {}) }, [update.buffer]);
-    const late = setTimeout(() => this.#fail(new Error("the snapshot worker did not answer"), true), WORKER_PATIENCE_MS);
+    this.#post({ kind: "take", id, update, version: version.encode(), manifest, ...(entries ? { entries } : {}) }, [
+      update.buffer,
+    ]);
+    const late = setTimeout(
+      () => this.#fail(new Error("the snapshot worker did not answer"), true),
+      WORKER_PATIENCE_MS,
+    );
     // Exported later than asked, the snapshot holds more than the changes counted with it, never
     // less: what the journal keeps beyond it is replayed without effect at the next opening.
     return taken.catch(() => frameHere(this.doc, manifest, entries)).finally(() => clearTimeout(late));

@@ -19,7 +19,11 @@ function latestFirst<T>(items: readonly T[], timeOf: (item: T) => number | undef
 }
 
 /** The journals of computers that list this one as theirs, unless the writer refused them. */
-export function recognisedJournals(foreign: readonly JournalSummary[], ownId: string, refused: readonly string[]): JournalSummary[] {
+export function recognisedJournals(
+  foreign: readonly JournalSummary[],
+  ownId: string,
+  refused: readonly string[],
+): JournalSummary[] {
   return foreign.filter((summary) => summary.alsoMe.includes(ownId) && !refused.includes(summary.id));
 }
 
@@ -113,7 +117,13 @@ export const NO_AUTHORS: Authors = { visible: false, people: [] };
 
 const byCodeUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
-export function buildAuthors({ ownId, writerName, mine, foreign, now }: AuthorSources & { writerName: string; now: number }): Authors {
+export function buildAuthors({
+  ownId,
+  writerName,
+  mine,
+  foreign,
+  now,
+}: AuthorSources & { writerName: string; now: number }): Authors {
   const named = latestJournal(mine.filter((summary) => summary.name.trim() !== ""));
   const name = writerName.trim() !== "" ? writerName.trim() : (named?.name ?? "");
   const own = mine.find((summary) => summary.id === ownId);
@@ -138,10 +148,7 @@ export function buildAuthors({ ownId, writerName, mine, foreign, now }: AuthorSo
     list: computers.length >= 2 ? computers : [],
   };
   const people = groupJournals(foreign).map((group): Person => {
-    const totals = journalTotals(
-      mergeRecords(group.map((summary) => summary.records)),
-      now,
-    );
+    const totals = journalTotals(mergeRecords(group.map((summary) => summary.records)), now);
     return {
       key: group.map((summary) => summary.id).sort(byCodeUnits)[0] as string,
       you: false,

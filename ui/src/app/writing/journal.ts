@@ -138,7 +138,8 @@ export interface JournalEntries {
   readonly carried: number;
 }
 
-const leftOut = (id: string, error: unknown) => console.error(`the journal of ${id} could not be read, it is left out:`, error);
+const leftOut = (id: string, error: unknown) =>
+  console.error(`the journal of ${id} could not be read, it is left out:`, error);
 
 export class BookJournals {
   private constructor(
@@ -150,7 +151,11 @@ export class BookJournals {
     public foreign: JournalSummary[],
   ) {}
 
-  static async load(calls: JournalCalls, bookId: string, identity: { id: string; mine: readonly string[] }): Promise<BookJournals> {
+  static async load(
+    calls: JournalCalls,
+    bookId: string,
+    identity: { id: string; mine: readonly string[] },
+  ): Promise<BookJournals> {
     const present = await presentIds(calls, bookId);
     const ownId = identity.id;
     const own = present.includes(ownId)
@@ -181,7 +186,8 @@ export class BookJournals {
     }
     this.others = kept;
     for (const id of mine) {
-      if (id === this.ownId || !present.includes(id) || this.others.some((journal) => journal.installId === id)) continue;
+      if (id === this.ownId || !present.includes(id) || this.others.some((journal) => journal.installId === id))
+        continue;
       this.others.push(await this.read(id));
       this.foreign = this.foreign.filter((summary) => summary.id !== id);
     }

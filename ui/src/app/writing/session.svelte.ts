@@ -74,15 +74,24 @@ const NO_PERIOD: PeriodBalance = { words: 0, start: undefined, pasted: 0, remove
 
 /** Undo, redo and the editor's silent meta writes move the word count without being writing. */
 const countsAsWriting = (batch: LoroEventBatch): boolean =>
-  batch.by === "local" && batch.origin !== "undo" && batch.origin !== "redo" && !(batch.origin ?? "").startsWith("wyst:silent");
+  batch.by === "local" &&
+  batch.origin !== "undo" &&
+  batch.origin !== "redo" &&
+  !(batch.origin ?? "").startsWith("wyst:silent");
 
 /** The journals of a book as this installation sees them, or undefined when they cannot be opened. */
-export async function openBookJournals(deps: Pick<SessionDeps, "calls" | "identity">, bookId: string): Promise<BookJournals | undefined> {
+export async function openBookJournals(
+  deps: Pick<SessionDeps, "calls" | "identity">,
+  bookId: string,
+): Promise<BookJournals | undefined> {
   try {
     const { id, mine } = await deps.identity.get();
     return await BookJournals.load(deps.calls, bookId, { id, mine });
   } catch (error) {
-    console.error("the writing journals of this book could not be opened, no record is read or written this time:", error);
+    console.error(
+      "the writing journals of this book could not be opened, no record is read or written this time:",
+      error,
+    );
     return undefined;
   }
 }

@@ -107,7 +107,10 @@ export function buildPeriods(records: readonly JournalRecord[], now = Infinity):
 }
 
 /** A journal's writing days (its records alone) and the time of its last record. */
-export function journalTotals(records: readonly JournalRecord[], now = Infinity): { writingDays: number; lastAt: number | undefined } {
+export function journalTotals(
+  records: readonly JournalRecord[],
+  now = Infinity,
+): { writingDays: number; lastAt: number | undefined } {
   const days = new Set(buildPeriods(records, now).map((period) => period.day));
   const lastAt = records.length > 0 ? Math.max(...records.map(recordEnd)) : undefined;
   return { writingDays: days.size, lastAt };
@@ -178,11 +181,13 @@ export interface LegacyCounts {
 }
 
 export function readLegacyCounts(stats: unknown): LegacyCounts {
-  if (typeof stats !== "object" || stats === null || Array.isArray(stats)) return { sessions: 0, firstSessionAt: undefined, days: {} };
+  if (typeof stats !== "object" || stats === null || Array.isArray(stats))
+    return { sessions: 0, firstSessionAt: undefined, days: {} };
   const { sessions, firstSessionAt, days } = stats as Record<string, unknown>;
   const kept: DayWords = {};
   if (typeof days === "object" && days !== null && !Array.isArray(days)) {
-    for (const [day, words] of Object.entries(days)) if (typeof words === "number" && Number.isFinite(words)) kept[day] = words;
+    for (const [day, words] of Object.entries(days))
+      if (typeof words === "number" && Number.isFinite(words)) kept[day] = words;
   }
   return {
     sessions: Number.isInteger(sessions) ? (sessions as number) : 0,

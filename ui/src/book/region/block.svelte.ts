@@ -17,7 +17,13 @@ import {
   TextBehavior,
   type Wyst,
 } from "../../wyst";
-import { buildRegionConfig, TITLE_FIELD, type FieldDefinition, type RegionConfig, type RegionTypeDefinition } from "./config";
+import {
+  buildRegionConfig,
+  TITLE_FIELD,
+  type FieldDefinition,
+  type RegionConfig,
+  type RegionTypeDefinition,
+} from "./config";
 import { checkFieldValue } from "./fields";
 import { REGION_HTML_RULE, regionToHtml } from "./html";
 import { canonicalJson, writeItems, type MarkdownItem } from "./markdown";
@@ -108,7 +114,9 @@ export class RegionBlock extends ContainerBlock {
     this.titleBehavior = new TitleText(this);
     this.behaviors.set("text", this.titleBehavior);
     this.serializers.set("json", (block) => (block as RegionBlock).toJson());
-    this.serializers.set("markdown", (block) => writeItems((block as RegionBlock).config, [(block as RegionBlock).markdownItem()]));
+    this.serializers.set("markdown", (block) =>
+      writeItems((block as RegionBlock).config, [(block as RegionBlock).markdownItem()]),
+    );
     this.serializers.set("html", (block) => (block as RegionBlock).toHtml());
     this.serializers.set(CLIPBOARD_FORMAT, (block) => (block as RegionBlock).toFragmentItem());
   }
@@ -224,7 +232,8 @@ export class RegionBlock extends ContainerBlock {
   get weight(): number {
     let weight = 0;
     for (const child of this.children) {
-      weight += 1 + (child instanceof RegionBlock ? child.weight : child instanceof ContainerBlock ? child.children.length : 0);
+      weight +=
+        1 + (child instanceof RegionBlock ? child.weight : child instanceof ContainerBlock ? child.children.length : 0);
     }
     return weight;
   }
@@ -301,7 +310,8 @@ export class RegionBlock extends ContainerBlock {
     const Class = (wyst.registry.get(type) ?? RegionBlock) as typeof RegionBlock;
     const config = Class.config;
     const node = wyst.tree.createNode(parentId, index);
-    const given = typeof props.regionType === "string" && props.regionType !== "" ? props.regionType : config.defaultType;
+    const given =
+      typeof props.regionType === "string" && props.regionType !== "" ? props.regionType : config.defaultType;
     node.data.set("type", type);
     node.data.set("regionType", given);
     node.data.ensureMergeableMap("fields");
@@ -399,7 +409,9 @@ export class RegionBlock extends ContainerBlock {
       id: this.id,
       type: this.type,
       props: this.exportProps(),
-      content: this.titleRuns.map((run) => (run.attributes ? { text: run.insert, marks: run.attributes } : { text: run.insert })),
+      content: this.titleRuns.map((run) =>
+        run.attributes ? { text: run.insert, marks: run.attributes } : { text: run.insert },
+      ),
       children: this.children.map((child) => child.serialize("json")).filter((value) => value !== undefined),
     };
   }
@@ -443,11 +455,10 @@ export class RegionBlock extends ContainerBlock {
       type: this.regionType,
       fields: this.markerFields(),
       title: runsToMarkdown(foldRuns(this.titleRuns)),
-      children: this.children.map(
-        (child): MarkdownItem =>
-          child instanceof RegionBlock
-            ? child.markdownItem()
-            : { kind: "block", markdown: String(child.serialize("markdown") ?? "") },
+      children: this.children.map((child): MarkdownItem =>
+        child instanceof RegionBlock
+          ? child.markdownItem()
+          : { kind: "block", markdown: String(child.serialize("markdown") ?? "") },
       ),
     };
   }

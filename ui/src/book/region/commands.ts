@@ -1,7 +1,16 @@
 // The region commands: create, split, close, merge, dissolve, leave, move, promote, demote and
 // visit regions. Each plans from the mirrored blocks, moves tree nodes and commits once, so that
 // one undo takes the whole change back.
-import { TextBehavior, type Caret, type CommandContext, type CommandDefinition, type ConfirmOption, type EditorBlock, type SlashCommand, type Wyst } from "../../wyst";
+import {
+  TextBehavior,
+  type Caret,
+  type CommandContext,
+  type CommandDefinition,
+  type ConfirmOption,
+  type EditorBlock,
+  type SlashCommand,
+  type Wyst,
+} from "../../wyst";
 import { RegionBlock } from "./block.svelte";
 import type { RegionConfig, RegionTypeDefinition } from "./config";
 import { regionContext, targetRegion, type RegionCommandContext } from "./context";
@@ -58,7 +67,8 @@ const CLOSE_MARKER = /^::: *$/;
 
 /** The regions a marker block may close, innermost first. */
 export function regionsToClose(block: EditorBlock): RegionBlock[] {
-  const marker = block.type === defaultTypeOf(block.wyst) && childless(block) && CLOSE_MARKER.test(block.textBehavior?.text ?? "");
+  const marker =
+    block.type === defaultTypeOf(block.wyst) && childless(block) && CLOSE_MARKER.test(block.textBehavior?.text ?? "");
   if (!(isEmptyDefaultBlock(block) || marker) || !(block.parent instanceof RegionBlock)) return [];
   return block.parents.filter((parent): parent is RegionBlock => parent instanceof RegionBlock);
 }
@@ -67,8 +77,14 @@ export function regionsToClose(block: EditorBlock): RegionBlock[] {
 function defaultChoice(config: RegionConfig, enclosing: RegionBlock | undefined): string {
   if (!enclosing) return config.defaultType;
   const level = regionLevel(config, enclosing);
-  const deeper = pick(typesBy(config, (type) => type.level > level), true);
-  const atOrAbove = pick(typesBy(config, (type) => type.level <= level), false);
+  const deeper = pick(
+    typesBy(config, (type) => type.level > level),
+    true,
+  );
+  const atOrAbove = pick(
+    typesBy(config, (type) => type.level <= level),
+    false,
+  );
   return (deeper ?? atOrAbove)?.id ?? config.defaultType;
 }
 
@@ -94,7 +110,9 @@ function blocksBelow(block: EditorBlock, inner: RegionBlock, outer: RegionBlock)
 
 function rememberedCaret(context: CommandContext): Caret | undefined {
   const selection = selectionIn(context.block);
-  return context.isCollapsed && context.block && selection ? { block: context.block, offset: selection.from } : undefined;
+  return context.isCollapsed && context.block && selection
+    ? { block: context.block, offset: selection.from }
+    : undefined;
 }
 
 const start = (block: EditorBlock): Caret => ({ block, offset: 0 });
@@ -207,13 +225,16 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     const region = targetRegion(wyst, ctx(context), args)?.block;
     const given = typeof data.type === "string" ? data.type : undefined;
     const props = { title: data.title, fields: data.fields };
-    if (given !== undefined && !config.types.has(given)) return fail(`region:insert: region type "${given}" is not declared`);
+    if (given !== undefined && !config.types.has(given))
+      return fail(`region:insert: region type "${given}" is not declared`);
     if (at === "inside") {
       if (!region) return fail(`region:insert: at "inside" needs a region (none given, none holds the caret)`);
       const level = levelOf(region);
       const deeper = typesBy(config, (type) => type.level > level);
       if (deeper.length === 0) {
-        return fail(`region:insert: no region type is deeper than "${region.regionType}" (level ${level}): nothing can be nested in it`);
+        return fail(
+          `region:insert: no region type is deeper than "${region.regionType}" (level ${level}): nothing can be nested in it`,
+        );
       }
       const type = given !== undefined ? config.types.get(given)! : pick(deeper, true)!;
       if (type.level <= level) {
@@ -222,7 +243,10 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
         );
       }
       const count = region.children.length;
-      const index = typeof data.index === "number" && Number.isFinite(data.index) ? Math.max(0, Math.min(count, Math.trunc(data.index))) : count;
+      const index =
+        typeof data.index === "number" && Number.isFinite(data.index)
+          ? Math.max(0, Math.min(count, Math.trunc(data.index)))
+          : count;
       void wyst.transact(() => void createRegion(wyst, type.id, { parent: region.id, index }, props));
       return true;
     }
@@ -267,7 +291,13 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
   };
 
   /** The label prefix a region of the type would get when created at the block. */
-  const prefixOfNew = (wyst: Wyst, type: RegionTypeDefinition, block: EditorBlock, enclosing: RegionBlock | undefined, nested: boolean) => {
+  const prefixOfNew = (
+    wyst: Wyst,
+    type: RegionTypeDefinition,
+    block: EditorBlock,
+    enclosing: RegionBlock | undefined,
+    nested: boolean,
+  ) => {
     const regions = regionsOf(wyst);
     const anchor = nested || !enclosing ? undefined : siblingAnchor(config, enclosing, type.level);
     const parent = nested ? enclosing : anchor && enclosingRegion(anchor);
@@ -275,7 +305,10 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     if (type.numbering === "document") {
       const order = documentOrder(wyst);
       const at = order.get(block) ?? 0;
-      index = 1 + (regions?.list.filter((entry) => entry.type === type.id && (order.get(entry.block) ?? Infinity) < at).length ?? 0);
+      index =
+        1 +
+        (regions?.list.filter((entry) => entry.type === type.id && (order.get(entry.block) ?? Infinity) < at).length ??
+          0);
     } else if (type.numbering === "parent") {
       const upTo = anchor ? anchor.index + 1 : block.index;
       const siblings = siblingsOf(anchor ?? block).slice(0, upTo);
@@ -283,7 +316,13 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     }
     const parentPath = (parent && regions?.of(parent)?.path) ?? [];
     const path = [...parentPath, ...(index === undefined ? [] : [index])].join(".");
-    return fillRegionLabel(type.label, { index: index === undefined ? "" : String(index), path, title: "", type: type.id, level: String(type.level) });
+    return fillRegionLabel(type.label, {
+      index: index === undefined ? "" : String(index),
+      path,
+      title: "",
+      type: type.id,
+      level: String(type.level),
+    });
   };
 
   const create: Run = (wyst, context, args) => {
@@ -294,7 +333,10 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     const typeId = typeof given === "string" ? given : defaultChoice(config, enclosing);
     const type = config.types.get(typeId);
     if (!type) return fail(`region:create: region type "${typeId}" is not declared`);
-    const placeholder = block.type === defaultTypeOf(wyst) && childless(block) && ["", ":::", "::: "].includes(block.textBehavior?.text ?? "");
+    const placeholder =
+      block.type === defaultTypeOf(wyst) &&
+      childless(block) &&
+      ["", ":::", "::: "].includes(block.textBehavior?.text ?? "");
     void applyAt(wyst, block, () => {
       let region: RegionBlock;
       if (!enclosing || type.level > levelOf(enclosing)) {
@@ -375,7 +417,10 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     return after instanceof RegionBlock ? after : undefined;
   };
 
-  const holdMessages = { hold: ({ keys, label }: { keys?: string; label?: string }) => text("hold", { keys: keys ?? "", label: label ?? "" }) };
+  const holdMessages = {
+    hold: ({ keys, label }: { keys?: string; label?: string }) =>
+      text("hold", { keys: keys ?? "", label: label ?? "" }),
+  };
 
   // ---- moves within the outline
 
@@ -414,29 +459,31 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     return true;
   };
 
-  const move = (direction: "up" | "down"): Run => (wyst, context, args) => {
-    const region = targetRegion(wyst, ctx(context), args)?.block;
-    if (!region) return false;
-    const siblings = siblingsOf(region);
-    const step = direction === "up" ? -1 : 1;
-    let other: EditorBlock | undefined;
-    for (let i = region.index + step; i >= 0 && i < siblings.length; i += step) {
-      if (siblings[i] instanceof RegionBlock) {
-        other = siblings[i];
-        break;
+  const move =
+    (direction: "up" | "down"): Run =>
+    (wyst, context, args) => {
+      const region = targetRegion(wyst, ctx(context), args)?.block;
+      if (!region) return false;
+      const siblings = siblingsOf(region);
+      const step = direction === "up" ? -1 : 1;
+      let other: EditorBlock | undefined;
+      for (let i = region.index + step; i >= 0 && i < siblings.length; i += step) {
+        if (siblings[i] instanceof RegionBlock) {
+          other = siblings[i];
+          break;
+        }
       }
-    }
-    if (!(other instanceof RegionBlock) || levelOf(other) !== levelOf(region)) return false;
-    const [earlier, later] = direction === "up" ? [other, region] : [region, other];
-    const beforeLater = siblings[later.index - 1]!;
-    const remembered = rememberedCaret(context);
-    void wyst.transact(() => {
-      wyst.tree.getNodeByID(later.id)?.moveBefore(wyst.tree.getNodeByID(earlier.id)!);
-      if (beforeLater !== earlier) moveAfter(wyst, beforeLater, [earlier]);
-      return remembered;
-    });
-    return true;
-  };
+      if (!(other instanceof RegionBlock) || levelOf(other) !== levelOf(region)) return false;
+      const [earlier, later] = direction === "up" ? [other, region] : [region, other];
+      const beforeLater = siblings[later.index - 1]!;
+      const remembered = rememberedCaret(context);
+      void wyst.transact(() => {
+        wyst.tree.getNodeByID(later.id)?.moveBefore(wyst.tree.getNodeByID(earlier.id)!);
+        if (beforeLater !== earlier) moveAfter(wyst, beforeLater, [earlier]);
+        return remembered;
+      });
+      return true;
+    };
 
   const exit: Run = (wyst, context, args) => {
     const region = targetRegion(wyst, ctx(context), args)?.block;
@@ -477,12 +524,14 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
 
   // ---- visiting
 
-  const go = (find: (wyst: Wyst, context: RegionCommandContext, args: unknown) => RegionEntry | undefined): Run => (wyst, context, args) => {
-    const entry = find(wyst, ctx(context), args);
-    if (!entry) return false;
-    void visit(wyst, entry);
-    return true;
-  };
+  const go =
+    (find: (wyst: Wyst, context: RegionCommandContext, args: unknown) => RegionEntry | undefined): Run =>
+    (wyst, context, args) => {
+      const entry = find(wyst, ctx(context), args);
+      if (!entry) return false;
+      void visit(wyst, entry);
+      return true;
+    };
   const given = (args: unknown) => (args as { region?: unknown } | undefined)?.region != null;
 
   const commands: Record<string, CommandDefinition> = {
@@ -520,7 +569,12 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
       keys: ["Backspace", "Shift-Backspace"],
       when: (context) => {
         const { atStartOfRegion, region } = ctx(context);
-        return context.isCollapsed && atStartOfRegion && region !== undefined && mergePlan(config, region.block) !== undefined;
+        return (
+          context.isCollapsed &&
+          atStartOfRegion &&
+          region !== undefined &&
+          mergePlan(config, region.block) !== undefined
+        );
       },
       confirm: { strategy: "hold", target: (context) => ctx(context).region?.block.element, messages: holdMessages },
       run: (wyst, context, args) => {
@@ -535,7 +589,11 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
         const boundary = ctx(context).nextBoundaryRegion;
         return context.isCollapsed && boundary !== undefined && mergePlan(config, boundary.block) !== undefined;
       },
-      confirm: { strategy: "hold", target: (context) => ctx(context).nextBoundaryRegion?.block.element, messages: holdMessages },
+      confirm: {
+        strategy: "hold",
+        target: (context) => ctx(context).nextBoundaryRegion?.block.element,
+        messages: holdMessages,
+      },
       run: (wyst, context, args) => {
         const region = nextMergeRegion(wyst, ctx(context), args);
         return region ? mergeRegion(wyst, config, region, rememberedCaret(context)) : false;
@@ -548,19 +606,29 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
       run: exit,
     },
     "region:demote": { label: text("demote"), keys: ["Tab"], when: (context) => ctx(context).inTitle, run: demote },
-    "region:promote": { label: text("promote"), keys: ["Shift-Tab"], when: (context) => ctx(context).inTitle, run: promote },
+    "region:promote": {
+      label: text("promote"),
+      keys: ["Shift-Tab"],
+      when: (context) => ctx(context).inTitle,
+      run: promote,
+    },
     "region:unwrap": { label: text("unwrap"), when: (context) => ctx(context).region !== undefined, run: unwrap },
     "region:move": {
       label: text("move"),
       when: (context) => ctx(context).region !== undefined,
       run: (wyst, context, args) => {
         const direction = (args as { direction?: unknown } | undefined)?.direction;
-        if (direction !== "up" && direction !== "down") return fail(`region:move: data.direction must be "up" or "down"`);
+        if (direction !== "up" && direction !== "down")
+          return fail(`region:move: data.direction must be "up" or "down"`);
         return move(direction)(wyst, context, args);
       },
     },
     "region:move-up": { label: text("moveUp"), when: (context) => ctx(context).region !== undefined, run: move("up") },
-    "region:move-down": { label: text("moveDown"), when: (context) => ctx(context).region !== undefined, run: move("down") },
+    "region:move-down": {
+      label: text("moveDown"),
+      when: (context) => ctx(context).region !== undefined,
+      run: move("down"),
+    },
     "region:next": {
       label: text("next"),
       run: go((wyst, context, args) => {
@@ -575,7 +643,10 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
         return entry && regionsOf(wyst)?.prev(entry);
       }),
     },
-    "region:parent": { label: text("parent"), run: go((wyst, context, args) => targetRegion(wyst, context, args)?.parent) },
+    "region:parent": {
+      label: text("parent"),
+      run: go((wyst, context, args) => targetRegion(wyst, context, args)?.parent),
+    },
   };
 
   const slashCommands: SlashCommand[] = [...config.types.values()].map((type) => ({
@@ -618,11 +689,13 @@ export function regionCommands(config: RegionConfig, overrides: RegionTextOverri
     if (!opensChooser) return undefined;
     const typed = block.textBehavior;
     if (!(typed instanceof TextBehavior)) return undefined;
-    void wyst.transact(() => typed.insert(3, " "), { caret: { block, offset: 4 } }).then(async () => {
-      await wyst.nextTick();
-      wyst.selection.sync();
-      wyst.commands.offer("region:create");
-    });
+    void wyst
+      .transact(() => typed.insert(3, " "), { caret: { block, offset: 4 } })
+      .then(async () => {
+        await wyst.nextTick();
+        wyst.selection.sync();
+        wyst.commands.offer("region:create");
+      });
     return wyst.BREAK;
   };
 

@@ -80,8 +80,7 @@ function buildType(id: string, given: RegionTypeOptions): RegionTypeDefinition {
     }
   }
   const trimmedName = typeof given.name === "string" ? given.name.trim() : "";
-  const label =
-    typeof given.label === "string" ? given.label : numbering === "none" ? "{title}" : "{path} {title}";
+  const label = typeof given.label === "string" ? given.label : numbering === "none" ? "{title}" : "{path} {title}";
   return { id, level, name: trimmedName || id, label, numbering: numbering as Numbering, fields };
 }
 

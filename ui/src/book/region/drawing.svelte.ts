@@ -76,7 +76,8 @@ export function drawingOrder(count: number, center: number): number[] {
 }
 
 /** The places among the blocks (not those inside them). */
-const placesAmong = (blocks: readonly EditorBlock[]): RegionBlock[] => blocks.filter((block) => block instanceof RegionBlock);
+const placesAmong = (blocks: readonly EditorBlock[]): RegionBlock[] =>
+  blocks.filter((block) => block instanceof RegionBlock);
 
 export class PlaceDrawing implements System {
   readonly #wyst: Wyst;
@@ -129,7 +130,9 @@ export class PlaceDrawing implements System {
 
   /** The undrawn places among `blocks` and inside the drawn ones. */
   #outermostUndrawn(blocks: readonly EditorBlock[]): RegionBlock[] {
-    return blocks.flatMap((block) => (!(block instanceof RegionBlock) ? [] : block.drawn ? this.#outermostUndrawn(block.children) : [block]));
+    return blocks.flatMap((block) =>
+      !(block instanceof RegionBlock) ? [] : block.drawn ? this.#outermostUndrawn(block.children) : [block],
+    );
   }
 
   #enqueue(places: readonly RegionBlock[]): void {
@@ -151,7 +154,9 @@ export class PlaceDrawing implements System {
     if (this.#queue.length === 0) return;
     const run = ++this.#runs;
     if (typeof IntersectionObserver === "function") {
-      this.#observer = new IntersectionObserver((entries) => this.#shown(entries), { rootMargin: `${SCROLL_AHEAD} 0px` });
+      this.#observer = new IntersectionObserver((entries) => this.#shown(entries), {
+        rootMargin: `${SCROLL_AHEAD} 0px`,
+      });
     }
     const begin = () => {
       if (run === this.#runs) this.#frame = requestAnimationFrame(() => this.#next());
@@ -179,7 +184,8 @@ export class PlaceDrawing implements System {
   /** Draws the places holding the block now (the block too, when a place), those still undrawn. */
   draw(block: EditorBlock): void {
     const undrawn: RegionBlock[] = [];
-    for (let at: EditorBlock | undefined = block; at; at = at.parent) if (at instanceof RegionBlock && !at.drawn) undrawn.unshift(at);
+    for (let at: EditorBlock | undefined = block; at; at = at.parent)
+      if (at instanceof RegionBlock && !at.drawn) undrawn.unshift(at);
     if (undrawn.length === 0) return;
     this.#open(undrawn);
     flushSync();

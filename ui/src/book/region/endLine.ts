@@ -16,8 +16,6 @@ export function hasEndLine(block: RegionBlock): boolean {
 
 export function endLineText(entry: RegionEntry, messages: RegionMessages): string {
   const fill = (template: string, name: string) => template.replace("{name}", name);
-  const back = entry.parent
-    ? fill(messages.backTo, entry.parent.label || regionName(entry.parent))
-    : messages.outside;
+  const back = entry.parent ? fill(messages.backTo, entry.parent.label || regionName(entry.parent)) : messages.outside;
   return `${fill(messages.endOf, regionName(entry))} · ${back}`;
 }

@@ -23,7 +23,8 @@ function regionAround(block: EditorBlock): EditorBlock | undefined {
 
 /** Text never merges into a region's title, nor across the boundary between two regions. */
 function keepRegionsApart(wyst: Wyst, target: EditorBlock, source: EditorBlock) {
-  const apart = target instanceof RegionBlock || source instanceof RegionBlock || regionAround(target) !== regionAround(source);
+  const apart =
+    target instanceof RegionBlock || source instanceof RegionBlock || regionAround(target) !== regionAround(source);
   return apart ? wyst.BREAK : undefined;
 }
 

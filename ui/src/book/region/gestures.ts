@@ -2,7 +2,15 @@
 // the text that follows it, Backspace at the start of a place climbs back down the ladder, and a
 // "* * *" line becomes a scene break on Enter. Every change is one commit, so one undo.
 import { texts } from "../../i18n/texts";
-import { extension, type Caret, type CommandContext, type EditorBlock, type Extension, type System, type Wyst } from "../../wyst";
+import {
+  extension,
+  type Caret,
+  type CommandContext,
+  type EditorBlock,
+  type Extension,
+  type System,
+  type Wyst,
+} from "../../wyst";
 import { hasOptionalTitle, regionConfigOf } from "./binding";
 import { levelAbove, roleOfLevel, typeAtLevel } from "../placeLabels";
 import { RegionBlock } from "./block.svelte";
@@ -74,7 +82,11 @@ class Ladder {
     return (
       place.title === "" &&
       place.children.every(
-        (child) => !(child instanceof RegionBlock) && childless(child) && child.textBehavior !== undefined && BLANK.test(child.textBehavior.text),
+        (child) =>
+          !(child instanceof RegionBlock) &&
+          childless(child) &&
+          child.textBehavior !== undefined &&
+          BLANK.test(child.textBehavior.text),
       )
     );
   }
@@ -86,7 +98,11 @@ class Ladder {
   /** Where a new place of the level goes next to the block: its own place, or after the outermost place it climbs out of. */
   insertionPoint(level: number, block: EditorBlock): Place {
     let outermost: RegionBlock | undefined;
-    for (let parent = enclosingRegion(block); parent && this.levelOf(parent) >= level; parent = enclosingRegion(parent)) {
+    for (
+      let parent = enclosingRegion(block);
+      parent && this.levelOf(parent) >= level;
+      parent = enclosingRegion(parent)
+    ) {
       outermost = parent;
     }
     return outermost ? placeAfter(this.wyst, outermost) : placeOf(this.wyst, block);
@@ -162,7 +178,9 @@ function newScene(ladder: Ladder, block: EditorBlock, offset: number, drop: bool
     }
     const scene = createRegion(wyst, sceneType, place);
     if (taken.length > 0) moveInto(wyst, scene.id, taken);
-    const target = ladder.firstTarget(taken) ?? (taken.length === 0 ? createDefaultBlock(wyst, { parent: scene.id, index: 0 }) : undefined);
+    const target =
+      ladder.firstTarget(taken) ??
+      (taken.length === 0 ? createDefaultBlock(wyst, { parent: scene.id, index: 0 }) : undefined);
     if (drop) block.destroy();
     return target && start(target);
   });
@@ -173,7 +191,9 @@ function dissolve(ladder: Ladder, place: RegionBlock): boolean {
   const children = [...place.children];
   void wyst.transact(() => {
     moveAfter(wyst, place, children);
-    const target = ladder.firstTarget(children) ?? (children.length === 0 ? createDefaultBlock(wyst, placeOf(wyst, place)) : undefined);
+    const target =
+      ladder.firstTarget(children) ??
+      (children.length === 0 ? createDefaultBlock(wyst, placeOf(wyst, place)) : undefined);
     place.destroy();
     return target && start(target);
   });
@@ -241,7 +261,8 @@ function next(wyst: Wyst, context: RegionCommandContext): boolean {
   if (block.splitsOnEnter === false) return NOT_HANDLED;
   const place = context.region?.block;
   if (place && ladder.isScene(place)) {
-    if (ladder.isEmptyPlace(place) && levelAbove(ladder.config, ladder.sceneLevel) !== undefined) return wrap(ladder, place, false);
+    if (ladder.isEmptyPlace(place) && levelAbove(ladder.config, ladder.sceneLevel) !== undefined)
+      return wrap(ladder, place, false);
     wyst.commands.offer("region:split", context);
     return true;
   }
@@ -309,7 +330,13 @@ export function isSceneBreakLine(block: EditorBlock): boolean {
 
 function sceneBreak(wyst: Wyst, event: InputEvent, block: EditorBlock): unknown {
   const selection = selectionIn(block);
-  if (event.inputType !== "insertParagraph" || !selection || selection.from !== selection.to || !wyst.selection.isCollapsed) return undefined;
+  if (
+    event.inputType !== "insertParagraph" ||
+    !selection ||
+    selection.from !== selection.to ||
+    !wyst.selection.isCollapsed
+  )
+    return undefined;
   if (!isSceneBreakLine(block)) return undefined;
   signalGesture("scene");
   try {
@@ -365,8 +392,9 @@ class SceneBreakHint implements System {
   }
 }
 
-const withRegions = (run: (wyst: Wyst, context: RegionCommandContext) => boolean) => (wyst: Wyst, context: CommandContext) =>
-  run(wyst, context as RegionCommandContext);
+const withRegions =
+  (run: (wyst: Wyst, context: RegionCommandContext) => boolean) => (wyst: Wyst, context: CommandContext) =>
+    run(wyst, context as RegionCommandContext);
 const collapsedIn = (context: CommandContext) => context.isCollapsed && context.block !== undefined;
 
 export const gesturesExtension: Extension = extension("tansel-gestures", {
@@ -374,7 +402,9 @@ export const gesturesExtension: Extension = extension("tansel-gestures", {
     "tansel:next": {
       label: "The next one: scene, chapter, part",
       keys: ["Mod-Enter"],
-      when: (context) => collapsedIn(context) && ((context as RegionCommandContext).inTitle || (context as RegionCommandContext).inBodyTextBlock),
+      when: (context) =>
+        collapsedIn(context) &&
+        ((context as RegionCommandContext).inTitle || (context as RegionCommandContext).inBodyTextBlock),
       run: (wyst, context) => {
         const handled = next(wyst, context as RegionCommandContext);
         if (handled !== NOT_HANDLED) signalGesture("next");

@@ -15,7 +15,6 @@ export const REGION_HTML_RULE = {
   },
 } as const;
 
-
 export interface RegionHtmlParts {
   readonly type: string;
   /** The fields as canonical JSON. */

@@ -9,12 +9,14 @@ import { foldRuns, type Run } from "./runs";
 type RegionMarkdownItem = Extract<MarkdownItem, { kind: "region" }>;
 
 const typeOf = (item: FragmentItem) => String(item.props?.regionType ?? "");
-const textRuns = (delta: FragmentItem["delta"]): Run[] => (delta ?? []).filter((run): run is Run => typeof run.insert === "string");
+const textRuns = (delta: FragmentItem["delta"]): Run[] =>
+  (delta ?? []).filter((run): run is Run => typeof run.insert === "string");
 
 /** The fields as the markers carry them: rich-text fields as inline Markdown, left out when empty. */
 function markerFields(config: RegionConfig, item: FragmentItem): Record<string, unknown> {
   const given = item.props?.fields;
-  const out: Record<string, unknown> = typeof given === "object" && given !== null ? { ...(given as Record<string, unknown>) } : {};
+  const out: Record<string, unknown> =
+    typeof given === "object" && given !== null ? { ...(given as Record<string, unknown>) } : {};
   delete out.title;
   for (const [name, field] of config.types.get(typeOf(item))?.fields ?? []) {
     if (field.kind !== "richtext" || !(name in out)) continue;
@@ -39,7 +41,9 @@ function markdownItemOf(config: RegionConfig, item: FragmentItem, options: ItemW
 /** What follows a region, as far as its closing marker depends on it. */
 function followingOf(item: FragmentItem | undefined): MarkdownItem | undefined {
   if (!item) return undefined;
-  return item.type === "region" ? { kind: "region", type: typeOf(item), fields: {}, title: "", children: [] } : { kind: "block", markdown: item.type };
+  return item.type === "region"
+    ? { kind: "region", type: typeOf(item), fields: {}, title: "", children: [] }
+    : { kind: "block", markdown: item.type };
 }
 
 export function regionItemMarkdown(config: RegionConfig, item: FragmentItem, options: ItemWriterOptions): string {

@@ -196,11 +196,7 @@ function needsClosing(
   return markerLevel(config, following.type) > markerLevel(config, region.type);
 }
 
-function writeRegion(
-  config: RegionConfig,
-  region: Extract<MarkdownItem, { kind: "region" }>,
-  closes: boolean,
-): string {
+function writeRegion(config: RegionConfig, region: Extract<MarkdownItem, { kind: "region" }>, closes: boolean): string {
   let head = openingMarker(region.type, region.fields);
   const children = writeItems(config, region.children, closes);
   if (region.title !== "") head += `\n${"#".repeat(headingLevel(config, region.type))} ${region.title}`;

@@ -63,8 +63,14 @@ export function moveAfter(wyst: Wyst, anchor: EditorBlock, blocks: readonly Edit
 }
 
 /** Moves the blocks, in order, into the parent from the index on (the end when none). */
-export function moveInto(wyst: Wyst, parent: BlockId | undefined, blocks: readonly EditorBlock[], index?: number): void {
-  const count = () => (parent === undefined ? wyst.tree.roots().length : (wyst.tree.getNodeByID(parent)?.children()?.length ?? 0));
+export function moveInto(
+  wyst: Wyst,
+  parent: BlockId | undefined,
+  blocks: readonly EditorBlock[],
+  index?: number,
+): void {
+  const count = () =>
+    parent === undefined ? wyst.tree.roots().length : (wyst.tree.getNodeByID(parent)?.children()?.length ?? 0);
   let at = index ?? count();
   for (const block of blocks) {
     const node = wyst.tree.getNodeByID(block.id);
@@ -96,7 +102,10 @@ export function cutBlock(wyst: Wyst, block: EditorBlock, offset: number): Editor
 }
 
 /** Depth first, the first block with a text among the blocks and their descendants. */
-export function firstTextBlock(blocks: readonly EditorBlock[], skip: (block: EditorBlock) => boolean = () => false): EditorBlock | undefined {
+export function firstTextBlock(
+  blocks: readonly EditorBlock[],
+  skip: (block: EditorBlock) => boolean = () => false,
+): EditorBlock | undefined {
   for (const block of blocks) {
     if (hasText(block) && !skip(block)) return block;
     const inner = firstTextBlock((block as { children?: readonly EditorBlock[] }).children ?? [], skip);

@@ -26,7 +26,11 @@ export interface RegionReaders {
 }
 
 /** Rich-text fields are written as inline Markdown: read back as runs, kept only when they give some. */
-function readFields(config: RegionConfig, type: string, fields: Readonly<Record<string, unknown>>): Record<string, unknown> {
+function readFields(
+  config: RegionConfig,
+  type: string,
+  fields: Readonly<Record<string, unknown>>,
+): Record<string, unknown> {
   const declared = config.types.get(type)?.fields;
   const out: Record<string, unknown> = {};
   for (const [name, value] of Object.entries(fields)) {
@@ -39,8 +43,20 @@ function readFields(config: RegionConfig, type: string, fields: Readonly<Record<
   return out;
 }
 
-function regionItem(config: RegionConfig, type: string, fields: Readonly<Record<string, unknown>>, delta: FragmentItem["delta"], children: FragmentItem[]): FragmentItem {
-  return { type: "region", partial: false, props: { regionType: type, fields: readFields(config, type, fields) }, delta, children };
+function regionItem(
+  config: RegionConfig,
+  type: string,
+  fields: Readonly<Record<string, unknown>>,
+  delta: FragmentItem["delta"],
+  children: FragmentItem[],
+): FragmentItem {
+  return {
+    type: "region",
+    partial: false,
+    props: { regionType: type, fields: readFields(config, type, fields) },
+    delta,
+    children,
+  };
 }
 
 export function regionReaders(config: RegionConfig): RegionReaders {
@@ -56,12 +72,24 @@ export function regionReaders(config: RegionConfig): RegionReaders {
     fromMarkdown: (lines: readonly string[], context: ReaderContext) => {
       const span = readRegion(lines, 0, config);
       if (!span) return undefined;
-      return regionItem(config, span.type, span.fields, inlineMarkdown(context, span.title), markdownBlocks(context, span.body, {}) ?? []);
+      return regionItem(
+        config,
+        span.type,
+        span.fields,
+        inlineMarkdown(context, span.title),
+        markdownBlocks(context, span.body, {}) ?? [],
+      );
     },
     fromHTML: (element: Element, context?: ReaderContext) => {
       const section = readRegionSection(element, config);
       const title = section.heading ? inlineHtml(context, section.heading) : [];
-      return regionItem(config, section.regionType, section.fields ?? {}, title, section.body.flatMap((child) => htmlBlocks(context, child)));
+      return regionItem(
+        config,
+        section.regionType,
+        section.fields ?? {},
+        title,
+        section.body.flatMap((child) => htmlBlocks(context, child)),
+      );
     },
     toMarkdown: (item, options) => regionItemMarkdown(config, item, options),
     toHtml: (item, options) => regionItemHtml(config, item, options),

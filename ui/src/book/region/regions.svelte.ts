@@ -211,14 +211,16 @@ export class RegionsIndex implements System {
     const document = root.ownerDocument;
     let pending: boolean | undefined;
     const apply = (inside: boolean) => {
-      if (pending === undefined) queueMicrotask(() => {
-        this.#focused = pending!;
-        pending = undefined;
-      });
+      if (pending === undefined)
+        queueMicrotask(() => {
+          this.#focused = pending!;
+          pending = undefined;
+        });
       pending = inside;
     };
     const onIn = (event: FocusEvent) => apply(event.target instanceof Node && root.contains(event.target));
-    const onOut = (event: FocusEvent) => apply(event.relatedTarget instanceof Node && root.contains(event.relatedTarget));
+    const onOut = (event: FocusEvent) =>
+      apply(event.relatedTarget instanceof Node && root.contains(event.relatedTarget));
     document.addEventListener("focusin", onIn);
     document.addEventListener("focusout", onOut);
     this.#focused = document.activeElement !== null && root.contains(document.activeElement);

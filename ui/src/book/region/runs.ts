@@ -13,14 +13,13 @@ export function foldLineBreaks(text: string): string {
 }
 
 export function foldRuns(runs: readonly Run[]): Run[] {
-  return runs
-    .map((run) => ({ ...run, insert: foldLineBreaks(run.insert) }))
-    .filter((run) => run.insert !== "");
+  return runs.map((run) => ({ ...run, insert: foldLineBreaks(run.insert) })).filter((run) => run.insert !== "");
 }
 
 export function withoutUnsafeLinks(runs: readonly Run[]): Run[] {
   return runs.map((run) => {
-    if (!run.attributes || !("link" in run.attributes) || checkAddress(run.attributes.link, "link") !== undefined) return run;
+    if (!run.attributes || !("link" in run.attributes) || checkAddress(run.attributes.link, "link") !== undefined)
+      return run;
     const { link: _unsafe, ...attributes } = run.attributes;
     return Object.keys(attributes).length > 0 ? { insert: run.insert, attributes } : { insert: run.insert };
   });
@@ -41,7 +40,9 @@ export function replaceText(text: LoroText, runs: readonly Run[]): void {
 export function runsOf(text: LoroText): Run[] {
   return text.toDelta().map((delta) => {
     const run = delta as { insert?: unknown; attributes?: Record<string, unknown> };
-    return run.attributes ? { insert: String(run.insert ?? ""), attributes: run.attributes } : { insert: String(run.insert ?? "") };
+    return run.attributes
+      ? { insert: String(run.insert ?? ""), attributes: run.attributes }
+      : { insert: String(run.insert ?? "") };
   });
 }
 

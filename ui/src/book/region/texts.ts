@@ -13,7 +13,8 @@ function closeOption(params: TextParams): string {
   const name = param(params, "name");
   const prefix = param(params, "prefix");
   const title = param(params, "title");
-  const head = prefix !== "" && prefix.toLowerCase().startsWith(name.toLowerCase()) ? prefix : prefix ? `${name} ${prefix}` : name;
+  const head =
+    prefix !== "" && prefix.toLowerCase().startsWith(name.toLowerCase()) ? prefix : prefix ? `${name} ${prefix}` : name;
   return `Close ${head}${title !== "" ? ` — ${title}` : ""}`;
 }
 

@@ -56,7 +56,8 @@ export async function applyStructure(
   return true;
 }
 
-const tried = (editor: Wyst, make: (current: StructureNode) => StructureResult | undefined) => applyStructure(editor, make(structureOf(editor)));
+const tried = (editor: Wyst, make: (current: StructureNode) => StructureResult | undefined) =>
+  applyStructure(editor, make(structureOf(editor)));
 
 /** The place moves into its previous sibling place, as its last child. */
 export function enterPrevious(editor: Wyst, place: BlockOrId): Promise<boolean> {
@@ -73,7 +74,11 @@ export function movePlace(editor: Wyst, place: BlockOrId, direction: Direction):
   return tried(editor, (current) => movePlaceResult(current, idOf(place), direction));
 }
 
-export function movePlaceTo(editor: Wyst, place: BlockOrId, target: { parent: BlockOrId | undefined; index: number }): Promise<boolean> {
+export function movePlaceTo(
+  editor: Wyst,
+  place: BlockOrId,
+  target: { parent: BlockOrId | undefined; index: number },
+): Promise<boolean> {
   const parent = target.parent === undefined ? undefined : idOf(target.parent);
   return tried(editor, (current) => movePlaceToResult(current, idOf(place), { parent, index: target.index }));
 }
@@ -81,14 +86,21 @@ export function movePlaceTo(editor: Wyst, place: BlockOrId, target: { parent: Bl
 export type BlocksDestination = { readonly after: BlockOrId } | { readonly place: BlockOrId | undefined };
 
 export const blocksTarget = (target: BlocksDestination): BlocksTarget =>
-  "after" in target ? { after: idOf(target.after) } : { place: target.place === undefined ? undefined : idOf(target.place) };
+  "after" in target
+    ? { after: idOf(target.after) }
+    : { place: target.place === undefined ? undefined : idOf(target.place) };
 
 export function moveBlocksTo(editor: Wyst, blocks: readonly BlockOrId[], target: BlocksDestination): Promise<boolean> {
   return tried(editor, (current) => moveBlocksResult(current, blocks.map(idOf), blocksTarget(target)));
 }
 
 /** The result of giving the place the type, or none when that changes nothing. */
-export function changeTypeResult(editor: Wyst, place: BlockOrId, typeId: string, current = structureOf(editor)): StructureResult | undefined {
+export function changeTypeResult(
+  editor: Wyst,
+  place: BlockOrId,
+  typeId: string,
+  current = structureOf(editor),
+): StructureResult | undefined {
   const block = editor.blocks.get(idOf(place));
   const type = regionConfigOf(editor).types.get(typeId);
   if (!(block instanceof RegionBlock) || !type || block.regionType === typeId) return undefined;

@@ -1,14 +1,7 @@
 // The structure operations as changes of a copy of the structure. None touches the document:
 // the plan asks them what a move would do, and `apply` carries an accepted result out.
 import type { BlockId } from "../../wyst";
-import {
-  childLists,
-  copyStructure,
-  faultsOf,
-  findNode,
-  isPlace,
-  type StructureNode,
-} from "./snapshot";
+import { childLists, copyStructure, faultsOf, findNode, isPlace, type StructureNode } from "./snapshot";
 
 export interface StructureResult {
   readonly root: StructureNode;
@@ -99,7 +92,11 @@ export function leaveParentResult(current: StructureNode, id: BlockId): Structur
   });
 }
 
-export function movePlaceResult(current: StructureNode, id: BlockId, direction: Direction): StructureResult | undefined {
+export function movePlaceResult(
+  current: StructureNode,
+  id: BlockId,
+  direction: Direction,
+): StructureResult | undefined {
   return onCopy(current, (root, touch) => {
     const found = place(root, id);
     if (!found) return false;
@@ -116,7 +113,11 @@ export function movePlaceResult(current: StructureNode, id: BlockId, direction: 
   });
 }
 
-export function movePlaceToResult(current: StructureNode, id: BlockId, target: PlaceTarget): StructureResult | undefined {
+export function movePlaceToResult(
+  current: StructureNode,
+  id: BlockId,
+  target: PlaceTarget,
+): StructureResult | undefined {
   return onCopy(current, (root, touch) => {
     const found = place(root, id);
     const parent = findNode(root, target.parent)?.node;
@@ -134,7 +135,11 @@ export function movePlaceToResult(current: StructureNode, id: BlockId, target: P
   });
 }
 
-export function moveBlocksResult(current: StructureNode, ids: readonly BlockId[], target: BlocksTarget): StructureResult | undefined {
+export function moveBlocksResult(
+  current: StructureNode,
+  ids: readonly BlockId[],
+  target: BlocksTarget,
+): StructureResult | undefined {
   return onCopy(current, (root, touch) => {
     if (ids.length === 0) return false;
     const found = ids.map((id) => findNode(root, id));
@@ -142,7 +147,8 @@ export function moveBlocksResult(current: StructureNode, ids: readonly BlockId[]
     if (!parent) return false;
     const start = parent.children.indexOf(found[0]!.node);
     const consecutive = found.every(
-      (entry, offset) => entry?.node.kind === "text" && entry.parent === parent && parent.children[start + offset] === entry.node,
+      (entry, offset) =>
+        entry?.node.kind === "text" && entry.parent === parent && parent.children[start + offset] === entry.node,
     );
     if (!consecutive) return false;
     const moved = parent.children.splice(start, ids.length);
@@ -173,7 +179,8 @@ export function changeLevelResult(current: StructureNode, id: BlockId, level: nu
     if (!found) return false;
     found.node.level = level;
     const path: StructureNode[] = [];
-    for (let at: StructureNode | undefined = found.node; at && at.kind !== "root"; at = findNode(root, at.id)?.parent) path.push(at);
+    for (let at: StructureNode | undefined = found.node; at && at.kind !== "root"; at = findNode(root, at.id)?.parent)
+      path.push(at);
     for (const node of path) {
       const parent = findNode(root, node.id)?.parent;
       const first = node.children.findIndex((child) => isPlace(child) && (child.level ?? 0) <= (node.level ?? 0));

@@ -7,7 +7,17 @@ import { regionConfigOf } from "../region/binding";
 import { formatIndex, levelOf, roleOfLevel, typeLabel, type LevelRole } from "../placeLabels";
 import type { PlaceTypeSet } from "../placeTypes.svelte";
 import { RegionBlock } from "../region/block.svelte";
-import { createDefaultBlock, createRegion, enclosingRegion, firstTextBlock, moveInto, placeAfter, placeOf, siblingsOf, type Place } from "../region/moves";
+import {
+  createDefaultBlock,
+  createRegion,
+  enclosingRegion,
+  firstTextBlock,
+  moveInto,
+  placeAfter,
+  placeOf,
+  siblingsOf,
+  type Place,
+} from "../region/moves";
 import { childBlocks } from "./snapshot";
 
 /** Where a new place would begin: at a block, or at the end of the book. */
@@ -27,9 +37,19 @@ export function placementLevel(editor: Wyst, typeId: string): number {
 const levelOfPlace = (editor: Wyst, place: RegionBlock) => levelOf(regionConfigOf(editor), place.regionType);
 
 /** The block where a new place of the level would begin when it starts at this block, if any. */
-export function anchorOf(editor: Wyst, block: EditorBlock, level: number, typeId: string, types: PlaceTypeSet): EditorBlock | undefined {
+export function anchorOf(
+  editor: Wyst,
+  block: EditorBlock,
+  level: number,
+  typeId: string,
+  types: PlaceTypeSet,
+): EditorBlock | undefined {
   let at = block;
-  for (let parent = enclosingRegion(at); parent && levelOfPlace(editor, parent) >= level && parent.children[0] === at; parent = enclosingRegion(at)) {
+  for (
+    let parent = enclosingRegion(at);
+    parent && levelOfPlace(editor, parent) >= level && parent.children[0] === at;
+    parent = enclosingRegion(at)
+  ) {
     at = parent;
   }
   if (at instanceof RegionBlock && levelOfPlace(editor, at) <= level) {
@@ -102,10 +122,17 @@ function followingRun(editor: Wyst, level: number, block: EditorBlock): EditorBl
 const after = (block: EditorBlock) => siblingsOf(block).slice(block.index + 1);
 
 function planAtAnchor(editor: Wyst, anchor: EditorBlock, level: number): InsertionPlan {
-  if (anchor instanceof RegionBlock && levelOfPlace(editor, anchor) <= level) return { position: placeOf(editor, anchor), piece: [], chain: [] };
+  if (anchor instanceof RegionBlock && levelOfPlace(editor, anchor) <= level)
+    return { position: placeOf(editor, anchor), piece: [], chain: [] };
   const places: RegionBlock[] = [];
-  for (let parent = enclosingRegion(anchor); parent && levelOfPlace(editor, parent) >= level; parent = enclosingRegion(parent)) places.push(parent);
-  if (places.length === 0) return { position: placeOf(editor, anchor), piece: [anchor, ...followingRun(editor, level, anchor)], chain: [] };
+  for (
+    let parent = enclosingRegion(anchor);
+    parent && levelOfPlace(editor, parent) >= level;
+    parent = enclosingRegion(parent)
+  )
+    places.push(parent);
+  if (places.length === 0)
+    return { position: placeOf(editor, anchor), piece: [anchor, ...followingRun(editor, level, anchor)], chain: [] };
   const outermost = places[places.length - 1]!;
   return {
     position: placeAfter(editor, outermost),
@@ -122,9 +149,16 @@ function planAtEnd(editor: Wyst, level: number): InsertionPlan {
   let last = editor.children[editor.children.length - 1];
   if (!last) return { position: { parent: undefined, index: 0 }, piece: [], chain: [] };
   while (last instanceof RegionBlock && last.children.length > 0) last = last.children[last.children.length - 1]!;
-  for (let parent = enclosingRegion(last); parent && levelOfPlace(editor, parent) >= level; parent = enclosingRegion(parent)) last = parent;
+  for (
+    let parent = enclosingRegion(last);
+    parent && levelOfPlace(editor, parent) >= level;
+    parent = enclosingRegion(parent)
+  )
+    last = parent;
   const position =
-    last instanceof RegionBlock && levelOfPlace(editor, last) < level ? { parent: last.id, index: last.children.length } : placeAfter(editor, last);
+    last instanceof RegionBlock && levelOfPlace(editor, last) < level
+      ? { parent: last.id, index: last.children.length }
+      : placeAfter(editor, last);
   return { position, piece: [], chain: [] };
 }
 
@@ -144,11 +178,13 @@ const childCount = (editor: Wyst, parent: BlockId) => editor.tree.getNodeByID(pa
 export function insertPlaceAt(editor: Wyst, typeId: string, spot: Spot, types: PlaceTypeSet): Promise<void> {
   const level = placementLevel(editor, typeId);
   const deepest = regionConfigOf(editor).maxLevel;
-  const isUntitledScene = (block: EditorBlock) => block instanceof RegionBlock && levelOfPlace(editor, block) === deepest && block.title === "";
+  const isUntitledScene = (block: EditorBlock) =>
+    block instanceof RegionBlock && levelOfPlace(editor, block) === deepest && block.title === "";
   return editor.transact((): Caret => {
     const plan = insertionPlan(editor, spot, level);
     const place = createRegion(editor, typeId, plan.position);
-    if (plan.piece.length === 0) return { block: createDefaultBlock(editor, { parent: place.id, index: 0 }), offset: 0 };
+    if (plan.piece.length === 0)
+      return { block: createDefaultBlock(editor, { parent: place.id, index: 0 }), offset: 0 };
     // The split places go on in copies, nested from the outermost in.
     const copies = new Map<RegionBlock, RegionBlock>();
     let inner = place;
@@ -195,11 +231,18 @@ export function ghostOf(editor: Wyst, typeId: string, types: PlaceTypeSet, place
   const numbering = type?.numbering ?? config.types.get(typeId)?.numbering ?? "none";
   const role = roleOfLevel(config, level);
   const title =
-    TEMPLATE_TYPES.has(typeId) && numbering !== "none" && role ? NEW_BY_ROLE[role]() : (type?.newName ?? texts.placement.newOther(name));
+    TEMPLATE_TYPES.has(typeId) && numbering !== "none" && role
+      ? NEW_BY_ROLE[role]()
+      : (type?.newName ?? texts.placement.newOther(name));
   if (level === config.maxLevel) return { num: "* * *", n: "", title, deepest: true };
   if (numbering !== "document") return { num: name, n: "", title, deepest: false };
   const index = placesBefore + 1;
-  return { num: typeLabel(typeId, index, types), n: formatIndex(index, type?.numberStyle ?? "arabic"), title, deepest: false };
+  return {
+    num: typeLabel(typeId, index, types),
+    n: formatIndex(index, type?.numberStyle ?? "arabic"),
+    title,
+    deepest: false,
+  };
 }
 
 export interface DrawerEntry {
@@ -225,7 +268,9 @@ export function drawerEntries(editor: Wyst, types: PlaceTypeSet, countOf: (typeI
       const numbering = type.numbering ?? "none";
       const base = TEMPLATE_TYPES.has(id) && numbering !== "none";
       const mark =
-        numbering === "document" ? formatIndex(countOf(id) + 1, type.numberStyle ?? "arabic") : (type.glyph ?? (role === "scene" ? "⁂" : "·"));
+        numbering === "document"
+          ? formatIndex(countOf(id) + 1, type.numberStyle ?? "arabic")
+          : (type.glyph ?? (role === "scene" ? "⁂" : "·"));
       return { id, name: type.name || id, mark, key: base && role ? ROLE_KEYS[role] : undefined, level, base };
     });
   return entries.sort((a, b) => a.level - b.level);

@@ -35,7 +35,12 @@ function nodeOf(block: EditorBlock, editor: Wyst): StructureNode {
 }
 
 export function structureOf(editor: Wyst): StructureNode {
-  return { id: undefined, kind: "root", level: undefined, children: editor.children.map((block) => nodeOf(block, editor)) };
+  return {
+    id: undefined,
+    kind: "root",
+    level: undefined,
+    children: editor.children.map((block) => nodeOf(block, editor)),
+  };
 }
 
 export function copyStructure(node: StructureNode): StructureNode {
@@ -51,14 +56,18 @@ export function* walkStructure(
   for (const child of node.children) yield* walkStructure(child, node);
 }
 
-export function findNode(root: StructureNode, id: BlockId | undefined): { node: StructureNode; parent: StructureNode | undefined } | undefined {
+export function findNode(
+  root: StructureNode,
+  id: BlockId | undefined,
+): { node: StructureNode; parent: StructureNode | undefined } | undefined {
   if (id === undefined) return { node: root, parent: undefined };
   for (const entry of walkStructure(root)) if (entry.node.id === id) return entry;
   return undefined;
 }
 
 export const isPlace = (node: StructureNode | undefined): boolean => node?.kind === "region";
-export const isContainer = (node: StructureNode | undefined): boolean => node?.kind === "region" || node?.kind === "root";
+export const isContainer = (node: StructureNode | undefined): boolean =>
+  node?.kind === "region" || node?.kind === "root";
 
 /**
  * The faults of a structure: a text block holding blocks ("inner:"), loose text after a sibling
@@ -83,7 +92,11 @@ export function faultsOf(root: StructureNode): Set<string> {
 export function childLists(root: StructureNode): Map<BlockId | undefined, BlockId[]> {
   const lists = new Map<BlockId | undefined, BlockId[]>();
   for (const { node } of walkStructure(root)) {
-    if (isContainer(node)) lists.set(node.id, node.children.map((child) => child.id!));
+    if (isContainer(node))
+      lists.set(
+        node.id,
+        node.children.map((child) => child.id!),
+      );
   }
   return lists;
 }

@@ -18,7 +18,14 @@ import {
   takeBookTitle,
   takeStats,
 } from "./outline";
-import { checkConsistency, checkSanity, findKeywordLines, findNumberedSeries, findSignatureLook, suggestPageBreaks } from "./plain";
+import {
+  checkConsistency,
+  checkSanity,
+  findKeywordLines,
+  findNumberedSeries,
+  findSignatureLook,
+  suggestPageBreaks,
+} from "./plain";
 import { checkNumbering, foldHeadings, labelPlaces, takeTitlesFromNextLine } from "./places";
 import { AnalysisState, withDefaults } from "./state";
 import {

@@ -36,7 +36,13 @@ export function buildContent(state: AnalysisState): { content: ContentItem[]; de
     indexOf.set(unit, content.length);
     content.push(item);
     if (item.type === "heading")
-      headings.push({ unit, kind: unit.kind, rule: unit.rule ?? "headingLevel", confidence: unit.confidence ?? "sure", applied: true });
+      headings.push({
+        unit,
+        kind: unit.kind,
+        rule: unit.rule ?? "headingLevel",
+        confidence: unit.confidence ?? "sure",
+        applied: true,
+      });
   }
   const decisions: ImportDecision[] = [];
   for (const pending of [...headings, ...state.decisions]) {

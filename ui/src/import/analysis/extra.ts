@@ -1,7 +1,14 @@
 // Pass 5: tables of contents, lists of the author's other books and copyright lines, gathered into
 // groups that are left aside, or kept when the writer asks for them.
 
-import { cutPageNumber, endsWithPageNumber, hasCopyrightMark, isAlsoByTitle, isTocEntryWithPage, isTocTitle } from "../headings/matter";
+import {
+  cutPageNumber,
+  endsWithPageNumber,
+  hasCopyrightMark,
+  isAlsoByTitle,
+  isTocEntryWithPage,
+  isTocTitle,
+} from "../headings/matter";
 import { ANALYSIS } from "./constants";
 import { firstLine, isFree } from "./lineTests";
 import type { AnalysisState } from "./state";
@@ -26,7 +33,8 @@ function looksLikeEntry(state: AnalysisState, unit: AnalysisUnit | undefined): b
 function trimEntries(entries: AnalysisUnit[]): AnalysisUnit[] {
   const trimmed = [...entries];
   const paged = trimmed.map((unit) => endsWithPageNumber(unit.text));
-  while (trimmed.length > 0 && !paged[trimmed.length - 1] && paged.slice(0, trimmed.length).some(Boolean)) trimmed.pop();
+  while (trimmed.length > 0 && !paged[trimmed.length - 1] && paged.slice(0, trimmed.length).some(Boolean))
+    trimmed.pop();
   return trimmed;
 }
 
@@ -47,13 +55,21 @@ function titledGroups(state: AnalysisState, claimed: Set<AnalysisUnit>): Group[]
     let kind: ExtraKind;
     if (isTocTitle(line)) {
       kind = "toc";
-      for (let next = at + 1; looksLikeEntry(state, units[next]) && !claimed.has(units[next]!); next++) following.push(units[next]!);
+      for (let next = at + 1; looksLikeEntry(state, units[next]) && !claimed.has(units[next]!); next++)
+        following.push(units[next]!);
       following.splice(0, Infinity, ...trimEntries(following));
     } else if (isAlsoByTitle(line)) {
       kind = "alsoBy";
       for (let next = at + 1; following.length < ANALYSIS.maxBlockLines; next++) {
         const unit = units[next];
-        if (!unit || !isFree(unit) || claimed.has(unit) || unit.text.length > ANALYSIS.maxTitleLength || /[.!?…]$/u.test(unit.text)) break;
+        if (
+          !unit ||
+          !isFree(unit) ||
+          claimed.has(unit) ||
+          unit.text.length > ANALYSIS.maxTitleLength ||
+          /[.!?…]$/u.test(unit.text)
+        )
+          break;
         following.push(unit);
       }
     } else continue;
@@ -70,8 +86,11 @@ function untitledTables(state: AnalysisState, claimed: Set<AnalysisUnit>): Group
   const units = state.units;
   const groups: Group[] = [];
   const inTable = (unit: AnalysisUnit) =>
-    isFree(unit) && !claimed.has(unit) && unit.text.length <= ENTRY_LENGTH && entryReading(state, unit.text)?.role != null;
-  for (let at = 0; at < units.length; ) {
+    isFree(unit) &&
+    !claimed.has(unit) &&
+    unit.text.length <= ENTRY_LENGTH &&
+    entryReading(state, unit.text)?.role != null;
+  for (let at = 0; at < units.length;) {
     if (!inTable(units[at]!)) {
       at++;
       continue;
@@ -106,14 +125,21 @@ function untitledTables(state: AnalysisState, claimed: Set<AnalysisUnit>): Group
 
 function copyrightLines(state: AnalysisState, claimed: Set<AnalysisUnit>): Group[] {
   return state.units
-    .filter((unit) => isFree(unit) && !claimed.has(unit) && unit.text.length <= COPYRIGHT_LENGTH && !/^[-—–«]/u.test(unit.text))
+    .filter(
+      (unit) =>
+        isFree(unit) && !claimed.has(unit) && unit.text.length <= COPYRIGHT_LENGTH && !/^[-—–«]/u.test(unit.text),
+    )
     .filter((unit) => hasCopyrightMark(unit.text))
     .map((unit) => ({ kind: "copyright", units: [unit] }));
 }
 
 export function setExtraMatterAside(state: AnalysisState): void {
   const claimed = new Set<AnalysisUnit>();
-  const groups = [...titledGroups(state, claimed), ...untitledTables(state, claimed), ...copyrightLines(state, claimed)];
+  const groups = [
+    ...titledGroups(state, claimed),
+    ...untitledTables(state, claimed),
+    ...copyrightLines(state, claimed),
+  ];
   const position = new Map(state.units.map((unit, at) => [unit, at]));
   groups.sort((a, b) => position.get(a.units[0]!)! - position.get(b.units[0]!)!);
   for (const group of groups) {

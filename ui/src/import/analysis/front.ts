@@ -32,7 +32,8 @@ function readTitlePage(state: AnalysisState, front: readonly AnalysisUnit[]): vo
   const position = (unit: AnalysisUnit) => state.units.indexOf(unit);
   const authorLine = free.find((unit) => authorLineName(unit.text) !== null);
   const readTitle = state.read.meta.title ? slugOf(state.read.meta.title) : null;
-  let title = (readTitle !== null ? free.find((unit) => slugOf(unit.text) === readTitle) : undefined) ?? largestTitle(free);
+  let title =
+    (readTitle !== null ? free.find((unit) => slugOf(unit.text) === readTitle) : undefined) ?? largestTitle(free);
   if (!title && authorLine) {
     const before = state.units[position(authorLine) - 1];
     if (before && front.includes(before) && isTitleLike(state, before)) title = before;
@@ -67,7 +68,8 @@ function readTitlePage(state: AnalysisState, front: readonly AnalysisUnit[]): vo
     state.meta.author = author;
     state.authorFound = true;
   }
-  for (const unit of free) if (isTitlePageLine(unit.text) || /^(?:subtitle|sous-titre)$/iu.test(unit.styleName ?? "")) aside.add(unit);
+  for (const unit of free)
+    if (isTitlePageLine(unit.text) || /^(?:subtitle|sous-titre)$/iu.test(unit.styleName ?? "")) aside.add(unit);
   const known = author ?? state.read.meta.author ?? state.read.meta.creator;
   if (known) {
     const slug = slugOf(known);
@@ -102,7 +104,7 @@ function keepEpigraphsAndDedications(state: AnalysisState, end: number): void {
     wordCount(unit.text) <= ANALYSIS.maxDedicationWords &&
     (isAllItalic(unit) || unit.align === "center");
   const dedications: AnalysisUnit[] = [];
-  for (let at = 0; at < end; ) {
+  for (let at = 0; at < end;) {
     if (!dedicationLike(units[at]!)) {
       at++;
       continue;

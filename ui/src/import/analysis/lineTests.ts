@@ -6,10 +6,19 @@ import { ANALYSIS, WEIGHTS } from "./constants";
 import type { AnalysisState } from "./state";
 import type { AnalysisUnit, Confidence, PlaceKind, UnitKind } from "./types";
 
-const PLACE_KINDS: ReadonlySet<UnitKind> = new Set<PlaceKind>(["part", "chapter", "scene", "prologue", "interlude", "epilogue", "section"]);
+const PLACE_KINDS: ReadonlySet<UnitKind> = new Set<PlaceKind>([
+  "part",
+  "chapter",
+  "scene",
+  "prologue",
+  "interlude",
+  "epilogue",
+  "section",
+]);
 
 export const isPlace = (unit: AnalysisUnit | undefined): boolean => unit !== undefined && PLACE_KINDS.has(unit.kind);
-export const isBody = (unit: AnalysisUnit | undefined): boolean => unit !== undefined && unit.kind === "body" && unit.heading === undefined;
+export const isBody = (unit: AnalysisUnit | undefined): boolean =>
+  unit !== undefined && unit.kind === "body" && unit.heading === undefined;
 /** A body unit that no pass has settled yet. */
 export const isFree = (unit: AnalysisUnit | undefined): boolean => isBody(unit) && !unit!.forced;
 
@@ -63,7 +72,9 @@ const isAllBold = (unit: AnalysisUnit) => unit.runs.length > 0 && unit.runs.ever
 export function isInCaps(unit: AnalysisUnit): boolean {
   if (unit.caps) return true;
   const letters = unit.text.match(/\p{L}/gu)?.length ?? 0;
-  return letters >= ANALYSIS.capsMinLetters && unit.text === unit.text.toUpperCase() && unit.text !== unit.text.toLowerCase();
+  return (
+    letters >= ANALYSIS.capsMinLetters && unit.text === unit.text.toUpperCase() && unit.text !== unit.text.toLowerCase()
+  );
 }
 
 export function setOffSignals(state: AnalysisState, unit: AnalysisUnit): string[] {
@@ -98,7 +109,8 @@ export function headingScore(state: AnalysisState, at: number, base: number, run
 export const confidenceOf = (score: number): Confidence =>
   score >= WEIGHTS.sure ? "sure" : score >= WEIGHTS.likely ? "likely" : "possible";
 
-export const isAllItalic = (unit: AnalysisUnit): boolean => unit.runs.length > 0 && unit.runs.every((run) => run.italic);
+export const isAllItalic = (unit: AnalysisUnit): boolean =>
+  unit.runs.length > 0 && unit.runs.every((run) => run.italic);
 const isQuoted = (text: string) => /^["“«‘']/u.test(text) && /["”»’']$/u.test(text);
 
 /** "— Victor Hugo" under an epigraph: a short dash line, right-aligned or under an italic or quoted line. */
@@ -122,4 +134,6 @@ export const isDialogueLike = (unit: AnalysisUnit | undefined): boolean =>
   unit !== undefined &&
   isFree(unit) &&
   unit.text !== "" &&
-  (DIALOGUE_DASH.test(unit.text) || (unit.listText !== undefined && /^[—–―−-]$/u.test(unit.listText)) || hasDialogueStyle(unit));
+  (DIALOGUE_DASH.test(unit.text) ||
+    (unit.listText !== undefined && /^[—–―−-]$/u.test(unit.listText)) ||
+    hasDialogueStyle(unit));

@@ -55,7 +55,10 @@ export function removeWholeFormatting(state: AnalysisState): void {
   const total = body.reduce((sum, unit) => sum + unit.text.length, 0);
   if (total < ANALYSIS.wholeDocumentMinChars) return;
   for (const [look, kind] of WHOLE) {
-    const carried = body.reduce((sum, unit) => sum + unit.runs.reduce((chars, run) => chars + (run[look] ? run.text.length : 0), 0), 0);
+    const carried = body.reduce(
+      (sum, unit) => sum + unit.runs.reduce((chars, run) => chars + (run[look] ? run.text.length : 0), 0),
+      0,
+    );
     if (carried / total <= ANALYSIS.wholeDocumentShare) continue;
     for (const unit of state.units) {
       if (!unit.runs.some((run) => run[look])) continue;
@@ -82,7 +85,8 @@ export function takeStats(state: AnalysisState): void {
   });
   let baseline = 0;
   let best = 0;
-  for (const [gap, count] of frequency) if (count > best || (count === best && gap < baseline)) [baseline, best] = [gap, count];
+  for (const [gap, count] of frequency)
+    if (count > best || (count === best && gap < baseline)) [baseline, best] = [gap, count];
   state.stats.words = words;
   state.stats.gapBaseline = baseline;
 }
@@ -119,7 +123,12 @@ export function demoteProseHeadings(state: AnalysisState): void {
 /** Pass 8: a line styled as the title, or the single top-level heading of a deeper outline. */
 export function takeBookTitle(state: AnalysisState): void {
   const units = state.units;
-  let title = units.find((unit, at) => !unit.forced && /^(?:title|titre)$/iu.test(unit.styleName ?? "") && !units.slice(0, at).some((u) => u.heading !== undefined));
+  let title = units.find(
+    (unit, at) =>
+      !unit.forced &&
+      /^(?:title|titre)$/iu.test(unit.styleName ?? "") &&
+      !units.slice(0, at).some((u) => u.heading !== undefined),
+  );
   if (!title) {
     const levels = [...new Set(units.filter((unit) => unit.heading !== undefined).map((unit) => unit.heading!))];
     const first = units[0];
@@ -167,7 +176,9 @@ export function mapOutlineLevels(state: AnalysisState): void {
   if (levels.length === 1) kinds.set(levels[0]!, "chapter");
   else if (levels.length === 2) levels.forEach((level, at) => kinds.set(level, WINDOW_KINDS[at]!));
   else {
-    const followed = levels.filter((level) => units.some((unit, at) => outlined(unit) && unit.heading === level && isBody(units[at + 1])));
+    const followed = levels.filter((level) =>
+      units.some((unit, at) => outlined(unit) && unit.heading === level && isBody(units[at + 1])),
+    );
     const reference = levels.indexOf(followed.at(-1) ?? levels.at(-1)!);
     const start = reference >= 2 ? reference - 2 : 0;
     levels.forEach((level, at) => kinds.set(level, at < start ? "folded" : (WINDOW_KINDS[at - start] ?? "scene")));

@@ -40,7 +40,13 @@ export function takeTitlesFromNextLine(state: AnalysisState): void {
     const next = units[at + 1]!;
     if (!isPlace(place) || !place.labelOnly || taken.has(place)) continue;
     let rule: "nextLine" | "nextLineLook";
-    if (place.heading !== undefined && !place.forced && next.heading === place.heading && state.parse(firstLine(next)) === null && next.lines.length === 1)
+    if (
+      place.heading !== undefined &&
+      !place.forced &&
+      next.heading === place.heading &&
+      state.parse(firstLine(next)) === null &&
+      next.lines.length === 1
+    )
       rule = "nextLine";
     else if (
       isFree(next) &&
@@ -78,7 +84,10 @@ export function foldHeadings(state: AnalysisState): void {
       for (const entry of stack) if (entry.level >= level) state.count("foldedHeading", entry.text);
       stack = stack.filter((entry) => entry.level < level);
       const first = firstLine(unit);
-      stack.push({ level, text: unit.lines.length > 1 && unit.title ? `${first}${ANALYSIS.titleSeparator}${unit.title}` : first });
+      stack.push({
+        level,
+        text: unit.lines.length > 1 && unit.title ? `${first}${ANALYSIS.titleSeparator}${unit.title}` : first,
+      });
       continue;
     }
     if (unit.kind === "part" && stack.length > 0) {

@@ -77,7 +77,11 @@ export function findNumberedSeries(state: AnalysisState): void {
     const before = units[at - 1];
     if ((before && candidates.has(before)) || candidates.has(units[at + 1]!)) return;
     const opensPassage =
-      !before || !isFree(before) || isOrnamentLine(before) || isTitleLike(state, before) || ENDS_A_PASSAGE.test(before.text);
+      !before ||
+      !isFree(before) ||
+      isOrnamentLine(before) ||
+      isTitleLike(state, before) ||
+      ENDS_A_PASSAGE.test(before.text);
     if (!opensPassage) return;
     taken.push({ unit, at, number: state.parse(unit.text)!.number!, afterPart });
     afterPart = false;
@@ -168,6 +172,7 @@ export function suggestPageBreaks(state: AnalysisState): void {
   const units = state.units;
   if (units.some(isPlace)) return;
   const breaks = units.filter((unit, at) => at > 0 && isFree(unit) && unit.pageBreakBefore);
-  if (breaks.length < ANALYSIS.pageBreakMin || breaks.length * ANALYSIS.sanityWordsPerChapter > state.stats.words) return;
+  if (breaks.length < ANALYSIS.pageBreakMin || breaks.length * ANALYSIS.sanityWordsPerChapter > state.stats.words)
+    return;
   for (const unit of breaks) state.decide(unit, "chapter", "pageBreak", "possible", false);
 }

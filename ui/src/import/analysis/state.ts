@@ -67,7 +67,14 @@ export class AnalysisState {
     return reading;
   }
 
-  decide(unit: AnalysisUnit | null, kind: string, rule: string, confidence: Confidence, applied = true, count?: number): void {
+  decide(
+    unit: AnalysisUnit | null,
+    kind: string,
+    rule: string,
+    confidence: Confidence,
+    applied = true,
+    count?: number,
+  ): void {
     const decision: PendingDecision = { unit, kind, rule, confidence, applied };
     if (count !== undefined) decision.count = count;
     this.decisions.push(decision);

@@ -36,7 +36,11 @@ export function markSceneBreaks(state: AnalysisState): void {
   });
   const misplaced = (unit: AnalysisUnit, at: number, list: AnalysisUnit[]) =>
     unit.kind === "sceneBreak" &&
-    (at === 0 || at === list.length - 1 || isPlace(list[at - 1]) || isPlace(list[at + 1]) || list[at - 1]!.kind === "sceneBreak");
+    (at === 0 ||
+      at === list.length - 1 ||
+      isPlace(list[at - 1]) ||
+      isPlace(list[at + 1]) ||
+      list[at - 1]!.kind === "sceneBreak");
   for (;;) {
     const list = state.units;
     const gone = list.filter((unit, at) => misplaced(unit, at, list));
@@ -82,7 +86,8 @@ const OPENS_SPEECH = /^[\p{L}«"“‘'(]/u;
 /** Pass 26: lines opened by a dash (or set in a dialogue style) are dialogue, unless they form a list. */
 export function findDialogue(state: AnalysisState): void {
   const units = state.units;
-  const dashWriting = units.filter((unit) => isFree(unit) && DASH_AND_SPACE.test(unit.text)).length >= ANALYSIS.dashStyleMin;
+  const dashWriting =
+    units.filter((unit) => isFree(unit) && DASH_AND_SPACE.test(unit.text)).length >= ANALYSIS.dashStyleMin;
   const listItem = (unit: AnalysisUnit) =>
     isDialogueLike(unit) &&
     !(dashWriting && LONG_DASH.test(unit.text)) &&
@@ -90,7 +95,7 @@ export function findDialogue(state: AnalysisState): void {
     unit.text.length <= ANALYSIS.maxTitleLength &&
     !ENDS_LINE.test(unit.text);
   const lists = new Set<AnalysisUnit>();
-  for (let at = 0; at < units.length; ) {
+  for (let at = 0; at < units.length;) {
     const start = at;
     while (at < units.length && listItem(units[at]!)) at++;
     if (at - start >= ANALYSIS.listMinItems) units.slice(start, at).forEach((unit) => lists.add(unit));
@@ -102,7 +107,10 @@ export function findDialogue(state: AnalysisState): void {
   };
   units.forEach((unit, at) => {
     if (!isFree(unit) || unit.ornament || unit.text === "" || lists.has(unit)) return;
-    if ((unit.listText !== undefined && isSingleDash(unit.listText)) || (!BEGINS_WITH_DASH.test(unit.text) && hasDialogueStyle(unit))) {
+    if (
+      (unit.listText !== undefined && isSingleDash(unit.listText)) ||
+      (!BEGINS_WITH_DASH.test(unit.text) && hasDialogueStyle(unit))
+    ) {
       speak(unit);
       return;
     }

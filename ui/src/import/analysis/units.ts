@@ -9,7 +9,8 @@ import type { AnalysisUnit, UnitRun } from "./types";
 export const NOTE_OPEN = "\uE000";
 export const NOTE_CLOSE = "\uE001";
 
-const sameLook = (a: UnitRun, b: UnitRun) => !!a.italic === !!b.italic && !!a.bold === !!b.bold && !!a.underline === !!b.underline;
+const sameLook = (a: UnitRun, b: UnitRun) =>
+  !!a.italic === !!b.italic && !!a.bold === !!b.bold && !!a.underline === !!b.underline;
 
 /** Neighbours with the same look made one run; empty runs dropped. */
 export function mergeRuns(runs: readonly UnitRun[]): UnitRun[] {
@@ -44,7 +45,8 @@ const INVISIBLE = /[\u200B\uFEFF\u00AD\uFFFC]/g;
 // Most lines hold nothing to clean: they are tested once and left as they are.
 const TO_CLEAN = /[\u200B\uFEFF\u00AD\uFFFC\t]| {2}/;
 
-const cleanText = (text: string) => (TO_CLEAN.test(text) ? text.replace(INVISIBLE, "").replace(/\t/g, " ").replace(/ {2,}/g, " ") : text);
+const cleanText = (text: string) =>
+  TO_CLEAN.test(text) ? text.replace(INVISIBLE, "").replace(/\t/g, " ").replace(/ {2,}/g, " ") : text;
 
 function cleanLine(runs: UnitRun[]): UnitRun[] {
   const cleaned: UnitRun[] = [];
@@ -127,7 +129,10 @@ export function buildUnits(paragraphs: readonly ReadParagraph[]): { units: Analy
     const lines = splitIntoLines(paragraph.runs.map((run) => placeholderRun(run, notes)));
     const filled = lines.filter((line) => line.runs.length > 0);
     if (filled.length === 0) {
-      const labelled = paragraph.heading !== undefined && paragraph.listText !== undefined && parseHeading(paragraph.listText) !== null;
+      const labelled =
+        paragraph.heading !== undefined &&
+        paragraph.listText !== undefined &&
+        parseHeading(paragraph.listText) !== null;
       if (paragraph.ornament || labelled) {
         const unit = newUnit(source, paragraph, [], "");
         if (paragraph.heading !== undefined) unit.heading = paragraph.heading;

@@ -27,14 +27,18 @@ const CONTAINERS = new Set(["tr", "tc", "customXml", "smartTag", "dir", "ins", "
 const INLINE_CONTAINERS = new Set(["hyperlink", "smartTag", "customXml", "dir", "bdo"]);
 
 /** The chosen branch of a compatibility block: its first choice, else its fallback. */
-const chosenBranch = (element: Element): Element | undefined => child(element, MC, "Choice") ?? child(element, MC, "Fallback");
+const chosenBranch = (element: Element): Element | undefined =>
+  child(element, MC, "Choice") ?? child(element, MC, "Fallback");
 
 const isTableOfContentsControl = (sdt: Element): boolean =>
-  (val(child(child(child(sdt, W, "sdtPr"), W, "docPartObj"), W, "docPartGallery")) ?? "").toLowerCase() === "table of contents";
+  (val(child(child(child(sdt, W, "sdtPr"), W, "docPartObj"), W, "docPartGallery")) ?? "").toLowerCase() ===
+  "table of contents";
 
 /** The section breaks that start a new page: those followed by a section whose type is a new page. */
 function pageStartingSections(body: Element): Set<Element> {
-  const sections = descendants(body, W, "sectPr").filter((section) => section.parentElement?.localName !== "sectPrChange");
+  const sections = descendants(body, W, "sectPr").filter(
+    (section) => section.parentElement?.localName !== "sectPrChange",
+  );
   const starting = new Set<Element>();
   sections.forEach((section, index) => {
     const next = sections[index + 1];
@@ -218,7 +222,9 @@ export class DocxBodyReader {
   private math(element: Element): void {
     this.current.raise("math");
     if (this.fields.suppressed) return;
-    const text = descendants(element, M, "t").map((t) => t.textContent ?? "").join("");
+    const text = descendants(element, M, "t")
+      .map((t) => t.textContent ?? "")
+      .join("");
     this.addText(text, MATH_FORMAT);
   }
 
@@ -301,4 +307,3 @@ export class DocxBodyReader {
     this.pageBreakPending = true;
   }
 }
-

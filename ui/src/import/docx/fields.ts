@@ -13,7 +13,19 @@ interface Field {
 }
 
 const DROPPED_WHOLE = new Set(["TOC", "INDEX", "BIBLIOGRAPHY", "TOA"]);
-const COMPUTED = new Set(["PAGE", "NUMPAGES", "SECTIONPAGES", "PAGEREF", "NUMWORDS", "NUMCHARS", "FILENAME", "DATE", "TIME", "SAVEDATE", "PRINTDATE"]);
+const COMPUTED = new Set([
+  "PAGE",
+  "NUMPAGES",
+  "SECTIONPAGES",
+  "PAGEREF",
+  "NUMWORDS",
+  "NUMCHARS",
+  "FILENAME",
+  "DATE",
+  "TIME",
+  "SAVEDATE",
+  "PRINTDATE",
+]);
 
 export function fieldKind(instruction: string): FieldKind {
   const word = (instruction.trim().split(/\s+/)[0] ?? "").toUpperCase();

@@ -53,7 +53,8 @@ export class DocxNumbering {
     if (!root) return;
     for (const element of childrenNamed(root, W, "abstractNum")) {
       const levels = new Map<number, Level>();
-      for (const level of childrenNamed(element, W, "lvl")) levels.set(integer(attr(level, W, "ilvl")) ?? 0, readLevel(level));
+      for (const level of childrenNamed(element, W, "lvl"))
+        levels.set(integer(attr(level, W, "ilvl")) ?? 0, readLevel(level));
       this.definitions.set(attr(element, W, "abstractNumId") ?? "", {
         levels,
         numStyleLink: val(child(element, W, "numStyleLink")),
@@ -66,7 +67,10 @@ export class DocxNumbering {
         const start = integer(val(child(override, W, "startOverride")));
         if (start !== undefined) startOverrides.set(integer(attr(override, W, "ilvl")) ?? 0, start);
       }
-      this.instances.set(attr(element, W, "numId") ?? "", { abstractId: val(child(element, W, "abstractNumId")) ?? "", startOverrides });
+      this.instances.set(attr(element, W, "numId") ?? "", {
+        abstractId: val(child(element, W, "abstractNumId")) ?? "",
+        startOverrides,
+      });
     }
   }
 
@@ -74,7 +78,8 @@ export class DocxNumbering {
   private levelsOf(instance: Instance): Map<number, Level> | undefined {
     const definition = this.definitions.get(instance.abstractId);
     if (definition?.numStyleLink) {
-      for (const linked of this.definitions.values()) if (linked.styleLink === definition.numStyleLink) return linked.levels;
+      for (const linked of this.definitions.values())
+        if (linked.styleLink === definition.numStyleLink) return linked.levels;
     }
     return definition?.levels;
   }
@@ -87,7 +92,8 @@ export class DocxNumbering {
     const ids = chain.map((style) => style.id);
     let levelIndex = ownLevel;
     if (levelIndex === undefined) {
-      for (const [index, level] of levels) if (level.paragraphStyle !== null && ids.includes(level.paragraphStyle)) levelIndex ??= index;
+      for (const [index, level] of levels)
+        if (level.paragraphStyle !== null && ids.includes(level.paragraphStyle)) levelIndex ??= index;
     }
     levelIndex ??= 0;
     const level = levels.get(levelIndex);

@@ -58,7 +58,10 @@ export class DocxStyles {
         id,
         type: attr(element, W, "type") ?? "paragraph",
         isDefault: flag !== null && ["1", "true", "on"].includes(flag.toLowerCase()),
-        aliases: (val(child(element, W, "aliases")) ?? "").split(",").map((alias) => alias.trim()).filter((alias) => alias !== ""),
+        aliases: (val(child(element, W, "aliases")) ?? "")
+          .split(",")
+          .map((alias) => alias.trim())
+          .filter((alias) => alias !== ""),
         name: val(child(element, W, "name")) ?? id,
         basedOn: val(child(element, W, "basedOn")),
         pPr: child(element, W, "pPr"),
@@ -76,7 +79,7 @@ export class DocxStyles {
 
   chain(id: string | null): StyleChain {
     const chain: DocxStyle[] = [];
-    for (let style = id === null ? undefined : this.byId.get(id); style && !chain.includes(style); ) {
+    for (let style = id === null ? undefined : this.byId.get(id); style && !chain.includes(style);) {
       chain.push(style);
       style = style.basedOn === null ? undefined : this.byId.get(style.basedOn);
     }
@@ -91,7 +94,12 @@ export class DocxStyles {
   }
 
   /** A paragraph property: the paragraph's own, else its chain's first, else the defaults' (unless left out). */
-  private paragraphProperty(pPr: Element | undefined, chain: StyleChain, name: string, withDefaults = true): Element | undefined {
+  private paragraphProperty(
+    pPr: Element | undefined,
+    chain: StyleChain,
+    name: string,
+    withDefaults = true,
+  ): Element | undefined {
     const own = child(pPr, W, name);
     if (own) return own;
     for (const style of chain) {
@@ -154,7 +162,12 @@ export class DocxStyles {
   }
 
   /** A toggle of a run: its own properties decide, else the defaults flipped by each chain once. */
-  private toggle(rPr: Element | undefined, paragraphChain: StyleChain, characterChain: StyleChain, name: string): boolean {
+  private toggle(
+    rPr: Element | undefined,
+    paragraphChain: StyleChain,
+    characterChain: StyleChain,
+    name: string,
+  ): boolean {
     const own = child(rPr, W, name);
     if (own) return toggleOn(own);
     let on = toggleOn(child(this.defaultRPr, W, name));
@@ -165,7 +178,12 @@ export class DocxStyles {
     return on;
   }
 
-  private plain(rPr: Element | undefined, paragraphChain: StyleChain, characterChain: StyleChain, name: string): Element | undefined {
+  private plain(
+    rPr: Element | undefined,
+    paragraphChain: StyleChain,
+    characterChain: StyleChain,
+    name: string,
+  ): Element | undefined {
     const own = child(rPr, W, name);
     if (own) return own;
     for (const style of [...characterChain, ...paragraphChain]) {

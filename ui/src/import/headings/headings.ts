@@ -27,8 +27,16 @@ interface Profile {
 const PROFILES: readonly Profile[] = [
   {
     lang: "fr",
-    numbered: { chapter: ["chapitre", "chap", "ch"], part: ["partie", "livre", "tome", "volume", "acte"], scene: ["scene"] },
-    lone: { prologue: ["prologue", "prelude"], interlude: ["interlude", "intermede", "entracte"], epilogue: ["epilogue"] },
+    numbered: {
+      chapter: ["chapitre", "chap", "ch"],
+      part: ["partie", "livre", "tome", "volume", "acte"],
+      scene: ["scene"],
+    },
+    lone: {
+      prologue: ["prologue", "prelude"],
+      interlude: ["interlude", "intermede", "entracte"],
+      epilogue: ["epilogue"],
+    },
   },
   {
     lang: "en",

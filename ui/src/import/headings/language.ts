@@ -6,10 +6,14 @@ import { parseHeading, type Language } from "./headings";
 
 const STOP_WORDS: Record<Language, ReadonlySet<string>> = {
   fr: new Set(
-    ("le la les des du de et que qui une est pas dans pour je il elle nous vous ne se l qu j c au aux mais avec sur ce " +
-      "cette ses sa ils elles était").split(" "),
+    (
+      "le la les des du de et que qui une est pas dans pour je il elle nous vous ne se l qu j c au aux mais avec sur ce " +
+      "cette ses sa ils elles était"
+    ).split(" "),
   ),
-  en: new Set("the and of to that was he she his her with for had not you it is in this they but from have were said".split(" ")),
+  en: new Set(
+    "the and of to that was he she his her with for had not you it is in this they but from have were said".split(" "),
+  ),
 };
 
 /** What the guess reads of a unit of the analysis. */

@@ -11,29 +11,97 @@ export const foldLower = (text: string): string => foldText(text).toLowerCase();
 
 const VOCABULARY = {
   sections: [
-    "avant-propos", "preface", "introduction", "note de l'auteur", "note de l'autrice", "note de l'editeur", "postface",
-    "remerciements", "remerciement", "annexe", "annexes", "glossaire", "lexique", "personnages", "post-scriptum",
-    "foreword", "author's note", "authors note", "note from the author", "editor's note", "afterword",
-    "acknowledgements", "acknowledgments", "acknowledgement", "acknowledgment", "appendix", "appendices", "glossary",
-    "dramatis personae", "cast of characters",
+    "avant-propos",
+    "preface",
+    "introduction",
+    "note de l'auteur",
+    "note de l'autrice",
+    "note de l'editeur",
+    "postface",
+    "remerciements",
+    "remerciement",
+    "annexe",
+    "annexes",
+    "glossaire",
+    "lexique",
+    "personnages",
+    "post-scriptum",
+    "foreword",
+    "author's note",
+    "authors note",
+    "note from the author",
+    "editor's note",
+    "afterword",
+    "acknowledgements",
+    "acknowledgments",
+    "acknowledgement",
+    "acknowledgment",
+    "appendix",
+    "appendices",
+    "glossary",
+    "dramatis personae",
+    "cast of characters",
   ],
   tocTitles: ["table des matieres", "sommaire", "contents", "table of contents"],
   alsoBy: [
-    "du meme auteur", "de la meme autrice", "ouvrages du meme auteur", "a propos de l'auteur", "a propos de l'autrice",
-    "dans la meme collection", "also by", "other books by", "books by", "about the author", "by the same author",
+    "du meme auteur",
+    "de la meme autrice",
+    "ouvrages du meme auteur",
+    "a propos de l'auteur",
+    "a propos de l'autrice",
+    "dans la meme collection",
+    "also by",
+    "other books by",
+    "books by",
+    "about the author",
+    "by the same author",
   ],
   authorPrefix: ["par", "de", "by"],
   genres: [
-    "roman", "nouvelle", "recit", "polar", "conte", "essai", "a novel", "novel", "a novella", "novella", "a story",
-    "short story", "a short story", "a memoir", "memoir",
+    "roman",
+    "nouvelle",
+    "recit",
+    "polar",
+    "conte",
+    "essai",
+    "a novel",
+    "novel",
+    "a novella",
+    "novella",
+    "a story",
+    "short story",
+    "a short story",
+    "a memoir",
+    "memoir",
   ],
   wordCount: ["mots", "words"],
   approx: ["environ", "approximativement", "approx", "~", "≈", "about", "approximately", "around"],
   copyright: [
-    "copyright", "tous droits reserves", "depot legal", "isbn", "acheve d'imprimer", "imprime en",
-    "all rights reserved", "printed in",
+    "copyright",
+    "tous droits reserves",
+    "depot legal",
+    "isbn",
+    "acheve d'imprimer",
+    "imprime en",
+    "all rights reserved",
+    "printed in",
   ],
-  streets: ["rue", "avenue", "boulevard", "chemin", "allee", "impasse", "place", "quai", "street", "road", "lane", "drive", "st", "rd"],
+  streets: [
+    "rue",
+    "avenue",
+    "boulevard",
+    "chemin",
+    "allee",
+    "impasse",
+    "place",
+    "quai",
+    "street",
+    "road",
+    "lane",
+    "drive",
+    "st",
+    "rd",
+  ],
   dedicationStart: ["a", "pour", "a la memoire de", "for", "to", "in memory of"],
 } as const;
 
@@ -133,7 +201,8 @@ const folded = (text: string) => foldLower(text.trim());
 
 // No whole line of these vocabularies is longer: prose is turned away before it is folded.
 const LONGEST_MATTER_LINE = 80;
-const wholeMatterLine = (pattern: RegExp) => (text: string) => text.length <= LONGEST_MATTER_LINE && pattern.test(folded(text));
+const wholeMatterLine = (pattern: RegExp) => (text: string) =>
+  text.length <= LONGEST_MATTER_LINE && pattern.test(folded(text));
 
 /** "Preface", "Annexe B", "Acknowledgements:" and the other sections of a book. */
 export const isSectionHeading = wholeMatterLine(SECTION);
@@ -146,7 +215,8 @@ export const hasCopyrightMark = (text: string): boolean => COPYRIGHT.test(foldLo
 export const beginsLikeDedication = (text: string): boolean => DEDICATION.test(folded(text));
 
 /** At most 40 characters and 4 words of letters, stops, apostrophes and hyphens, beginning with a capital. */
-export const looksLikeAuthorName = (name: string): boolean => name.length <= ANALYSIS.maxAuthorLength && AUTHOR_NAME.test(name);
+export const looksLikeAuthorName = (name: string): boolean =>
+  name.length <= ANALYSIS.maxAuthorLength && AUTHOR_NAME.test(name);
 
 /** The name of an author line ("by Jane Doe", "par Marie Curie"), or null. */
 export function authorLineName(text: string): string | null {
@@ -159,7 +229,14 @@ export function authorLineName(text: string): string | null {
 }
 
 const PLACEHOLDER_CREATORS = new Set(
-  ["Microsoft Office User", "Utilisateur de Microsoft Office", "Usuario de Microsoft Office", "user", "admin", "Administrator"].map(slugOf),
+  [
+    "Microsoft Office User",
+    "Utilisateur de Microsoft Office",
+    "Usuario de Microsoft Office",
+    "user",
+    "admin",
+    "Administrator",
+  ].map(slugOf),
 );
 
 /** A name that word processors put in the creator field by default, never the author's. */

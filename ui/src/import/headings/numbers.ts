@@ -4,17 +4,57 @@ import { ANALYSIS } from "../analysis/constants";
 import { slugOf } from "./fold";
 
 const ENGLISH_ONES = [
-  "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-  "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
+  "one",
+  "two",
+  "three",
+  "four",
+  "five",
+  "six",
+  "seven",
+  "eight",
+  "nine",
+  "ten",
+  "eleven",
+  "twelve",
+  "thirteen",
+  "fourteen",
+  "fifteen",
+  "sixteen",
+  "seventeen",
+  "eighteen",
+  "nineteen",
 ];
 const ENGLISH_TENS = ["twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"];
 const ENGLISH_IRREGULAR_ORDINALS: Record<string, string> = {
-  one: "first", two: "second", three: "third", five: "fifth", eight: "eighth", nine: "ninth", twelve: "twelfth",
+  one: "first",
+  two: "second",
+  three: "third",
+  five: "fifth",
+  eight: "eighth",
+  nine: "ninth",
+  twelve: "twelfth",
 };
 
 const FRENCH_ONES = [
-  "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf", "dix",
-  "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf",
+  "un",
+  "deux",
+  "trois",
+  "quatre",
+  "cinq",
+  "six",
+  "sept",
+  "huit",
+  "neuf",
+  "dix",
+  "onze",
+  "douze",
+  "treize",
+  "quatorze",
+  "quinze",
+  "seize",
+  "dix-sept",
+  "dix-huit",
+  "dix-neuf",
 ];
 const FRENCH_TENS = ["vingt", "trente", "quarante", "cinquante", "soixante"];
 
@@ -111,5 +151,7 @@ export function parseNumber(text: string, bare = false): number | null {
   const trimmed = text.trim().replace(/\.$/, "");
   if (trimmed === "") return null;
   const value = readNumber(trimmed, bare);
-  return value !== null && value >= 1 && value <= (bare ? ANALYSIS.maxBareNumber : ANALYSIS.maxLabelNumber) ? value : null;
+  return value !== null && value >= 1 && value <= (bare ? ANALYSIS.maxBareNumber : ANALYSIS.maxLabelNumber)
+    ? value
+    : null;
 }

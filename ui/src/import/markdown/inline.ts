@@ -284,7 +284,12 @@ function writeRuns(tokens: Token[], runs: ReadRun[]): void {
     const format = { italic: level.italic || undefined, bold: level.bold || undefined };
     if (typeof token === "string") appendText(runs, token, format);
     else if (token.kind === "node")
-      open.push({ tokens: token.children, at: 0, italic: level.italic || !token.strong, bold: level.bold || token.strong });
+      open.push({
+        tokens: token.children,
+        at: 0,
+        italic: level.italic || !token.strong,
+        bold: level.bold || token.strong,
+      });
     else if (token.left > 0) appendText(runs, token.char.repeat(token.left), format);
   }
 }

@@ -39,7 +39,13 @@ const INDEXES = new Set([
   "object-index",
   "bibliography",
 ]);
-const DECLARATIONS = new Set(["sequence-decls", "variable-decls", "user-field-decls", "dde-connection-decls", "soft-page-break"]);
+const DECLARATIONS = new Set([
+  "sequence-decls",
+  "variable-decls",
+  "user-field-decls",
+  "dde-connection-decls",
+  "soft-page-break",
+]);
 const TABLE_CONTAINERS = new Set([
   "table-row",
   "table-cell",
@@ -85,7 +91,8 @@ function noteText(note: Element): string {
     if (element.namespaceURI === TEXT && ["s", "tab", "line-break"].includes(element.localName)) return " ";
     return Array.from(element.childNodes, textOf).join("");
   };
-  return elementsOf(body).map((part) => collapse(textOf(part)))
+  return elementsOf(body)
+    .map((part) => collapse(textOf(part)))
     .filter((text) => text !== "")
     .join(" ");
 }
@@ -152,7 +159,8 @@ export class OdtBodyReader {
       level: (context.list?.level ?? 0) + 1,
       style: attr(element, TEXT, "style-name") ?? context.list?.style,
     };
-    const continues = attr(element, TEXT, "continue-numbering") === "true" || attr(element, TEXT, "continue-list") !== null;
+    const continues =
+      attr(element, TEXT, "continue-numbering") === "true" || attr(element, TEXT, "continue-list") !== null;
     if (list.level === 1 && list.style !== undefined && !continues) this.numbering.restart(list.style);
     for (const item of elementsOf(element)) {
       if (!is(item, TEXT, "list-item") && !is(item, TEXT, "list-header")) continue;
@@ -176,12 +184,21 @@ export class OdtBodyReader {
     }
     if (!is(element, TEXT, "h") || attr(element, TEXT, "is-list-header") === "true") return undefined;
     const restart = attr(element, TEXT, "restart-numbering") === "true";
-    return this.numbering.outlineLabel(headingLevel(element), restart ? positive(attr(element, TEXT, "start-value")) : undefined);
+    return this.numbering.outlineLabel(
+      headingLevel(element),
+      restart ? positive(attr(element, TEXT, "start-value")) : undefined,
+    );
   }
 
   private paragraph(element: Element, context: Context): void {
     const inTextBox = context.flags.includes("textBox");
-    const outer = { builder: this.builder, label: this.label, textBoxes: this.textBoxes, chains: this.chains, formats: this.formats };
+    const outer = {
+      builder: this.builder,
+      label: this.label,
+      textBoxes: this.textBoxes,
+      chains: this.chains,
+      formats: this.formats,
+    };
     if (!inTextBox && this.keptOpen) {
       this.builder = this.keptOpen;
       this.label = this.keptLabel;
@@ -203,7 +220,13 @@ export class OdtBodyReader {
       this.keptLabel = this.label;
     } else this.finish(builder, this.label);
     const boxes = this.textBoxes;
-    ({ builder: this.builder, label: this.label, textBoxes: this.textBoxes, chains: this.chains, formats: this.formats } = outer);
+    ({
+      builder: this.builder,
+      label: this.label,
+      textBoxes: this.textBoxes,
+      chains: this.chains,
+      formats: this.formats,
+    } = outer);
     this.textBoxBlocks(boxes, context.flags);
   }
 
@@ -215,7 +238,8 @@ export class OdtBodyReader {
     }
     const paragraph = builder.toParagraph(label);
     const content = builder.hasContent;
-    if ((content && this.pageBreakPending) || (properties.masterBreak && this.contentEmitted)) paragraph.pageBreakBefore = true;
+    if ((content && this.pageBreakPending) || (properties.masterBreak && this.contentEmitted))
+      paragraph.pageBreakBefore = true;
     if (content) {
       this.pageBreakPending = false;
       this.contentEmitted = true;

@@ -69,8 +69,10 @@ export class OdtNumbering {
 
   constructor(sources: readonly Document[]) {
     for (const source of sources) {
-      for (const style of descendants(source, TEXT, "list-style")) this.listStyles.set(attr(style, STYLE, "name") ?? "", readLevels(style));
-      for (const style of descendants(source, TEXT, "outline-style")) for (const [level, found] of readLevels(style)) this.outline.set(level, found);
+      for (const style of descendants(source, TEXT, "list-style"))
+        this.listStyles.set(attr(style, STYLE, "name") ?? "", readLevels(style));
+      for (const style of descendants(source, TEXT, "outline-style"))
+        for (const [level, found] of readLevels(style)) this.outline.set(level, found);
     }
   }
 

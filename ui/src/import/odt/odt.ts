@@ -37,7 +37,8 @@ function readMeta(doc: Document | undefined): ReadMeta {
 
 export function readOdt(parts: Readonly<Record<string, string>>): ManuscriptRead {
   const mimetype = part(parts, "mimetype")?.trim();
-  if (mimetype !== undefined && !mimetype.startsWith(TEXT_MIMETYPE)) throw new Error(`Not an .odt text document (${mimetype})`);
+  if (mimetype !== undefined && !mimetype.startsWith(TEXT_MIMETYPE))
+    throw new Error(`Not an .odt text document (${mimetype})`);
   const contentText = part(parts, "content.xml");
   if (contentText === undefined) throw new Error("Not an .odt: content.xml is missing");
   const content = parsePart(contentText, "content.xml");

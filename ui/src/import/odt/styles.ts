@@ -66,7 +66,10 @@ export class OdtStyles {
   /** Sources in order: styles.xml, then content.xml, whose automatic styles win. */
   constructor(sources: readonly Document[]) {
     for (const source of sources) {
-      for (const [local, automatic] of [["styles", false], ["automatic-styles", true]] as const) {
+      for (const [local, automatic] of [
+        ["styles", false],
+        ["automatic-styles", true],
+      ] as const) {
         const container = child(source.documentElement, OFFICE, local);
         if (container) this.take(container, automatic);
       }
@@ -100,7 +103,10 @@ export class OdtStyles {
   /** The style, its parents, then the family's default style. */
   chain(name: string | null, family: string): OdtChain {
     const chain: OdtStyle[] = [];
-    for (let style = name === null ? undefined : this.records.get(`${family}\u0000${name}`); style && !chain.includes(style); ) {
+    for (
+      let style = name === null ? undefined : this.records.get(`${family}\u0000${name}`);
+      style && !chain.includes(style);
+    ) {
       chain.push(style);
       style = style.parent === null ? undefined : this.records.get(`${family}\u0000${style.parent}`);
     }
@@ -151,7 +157,8 @@ export class OdtStyles {
     };
     let size = BODY_SIZE;
     for (const chain of chains) {
-      for (const style of chain.slice().reverse()) size = halfPoints(attr(style.textProperties, FO, "font-size"), size) ?? size;
+      for (const style of chain.slice().reverse())
+        size = halfPoints(attr(style.textProperties, FO, "font-size"), size) ?? size;
     }
     const weight = attribute(FO, "font-weight");
     const underline = attribute(STYLE, "text-underline-style");
@@ -168,4 +175,3 @@ export class OdtStyles {
     };
   }
 }
-

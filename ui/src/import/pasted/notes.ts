@@ -36,8 +36,7 @@ export class Notes {
     for (const element of Array.from(doc.querySelectorAll("[style]"))) {
       if (!NOTE_ELEMENT.test(styleOf(element))) continue;
       const copy = element.cloneNode(true) as Element;
-      for (const marker of Array.from(copy.querySelectorAll("*")))
-        if (noteReference(marker) !== null) marker.remove();
+      for (const marker of Array.from(copy.querySelectorAll("*"))) if (noteReference(marker) !== null) marker.remove();
       const text = collapse(copy.textContent ?? "");
       if (element.id) this.byId.set(element.id, text);
       this.ordered.push(text);

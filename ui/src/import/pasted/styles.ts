@@ -85,7 +85,11 @@ export function readDeclarations(list: string): Declarations {
     const colon = declaration.indexOf(":");
     if (colon < 0) continue;
     const property = declaration.slice(0, colon).trim().toLowerCase();
-    const value = declaration.slice(colon + 1).toLowerCase().replaceAll("!important", "").trim();
+    const value = declaration
+      .slice(colon + 1)
+      .toLowerCase()
+      .replaceAll("!important", "")
+      .trim();
     declare(set, property, value);
   }
   return set;
@@ -105,7 +109,10 @@ function selectorKey(selector: string): string | null {
 export function readStyleRules(doc: Document): StyleRules {
   const rules: StyleRules = new Map();
   for (const element of Array.from(doc.querySelectorAll("style"))) {
-    const sheet = (element.textContent ?? "").replace(/\/\*[\s\S]*?\*\//g, "").replaceAll("<!--", "").replaceAll("-->", "");
+    const sheet = (element.textContent ?? "")
+      .replace(/\/\*[\s\S]*?\*\//g, "")
+      .replaceAll("<!--", "")
+      .replaceAll("-->", "");
     for (const block of sheet.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
       const set = readDeclarations(block[2]!);
       if (Object.keys(set).length === 0) continue;
@@ -122,6 +129,7 @@ export function readStyleRules(doc: Document): StyleRules {
 export function rulesFor(element: Element, rules: StyleRules): Declarations {
   const tag = element.tagName.toLowerCase();
   let set: Declarations = { ...rules.get(`${tag}.`) };
-  for (const name of Array.from(element.classList)) set = { ...set, ...rules.get(`.${name}`), ...rules.get(`${tag}.${name}`) };
+  for (const name of Array.from(element.classList))
+    set = { ...set, ...rules.get(`.${name}`), ...rules.get(`${tag}.${name}`) };
   return set;
 }

@@ -39,7 +39,10 @@ export class PendingAutosave {
   schedule(): void {
     if (this.stopped) return;
     clearTimeout(this.timer);
-    this.timer = setTimeout(() => void this.save().catch((error) => console.error("pending import:", error)), this.delayMs);
+    this.timer = setTimeout(
+      () => void this.save().catch((error) => console.error("pending import:", error)),
+      this.delayMs,
+    );
   }
 
   /** Saves once the previous save has ended, whatever its outcome; the caller sees this one's. */

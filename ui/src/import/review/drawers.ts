@@ -30,12 +30,24 @@ export function asideItems({ seen, result, options, openingLeftAside }: AsideInp
     items.push({ ...aside, keepable, kept: keepable && (options.keep ?? []).includes(aside.kind as ExtraKind) });
   }
   if (result.stats.notes > 0) {
-    items.push({ kind: "notes", count: result.stats.notes, samples: [], keepable: true, kept: options.notesInText !== false });
+    items.push({
+      kind: "notes",
+      count: result.stats.notes,
+      samples: [],
+      keepable: true,
+      kept: options.notesInText !== false,
+    });
   }
   const opening = result.decisions.find((decision) => decision.kind === "openingText");
   if (opening) {
     const choice = openingLeftAside ? "drop" : options.openingText;
-    items.push({ kind: "openingText", count: opening.count ?? 0, samples: [], keepable: true, kept: choice !== "drop" });
+    items.push({
+      kind: "openingText",
+      count: opening.count ?? 0,
+      samples: [],
+      keepable: true,
+      kept: choice !== "drop",
+    });
   }
   return items;
 }
@@ -68,11 +80,19 @@ export function suggestionsOf(result: AnalysisResult, read: ManuscriptRead): Sug
   if (first) {
     const after = first.applied ? result.content[first.index + 1] : undefined;
     const text = after && "runs" in after ? textOfRuns(after.runs) : first.original;
-    suggestions.push({ id: "blankLines", option: "blankLineBreaks", count: blank.length, applied: first.applied, sample: `⏎ ⏎  ${shortened(text)}` });
+    suggestions.push({
+      id: "blankLines",
+      option: "blankLineBreaks",
+      count: blank.length,
+      applied: first.applied,
+      sample: `⏎ ⏎  ${shortened(text)}`,
+    });
   }
   const exchanges = result.decisions.find((decision) => decision.kind === "guillemetExchanges");
   if (exchanges) {
-    const paragraph = read.paragraphs.map((entry) => textOfRuns(entry.runs)).find((text) => text.trimStart().startsWith("«"));
+    const paragraph = read.paragraphs
+      .map((entry) => textOfRuns(entry.runs))
+      .find((text) => text.trimStart().startsWith("«"));
     suggestions.push({
       id: "guillemetExchanges",
       option: "guillemetExchanges",
@@ -83,7 +103,9 @@ export function suggestionsOf(result: AnalysisResult, read: ManuscriptRead): Sug
   }
   const underline = result.decisions.find((decision) => decision.kind === "underlineAsItalic");
   if (underline) {
-    const run = read.paragraphs.flatMap((entry) => entry.runs).find((candidate) => candidate.underline && candidate.text.trim() !== "");
+    const run = read.paragraphs
+      .flatMap((entry) => entry.runs)
+      .find((candidate) => candidate.underline && candidate.text.trim() !== "");
     suggestions.push({
       id: "underlineAsItalic",
       option: "underlineAsItalic",

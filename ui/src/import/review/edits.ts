@@ -37,7 +37,12 @@ function unwrapPlan(editor: Wyst, place: RegionBlock): UnwrapPlan {
   const places = place.children.filter((child): child is RegionBlock => child instanceof RegionBlock);
   const shallowest = Math.min(...places.map((child) => levelOfPlace(editor, child)));
   const holder = [...chain].reverse().find((candidate) => levelOfPlace(editor, candidate) < shallowest);
-  return { text, textTo: deepest ? { endOf: deepest } : { before: place }, places, placesTo: holder ? { endOf: holder } : { before: place } };
+  return {
+    text,
+    textTo: deepest ? { endOf: deepest } : { before: place },
+    places,
+    placesTo: holder ? { endOf: holder } : { before: place },
+  };
 }
 
 const TITLE_NODE = "unwrap-title" as BlockId;
@@ -75,10 +80,14 @@ export async function unwrapPlace(editor: Wyst, place: RegionBlock, titleText: s
   const plan = unwrapPlan(editor, place);
   const title = titleText.replace(/\n/g, " ");
   const withTitle = title.trim() !== "";
-  if (!isAcceptable({ root: plannedStructure(editor, place, plan, withTitle), touched: new Set() }, structureOf(editor))) return false;
+  if (
+    !isAcceptable({ root: plannedStructure(editor, place, plan, withTitle), touched: new Set() }, structureOf(editor))
+  )
+    return false;
   await editor.transact(() => {
     const text = [...plan.text];
-    if (withTitle) text.unshift(editor.insertPending(editor.defaultBlockType ?? "paragraph", { text: title }, place.id, 0));
+    if (withTitle)
+      text.unshift(editor.insertPending(editor.defaultBlockType ?? "paragraph", { text: title }, place.id, 0));
     moveTo(editor, place, plan.textTo, text);
     moveTo(editor, place, plan.placesTo, plan.places);
     editor.deleteNode(place.id);
@@ -87,7 +96,12 @@ export async function unwrapPlace(editor: Wyst, place: RegionBlock, titleText: s
 }
 
 /** The place becomes a part, or a chapter, of the book's types; the plan's change of type. */
-export function placeAsOtherLevel(editor: Wyst, place: BlockId, other: "part" | "chapter", types: PlaceTypeSet): Promise<boolean> {
+export function placeAsOtherLevel(
+  editor: Wyst,
+  place: BlockId,
+  other: "part" | "chapter",
+  types: PlaceTypeSet,
+): Promise<boolean> {
   return changePlaceType(editor, place, placeTypeOf(other, types).id);
 }
 
@@ -105,7 +119,12 @@ const textBlocksIn = (block: EditorBlock): EditorBlock[] =>
  * the places it splits. With `asTitle` the block's text becomes its title and the block goes (it
  * is only emptied when nothing else is in the chapter). Answers the new chapter.
  */
-export async function chapterAt(editor: Wyst, block: EditorBlock, types: PlaceTypeSet, asTitle: boolean): Promise<RegionBlock | undefined> {
+export async function chapterAt(
+  editor: Wyst,
+  block: EditorBlock,
+  types: PlaceTypeSet,
+  asTitle: boolean,
+): Promise<RegionBlock | undefined> {
   const { id: typeId, level } = placeTypeOf("chapter", types);
   const anchor = anchorOf(editor, block, level, typeId, types) ?? block;
   await insertPlaceAt(editor, typeId, { anchor }, types);
@@ -117,7 +136,8 @@ export async function chapterAt(editor: Wyst, block: EditorBlock, types: PlaceTy
     replaceText(chapter.titleText, title === "" ? [] : [{ insert: title }]);
     const alone = textBlocksIn(chapter).length === 1;
     if (!alone) editor.deleteNode(live.id);
-    else if (live.textBehavior instanceof TextBehavior) live.textBehavior.delete({ from: 0, to: live.textBehavior.length });
+    else if (live.textBehavior instanceof TextBehavior)
+      live.textBehavior.delete({ from: 0, to: live.textBehavior.length });
   });
   return chapter;
 }

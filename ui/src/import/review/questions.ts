@@ -26,11 +26,20 @@ export interface QuestionState {
 export type { BaselinePlace };
 export type Baseline = ReadonlyMap<BlockId, BaselinePlace>;
 
-export const PLACE_KINDS: ReadonlySet<string> = new Set(["part", "chapter", "scene", "prologue", "interlude", "epilogue", "section"]);
+export const PLACE_KINDS: ReadonlySet<string> = new Set([
+  "part",
+  "chapter",
+  "scene",
+  "prologue",
+  "interlude",
+  "epilogue",
+  "section",
+]);
 /** Kinds and rules that the drawers handle rather than a question. */
 const DRAWER_KINDS: ReadonlySet<string> = new Set(["guillemetExchanges", "underlineAsItalic"]);
 
-export const decisionKey = (decision: Pick<ImportDecision, "kind" | "index">): string => `${decision.kind}:${decision.index}`;
+export const decisionKey = (decision: Pick<ImportDecision, "kind" | "index">): string =>
+  `${decision.kind}:${decision.index}`;
 
 export function baselineOf(editor: Wyst): Map<BlockId, BaselinePlace> {
   const baseline = new Map<BlockId, BaselinePlace>();
@@ -108,8 +117,17 @@ export function questionStates(input: StatesInput): QuestionState[] {
     const kind = questionKind(decision);
     const blockId = input.blockIds.get(decision.index);
     const block = blockId === undefined ? undefined : editor.blocks.get(blockId);
-    const answered = input.answered.has(key) || (kind !== undefined && blockId !== undefined && settledByEdits(kind, blockId, block));
-    return { key, kind, decision, blockId, block, answered, open: kind !== undefined && block !== undefined && !answered };
+    const answered =
+      input.answered.has(key) || (kind !== undefined && blockId !== undefined && settledByEdits(kind, blockId, block));
+    return {
+      key,
+      kind,
+      decision,
+      blockId,
+      block,
+      answered,
+      open: kind !== undefined && block !== undefined && !answered,
+    };
   });
 }
 
@@ -136,7 +154,11 @@ function pointLabel(decision: ImportDecision, types: PlaceTypeSet): string {
   if (decision.kind === "openingText") return words.opening(decision.count ?? 0);
   if (decision.kind === "noStructure") return words.noStructure;
   if (decision.original === "") return words.generic;
-  const what = PLACE_KINDS.has(decision.kind) ? typeName(decision.kind, types) : decision.kind === "sceneBreak" ? words.sceneBreak : words.text;
+  const what = PLACE_KINDS.has(decision.kind)
+    ? typeName(decision.kind, types)
+    : decision.kind === "sceneBreak"
+      ? words.sceneBreak
+      : words.text;
   return words.readAs(shortened(decision.original), what);
 }
 
@@ -157,7 +179,8 @@ export interface PlanDoubts {
 
 export function planDoubtsOf(states: readonly QuestionState[]): PlanDoubts {
   const open = states.filter((state) => state.open);
-  const ids = (kind: QuestionKind) => new Set(open.filter((state) => state.kind === kind).map((state) => state.blockId!));
+  const ids = (kind: QuestionKind) =>
+    new Set(open.filter((state) => state.kind === kind).map((state) => state.blockId!));
   return { marks: ids("place"), ghosts: ids("chapter"), opening: open.some((state) => state.kind === "opening") };
 }
 

@@ -6,4 +6,11 @@ export type Voice = (typeof VOICES)[number];
 /** The colour class of each voice's tag: safe, conditional, by the provider's rules. */
 export const VOICE_TAG: Readonly<Record<Voice, string>> = { local: "sur", server: "cond", online: "regles" };
 
-export const PROMISES = ["neverSends", "offUntilOn", "booksOneByOne", "rightsOneByOne", "noEdits", "journaled"] as const;
+export const PROMISES = [
+  "neverSends",
+  "offUntilOn",
+  "booksOneByOne",
+  "rightsOneByOne",
+  "noEdits",
+  "journaled",
+] as const;

@@ -8,7 +8,13 @@ export const PANEL_GAP = 32;
 export type BookLayout = { planShown: boolean; plan: number; shift: number };
 
 /** `windowRight` is the room the window's own buttons keep at the right, which the panel stands clear of. */
-export function bookLayout(stageWidth: number, column: number, planOpen: boolean, panelOpen: boolean, windowRight = 0): BookLayout {
+export function bookLayout(
+  stageWidth: number,
+  column: number,
+  planOpen: boolean,
+  panelOpen: boolean,
+  windowRight = 0,
+): BookLayout {
   const room = stageWidth - windowRight - PANEL_RIGHT - PANEL_WIDTH - PANEL_GAP - PANEL_RIGHT;
   const cedes = panelOpen && planOpen && room - PLAN_ROOM < column;
   const planShown = planOpen && !cedes;

@@ -6,6 +6,7 @@ import { texts } from "../../i18n/texts";
 export type ShownFailure = ErrorKind | "unexpected";
 
 /** The kind a failure is shown as: a refused command's own kind, else an unexpected failure. */
-export const failureKind = (error: unknown): ShownFailure => (error instanceof BackendError ? error.kind : "unexpected");
+export const failureKind = (error: unknown): ShownFailure =>
+  error instanceof BackendError ? error.kind : "unexpected";
 
 export const errorText = (error: unknown): string => texts.errors[failureKind(error)];

@@ -16,10 +16,19 @@ const MARK_PATH =
 
 export const ICONS = {
   enter: { size: 14, paths: ["M11 3v4.5H3.5", "M6 5L3.5 7.5 6 10"] },
-  backspace: { size: 14, paths: ["M5.2 2.8h6c.6 0 1 .4 1 1v6.4c0 .6-.4 1-1 1h-6L1.6 7z", "M7.1 5.4l3 3M10.1 5.4l-3 3"] },
+  backspace: {
+    size: 14,
+    paths: ["M5.2 2.8h6c.6 0 1 .4 1 1v6.4c0 .6-.4 1-1 1h-6L1.6 7z", "M7.1 5.4l3 3M10.1 5.4l-3 3"],
+  },
   "arrow-left": { size: 14, paths: ["M11.5 7h-9", "M6 3.5L2.5 7 6 10.5"] },
   "arrow-right": { size: 14, paths: ["M2.5 7h9", "M8 3.5L11.5 7 8 10.5"] },
-  target: { size: 14, circles: [{ cx: 7, cy: 7, r: 5 }, { cx: 7, cy: 7, r: 2 }] },
+  target: {
+    size: 14,
+    circles: [
+      { cx: 7, cy: 7, r: 5 },
+      { cx: 7, cy: 7, r: 2 },
+    ],
+  },
   check: { size: 10, paths: ["M2 5.2l2 2 4-4.4"] },
   close: { size: 12, paths: ["M2.5 2.5l7 7M9.5 2.5l-7 7"] },
   plus: { size: 12, paths: ["M6 1.5v9M1.5 6h9"] },
@@ -43,7 +52,9 @@ export const ICONS = {
   gear: {
     size: 14,
     circles: [{ cx: 7, cy: 7, r: 2 }],
-    paths: ["M7 1.5v1.7M7 10.8v1.7M1.5 7h1.7M10.8 7h1.7M3.1 3.1l1.2 1.2M9.7 9.7l1.2 1.2M3.1 10.9l1.2-1.2M9.7 4.3l1.2-1.2"],
+    paths: [
+      "M7 1.5v1.7M7 10.8v1.7M1.5 7h1.7M10.8 7h1.7M3.1 3.1l1.2 1.2M9.7 9.7l1.2 1.2M3.1 10.9l1.2-1.2M9.7 4.3l1.2-1.2",
+    ],
   },
   computer: { size: 14, paths: ["M2 2.8h10v6.7H2z", "M4.8 12h4.4", "M7 9.5V12"] },
   sparkle: { size: 14, paths: ["M7 1.8l1.3 3.9 3.9 1.3-3.9 1.3L7 12.2 5.7 8.3 1.8 7l3.9-1.3z"] },
@@ -51,7 +62,10 @@ export const ICONS = {
     size: 16,
     paths: ["M2 3h12v8H7.5L4.5 13.6V11H2z", "M8 9.2L6.2 7.5a1 1 0 0 1 1.8-1.1 1 1 0 0 1 1.8 1.1z"],
   },
-  bulb: { size: 14, paths: ["M5.2 10.2h3.6", "M5.6 12.2h2.8", "M4.8 8.6a3.4 3.4 0 1 1 4.4 0c-.5.4-.6.9-.6 1.6H5.4c0-.7-.1-1.2-.6-1.6z"] },
+  bulb: {
+    size: 14,
+    paths: ["M5.2 10.2h3.6", "M5.6 12.2h2.8", "M4.8 8.6a3.4 3.4 0 1 1 4.4 0c-.5.4-.6.9-.6 1.6H5.4c0-.7-.1-1.2-.6-1.6z"],
+  },
   alert: { size: 14, circles: [{ cx: 7, cy: 7, r: 5.5 }], paths: ["M7 4v3.6", "M7 9.8h.01"] },
   heart: { size: 14, paths: ["M7 11.8L2.6 7.4a2.6 2.6 0 0 1 4.4-3 2.6 2.6 0 0 1 4.4 3z"] },
   minimize: { size: 12, paths: ["M2 6h8"] },

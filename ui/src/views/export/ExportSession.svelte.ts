@@ -24,7 +24,14 @@ import {
   type FormatId,
   type FormatRow,
 } from "./formats";
-import { exportPlaceRows, keptSelection, placeRowState, togglePlaceRow, type PlaceRow, type RowState } from "./placeRows";
+import {
+  exportPlaceRows,
+  keptSelection,
+  placeRowState,
+  togglePlaceRow,
+  type PlaceRow,
+  type RowState,
+} from "./placeRows";
 import { errorText } from "../components/errorText";
 
 /** What the session reads of the open book. */
@@ -32,7 +39,9 @@ export interface ExportedBook {
   readonly title: string;
   readonly engine: Wyst | null;
   readonly regionTypes: { readonly types: PlaceTypeSet } | null;
-  readonly typography: { readonly values: { readonly face?: unknown; readonly paragraphs?: unknown; readonly spacing?: unknown } } | null;
+  readonly typography: {
+    readonly values: { readonly face?: unknown; readonly paragraphs?: unknown; readonly spacing?: unknown };
+  } | null;
   manifest(): Manifest;
   words(): number;
 }
@@ -146,7 +155,12 @@ export class ExportSession {
     this.error = "";
     const engine = this.context.book.engine;
     if (engine) {
-      const settings = { format: this.format, style: this.chosenStyle, titlePage: this.titlePage, selection: this.checked };
+      const settings = {
+        format: this.format,
+        style: this.chosenStyle,
+        titlePage: this.titlePage,
+        selection: this.checked,
+      };
       writeMeta(engine.doc, SETTINGS_KEY, settings);
     }
     clearTimeout(this.timer);
@@ -173,7 +187,12 @@ export class ExportSession {
     const language = this.context.language();
     const leftOut = new Map<string, number>();
     const model = buildExportModel(
-      { title: book.title, engine: book.engine, regionTypes: book.regionTypes, typography: book.typography?.values ?? null },
+      {
+        title: book.title,
+        engine: book.engine,
+        regionTypes: book.regionTypes,
+        typography: book.typography?.values ?? null,
+      },
       {
         style: this.style,
         titlePage: this.titlePage,
@@ -262,7 +281,10 @@ export class ExportSession {
   svg(index: number): string | undefined {
     const shown = this.shown;
     if (!shown) return undefined;
-    return this.svgs.get(`${shown.id}:${index}`) ?? (this.previousId === null ? undefined : this.svgs.get(`${this.previousId}:${index}`));
+    return (
+      this.svgs.get(`${shown.id}:${index}`) ??
+      (this.previousId === null ? undefined : this.svgs.get(`${this.previousId}:${index}`))
+    );
   }
 
   markdown(): string {
@@ -300,7 +322,8 @@ export class ExportSession {
       else {
         const model = this.buildModel();
         this.model = model;
-        path = (await this.context.backend.exportFile(model, format, format === "md" ? markdownText(model) : undefined)).path;
+        path = (await this.context.backend.exportFile(model, format, format === "md" ? markdownText(model) : undefined))
+          .path;
       }
       this.done = fileNameOf(path);
     } catch (error) {

@@ -19,7 +19,11 @@ const DIALOGUE_DASH = "— ";
 
 // Italic wins over bold, as the sample shows one emphasis per run.
 const sampleRun = (run: ExportRun): SampleRun =>
-  run.italic ? { text: run.text, emphasis: "italic" } : run.bold ? { text: run.text, emphasis: "bold" } : { text: run.text };
+  run.italic
+    ? { text: run.text, emphasis: "italic" }
+    : run.bold
+      ? { text: run.text, emphasis: "bold" }
+      : { text: run.text };
 
 /** `flushFirst`: the first paragraph after the opening or a break starts without indent. */
 export function epubSample(model: ExportModel, flushFirst = true): EpubSample {
@@ -40,9 +44,15 @@ export function epubSample(model: ExportModel, flushFirst = true): EpubSample {
       afterBreak = true;
     } else {
       const runs = item.runs.map(sampleRun);
-      blocks.push({ kind: "paragraph", runs: item.type === "dialogue" ? [{ text: DIALOGUE_DASH }, ...runs] : runs, flush: flushFirst && afterBreak });
+      blocks.push({
+        kind: "paragraph",
+        runs: item.type === "dialogue" ? [{ text: DIALOGUE_DASH }, ...runs] : runs,
+        flush: flushFirst && afterBreak,
+      });
       afterBreak = false;
     }
   }
-  return opening?.type === "heading" ? { label: opening.label, title: opening.title, blocks } : { label: "", title: "", blocks };
+  return opening?.type === "heading"
+    ? { label: opening.label, title: opening.title, blocks }
+    : { label: "", title: "", blocks };
 }

@@ -47,7 +47,8 @@ export interface StoredExportSettings {
 
 /** Each value that is not of its form falls back alone; nothing stored gives the defaults. */
 export function readExportSettings(stored: unknown): StoredExportSettings {
-  const value = stored !== null && typeof stored === "object" && !Array.isArray(stored) ? (stored as Record<string, unknown>) : {};
+  const value =
+    stored !== null && typeof stored === "object" && !Array.isArray(stored) ? (stored as Record<string, unknown>) : {};
   const { format, style, titlePage, selection } = value;
   return {
     format: FORMAT_IDS.includes(format as FormatId) ? (format as FormatId) : "pdf",
@@ -58,7 +59,8 @@ export function readExportSettings(stored: unknown): StoredExportSettings {
 }
 
 /** The file name of a written path: what follows its last "/" or "\". */
-export const fileNameOf = (path: string): string => path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+export const fileNameOf = (path: string): string =>
+  path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 
 /** At most `MARKDOWN_SHOWN` characters (code points), then "…". */
 export function shownMarkdown(text: string): string {

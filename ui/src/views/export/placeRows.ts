@@ -18,7 +18,11 @@ export interface PlaceRow {
 
 export type RowState = "on" | "off" | "mixed";
 
-export function exportPlaceRows(places: readonly RegionEntry[], tree: readonly RegionEntry[], types: PlaceTypeSet): PlaceRow[] {
+export function exportPlaceRows(
+  places: readonly RegionEntry[],
+  tree: readonly RegionEntry[],
+  types: PlaceTypeSet,
+): PlaceRow[] {
   const levels = new Set(places.map((place) => place.level));
   const hidden = levels.size > 2 ? Math.max(...levels) : undefined;
   const listed = (place: RegionEntry) => place.level !== hidden;
@@ -27,7 +31,15 @@ export function exportPlaceRows(places: readonly RegionEntry[], tree: readonly R
   function visit(place: RegionEntry, indent: 0 | 1): string[] {
     const below = place.children.filter(listed);
     if (below.length === 0) {
-      rows.push({ id: place.block.id, kind: "place", indent, n: placeNumber(place, types), name: placeName(place, types), words: place.wordCount, leaves: [place.block.id] });
+      rows.push({
+        id: place.block.id,
+        kind: "place",
+        indent,
+        n: placeNumber(place, types),
+        name: placeName(place, types),
+        words: place.wordCount,
+        leaves: [place.block.id],
+      });
       return [place.block.id];
     }
     const at = rows.length;
@@ -45,7 +57,8 @@ function placeName(place: RegionEntry, types: PlaceTypeSet): string {
   return place.title || placeLabel(place, types) || types[place.type]?.name || place.type;
 }
 
-export const leafIds = (rows: readonly PlaceRow[]): string[] => rows.filter((row) => row.kind === "place").map((row) => row.id);
+export const leafIds = (rows: readonly PlaceRow[]): string[] =>
+  rows.filter((row) => row.kind === "place").map((row) => row.id);
 
 export function placeRowState(row: PlaceRow, checked: readonly string[] | null): RowState {
   if (checked === null) return "on";
@@ -54,7 +67,11 @@ export function placeRowState(row: PlaceRow, checked: readonly string[] | null):
 }
 
 /** The checked list after a click on the row, in the rows' order; null when every place is checked. */
-export function togglePlaceRow(rows: readonly PlaceRow[], row: PlaceRow, checked: readonly string[] | null): string[] | null {
+export function togglePlaceRow(
+  rows: readonly PlaceRow[],
+  row: PlaceRow,
+  checked: readonly string[] | null,
+): string[] | null {
   const all = leafIds(rows);
   const next = new Set(checked ?? all);
   const adding = placeRowState(row, checked) !== "on";

@@ -42,7 +42,9 @@ export function beforeToday(time: number, now: number): boolean {
 export function sinceText(period: PeriodBalance, mode: IslandCount, now: number): string {
   if (period.start === undefined) return "";
   const clock = clockText(period.start);
-  return beforeToday(period.start, now) ? texts.island.sinceForYesterday[mode](clock) : texts.island.sinceFor[mode](clock);
+  return beforeToday(period.start, now)
+    ? texts.island.sinceForYesterday[mode](clock)
+    : texts.island.sinceFor[mode](clock);
 }
 
 export function resumeText(offer: ResumeOffer, now: number): string {
@@ -70,9 +72,12 @@ export interface Equation {
 
 /** The period's balance as a sum; none when it would only repeat the count. */
 export function equationOf(period: PeriodBalance, mode: IslandCount): Equation | undefined {
-  const terms: EquationTerm[] = [{ operator: undefined, text: texts.island.equation.written(period.words), highlighted: mode === "written" }];
+  const terms: EquationTerm[] = [
+    { operator: undefined, text: texts.island.equation.written(period.words), highlighted: mode === "written" },
+  ];
   if (period.pasted !== 0) terms.push({ operator: "+", text: texts.island.pasted(period.pasted), highlighted: false });
-  if (period.removed !== 0) terms.push({ operator: "−", text: texts.island.removed(period.removed), highlighted: false });
+  if (period.removed !== 0)
+    terms.push({ operator: "−", text: texts.island.removed(period.removed), highlighted: false });
   if (period.other !== 0) {
     terms.push({
       operator: period.other > 0 ? "+" : "−",

@@ -21,7 +21,10 @@ export function computerLine(computer: Computer, day: (time: number) => string):
 }
 
 /** "4 writing days · last time on 2 June"; the last time only when it is known. */
-export function candidateMeta(candidate: { writingDays: number; lastAt: number | undefined }, day: (time: number) => string): string {
+export function candidateMeta(
+  candidate: { writingDays: number; lastAt: number | undefined },
+  day: (time: number) => string,
+): string {
   const days = texts.newComputer.days(candidate.writingDays);
   return candidate.lastAt === undefined ? days : `${days} · ${texts.newComputer.last(day(candidate.lastAt))}`;
 }

@@ -13,7 +13,8 @@ export function pastedClipboard(data: DataTransfer | null): Clipboard | null {
 }
 
 /** Whether a drag carries files (the page sees only their kind until the drop). */
-export const carriesFiles = (event: DragEvent): boolean => Array.from(event.dataTransfer?.types ?? []).includes("Files");
+export const carriesFiles = (event: DragEvent): boolean =>
+  Array.from(event.dataTransfer?.types ?? []).includes("Files");
 
 /** Whether the target takes typed text itself: a paste there is the field's own. */
 export function isField(target: EventTarget | null): boolean {
@@ -34,6 +35,8 @@ export function shellDrag(payload: unknown): ShellDrag | null {
   if (typeof payload !== "object" || payload === null) return null;
   const { kind, paths } = payload as { kind?: unknown; paths?: unknown };
   if (typeof kind !== "string" || !DRAG_KINDS.includes(kind)) return null;
-  const given = Array.isArray(paths) ? paths.filter((path): path is string => typeof path === "string" && path !== "") : [];
+  const given = Array.isArray(paths)
+    ? paths.filter((path): path is string => typeof path === "string" && path !== "")
+    : [];
   return { kind: kind as ShellDrag["kind"], paths: given };
 }

@@ -37,14 +37,24 @@ const plain = (k: KeyLike) => !mod(k) && !k.altKey;
 // In table order; the first row that matches acts. The trash view takes the first three and
 // its own rows.
 const TABLE: readonly Row[] = [
-  { action: "undo", books: true, trash: true, when: (k, s) => mod(k) && k.key.toLowerCase() === "z" && s.undoShown && !s.inField },
+  {
+    action: "undo",
+    books: true,
+    trash: true,
+    when: (k, s) => mod(k) && k.key.toLowerCase() === "z" && s.undoShown && !s.inField,
+  },
   { action: "closeMenu", books: true, trash: true, when: (k, s) => k.key === "Escape" && s.menuOpen },
   { action: "cancelImport", books: true, trash: true, when: (k, s) => k.key === "Escape" && s.importRuns },
   { action: "down", books: true, trash: true, when: (k) => k.key === "ArrowDown" },
   { action: "up", books: true, trash: true, when: (k) => k.key === "ArrowUp" },
   { action: "closeConfirm", books: false, trash: true, when: (k, s) => k.key === "Escape" && s.confirmOpen },
   { action: "backToBooks", books: false, trash: true, when: (k) => k.key === "Escape" || k.key === "Backspace" },
-  { action: "chooseFirst", books: true, trash: false, when: (k, s) => k.key === "Escape" && s.chosen === 0 && s.rows > 0 },
+  {
+    action: "chooseFirst",
+    books: true,
+    trash: false,
+    when: (k, s) => k.key === "Escape" && s.chosen === 0 && s.rows > 0,
+  },
   { action: "act", books: true, trash: false, when: (k, s) => k.key === "Enter" && (s.inField || s.onStage) },
   { action: "rename", books: true, trash: false, when: (k, s) => k.key === "F2" && !s.inField && s.chosen > 0 },
   {
@@ -53,7 +63,12 @@ const TABLE: readonly Row[] = [
     trash: false,
     when: (k, s) => (k.key === "Delete" || k.key === "Backspace") && !s.inField && s.chosen > 0,
   },
-  { action: "newBook", books: true, trash: false, when: (k, s) => k.key.toLowerCase() === "n" && !s.inField && plain(k) },
+  {
+    action: "newBook",
+    books: true,
+    trash: false,
+    when: (k, s) => k.key.toLowerCase() === "n" && !s.inField && plain(k),
+  },
   { action: "pick", books: true, trash: false, when: (k, s) => k.key.toLowerCase() === "i" && !s.inField && plain(k) },
 ];
 

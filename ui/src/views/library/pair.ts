@@ -10,5 +10,7 @@ export type PairWidths = { pair: number; create: number; door: number };
 /** From the create button's natural width and the door label's natural width. */
 export function pairWidths(create: number, doorLabel: number, swapped: boolean): PairWidths {
   const pair = Math.ceil(Math.max(create + GAP + ICON_BUTTON, DOOR_ICON + ICON_BUTTON + doorLabel));
-  return swapped ? { pair, create: ICON_BUTTON, door: pair - ICON_BUTTON - GAP } : { pair, create: Math.ceil(create), door: ICON_BUTTON };
+  return swapped
+    ? { pair, create: ICON_BUTTON, door: pair - ICON_BUTTON - GAP }
+    : { pair, create: Math.ceil(create), door: ICON_BUTTON };
 }

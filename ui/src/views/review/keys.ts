@@ -4,7 +4,8 @@
 import type { ImportReview } from "../../app/imports/importReview.svelte";
 
 const TYPING_FIELDS = "input, textarea";
-const OWN_ENTER = "input, textarea, select, button, a[href], [contenteditable]:not([contenteditable='false']), [role='menu'], [role='menuitem'], [role='switch']";
+const OWN_ENTER =
+  "input, textarea, select, button, a[href], [contenteditable]:not([contenteditable='false']), [role='menu'], [role='menuitem'], [role='switch']";
 
 export function reviewKey(event: KeyboardEvent, review: ImportReview): void {
   if (event.defaultPrevented || event.metaKey || event.ctrlKey || event.altKey) return;

@@ -28,7 +28,8 @@ export function shortFolder(path: string): string {
   return parts.length === 0 ? path : parts.slice(-2).join("/");
 }
 
-const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]';
+const FOCUSABLE =
+  "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]";
 
 /** The visible elements of a container that Tab reaches, in document order. */
 export function focusables(container: HTMLElement): HTMLElement[] {
@@ -38,7 +39,8 @@ export function focusables(container: HTMLElement): HTMLElement[] {
 }
 
 /** Tab or Shift+Tab: WebKitGTK reports Shift+Tab (the left tab key) with an unidentified key, its code still "Tab". */
-export const isTabKey = (event: Pick<KeyboardEvent, "key" | "code">): boolean => event.key === "Tab" || event.code === "Tab";
+export const isTabKey = (event: Pick<KeyboardEvent, "key" | "code">): boolean =>
+  event.key === "Tab" || event.code === "Tab";
 
 /** Where Tab (or Shift+Tab) goes instead of leaving the ring, none when it may go on as usual. */
 export function wrapTarget(ring: HTMLElement[], current: Element | null, backwards: boolean): HTMLElement | null {

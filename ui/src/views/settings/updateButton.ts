@@ -4,7 +4,11 @@ import type { CheckStatus } from "../../app/settings.svelte";
 import type { UpdateState } from "../../app/update/updater.svelte";
 import { texts } from "../../i18n/texts";
 
-export type UpdateButton = { kind: "ready" | "checking" | "downloading" | "upToDate" | "failed" | "check"; text: string; busy: boolean };
+export type UpdateButton = {
+  kind: "ready" | "checking" | "downloading" | "upToDate" | "failed" | "check";
+  text: string;
+  busy: boolean;
+};
 
 export function updateButton(status: CheckStatus, state: UpdateState, version: string): UpdateButton {
   const updates = texts.settings.updates;

@@ -66,7 +66,12 @@ export const ASSETS_MAP = "assets";
 /** The entry under the id, in either of the forms a document may hold (a plain record or a nested map). */
 export function readInlineEntry(assets: LoroMap, id: string): InlineEntry | undefined {
   let value: unknown = assets.get(id);
-  if (value && typeof value === "object" && typeof (value as { toJSON?: unknown }).toJSON === "function" && !(value instanceof Uint8Array)) {
+  if (
+    value &&
+    typeof value === "object" &&
+    typeof (value as { toJSON?: unknown }).toJSON === "function" &&
+    !(value instanceof Uint8Array)
+  ) {
     value = (value as { toJSON(): unknown }).toJSON();
   }
   if (typeof value !== "object" || value === null) return undefined;

@@ -7,7 +7,14 @@ import { SvelteMap } from "svelte/reactivity";
 import type { FragmentItem } from "../extension";
 import { checkAddress } from "../links";
 import type { System, Wyst } from "../wyst.svelte";
-import { ASSETS_MAP, MemoryBlobStore, readInlineEntry, type AssetMeta, type BlobStore, type BlobStoreOption } from "./blob-store";
+import {
+  ASSETS_MAP,
+  MemoryBlobStore,
+  readInlineEntry,
+  type AssetMeta,
+  type BlobStore,
+  type BlobStoreOption,
+} from "./blob-store";
 import {
   assetIdOf,
   assetRef,
@@ -98,8 +105,10 @@ export type EmbeddedAsset = AssetMeta & ({ data: string } | { omitted: true });
 type Address = string | null;
 type Offered = { bytes: Uint8Array; mime: string; name: string } | undefined;
 
-const positive = (value: unknown, fallback: number) => (typeof value === "number" && Number.isFinite(value) && value > 0 ? value : fallback);
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
+const positive = (value: unknown, fallback: number) =>
+  typeof value === "number" && Number.isFinite(value) && value > 0 ? value : fallback;
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
 const megabytes = (bytes: number) => (bytes / 1_048_576).toFixed(1);
 
 /** Every item of the list and of their children, depth first. */
@@ -160,7 +169,11 @@ export class Files implements System {
     this.#resolveAddress = typeof config.resolve === "function" ? config.resolve : undefined;
     this.#index = wyst.doc.getMap(INDEX_MAP);
     this.#legacy = wyst.doc.getMap(ASSETS_MAP);
-    this.uploader = new Uploader(this, { host: config.onBeforePersist, outbox: config.outbox, autoRetry: config.autoRetry });
+    this.uploader = new Uploader(this, {
+      host: config.onBeforePersist,
+      outbox: config.outbox,
+      autoRetry: config.autoRetry,
+    });
     if (this.#legacy.size > 0 && this.store.persistent) this.track(this.#moveLegacy());
     this.#warmIndexed();
     this.uploader.start();
@@ -173,7 +186,9 @@ export class Files implements System {
   // ---- sizes and storing
 
   checkSize(size: number): Reason | undefined {
-    return this.maxFileSize !== undefined && size > this.maxFileSize ? tooLargeReason(size, this.maxFileSize) : undefined;
+    return this.maxFileSize !== undefined && size > this.maxFileSize
+      ? tooLargeReason(size, this.maxFileSize)
+      : undefined;
   }
 
   ingest(file: File): Promise<StoredFile> {
@@ -184,7 +199,11 @@ export class Files implements System {
     const refusal = this.checkSize(file.size);
     if (refusal) throw new FileRejectedError(refusal);
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const meta: AssetMeta = { mime: file.type || "application/octet-stream", name: file.name || "", size: bytes.length };
+    const meta: AssetMeta = {
+      mime: file.type || "application/octet-stream",
+      name: file.name || "",
+      size: bytes.length,
+    };
     const hash = await hashBytes(bytes);
     await this.#afterJob(hash, () => this.#storeBytes(hash, bytes, meta));
     return { id: hash, ref: assetRef(hash), meta };
@@ -201,7 +220,11 @@ export class Files implements System {
     const refusal = this.checkSize(file.size);
     if (refusal) return { id: "", ref: "", props: { status: "rejected", reason: refusal } };
     const stored = await this.ingest(file);
-    return { id: stored.id, ref: stored.ref, props: this.initialStatus(stored.id) === "pending" ? { status: "pending" } : {} };
+    return {
+      id: stored.id,
+      ref: stored.ref,
+      props: this.initialStatus(stored.id) === "pending" ? { status: "pending" } : {},
+    };
   }
 
   initialStatus(hash: string): MediaStatus {
@@ -222,9 +245,11 @@ export class Files implements System {
   #afterJob(hash: string, work: () => Promise<void>): Promise<void> {
     const previous = this.#jobs.get(hash) ?? Promise.resolve();
     const job = previous.then(work, work);
-    const settled = job.catch(() => undefined).finally(() => {
-      if (this.#jobs.get(hash) === settled) this.#jobs.delete(hash);
-    });
+    const settled = job
+      .catch(() => undefined)
+      .finally(() => {
+        if (this.#jobs.get(hash) === settled) this.#jobs.delete(hash);
+      });
     this.#jobs.set(hash, settled);
     this.track(settled);
     return job;
@@ -418,7 +443,11 @@ export class Files implements System {
       const meta = this.indexEntry(hash);
       this.#cacheInline(hash, new Uint8Array(await blob.arrayBuffer()), meta?.mime || blob.type, meta?.name ?? "");
     };
-    this.track(work().catch((error) => this.wyst.warn(`asset ${hash}: the store failed: ${String(error)}`)).finally(() => this.#warming.delete(hash)));
+    this.track(
+      work()
+        .catch((error) => this.wyst.warn(`asset ${hash}: the store failed: ${String(error)}`))
+        .finally(() => this.#warming.delete(hash)),
+    );
   }
 
   #warmIndexed(): void {
@@ -466,7 +495,12 @@ export class Files implements System {
       );
     } else {
       for (const [key, asset] of embedded) {
-        result[key] = { mime: asset.type || "application/octet-stream", name: asset.name, size: asset.data.length, data: toBase64(asset.data) };
+        result[key] = {
+          mime: asset.type || "application/octet-stream",
+          name: asset.name,
+          size: asset.data.length,
+          data: toBase64(asset.data),
+        };
       }
     }
     if (lacking.length > 0) {
@@ -477,7 +511,12 @@ export class Files implements System {
     for (const key of [...omitted, ...lacking]) {
       const entry = this.indexEntry(key);
       const asset = embedded.get(key);
-      result[key] = { mime: entry?.mime || asset?.type || "application/octet-stream", name: entry?.name ?? asset?.name ?? "", size: entry?.size ?? asset?.data.length ?? 0, omitted: true };
+      result[key] = {
+        mime: entry?.mime || asset?.type || "application/octet-stream",
+        name: entry?.name ?? asset?.name ?? "",
+        size: entry?.size ?? asset?.data.length ?? 0,
+        omitted: true,
+      };
     }
     return Object.keys(result).length > 0 ? result : undefined;
   }
@@ -539,9 +578,16 @@ export class Files implements System {
       } else if (offered) {
         const actual = await hashBytes(offered.bytes);
         if (actual !== hash) {
-          this.wyst.warn(`asset ${hash}: the embedded bytes hash to ${actual}: ignored, the file is treated as missing`);
+          this.wyst.warn(
+            `asset ${hash}: the embedded bytes hash to ${actual}: ignored, the file is treated as missing`,
+          );
           await this.markMissing(hash, "corrupt");
-        } else await this.#storeBytes(hash, offered.bytes, { mime: offered.mime, name: offered.name, size: offered.bytes.length });
+        } else
+          await this.#storeBytes(hash, offered.bytes, {
+            mime: offered.mime,
+            name: offered.name,
+            size: offered.bytes.length,
+          });
       } else if (!this.indexEntry(hash)?.url) {
         await this.markMissing(hash, omitted ? "not-embedded" : "unavailable");
       }
@@ -564,11 +610,16 @@ export class Files implements System {
     const adopted = this.#adoptedLegacy.get(id);
     if (adopted) {
       const hash = assetIdOf(adopted);
-      return isPendingRef(adopted) ? { ref: adopted, status: "pending" } : { ref: adopted, status: hash ? this.initialStatus(hash) : "ready" };
+      return isPendingRef(adopted)
+        ? { ref: adopted, status: "pending" }
+        : { ref: adopted, status: hash ? this.initialStatus(hash) : "ready" };
     }
     if (!offered) return { status: "missing", reason: reasonOf("unavailable") };
     const temporary = PENDING_PREFIX + crypto.randomUUID();
-    this.#temporary.set(temporary, URL.createObjectURL(new Blob([offered.bytes as Uint8Array<ArrayBuffer>], { type: offered.mime })));
+    this.#temporary.set(
+      temporary,
+      URL.createObjectURL(new Blob([offered.bytes as Uint8Array<ArrayBuffer>], { type: offered.mime })),
+    );
     this.#adoptedLegacy.set(id, temporary);
     const file = new File([offered.bytes as Uint8Array<ArrayBuffer>], offered.name, { type: offered.mime });
     this.track(this.#settleTemporary(temporary, file, id));
@@ -583,7 +634,10 @@ export class Files implements System {
       if (legacyId) this.#adoptedLegacy.set(legacyId, stored.ref);
       props = { ref: stored.ref, status: this.initialStatus(stored.id), reason: undefined };
     } catch (error) {
-      props = error instanceof FileRejectedError ? { status: "rejected", reason: error.reason } : { status: "error", reason: reasonOf("upload-failed") };
+      props =
+        error instanceof FileRejectedError
+          ? { status: "rejected", reason: error.reason }
+          : { status: "error", reason: reasonOf("upload-failed") };
     }
     await this.silentWrite(() => {
       for (const node of this.nodesWith((ref) => ref === temporary)) writeProps(node, props);
@@ -610,7 +664,8 @@ export class Files implements System {
 
   async markMissing(hash: string, code: ReasonCode): Promise<void> {
     await this.silentWrite(() => {
-      for (const node of this.nodesOf(hash)) if (node.data.get("status") !== "missing") writeProps(node, { status: "missing", reason: reasonOf(code) });
+      for (const node of this.nodesOf(hash))
+        if (node.data.get("status") !== "missing") writeProps(node, { status: "missing", reason: reasonOf(code) });
     });
     this.#addresses.set(hash, null);
   }
@@ -620,7 +675,8 @@ export class Files implements System {
    * yet is committed first, as ordinary steps.
    */
   async silentWrite(change: () => void): Promise<void> {
-    for (let i = 0; i < SILENT_PRECOMMITS && this.wyst.doc.getPendingTxnLength() > 0; i++) void this.wyst.transact(() => undefined);
+    for (let i = 0; i < SILENT_PRECOMMITS && this.wyst.doc.getPendingTxnLength() > 0; i++)
+      void this.wyst.transact(() => undefined);
     await this.wyst.transact(change, { origin: SILENT_FILES_ORIGIN });
   }
 
@@ -634,7 +690,11 @@ export class Files implements System {
       if (!entry) continue;
       try {
         const hash = await hashBytes(entry.data);
-        const meta: AssetMeta = { mime: entry.type || "application/octet-stream", name: entry.name, size: entry.data.length };
+        const meta: AssetMeta = {
+          mime: entry.type || "application/octet-stream",
+          name: entry.name,
+          size: entry.data.length,
+        };
         if (await this.store.has(hash)) await this.store.touch?.(hash);
         else await this.store.put(hash, new Blob([entry.data as Uint8Array<ArrayBuffer>], { type: meta.mime }), meta);
         this.#cacheInline(hash, entry.data, meta.mime, meta.name);
@@ -714,10 +774,13 @@ export class Files implements System {
   }
 }
 
-
 function offeredBytes(record: unknown): Offered {
   if (!isRecord(record) || record.omitted === true || typeof record.data !== "string") return undefined;
   const bytes = fromBase64(record.data);
   if (!bytes) return undefined;
-  return { bytes, mime: typeof record.mime === "string" && record.mime !== "" ? record.mime : "application/octet-stream", name: typeof record.name === "string" ? record.name : "" };
+  return {
+    bytes,
+    mime: typeof record.mime === "string" && record.mime !== "" ? record.mime : "application/octet-stream",
+    name: typeof record.name === "string" ? record.name : "",
+  };
 }

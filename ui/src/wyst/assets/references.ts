@@ -13,7 +13,8 @@ const MESSAGE_LIMIT = 300;
 export type MediaStatus = "pending" | "ready" | "error" | "missing" | "rejected";
 export const MEDIA_STATUSES: readonly MediaStatus[] = ["pending", "ready", "error", "missing", "rejected"];
 
-export type ReasonCode = "too-large" | "upload-failed" | "cancelled" | "interrupted" | "unavailable" | "not-embedded" | "corrupt";
+export type ReasonCode =
+  "too-large" | "upload-failed" | "cancelled" | "interrupted" | "unavailable" | "not-embedded" | "corrupt";
 
 export interface Reason {
   code: ReasonCode;
@@ -30,7 +31,11 @@ export const REASON_MESSAGES: Readonly<Record<ReasonCode, string>> = {
   corrupt: "The file does not match its fingerprint and was ignored.",
 };
 
-const STATUS_REASONS: Partial<Record<MediaStatus, ReasonCode>> = { error: "upload-failed", rejected: "too-large", missing: "unavailable" };
+const STATUS_REASONS: Partial<Record<MediaStatus, ReasonCode>> = {
+  error: "upload-failed",
+  rejected: "too-large",
+  missing: "unavailable",
+};
 
 export const isHash = (value: unknown): value is string => typeof value === "string" && HASH.test(value);
 
@@ -38,7 +43,9 @@ export const assetRef = (hash: string) => ASSET_PREFIX + hash;
 
 /** The id after "wyst-asset:" (a hash, or a legacy id), else none. */
 export function assetIdOf(ref: unknown): string | undefined {
-  return typeof ref === "string" && ref.startsWith(ASSET_PREFIX) && ref.length > ASSET_PREFIX.length ? ref.slice(ASSET_PREFIX.length) : undefined;
+  return typeof ref === "string" && ref.startsWith(ASSET_PREFIX) && ref.length > ASSET_PREFIX.length
+    ? ref.slice(ASSET_PREFIX.length)
+    : undefined;
 }
 
 export const isPendingRef = (ref: unknown): ref is string => typeof ref === "string" && ref.startsWith(PENDING_PREFIX);

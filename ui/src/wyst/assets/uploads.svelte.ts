@@ -60,7 +60,8 @@ export type AutoRetryOption = false | Partial<Record<keyof RetrySettings, unknow
 
 const RETRY_DEFAULTS: RetrySettings = { initialDelay: 2000, maxDelay: 60_000, maxAttempts: 8 };
 
-const valid = (value: unknown, fallback: number) => (typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : fallback);
+const valid = (value: unknown, fallback: number) =>
+  typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : fallback;
 
 /** The retry settings, invalid values taking the defaults; none when automatic retries are off. */
 export function retrySettings(option: AutoRetryOption): RetrySettings | undefined {
@@ -217,7 +218,9 @@ export class Uploader {
     const reading = keptReading(doc);
     forgetReading(doc);
     if (reading) return reading.data.values();
-    return this.#files.nodesWith(() => true).map((node) => ({ ref: node.data.get("ref"), status: node.data.get("status") }));
+    return this.#files
+      .nodesWith(() => true)
+      .map((node) => ({ ref: node.data.get("ref"), status: node.data.get("status") }));
   }
 
   async #pass(resuming: boolean): Promise<void> {
@@ -265,7 +268,12 @@ export class Uploader {
     const running = this.#inFlight.get(hash);
     if (running) return running.promise;
     if (!this.needsUpload(hash)) return Promise.resolve(this.#files.indexEntry(hash)?.url !== undefined);
-    const entry: InFlight = { controller: new AbortController(), cause: undefined, referenced: this.#files.nodesOf(hash).length > 0, promise: Promise.resolve(false) };
+    const entry: InFlight = {
+      controller: new AbortController(),
+      cause: undefined,
+      referenced: this.#files.nodesOf(hash).length > 0,
+      promise: Promise.resolve(false),
+    };
     this.#inFlight.set(hash, entry);
     entry.promise = this.#run(hash, entry);
     return entry.promise;
@@ -287,7 +295,8 @@ export class Uploader {
       const answer = await host(file, {
         signal,
         onProgress: (fraction) => {
-          if (this.#inFlight.get(hash) === entry && Number.isFinite(fraction)) this.#progress.set(hash, Math.min(1, Math.max(0, fraction)));
+          if (this.#inFlight.get(hash) === entry && Number.isFinite(fraction))
+            this.#progress.set(hash, Math.min(1, Math.max(0, fraction)));
         },
       });
       if (signal.aborted && entry.cause !== "released") throw new Error("aborted");
@@ -295,7 +304,12 @@ export class Uploader {
       await this.#files.silentWrite(() => {
         if (url !== "") {
           const indexed = this.#files.indexEntry(hash);
-          this.#files.setIndexEntry(hash, { mime: indexed?.mime || file.type, name: indexed?.name || file.name, size: indexed?.size ?? file.size, url });
+          this.#files.setIndexEntry(hash, {
+            mime: indexed?.mime || file.type,
+            name: indexed?.name || file.name,
+            size: indexed?.size ?? file.size,
+            url,
+          });
         }
         this.#writeStatus(hash, ["pending", "error"], "ready");
       });
@@ -310,7 +324,12 @@ export class Uploader {
       } else if (entry.cause !== "released") {
         const message = error instanceof Error ? error.message : String(error);
         this.#warn(`files: upload of ${hash} failed: ${message}`);
-        await this.#setStatus(hash, ["pending"], "error", reasonOf("upload-failed", cutMessage(`The upload failed: ${message}`)));
+        await this.#setStatus(
+          hash,
+          ["pending"],
+          "error",
+          reasonOf("upload-failed", cutMessage(`The upload failed: ${message}`)),
+        );
         await this.#markFailed(hash);
         this.#scheduleCandidate(hash);
       }
@@ -397,7 +416,8 @@ export class Uploader {
   #setUpRetries(): void {
     if (!this.#retry || !this.hosted || this.#disposed) return;
     for (const hash of this.#mirror.keys()) this.#candidates.add(hash);
-    for (const [hash, record] of this.#mirror) if (record.state === "error" && !this.#inFlight.has(hash)) this.#scheduleCandidate(hash);
+    for (const [hash, record] of this.#mirror)
+      if (record.state === "error" && !this.#inFlight.has(hash)) this.#scheduleCandidate(hash);
     if (this.#candidates.size > 0 && typeof globalThis.addEventListener === "function") {
       this.#onlineListener = () => this.#online();
       globalThis.addEventListener("online", this.#onlineListener, { once: true });
@@ -417,29 +437,43 @@ export class Uploader {
   }
 
   #failsVisibly(hash: string): boolean {
-    return this.#files.nodesOf(hash).some((node) => isFailing(node.data.get("status")) && (node.data.get("reason") as Reason | undefined)?.code !== "cancelled");
+    return this.#files
+      .nodesOf(hash)
+      .some(
+        (node) =>
+          isFailing(node.data.get("status")) && (node.data.get("reason") as Reason | undefined)?.code !== "cancelled",
+      );
   }
 
   #scheduleCandidate(hash: string): void {
     const settings = this.#retry;
     if (!settings || this.#disposed || !this.#candidates.has(hash)) return;
-    if (this.#timers.has(hash) || this.#inFlight.has(hash) || this.#files.indexEntry(hash)?.url || !this.#failsVisibly(hash)) return;
+    if (
+      this.#timers.has(hash) ||
+      this.#inFlight.has(hash) ||
+      this.#files.indexEntry(hash)?.url ||
+      !this.#failsVisibly(hash)
+    )
+      return;
     const made = this.#attempts.get(hash) ?? 0;
     if (made >= settings.maxAttempts) {
       this.#exhausted.add(hash);
       return;
     }
-    const timer = setTimeout(() => {
-      this.#timers.delete(hash);
-      if (globalThis.navigator?.onLine === false) {
-        this.#exhausted.add(hash);
-        return;
-      }
-      if (this.#files.indexEntry(hash)?.url || !this.#failsVisibly(hash)) return;
-      void this.retry(hash).then((ok) => {
-        if (!ok) this.#scheduleCandidate(hash);
-      });
-    }, retryDelay(made, settings));
+    const timer = setTimeout(
+      () => {
+        this.#timers.delete(hash);
+        if (globalThis.navigator?.onLine === false) {
+          this.#exhausted.add(hash);
+          return;
+        }
+        if (this.#files.indexEntry(hash)?.url || !this.#failsVisibly(hash)) return;
+        void this.retry(hash).then((ok) => {
+          if (!ok) this.#scheduleCandidate(hash);
+        });
+      },
+      retryDelay(made, settings),
+    );
     this.#timers.set(hash, timer);
   }
 

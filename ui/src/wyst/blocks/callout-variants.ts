@@ -2,7 +2,13 @@
 export const CALLOUT_VARIANTS = ["note", "tip", "important", "warning", "caution"] as const;
 export type CalloutVariant = (typeof CALLOUT_VARIANTS)[number];
 
-const ICONS: Record<CalloutVariant, string> = { note: "\u2139\ufe0f", tip: "\u{1f4a1}", important: "\u2757", warning: "\u26a0\ufe0f", caution: "\u{1f6d1}" };
+const ICONS: Record<CalloutVariant, string> = {
+  note: "\u2139\ufe0f",
+  tip: "\u{1f4a1}",
+  important: "\u2757",
+  warning: "\u26a0\ufe0f",
+  caution: "\u{1f6d1}",
+};
 
 /** A stored or read variant: one of the five, else `note`. */
 export function calloutVariant(value: unknown): CalloutVariant {

@@ -31,13 +31,16 @@ function calloutFromMarkdown(lines: readonly string[], context: ReaderContext): 
 }
 
 function calloutFromHtml(element: Element, context?: ReaderContext): FragmentItem {
-  const named = element.getAttribute("data-callout") ?? /(?:^|\s)callout-(\S+)/.exec(element.getAttribute("class") ?? "")?.[1];
+  const named =
+    element.getAttribute("data-callout") ?? /(?:^|\s)callout-(\S+)/.exec(element.getAttribute("class") ?? "")?.[1];
   return { type: CALLOUT, props: { variant: calloutVariant(named) }, delta: inlineHtml(context, element) };
 }
 
 export class Callout extends TextBlock {
   static override placeholder = "Callout\u2026";
-  static override markdownRules: readonly MarkdownRule[] = [{ priority: 20, detect: MARKER, consume: consumeCallout, interruptsParagraph: true }];
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 20, detect: MARKER, consume: consumeCallout, interruptsParagraph: true },
+  ];
   static override fromMarkdown: BlockClass["fromMarkdown"] = calloutFromMarkdown;
   static override htmlRules: readonly HtmlRule[] = [
     { selector: "[data-callout]", priority: 20 },
@@ -88,19 +91,33 @@ export class Callout extends TextBlock {
 
 /** Backspace at a callout's start makes an empty one a paragraph and keeps a written one as it is. */
 const calloutKeys = {
-  "callout:leave": kindKey(CALLOUT, "Make the empty callout a paragraph", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block, text }) =>
-    text.text === "" ? retypeHere(wyst, block, "paragraph") : undefined,
+  "callout:leave": kindKey(
+    CALLOUT,
+    "Make the empty callout a paragraph",
+    ["Backspace"],
+    ({ offset }) => offset === 0,
+    (wyst, { block, text }) => (text.text === "" ? retypeHere(wyst, block, "paragraph") : undefined),
   ),
 };
 
 /** "!" and a space at a block's start make it a callout. */
-const typedMarker = spaceRule(/^!$/, (wyst, block) => !(block instanceof Callout) && retypeTyped(wyst, block, " ", 2, CALLOUT, { variant: "note" }));
+const typedMarker = spaceRule(
+  /^!$/,
+  (wyst, block) => !(block instanceof Callout) && retypeTyped(wyst, block, " ", 2, CALLOUT, { variant: "note" }),
+);
 
 export const calloutExtension = extension(CALLOUT, {
   block: Callout,
   component: CalloutView,
   slashCommands: [
-    { title: "Callout", icon: "!", aliases: ["callout", "note", "info", "warning"], group: "blocks", order: 10, run: (wyst: Wyst) => wyst.exec(CALLOUT) },
+    {
+      title: "Callout",
+      icon: "!",
+      aliases: ["callout", "note", "info", "warning"],
+      group: "blocks",
+      order: 10,
+      run: (wyst: Wyst) => wyst.exec(CALLOUT),
+    },
   ],
   actions: { [CALLOUT]: (wyst) => wyst.exec("block:transform", { type: CALLOUT }) },
   commands: calloutKeys,

@@ -12,7 +12,8 @@ function caretBox(range: Range): DOMRect | undefined {
 
 /** Scrolls a sideways-scrolling element so that a collapsed caret inside it stays the margin inside its edges. */
 export function keepCaretClear(element: HTMLElement, selection: Selection | null): void {
-  if (!selection || !selection.isCollapsed || selection.rangeCount === 0 || !element.contains(selection.anchorNode)) return;
+  if (!selection || !selection.isCollapsed || selection.rangeCount === 0 || !element.contains(selection.anchorNode))
+    return;
   if (element.scrollWidth <= element.clientWidth) return;
   const caret = caretBox(selection.getRangeAt(0));
   if (!caret) return;

@@ -1,7 +1,15 @@
 // The code block: preformatted plain text with an optional language, edited without marks or
 // typing shortcuts; Enter inserts a line break and Tab indents.
 import type { LoroTreeNode } from "loro-crdt";
-import type { BlockClass, BlockSelection, BlockSerializer, HtmlRule, MarkdownRule, Props, ReaderContext } from "../block.svelte";
+import type {
+  BlockClass,
+  BlockSelection,
+  BlockSerializer,
+  HtmlRule,
+  MarkdownRule,
+  Props,
+  ReaderContext,
+} from "../block.svelte";
 import type { CommandContext, CommandDefinition } from "../commands";
 import { CLIPBOARD_FORMAT, extension, type FragmentItem } from "../extension";
 import { defaultForms, plainText } from "../forms";
@@ -20,7 +28,8 @@ const TYPED_FENCE = /^```([A-Za-z0-9_#+.-]*)$/;
 const INDENT = "  ";
 
 /** A language as stored: none when empty. */
-const languageOf = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
+const languageOf = (value: unknown): string | undefined =>
+  typeof value === "string" && value !== "" ? value : undefined;
 
 /** The closing fence of an opening one: the same character, at least as many, then only blanks. */
 function closesFence(line: string, fence: string): boolean {
@@ -53,7 +62,11 @@ function codeItem(text: string, language: string | undefined): FragmentItem {
 }
 
 /** The language named by an element's class (with one of the prefixes) or data attribute. */
-function namedLanguage(element: Element | null, prefixes: readonly string[], attributes: readonly string[] = []): string | undefined {
+function namedLanguage(
+  element: Element | null,
+  prefixes: readonly string[],
+  attributes: readonly string[] = [],
+): string | undefined {
   if (!element) return undefined;
   for (const name of element.classList) {
     const prefix = prefixes.find((candidate) => name.startsWith(candidate));
@@ -90,7 +103,9 @@ export function codeFence(text: string): string {
 
 export class Code extends TextBlock {
   static override placeholder = "Code\u2026";
-  static override markdownRules: readonly MarkdownRule[] = [{ priority: 30, detect: OPENING_FENCE, consume: consumeFence, interruptsParagraph: true }];
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 30, detect: OPENING_FENCE, consume: consumeFence, interruptsParagraph: true },
+  ];
   static override fromMarkdown: BlockClass["fromMarkdown"] = codeFromMarkdown;
   static override htmlRules: readonly HtmlRule[] = [{ selector: "pre", priority: 10 }];
   static override fromHTML: BlockClass["fromHTML"] = codeFromHtml;
@@ -134,7 +149,8 @@ export class Code extends TextBlock {
 
   /** The engine JSON holds the plain text; the fragment item its runs and the language. */
   override formSerializer(format: string): BlockSerializer | undefined {
-    if (format === "json") return () => ({ id: this.id, type: CODE, props: { language: this.language }, content: this.text });
+    if (format === "json")
+      return () => ({ id: this.id, type: CODE, props: { language: this.language }, content: this.text });
     if (format === CLIPBOARD_FORMAT) return () => this.toClipboardBlock({ props: this.ownProps() });
     return defaultForms[format];
   }
@@ -142,7 +158,8 @@ export class Code extends TextBlock {
   override keydown(event: KeyboardEvent): unknown {
     const arrow = plainArrow(event);
     if (arrow) return leaveByArrow(this.wyst, this, this.text, arrow) ? true : undefined;
-    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "a") return this.#selectAll();
+    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "a")
+      return this.#selectAll();
     return undefined;
   }
 
@@ -202,17 +219,26 @@ interface LineEdit {
 /** The starts of the lines a selection touches; a line that starts at the selection's end after a line feed is not touched. */
 function touchedLineStarts(text: string, from: number, to: number): number[] {
   const starts = [text.lastIndexOf("\n", from - 1) + 1];
-  for (let at = text.indexOf("\n", from); at !== -1 && at + 1 < to; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+  for (let at = text.indexOf("\n", from); at !== -1 && at + 1 < to; at = text.indexOf("\n", at + 1))
+    starts.push(at + 1);
   return starts;
 }
 
 function indentLines(text: string, selection: { from: number; to: number }): LineEdit {
   const { from, to } = selection;
   if (!text.slice(from, to).includes("\n")) {
-    return { text: text.slice(0, from) + INDENT + text.slice(to), from: from + INDENT.length, to: from + INDENT.length };
+    return {
+      text: text.slice(0, from) + INDENT + text.slice(to),
+      from: from + INDENT.length,
+      to: from + INDENT.length,
+    };
   }
   const starts = touchedLineStarts(text, from, to).filter((start) => text[start] !== undefined && text[start] !== "\n");
-  return rewriteLines(text, selection, starts.map((start) => ({ start, remove: 0, insert: INDENT })));
+  return rewriteLines(
+    text,
+    selection,
+    starts.map((start) => ({ start, remove: 0, insert: INDENT })),
+  );
 }
 
 function outdentLines(text: string, selection: { from: number; to: number }): LineEdit | undefined {
@@ -224,11 +250,20 @@ function outdentLines(text: string, selection: { from: number; to: number }): Li
 }
 
 /** Applies edits at line starts; each end of the selection moves by the edits before it, so the selection grows over new indentation. */
-function rewriteLines(text: string, selection: { from: number; to: number }, edits: { start: number; remove: number; insert: string }[]): LineEdit {
+function rewriteLines(
+  text: string,
+  selection: { from: number; to: number },
+  edits: { start: number; remove: number; insert: string }[],
+): LineEdit {
   const shift = (offset: number) =>
-    edits.reduce((moved, edit) => (edit.start < offset ? moved + edit.insert.length - Math.min(edit.remove, offset - edit.start) : moved), offset);
+    edits.reduce(
+      (moved, edit) =>
+        edit.start < offset ? moved + edit.insert.length - Math.min(edit.remove, offset - edit.start) : moved,
+      offset,
+    );
   let out = text;
-  for (const edit of [...edits].reverse()) out = out.slice(0, edit.start) + edit.insert + out.slice(edit.start + edit.remove);
+  for (const edit of [...edits].reverse())
+    out = out.slice(0, edit.start) + edit.insert + out.slice(edit.start + edit.remove);
   return { text: out, from: shift(selection.from), to: shift(selection.to) };
 }
 
@@ -263,24 +298,45 @@ const always = () => true;
 
 const codeKeys: Record<string, CommandDefinition> = {
   "code:newline": codeKey("New line", ["Enter", "Shift-Enter"], always, (code, selection) => code.newLine(selection)),
-  "code:indent": codeKey("Indent lines", ["Tab"], (context) => !context.wyst.tabWayOut, (code, selection) => code.shiftLines(selection, "in")),
+  "code:indent": codeKey(
+    "Indent lines",
+    ["Tab"],
+    (context) => !context.wyst.tabWayOut,
+    (code, selection) => code.shiftLines(selection, "in"),
+  ),
   // After Escape, Shift+Tab goes to the language picker instead.
   "code:outdent": codeKey("Outdent lines", ["Shift-Tab"], always, (code, selection, context) =>
     context.wyst.tabWayOut ? code.focusPicker() : code.shiftLines(selection, "out"),
   ),
-  "code:leave": kindKey(CODE, "Make the code a paragraph", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block }) =>
-    wyst.transact(() => {
-      block.node.data.delete("language");
-      block.retype("paragraph");
-    }, { caret: { block, offset: 0 } }),
+  "code:leave": kindKey(
+    CODE,
+    "Make the code a paragraph",
+    ["Backspace"],
+    ({ offset }) => offset === 0,
+    (wyst, { block }) =>
+      wyst.transact(
+        () => {
+          block.node.data.delete("language");
+          block.retype("paragraph");
+        },
+        { caret: { block, offset: 0 } },
+      ),
   ),
   // "```lang" and Enter make a paragraph a code block of that language.
-  "code:fence": kindKey("paragraph", "Make a code block", ["Enter"], ({ text }) => TYPED_FENCE.test(text.text), (wyst, { block, text }) =>
-    wyst.transact(() => {
-      const language = TYPED_FENCE.exec(text.text)![1];
-      text.container.delete(0, text.length);
-      block.retype(CODE, language ? { language } : {});
-    }, { caret: { block, offset: 0 } }),
+  "code:fence": kindKey(
+    "paragraph",
+    "Make a code block",
+    ["Enter"],
+    ({ text }) => TYPED_FENCE.test(text.text),
+    (wyst, { block, text }) =>
+      wyst.transact(
+        () => {
+          const language = TYPED_FENCE.exec(text.text)![1];
+          text.container.delete(0, text.length);
+          block.retype(CODE, language ? { language } : {});
+        },
+        { caret: { block, offset: 0 } },
+      ),
   ),
 };
 
@@ -293,7 +349,16 @@ const typedFence = spaceRule(TYPED_FENCE, (wyst, block, match, selection) => {
 export const codeExtension = extension(CODE, {
   block: Code,
   component: CodeView,
-  slashCommands: [{ title: "Code", icon: "<>", aliases: ["code", "snippet"], group: "blocks", order: 0, run: (wyst: Wyst) => wyst.exec("code:block") }],
+  slashCommands: [
+    {
+      title: "Code",
+      icon: "<>",
+      aliases: ["code", "snippet"],
+      group: "blocks",
+      order: 0,
+      run: (wyst: Wyst) => wyst.exec("code:block"),
+    },
+  ],
   actions: { "code:block": (wyst) => wyst.exec("block:transform", { type: CODE }) },
   commands: codeKeys,
   inputRules: [typedFence],

@@ -19,7 +19,9 @@ export class Dialogue extends TextBlock {
   static dash = DEFAULT_DASH;
   static readonly markdownMarker = "--";
   static override placeholder = "Dialogue...";
-  static override markdownRules: readonly MarkdownRule[] = [{ priority: 10, detect: /^-- /, consume: () => 1, interruptsParagraph: true }];
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 10, detect: /^-- /, consume: () => 1, interruptsParagraph: true },
+  ];
   static override fromMarkdown = (lines: readonly string[], context: ReaderContext): FragmentItem | undefined => {
     const rest = MARKER_LINE.exec(lines[0] ?? "")?.[1];
     if (rest === undefined) return undefined;
@@ -60,9 +62,12 @@ const typedMarker = spaceRule(/^--$/, (wyst, block) => {
 /** The dialogue extension; another dash makes a class of its own that the engine uses everywhere. */
 export function dialogueExtension(options: { dash?: string } = {}): Extension {
   const dash = options.dash ?? DEFAULT_DASH;
-  const block = dash === DEFAULT_DASH ? Dialogue : class extends Dialogue {
-    static override dash = dash;
-  };
+  const block =
+    dash === DEFAULT_DASH
+      ? Dialogue
+      : class extends Dialogue {
+          static override dash = dash;
+        };
   return extension(DIALOGUE, {
     block,
     component: DialogueView,

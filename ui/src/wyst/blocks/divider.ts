@@ -1,5 +1,12 @@
 // The divider: a horizontal rule between blocks, with one caret position and no text.
-import { EditorBlock, type BlockClass, type BlockSerializer, type DOMPoint, type HtmlRule, type MarkdownRule } from "../block.svelte";
+import {
+  EditorBlock,
+  type BlockClass,
+  type BlockSerializer,
+  type DOMPoint,
+  type HtmlRule,
+  type MarkdownRule,
+} from "../block.svelte";
 import { extension, type FragmentItem } from "../extension";
 import { defaultForms } from "../forms";
 import type { Wyst } from "../wyst.svelte";
@@ -14,7 +21,9 @@ const THEMATIC_BREAK = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
 const LIST_TYPES = new Set(["list", "list-item"]);
 
 export class Divider extends EditorBlock {
-  static override markdownRules: readonly MarkdownRule[] = [{ priority: 20, detect: THEMATIC_BREAK, consume: () => 1, interruptsParagraph: true }];
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 20, detect: THEMATIC_BREAK, consume: () => 1, interruptsParagraph: true },
+  ];
   static override fromMarkdown: BlockClass["fromMarkdown"] = (): FragmentItem => ({ type: DIVIDER, partial: false });
   static override htmlRules: readonly HtmlRule[] = [{ selector: "hr" }];
   static override fromHTML: BlockClass["fromHTML"] = (): FragmentItem => ({ type: DIVIDER, partial: false });
@@ -48,7 +57,10 @@ export async function insertDivider(wyst: Wyst): Promise<boolean> {
 
 /** Places the divider and the paragraph after it, without committing; answers the paragraph. */
 export function placeDivider(wyst: Wyst, block: EditorBlock): EditorBlock {
-  const becomes = block.textBehavior?.container.length === 0 && !LIST_TYPES.has(block.type) && (block.node.children()?.length ?? 0) === 0;
+  const becomes =
+    block.textBehavior?.container.length === 0 &&
+    !LIST_TYPES.has(block.type) &&
+    (block.node.children()?.length ?? 0) === 0;
   let at = block;
   if (becomes) block.retype(DIVIDER);
   else {

@@ -36,7 +36,11 @@ function setextUnderline(lines: readonly string[], index: number, context: Reade
 const headingItem = (level: number, delta: FragmentItem["delta"] = []): FragmentItem | undefined =>
   hasText(delta) ? { type: "heading", partial: false, props: { level }, delta } : undefined;
 
-function headingFromMarkdown(lines: readonly string[], context: ReaderContext, rule: MarkdownRule): FragmentItem | undefined {
+function headingFromMarkdown(
+  lines: readonly string[],
+  context: ReaderContext,
+  rule: MarkdownRule,
+): FragmentItem | undefined {
   if (!rule.setext) {
     const marks = ATX.exec(lines[0] ?? "");
     return marks ? headingItem(marks[1]!.length, inlineMarkdown(context, lines[0]!.slice(marks[0].length))) : undefined;
@@ -55,12 +59,16 @@ export class Heading extends TextBlock {
     {
       priority: 5,
       setext: true,
-      detect: (line, lines, index, context) => line.trim() !== "" && setextUnderline(lines, index, context) !== undefined,
+      detect: (line, lines, index, context) =>
+        line.trim() !== "" && setextUnderline(lines, index, context) !== undefined,
       consume: (lines, index, context) => setextUnderline(lines, index, context)! - index + 1,
     },
   ];
   static override fromMarkdown = headingFromMarkdown;
-  static override htmlRules: readonly HtmlRule[] = [1, 2, 3, 4, 5, 6].map((level) => ({ selector: `h${level}`, props: { level } }));
+  static override htmlRules: readonly HtmlRule[] = [1, 2, 3, 4, 5, 6].map((level) => ({
+    selector: `h${level}`,
+    props: { level },
+  }));
   static override fromHTML = (element: Element, context?: ReaderContext, rule?: HtmlRule) =>
     headingItem(headingLevel(rule?.props?.level ?? 1), inlineHtml(context, element));
   static override placeholder = (block: EditorBlock) => `Heading ${(block as Heading).level}`;
@@ -82,7 +90,13 @@ export class Heading extends TextBlock {
     return { level: this.level };
   }
 
-  static override create(wyst: Wyst, type: string, props: Record<string, unknown> = {}, parentId?: EditorBlock["id"], index?: number) {
+  static override create(
+    wyst: Wyst,
+    type: string,
+    props: Record<string, unknown> = {},
+    parentId?: EditorBlock["id"],
+    index?: number,
+  ) {
     return super.create(wyst, type, { ...props, level: Number(props.level) || 1 }, parentId, index);
   }
 }
@@ -95,13 +109,18 @@ function headingSplit(wyst: Wyst, block: EditorBlock, split: SplitRecord): Caret
     wyst.insertPending("paragraph", {}, block.parent?.id, block.index);
     return { block, offset: 0 };
   }
-  if (split.offset >= length) return { block: wyst.insertPending("paragraph", {}, block.parent?.id, block.index + 1), offset: 0 };
+  if (split.offset >= length)
+    return { block: wyst.insertPending("paragraph", {}, block.parent?.id, block.index + 1), offset: 0 };
   return splitInto(wyst, block, split, "heading", { level: block.level });
 }
 
 const headingKeys = {
-  "heading:leave": kindKey("heading", "Make the heading a paragraph", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block }) =>
-    retypeHere(wyst, block, "paragraph"),
+  "heading:leave": kindKey(
+    "heading",
+    "Make the heading a paragraph",
+    ["Backspace"],
+    ({ offset }) => offset === 0,
+    (wyst, { block }) => retypeHere(wyst, block, "paragraph"),
   ),
 };
 
@@ -138,7 +157,10 @@ export const headingExtension = extension("heading", {
     headingCommand(3, "H3", ["h3"], 30),
   ],
   actions: Object.fromEntries(
-    [1, 2, 3, 4, 5, 6].map((level) => [`heading:${level}`, (wyst: Wyst) => wyst.exec("block:transform", { type: "heading", props: { level } })]),
+    [1, 2, 3, 4, 5, 6].map((level) => [
+      `heading:${level}`,
+      (wyst: Wyst) => wyst.exec("block:transform", { type: "heading", props: { level } }),
+    ]),
   ),
   commands: headingKeys,
   inputRules: [typedMarks],

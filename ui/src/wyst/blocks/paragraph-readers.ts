@@ -45,14 +45,16 @@ function trimEdge(runs: Run[], edge: "start" | "end"): Run[] {
   const out = runs.map((run) => ({ ...run }));
   const at = edge === "start" ? 0 : out.length - 1;
   const run = out[at];
-  if (run && typeof run.insert === "string") run.insert = edge === "start" ? run.insert.replace(/^\s+/u, "") : run.insert.replace(/\s+$/u, "");
+  if (run && typeof run.insert === "string")
+    run.insert = edge === "start" ? run.insert.replace(/^\s+/u, "") : run.insert.replace(/\s+$/u, "");
   return out.filter((piece) => piece.insert !== "");
 }
 
 /** Stand-alone images split out of the text: image items between paragraphs. */
 function segmentItems(segments: readonly InlineSegment[], partial: FragmentItem["partial"]): FragmentItem[] {
   return segments.flatMap((segment, i): FragmentItem[] => {
-    if (segment.kind === "image") return [{ type: "image", partial: false, props: { alt: segment.alt, ref: segment.ref } }];
+    if (segment.kind === "image")
+      return [{ type: "image", partial: false, props: { alt: segment.alt, ref: segment.ref } }];
     let runs = segment.runs;
     if (i > 0) runs = trimEdge(runs, "start");
     if (i < segments.length - 1) runs = trimEdge(runs, "end");
@@ -60,12 +62,17 @@ function segmentItems(segments: readonly InlineSegment[], partial: FragmentItem[
   });
 }
 
-export function paragraphFromMarkdown(lines: readonly string[], context: ReaderContext, rule: MarkdownRule): FragmentItem | FragmentItem[] | undefined {
+export function paragraphFromMarkdown(
+  lines: readonly string[],
+  context: ReaderContext,
+  rule: MarkdownRule,
+): FragmentItem | FragmentItem[] | undefined {
   if (rule.table) return markdownTableParagraphs(lines, context);
   const text = joinParagraphLines(lines, context);
   const partial = context.joinLines ? false : "both";
   const segments = context.parseInlineSegments;
-  if (typeof segments === "function") return segmentItems((segments as (text: string) => InlineSegment[])(text), partial);
+  if (typeof segments === "function")
+    return segmentItems((segments as (text: string) => InlineSegment[])(text), partial);
   const delta = inlineMarkdown(context, text);
   return hasText(delta) ? { type: "paragraph", partial, delta } : undefined;
 }
@@ -76,7 +83,10 @@ export const PARAGRAPH_HTML_RULES: readonly HtmlRule[] = [
   { selector: "table", priority: -100 },
 ];
 
-export function paragraphFromHtml(element: Element, context?: ReaderContext): FragmentItem | FragmentItem[] | undefined {
+export function paragraphFromHtml(
+  element: Element,
+  context?: ReaderContext,
+): FragmentItem | FragmentItem[] | undefined {
   if (element.localName === "table") return htmlTableParagraphs(element, context);
   const delta = inlineHtml(context, element);
   return hasText(delta) ? { type: "paragraph", partial: false, delta } : undefined;

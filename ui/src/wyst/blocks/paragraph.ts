@@ -10,7 +10,12 @@ import { TextBehavior, TextBlock, type SplitRecord } from "../text.svelte";
 import { swapUids } from "../uids";
 import type { Wyst } from "../wyst.svelte";
 import ParagraphView from "./Paragraph.svelte";
-import { PARAGRAPH_HTML_RULES, PARAGRAPH_MARKDOWN_RULES, paragraphFromHtml, paragraphFromMarkdown } from "./paragraph-readers";
+import {
+  PARAGRAPH_HTML_RULES,
+  PARAGRAPH_MARKDOWN_RULES,
+  paragraphFromHtml,
+  paragraphFromMarkdown,
+} from "./paragraph-readers";
 
 export class Paragraph extends TextBlock {
   static override placeholder = "Start writing...";
@@ -52,7 +57,10 @@ function keepOneBlock(wyst: Wyst): void {
   if (changes.removals && wyst.tree.roots().length === 0) wyst.insertPending("paragraph");
 }
 
-async function insertAtGap(wyst: Wyst, data: { parentId?: EditorBlock["id"]; insertIndex?: number } = {}): Promise<EditorBlock> {
+async function insertAtGap(
+  wyst: Wyst,
+  data: { parentId?: EditorBlock["id"]; insertIndex?: number } = {},
+): Promise<EditorBlock> {
   let block: EditorBlock | undefined;
   await wyst.transact(() => {
     block = wyst.insertPending("paragraph", {}, data.parentId, data.insertIndex);
@@ -82,7 +90,8 @@ export const paragraphExtension = extension("paragraph", {
   hooks: {
     // The first block of a new document is not the writer's change: undo never takes it away.
     onInit: (wyst) => {
-      if (wyst.isEmpty) void wyst.transact(() => void wyst.insertPending("paragraph"), { origin: `${SILENT_ORIGIN}:init` });
+      if (wyst.isEmpty)
+        void wyst.transact(() => void wyst.insertPending("paragraph"), { origin: `${SILENT_ORIGIN}:init` });
     },
     onBeforeTransaction: (wyst) => keepOneBlock(wyst),
     onSplit: defaultSplit,

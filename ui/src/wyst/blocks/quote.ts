@@ -36,27 +36,38 @@ function consumeQuote(lines: readonly string[], index: number, context: ReaderCo
     }
     const joined = context.joinLines === true || HARD_BREAK_END.test(lines[at - 1]!);
     const lazy =
-      !isBlank(line) && !isBlank(last) && joined && !interruptsParagraph(context, lines, at) && !interruptsParagraph(context, [last], 0);
+      !isBlank(line) &&
+      !isBlank(last) &&
+      joined &&
+      !interruptsParagraph(context, lines, at) &&
+      !interruptsParagraph(context, [last], 0);
     if (!lazy) break;
     last = line;
   }
   return at - index;
 }
 
-function quoteFromMarkdown(lines: readonly string[], context: ReaderContext): FragmentItem | FragmentItem[] | undefined {
+function quoteFromMarkdown(
+  lines: readonly string[],
+  context: ReaderContext,
+): FragmentItem | FragmentItem[] | undefined {
   const contents = lines.map(quoteContent);
   const blocks = markdownBlocks(context, contents, { joinLines: true, softBreak: context.joinLines ? " " : "\n" });
   if (!blocks) {
     const delta = inlineMarkdown(context, contents.join("\n"));
     return hasText(delta) ? { type: BLOCKQUOTE, delta } : undefined;
   }
-  const items = blocks.map((item) => (item.type === "paragraph" ? { type: BLOCKQUOTE, delta: item.delta ?? [] } : item));
+  const items = blocks.map((item) =>
+    item.type === "paragraph" ? { type: BLOCKQUOTE, delta: item.delta ?? [] } : item,
+  );
   return items.length > 1 ? items : items[0];
 }
 
 export class Quote extends TextBlock {
   static override placeholder = "Quote...";
-  static override markdownRules: readonly MarkdownRule[] = [{ priority: 10, detect: QUOTE_LINE, consume: consumeQuote, interruptsParagraph: true }];
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 10, detect: QUOTE_LINE, consume: consumeQuote, interruptsParagraph: true },
+  ];
   static override fromMarkdown = quoteFromMarkdown;
   static override htmlRules: readonly HtmlRule[] = [{ selector: "blockquote", priority: 10 }];
   static override fromHTML = (element: Element, context?: ReaderContext): FragmentItem | undefined => {
@@ -75,17 +86,33 @@ const leave = (wyst: Wyst, { block }: BlockCaret) => retypeHere(wyst, block, "pa
 
 const quoteKeys = {
   "blockquote:leave-empty": kindKey(BLOCKQUOTE, "Leave the quote", ["Enter"], ({ text }) => text.text === "", leave),
-  "blockquote:leave": kindKey(BLOCKQUOTE, "Make the quote a paragraph", ["Backspace"], ({ offset }) => offset === 0, leave),
+  "blockquote:leave": kindKey(
+    BLOCKQUOTE,
+    "Make the quote a paragraph",
+    ["Backspace"],
+    ({ offset }) => offset === 0,
+    leave,
+  ),
 };
 
 /** ">" and a space at a block's start make it a quote. */
-const typedMarker = spaceRule(/^>$/, (wyst, block) => !(block instanceof Quote) && retypeTyped(wyst, block, " ", 2, BLOCKQUOTE));
+const typedMarker = spaceRule(
+  /^>$/,
+  (wyst, block) => !(block instanceof Quote) && retypeTyped(wyst, block, " ", 2, BLOCKQUOTE),
+);
 
 export const quoteExtension = extension(BLOCKQUOTE, {
   block: Quote,
   component: QuoteView,
   slashCommands: [
-    { title: "Quote", icon: '"', aliases: ["quote", "blockquote"], group: "blocks", order: 20, run: (wyst: Wyst) => wyst.exec(BLOCKQUOTE) },
+    {
+      title: "Quote",
+      icon: '"',
+      aliases: ["quote", "blockquote"],
+      group: "blocks",
+      order: 20,
+      run: (wyst: Wyst) => wyst.exec(BLOCKQUOTE),
+    },
   ],
   actions: { [BLOCKQUOTE]: (wyst) => wyst.exec("block:transform", { type: BLOCKQUOTE }) },
   commands: quoteKeys,

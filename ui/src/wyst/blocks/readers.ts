@@ -12,8 +12,13 @@ export interface RuleEntry<R> {
 }
 
 /** One kind of reading rule of every registered block type, highest priority first (ties keep registration order). */
-export function ruleTable<R extends { priority?: number }>(wyst: Wyst, rulesOf: (Class: BlockClass) => readonly R[] | undefined): RuleEntry<R>[] {
-  const entries = [...wyst.registry.values()].flatMap((Class) => (rulesOf(Class) ?? []).map((rule) => ({ rule, Class })));
+export function ruleTable<R extends { priority?: number }>(
+  wyst: Wyst,
+  rulesOf: (Class: BlockClass) => readonly R[] | undefined,
+): RuleEntry<R>[] {
+  const entries = [...wyst.registry.values()].flatMap((Class) =>
+    (rulesOf(Class) ?? []).map((rule) => ({ rule, Class })),
+  );
   return entries.sort((a, b) => (b.rule.priority ?? 0) - (a.rule.priority ?? 0));
 }
 
@@ -33,7 +38,11 @@ export function inlineHtml(context: ReaderContext | undefined, element: Element)
 }
 
 /** The lines read as blocks by the reader's block parser; none when the reader has no block parser. */
-export function markdownBlocks(context: ReaderContext, lines: readonly string[], options: ReaderContext): FragmentItem[] | undefined {
+export function markdownBlocks(
+  context: ReaderContext,
+  lines: readonly string[],
+  options: ReaderContext,
+): FragmentItem[] | undefined {
   const parse = context.parseBlocks;
   if (typeof parse !== "function") return undefined;
   return (parse as (lines: readonly string[], options: ReaderContext) => FragmentItem[])(lines, options);
@@ -46,7 +55,11 @@ export function htmlBlocks(context: ReaderContext | undefined, element: Element)
 }
 
 /** Elements read as blocks by the reader, copied into a scratch container first; none when the reader reads no children. */
-export function htmlChildren(context: ReaderContext | undefined, document: Document, elements: readonly Element[]): FragmentItem[] {
+export function htmlChildren(
+  context: ReaderContext | undefined,
+  document: Document,
+  elements: readonly Element[],
+): FragmentItem[] {
   const parse = context?.parseChildren;
   if (typeof parse !== "function" || elements.length === 0) return [];
   const scratch = document.createElement("div");
@@ -57,7 +70,10 @@ export function htmlChildren(context: ReaderContext | undefined, document: Docum
 /** Whether the line at the index interrupts a paragraph, as the reader's rules say. */
 export function interruptsParagraph(context: ReaderContext, lines: readonly string[], index: number): boolean {
   const interrupts = context.interrupts;
-  return typeof interrupts === "function" && Boolean((interrupts as (lines: readonly string[], index: number) => boolean)(lines, index));
+  return (
+    typeof interrupts === "function" &&
+    Boolean((interrupts as (lines: readonly string[], index: number) => boolean)(lines, index))
+  );
 }
 
 /** Whether runs hold any text. */

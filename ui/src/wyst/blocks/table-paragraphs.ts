@@ -8,7 +8,8 @@ import { inlineHtml, inlineMarkdown } from "./readers";
 const TAB: Run = { insert: "\t" };
 const MAX_COLSPAN = 50;
 
-const blankRow = (runs: readonly Run[]) => runs.every((run) => typeof run.insert === "string" && run.insert.trim() === "");
+const blankRow = (runs: readonly Run[]) =>
+  runs.every((run) => typeof run.insert === "string" && run.insert.trim() === "");
 const paragraph = (delta: Run[]): FragmentItem => ({ type: "paragraph", partial: false, delta });
 
 // ---- Markdown
@@ -54,7 +55,11 @@ export function startsTable(lines: readonly string[], index: number): boolean {
 }
 
 /** The header, the delimiter row and the body rows that follow. */
-export function tableExtent(lines: readonly string[], index: number, interrupts: (lines: readonly string[], index: number) => boolean): number {
+export function tableExtent(
+  lines: readonly string[],
+  index: number,
+  interrupts: (lines: readonly string[], index: number) => boolean,
+): number {
   let at = index + 2;
   while (at < lines.length && lines[at]!.trim() !== "" && lines[at]!.includes("|") && !interrupts(lines, at)) at++;
   return at - index;

@@ -45,6 +45,8 @@ export abstract class TitledContainer extends ContainerBlock {
 
   /** The title's runs as the engine JSON writes them: one record of text and marks per run. */
   titleJson(): Record<string, unknown>[] {
-    return this.delta.filter((run) => typeof run.insert === "string").map((run) => ({ text: run.insert, ...(run.attributes ?? {}) }));
+    return this.delta
+      .filter((run) => typeof run.insert === "string")
+      .map((run) => ({ text: run.insert, ...(run.attributes ?? {}) }));
   }
 }

@@ -1,7 +1,19 @@
 // The toggle: a foldable section whose own text is its title and whose children are its body.
 // A reader of a read-only document may fold and unfold it without writing to the document.
 import { LoroText, type LoroTreeNode } from "loro-crdt";
-import { EditorBlock, resolveAmong, type BlockClass, type BlockSerializer, type BlockSelection, type ContentRule, type HtmlRule, type ItemWriterOptions, type MarkdownRule, type Props, type ReaderContext } from "../block.svelte";
+import {
+  EditorBlock,
+  resolveAmong,
+  type BlockClass,
+  type BlockSerializer,
+  type BlockSelection,
+  type ContentRule,
+  type HtmlRule,
+  type ItemWriterOptions,
+  type MarkdownRule,
+  type Props,
+  type ReaderContext,
+} from "../block.svelte";
 import type { Caret } from "../bookmarks";
 import type { ClipboardAnswer, ClipboardRange } from "../clipboard-items";
 import { CLIPBOARD_FORMAT, extension, type FragmentItem, type SplitRecord } from "../extension";
@@ -54,8 +66,9 @@ export function toggleExtent(lines: readonly string[], index: number): ToggleExt
     .slice("<summary>".length)
     .replace(/<\/summary>[ \t]*$/, "");
   const bodyFrom = at + 1;
-  for (let line = bodyFrom; line < lines.length; ) {
-    if (CLOSING.test(lines[line]!)) return { open: opening[1] !== undefined, summary, bodyFrom, bodyTo: line, end: line };
+  for (let line = bodyFrom; line < lines.length;) {
+    if (CLOSING.test(lines[line]!))
+      return { open: opening[1] !== undefined, summary, bodyFrom, bodyTo: line, end: line };
     const nested = toggleExtent(lines, line);
     line = nested ? nested.end + 1 : line + (fenceEnd(lines, line) ?? 1);
   }
@@ -116,7 +129,12 @@ export class Toggle extends TitledContainer {
   static override content: ContentRule = "text block*";
   static override placeholder = "Toggle\u2026";
   static override markdownRules: readonly MarkdownRule[] = [
-    { priority: 20, detect: (_line, lines, index) => toggleExtent(lines, index) !== undefined, consume: (lines, index) => toggleExtent(lines, index)!.end - index + 1, interruptsParagraph: true },
+    {
+      priority: 20,
+      detect: (_line, lines, index) => toggleExtent(lines, index) !== undefined,
+      consume: (lines, index) => toggleExtent(lines, index)!.end - index + 1,
+      interruptsParagraph: true,
+    },
   ];
   static override fromMarkdown: BlockClass["fromMarkdown"] = toggleFromMarkdown;
   static override htmlRules: readonly HtmlRule[] = [{ selector: "details" }];
@@ -148,7 +166,13 @@ export class Toggle extends TitledContainer {
     this.#local = undefined;
   }
 
-  static override create(wyst: Wyst, type: string, props: TextProps = {}, parentId?: BlockId, index?: number): EditorBlock {
+  static override create(
+    wyst: Wyst,
+    type: string,
+    props: TextProps = {},
+    parentId?: BlockId,
+    index?: number,
+  ): EditorBlock {
     const node = wyst.tree.createNode(parentId, index);
     node.data.set("type", type);
     const container = node.data.setContainer("text", new LoroText());
@@ -209,9 +233,11 @@ export class Toggle extends TitledContainer {
   /** Enter and Backspace at the start are the toggle's; the rest of the title's input is the text's. */
   override beforeinput(event: InputEvent): unknown {
     const selection = this.behavior.selection;
-    if (!selection || !this.titleElement?.contains(this.wyst.selection.anchorNode ?? null)) return super.beforeinput(event);
+    if (!selection || !this.titleElement?.contains(this.wyst.selection.anchorNode ?? null))
+      return super.beforeinput(event);
     if (event.inputType === "insertParagraph") return this.#splitTitle(selection);
-    if (event.inputType === "deleteContentBackward" && selection.from === 0 && selection.to === 0) return this.#unwrap();
+    if (event.inputType === "deleteContentBackward" && selection.from === 0 && selection.to === 0)
+      return this.#unwrap();
     return this.behavior.handleBeforeInput(event, selection);
   }
 
@@ -222,7 +248,10 @@ export class Toggle extends TitledContainer {
       const tail = this.behavior.runsBetween(at, this.text.length);
       this.behavior.delete({ from: at, to: this.text.length });
       const [parent, index] = this.collapsed ? [this.parent?.id, this.index + 1] : [this.id, 0];
-      return { block: this.wyst.insertPending("paragraph", { delta: tail as TextProps["delta"] }, parent, index), offset: 0 };
+      return {
+        block: this.wyst.insertPending("paragraph", { delta: tail as TextProps["delta"] }, parent, index),
+        offset: 0,
+      };
     });
     return true;
   }
@@ -247,7 +276,13 @@ export class Toggle extends TitledContainer {
   /** Enter on an empty last paragraph of the body leaves the toggle with that paragraph. */
   onSplit(_split: SplitRecord, options: { from?: EditorBlock } = {}): unknown {
     const child = options.from;
-    if (!child || child !== this.children[this.children.length - 1] || child.type !== "paragraph" || child.textBehavior?.text !== "") return undefined;
+    if (
+      !child ||
+      child !== this.children[this.children.length - 1] ||
+      child.type !== "paragraph" ||
+      child.textBehavior?.text !== ""
+    )
+      return undefined;
     child.node.moveAfter(this.node);
     return { block: child, offset: 0 };
   }
@@ -282,7 +317,8 @@ export class Toggle extends TitledContainer {
 }
 
 const hasChildren = (item: FragmentItem | undefined) => (item?.children?.length ?? 0) > 0;
-const deltaOf = (runs: readonly Run[] | undefined) => (runs ?? []).filter((run) => typeof run.insert === "string") as NonNullable<TextProps["delta"]>;
+const deltaOf = (runs: readonly Run[] | undefined) =>
+  (runs ?? []).filter((run) => typeof run.insert === "string") as NonNullable<TextProps["delta"]>;
 
 /**
  * A paste into the title: the first item's runs join the title at the caret, the others become
@@ -294,36 +330,44 @@ function pasteIntoTitle(toggle: Toggle, pasted: readonly FragmentItem[], offset:
   const type = wyst.defaultBlockType ?? "paragraph";
   if (!wyst.registry.has(type)) return false;
   let caret: Caret | undefined;
-  void wyst.transact(() => {
-    const title = toggle.behavior;
-    const at = Math.max(0, Math.min(offset, title.length));
-    const tail = title.runsBetween(at, title.length);
-    title.delete({ from: at, to: title.length });
-    const [first, ...others] = pasted;
-    const blocks = first!.delta && !hasChildren(first) ? others : [...pasted];
-    if (blocks !== pasted) {
-      title.applyDelta([...(at > 0 ? [{ retain: at }] : []), ...deltaOf(first!.delta)]);
-      caret = { block: toggle, offset: at + plainText(first!.delta).length };
-    }
-    const last = blocks[blocks.length - 1];
-    const joinsTail = hasText(tail) && last !== undefined && !hasChildren(last) && (last.partial === "end" || last.partial === "both" || last.type === type);
-    const placed = (joinsTail ? blocks.slice(0, -1) : blocks).flatMap((item, i) => insertFragmentItem(wyst, item, toggle.id, i) ?? []);
-    let index = placed.length;
-    if (joinsTail) {
-      const block = wyst.insertPending(type, { delta: deltaOf(last!.delta) }, toggle.id, index++);
-      const junction = block.textBehavior!.container.length;
-      block.textBehavior!.container.applyDelta([...(junction > 0 ? [{ retain: junction }] : []), ...deltaOf(tail)]);
-      caret = { block, offset: junction };
-    } else if (hasText(tail)) {
-      caret = { block: wyst.insertPending(type, { delta: deltaOf(tail) }, toggle.id, index++), offset: 0 };
-    } else if (placed.length > 0) {
-      caret = deepestEnd(wyst, placed[placed.length - 1]!);
-    }
-    if (toggle.collapsed) toggle.node.data.set("collapsed", false);
-  }).then(() => {
-    const live = caret && wyst.blocks.get(caret.block.id);
-    if (caret && live) wyst.selection.setCursor(live, Math.min(caret.offset, live.textBehavior?.text.length ?? 0));
-  });
+  void wyst
+    .transact(() => {
+      const title = toggle.behavior;
+      const at = Math.max(0, Math.min(offset, title.length));
+      const tail = title.runsBetween(at, title.length);
+      title.delete({ from: at, to: title.length });
+      const [first, ...others] = pasted;
+      const blocks = first!.delta && !hasChildren(first) ? others : [...pasted];
+      if (blocks !== pasted) {
+        title.applyDelta([...(at > 0 ? [{ retain: at }] : []), ...deltaOf(first!.delta)]);
+        caret = { block: toggle, offset: at + plainText(first!.delta).length };
+      }
+      const last = blocks[blocks.length - 1];
+      const joinsTail =
+        hasText(tail) &&
+        last !== undefined &&
+        !hasChildren(last) &&
+        (last.partial === "end" || last.partial === "both" || last.type === type);
+      const placed = (joinsTail ? blocks.slice(0, -1) : blocks).flatMap(
+        (item, i) => insertFragmentItem(wyst, item, toggle.id, i) ?? [],
+      );
+      let index = placed.length;
+      if (joinsTail) {
+        const block = wyst.insertPending(type, { delta: deltaOf(last!.delta) }, toggle.id, index++);
+        const junction = block.textBehavior!.container.length;
+        block.textBehavior!.container.applyDelta([...(junction > 0 ? [{ retain: junction }] : []), ...deltaOf(tail)]);
+        caret = { block, offset: junction };
+      } else if (hasText(tail)) {
+        caret = { block: wyst.insertPending(type, { delta: deltaOf(tail) }, toggle.id, index++), offset: 0 };
+      } else if (placed.length > 0) {
+        caret = deepestEnd(wyst, placed[placed.length - 1]!);
+      }
+      if (toggle.collapsed) toggle.node.data.set("collapsed", false);
+    })
+    .then(() => {
+      const live = caret && wyst.blocks.get(caret.block.id);
+      if (caret && live) wyst.selection.setCursor(live, Math.min(caret.offset, live.textBehavior?.text.length ?? 0));
+    });
   return true;
 }
 
@@ -331,7 +375,14 @@ export const toggleExtension = extension(TOGGLE, {
   block: Toggle,
   component: ToggleView,
   slashCommands: [
-    { title: "Toggle", icon: "\u25b8", aliases: ["toggle", "collapse", "details"], group: "blocks", order: 30, run: (wyst: Wyst) => wyst.exec(TOGGLE) },
+    {
+      title: "Toggle",
+      icon: "\u25b8",
+      aliases: ["toggle", "collapse", "details"],
+      group: "blocks",
+      order: 30,
+      run: (wyst: Wyst) => wyst.exec(TOGGLE),
+    },
   ],
   actions: { [TOGGLE]: (wyst) => wyst.exec("block:transform", { type: TOGGLE }) },
 });

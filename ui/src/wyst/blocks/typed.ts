@@ -62,9 +62,18 @@ export function kindKey(
 /** A typing shortcut of a space typed after text that matches the pattern: the handler's answer, or no match. */
 export function spaceRule(
   pattern: RegExp,
-  handler: (wyst: Wyst, block: EditorBlock, match: RegExpMatchArray, selection: InputRuleSelection) => Promise<void> | false,
+  handler: (
+    wyst: Wyst,
+    block: EditorBlock,
+    match: RegExpMatchArray,
+    selection: InputRuleSelection,
+  ) => Promise<void> | false,
 ): InputRule {
-  return { pattern, handler: (wyst, block, match, selection) => (selection.data === " " ? handler(wyst, block, match, selection) : false) };
+  return {
+    pattern,
+    handler: (wyst, block, match, selection) =>
+      selection.data === " " ? handler(wyst, block, match, selection) : false,
+  };
 }
 
 /**
@@ -72,7 +81,14 @@ export function spaceRule(
  * own, then the first `length` characters (the typed one included) are deleted and the block
  * becomes `type`, so that one undo gives back what was typed; the caret then goes to its start.
  */
-export function retypeTyped(wyst: Wyst, block: EditorBlock, typed: string, length: number, type: string, props: Props = {}): Promise<void> {
+export function retypeTyped(
+  wyst: Wyst,
+  block: EditorBlock,
+  typed: string,
+  length: number,
+  type: string,
+  props: Props = {},
+): Promise<void> {
   return rewriteStart(wyst, block, typed, length, () => block.retype(type, props));
 }
 

@@ -20,7 +20,9 @@ export function readWystClipboard(data: string, wyst: Wyst): Fragment | undefine
   const payload = parsed as { version?: unknown; blocks?: unknown };
   if (!Array.isArray(payload.blocks) || payload.blocks.length === 0) return undefined;
   if (versionOf(payload.version) !== 1) {
-    wyst.warn(`paste: unsupported ${CLIPBOARD_FORMAT} version "${String(payload.version)}" (this editor reads version 1): falling back to the next format`);
+    wyst.warn(
+      `paste: unsupported ${CLIPBOARD_FORMAT} version "${String(payload.version)}" (this editor reads version 1): falling back to the next format`,
+    );
     return undefined;
   }
   return parsed as Fragment;

@@ -49,7 +49,11 @@ export const baseKeymap: Readonly<Record<string, CommandDefinition>> = {
   transpose: editing("Transpose", [], edit.transpose),
   tabIndent: editing("Indent", ["Tab"], edit.tabIndent),
   tabOutdent: editing("Outdent", ["Shift-Tab"], edit.tabOutdent),
-  selectAll: { label: "Select all", keys: ["Mod-a"], run: (wyst, context) => (context.event ? selectAll(wyst, context.event) : false) },
+  selectAll: {
+    label: "Select all",
+    keys: ["Mod-a"],
+    run: (wyst, context) => (context.event ? selectAll(wyst, context.event) : false),
+  },
 };
 
 /** The base command each input type runs. */

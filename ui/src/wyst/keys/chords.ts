@@ -120,7 +120,8 @@ function altGraphAsControlAlt(event: KeyLike, key: string): boolean {
 }
 
 /** Tab, also as WebKitGTK reports Shift+Tab (the keyval ISO_Left_Tab): key "Unidentified", code "Tab". */
-export const isTabKey = (event: KeyLike) => event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+export const isTabKey = (event: KeyLike) =>
+  event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
 
 /** The chord a key press makes; none for modifier keys alone, AltGr characters and dead keys. */
 export function chordOfEvent(event: KeyLike): Chord | undefined {
@@ -243,7 +244,8 @@ export function isReserved(canonical: string, platform: Platform): boolean {
 
 /** "mac" when the browser's platform text names an Apple system, else "other". */
 export function detectPlatform(
-  browser: { userAgentData?: { platform?: string }; platform?: string; userAgent?: string } | undefined = typeof navigator ===
+  browser:
+    { userAgentData?: { platform?: string }; platform?: string; userAgent?: string } | undefined = typeof navigator ===
   "undefined"
     ? undefined
     : (navigator as Navigator & { userAgentData?: { platform?: string } }),

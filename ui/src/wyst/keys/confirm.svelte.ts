@@ -7,7 +7,8 @@ import type { System, Wyst } from "../wyst.svelte";
 import { chordOfEvent, chordText, MODIFIER_KEYS, parseChord, type Chord } from "./chords";
 
 export type Strategy = "hold" | "invite" | "choose";
-export type CancelReason = "api" | "key" | "escape" | "timeout" | "release" | "selection" | "click" | "blur" | "restart";
+export type CancelReason =
+  "api" | "key" | "escape" | "timeout" | "release" | "selection" | "click" | "blur" | "restart";
 
 export interface ConfirmOption {
   id?: unknown;
@@ -124,7 +125,8 @@ const DEFAULT_MESSAGES: Record<MessageKey, (args: MessageArgs) => string> = {
 const positive = (value: unknown): number | undefined =>
   typeof value === "number" && Number.isFinite(value) && value > 0 ? value : undefined;
 
-const nonEmpty = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
+const nonEmpty = (value: unknown): string | undefined =>
+  typeof value === "string" && value !== "" ? value : undefined;
 
 function defaultClock(): ConfirmClock {
   return {
@@ -180,7 +182,9 @@ export class CommandConfirm implements System, CommandGestures {
   begin(entry: CommandEntry, context: CommandContext, event: KeyboardEvent): boolean {
     return this.#openFromKey(event, (chord) => {
       const gesture = this.#gestureFor(entry, context, chord, event.code);
-      return entry.definition.confirm!.strategy === "choose" ? this.#openChoice(gesture) : this.#openTimed(gesture, false);
+      return entry.definition.confirm!.strategy === "choose"
+        ? this.#openChoice(gesture)
+        : this.#openTimed(gesture, false);
     });
   }
 
@@ -238,7 +242,12 @@ export class CommandConfirm implements System, CommandGestures {
     if (this.#gesture) this.cancel("restart");
   }
 
-  #gestureFor(entry: CommandEntry | undefined, context: CommandContext, chord: Chord | undefined, code: string | undefined): Gesture {
+  #gestureFor(
+    entry: CommandEntry | undefined,
+    context: CommandContext,
+    chord: Chord | undefined,
+    code: string | undefined,
+  ): Gesture {
     const selection = this.#wyst.selection.domSelection();
     return {
       entry,
@@ -263,7 +272,8 @@ export class CommandConfirm implements System, CommandGestures {
     const entry = gesture.entry!;
     const confirm = entry.definition.confirm!;
     const strategy = confirm.strategy as "hold" | "invite";
-    gesture.duration = strategy === "hold" ? (positive(confirm.holdMs) ?? this.holdMs) : (positive(confirm.inviteMs) ?? this.inviteMs);
+    gesture.duration =
+      strategy === "hold" ? (positive(confirm.holdMs) ?? this.holdMs) : (positive(confirm.inviteMs) ?? this.inviteMs);
     const label = this.#wyst.commands.label(entry, gesture.context);
     const keys = this.#wyst.commands.display(gesture.canonical);
     const message = this.#message(gesture, strategy, { keys, label });
@@ -536,7 +546,10 @@ export class CommandConfirm implements System, CommandGestures {
       const now = this.#wyst.selection.domSelection() ?? document.getSelection();
       if (!start || !now) return;
       const moved =
-        now.anchorNode !== start[0] || now.anchorOffset !== start[1] || now.focusNode !== start[2] || now.focusOffset !== start[3];
+        now.anchorNode !== start[0] ||
+        now.anchorOffset !== start[1] ||
+        now.focusNode !== start[2] ||
+        now.focusOffset !== start[3];
       if (moved) this.cancel("selection");
     };
     const onMousedown = (event: MouseEvent) => {

@@ -26,4 +26,3 @@ export function selectAll(wyst: Wyst, event: KeyboardEvent): boolean {
   if (selected) event.preventDefault();
   return selected;
 }
-

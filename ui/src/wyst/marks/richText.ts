@@ -16,7 +16,12 @@ export const richTextMarks: readonly MarkSpec[] = Object.freeze([
   { name: "italic", className: "wyst-italic", markdown: "*", htmlRules: [{ selector: "em" }, { selector: "i" }] },
   { name: "underline", className: "wyst-underline", htmlRules: [{ selector: "u" }] },
   { name: "code", className: "wyst-inline-code", markdown: "`", htmlRules: [{ selector: "code" }] },
-  { name: "strikethrough", className: "wyst-strikethrough", markdown: "~~", htmlRules: [{ selector: "s" }, { selector: "del" }] },
+  {
+    name: "strikethrough",
+    className: "wyst-strikethrough",
+    markdown: "~~",
+    htmlRules: [{ selector: "s" }, { selector: "del" }],
+  },
 ]);
 
 /** The marks that are on or off; the remove-format input clears these and keeps links. */
@@ -41,7 +46,11 @@ export function selectedSpans(wyst: Wyst): SelectedSpan[] {
 }
 
 /** Changes every span in one transaction; the same text stays selected afterwards. */
-async function formatSpans(wyst: Wyst, spans: readonly SelectedSpan[], change: (span: SelectedSpan) => void): Promise<void> {
+async function formatSpans(
+  wyst: Wyst,
+  spans: readonly SelectedSpan[],
+  change: (span: SelectedSpan) => void,
+): Promise<void> {
   const bookmark = takeBookmark(wyst);
   await wyst.transact(() => spans.forEach(change));
   if (bookmark) await restoreBookmark(wyst, bookmark, { scroll: false });
@@ -61,7 +70,9 @@ export function toggleMark(wyst: Wyst, mark: string): boolean {
     return false;
   }
   const active = spans.every(({ text, range }) => text.isMarkActive(mark, range));
-  void formatSpans(wyst, spans, ({ text, range }) => (active ? text.removeMark(mark, range) : text.applyMark(mark, true, range)));
+  void formatSpans(wyst, spans, ({ text, range }) =>
+    active ? text.removeMark(mark, range) : text.applyMark(mark, true, range),
+  );
   return true;
 }
 
@@ -87,7 +98,8 @@ function linkAddress(wyst: Wyst, href: unknown): string | undefined {
   return safe;
 }
 
-const argument = (data: unknown, name: string): unknown => (typeof data === "object" && data !== null ? (data as Record<string, unknown>)[name] : undefined);
+const argument = (data: unknown, name: string): unknown =>
+  typeof data === "object" && data !== null ? (data as Record<string, unknown>)[name] : undefined;
 const markArgument = (data: unknown) => String(argument(data, "mark") ?? "");
 
 function setLink(wyst: Wyst, href: unknown): boolean {

@@ -26,7 +26,12 @@ export interface TypedReplacement {
  * Runs a rule's rewrite as a shortcut step: the typed character goes in and is committed, then
  * the replacement is made and committed as its own undo step, and the caret is placed.
  */
-export function replaceTyped(wyst: Wyst, block: EditorBlock, typed: string, replacement: TypedReplacement): Promise<void> {
+export function replaceTyped(
+  wyst: Wyst,
+  block: EditorBlock,
+  typed: string,
+  replacement: TypedReplacement,
+): Promise<void> {
   const { from, to, insert, marks = [], caret = from + insert.length } = replacement;
   wyst.clearStoredMarks();
   return wyst
@@ -47,7 +52,12 @@ export function replaceTyped(wyst: Wyst, block: EditorBlock, typed: string, repl
 export function characterBefore(text: string, offset: number): string {
   if (offset <= 0) return "";
   const low = text.charCodeAt(offset - 1);
-  const pair = offset >= 2 && low >= 0xdc00 && low <= 0xdfff && text.charCodeAt(offset - 2) >= 0xd800 && text.charCodeAt(offset - 2) <= 0xdbff;
+  const pair =
+    offset >= 2 &&
+    low >= 0xdc00 &&
+    low <= 0xdfff &&
+    text.charCodeAt(offset - 2) >= 0xd800 &&
+    text.charCodeAt(offset - 2) <= 0xdbff;
   return text.slice(pair ? offset - 2 : offset - 1, offset);
 }
 
@@ -94,12 +104,35 @@ const is = (c: string) => (character: string) => character === c;
 const isWordCharacter = (character: string) => WORD_CHARACTER.test(character);
 
 const DELIMITER_RULES: readonly DelimiterRule[] = [
-  { pattern: new RegExp(`\\*\\*\\*${inner("*")}\\*\\*$`, "u"), closing: "*", marks: ["bold", "italic"], notAfter: is("*") },
+  {
+    pattern: new RegExp(`\\*\\*\\*${inner("*")}\\*\\*$`, "u"),
+    closing: "*",
+    marks: ["bold", "italic"],
+    notAfter: is("*"),
+  },
   { pattern: new RegExp(`\\*\\*${inner("*")}\\*$`, "u"), closing: "*", marks: ["bold"], notAfter: is("*") },
   { pattern: new RegExp(`\\*${inner("*")}$`, "u"), closing: "*", marks: ["italic"], notAfter: is("*") },
-  { pattern: new RegExp(`___${inner("_")}__$`, "u"), closing: "_", marks: ["bold", "italic"], notAfter: isWordCharacter, noIntrawordClose: true },
-  { pattern: new RegExp(`__${inner("_")}_$`, "u"), closing: "_", marks: ["bold"], notAfter: isWordCharacter, noIntrawordClose: true },
-  { pattern: new RegExp(`_${inner("_")}$`, "u"), closing: "_", marks: ["italic"], notAfter: isWordCharacter, noIntrawordClose: true },
+  {
+    pattern: new RegExp(`___${inner("_")}__$`, "u"),
+    closing: "_",
+    marks: ["bold", "italic"],
+    notAfter: isWordCharacter,
+    noIntrawordClose: true,
+  },
+  {
+    pattern: new RegExp(`__${inner("_")}_$`, "u"),
+    closing: "_",
+    marks: ["bold"],
+    notAfter: isWordCharacter,
+    noIntrawordClose: true,
+  },
+  {
+    pattern: new RegExp(`_${inner("_")}$`, "u"),
+    closing: "_",
+    marks: ["italic"],
+    notAfter: isWordCharacter,
+    noIntrawordClose: true,
+  },
   { pattern: /`([^`]*[^`\s][^`]*)$/, closing: "`", marks: ["code"], notAfter: is("`") },
   { pattern: new RegExp(`~~${inner("~")}~$`, "u"), closing: "~", marks: ["strikethrough"], notAfter: is("~") },
 ];
@@ -114,9 +147,16 @@ function delimiterRule(rule: DelimiterRule): InputRule {
       if (!text || selection.data !== rule.closing || content === "") return false;
       if (rule.notAfter(characterBefore(text.text, start))) return false;
       if (rule.noIntrawordClose && LETTER_OR_DIGIT.test(text.text.slice(selection.from))) return false;
-      return replaceTyped(wyst, block, selection.data, { from: start, to: selection.from + 1, insert: content, marks: rule.marks });
+      return replaceTyped(wyst, block, selection.data, {
+        from: start,
+        to: selection.from + 1,
+        insert: content,
+        marks: rule.marks,
+      });
     },
   };
 }
 
-export const markdownShortcutsExtension = extension("markdown-shortcuts", { inputRules: DELIMITER_RULES.map(delimiterRule) });
+export const markdownShortcutsExtension = extension("markdown-shortcuts", {
+  inputRules: DELIMITER_RULES.map(delimiterRule),
+});

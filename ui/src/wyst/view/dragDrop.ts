@@ -35,8 +35,10 @@ function dragToken(): string {
 /** The event is this editor's: on its root, not composing, not in its own controls or fields. */
 function belongs(wyst: Wyst, event: Event): boolean {
   const root = wyst.selection.root;
-  const target = event.target instanceof Element ? event.target : event.target instanceof Node ? event.target.parentElement : null;
-  if (!root || event.currentTarget !== root || !target || target.closest("[data-wyst-root]") !== root || wyst.composing) return false;
+  const target =
+    event.target instanceof Element ? event.target : event.target instanceof Node ? event.target.parentElement : null;
+  if (!root || event.currentTarget !== root || !target || target.closest("[data-wyst-root]") !== root || wyst.composing)
+    return false;
   const control = target.closest("[data-wyst-ui], input, textarea, select");
   return !control || !root.contains(control);
 }
@@ -155,7 +157,12 @@ export async function handleDrop(wyst: Wyst, event: DragEvent): Promise<void> {
 }
 
 /** Inserts the transfer at the target; with a source (the editor's own drag), moves its range there. */
-export async function dropAt(wyst: Wyst, transfer: DataTransfer, target: PasteTarget, { source }: { source?: DragRecord } = {}): Promise<void> {
+export async function dropAt(
+  wyst: Wyst,
+  transfer: DataTransfer,
+  target: PasteTarget,
+  { source }: { source?: DragRecord } = {},
+): Promise<void> {
   if (wyst.readonly) return;
   let at = target;
   if (source) {
@@ -167,15 +174,23 @@ export async function dropAt(wyst: Wyst, transfer: DataTransfer, target: PasteTa
 }
 
 /** Deletes the dragged range (uncommitted) and answers where the target lies after it; none when the move cannot be made. */
-function moveTarget(wyst: Wyst, transfer: DataTransfer, target: PasteTarget, range: BlockRange): PasteTarget | undefined {
+function moveTarget(
+  wyst: Wyst,
+  transfer: DataTransfer,
+  target: PasteTarget,
+  range: BlockRange,
+): PasteTarget | undefined {
   const live = (block: EditorBlock) => wyst.blocks.get(block.id) === block;
-  if (!live(range.startBlock) || !live(range.endBlock) || !live(target.block) || insideRange(target, range)) return undefined;
+  if (!live(range.startBlock) || !live(range.endBlock) || !live(target.block) || insideRange(target, range))
+    return undefined;
   if (!readsOwnForm(wyst, transfer.getData(CLIPBOARD_FORMAT))) return undefined;
   const { startBlock, startOffset, endBlock, endOffset } = range;
   if (!deleteRange(wyst, range)) return undefined;
   if (target.side !== "inside") return target;
   if (startBlock === endBlock) {
-    return target.block === startBlock && target.offset > endOffset ? { ...target, offset: target.offset - (endOffset - startOffset) } : target;
+    return target.block === startBlock && target.offset > endOffset
+      ? { ...target, offset: target.offset - (endOffset - startOffset) }
+      : target;
   }
   if (target.block !== endBlock) return target;
   const shift = target.offset - endOffset;
@@ -197,10 +212,14 @@ export function insideRange(position: PasteTarget, range: BlockRange): boolean {
   const first = startBlock.element;
   const last = endBlock.element;
   if (!element || !first || !last) return false;
-  return (first.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 && (element.compareDocumentPosition(last) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  return (
+    (first.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 &&
+    (element.compareDocumentPosition(last) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0
+  );
 }
 
-const isAtom = (block: EditorBlock) => !block.textBehavior && !(block instanceof ContainerBlock && block.children.length > 0);
+const isAtom = (block: EditorBlock) =>
+  !block.textBehavior && !(block instanceof ContainerBlock && block.children.length > 0);
 
 function byHalf(block: EditorBlock, y: number): PasteTarget {
   const rect = block.element!.getBoundingClientRect();
@@ -215,12 +234,19 @@ function textOffsetAt(block: EditorBlock, x: number, y: number): number | undefi
   const text = block.textBehavior;
   if (!caret || !text || caret.node.nodeType !== Node.TEXT_NODE) return undefined;
   const parent = caret.node.parentElement;
-  if (!parent || parent.closest("[data-block-id]") !== block.element || parent.closest("[data-wyst-inert], [data-wyst-ui]")) return undefined;
+  if (
+    !parent ||
+    parent.closest("[data-block-id]") !== block.element ||
+    parent.closest("[data-wyst-inert], [data-wyst-ui]")
+  )
+    return undefined;
   return text.calculateOffset(caret.node, caret.offset);
 }
 
 function caretFromPoint(x: number, y: number): { node: Node; offset: number } | undefined {
-  const positioned = document as Document & { caretPositionFromPoint?: (x: number, y: number) => { offsetNode: Node; offset: number } | null };
+  const positioned = document as Document & {
+    caretPositionFromPoint?: (x: number, y: number) => { offsetNode: Node; offset: number } | null;
+  };
   const position = positioned.caretPositionFromPoint?.(x, y);
   if (position) return { node: position.offsetNode, offset: position.offset };
   const range = document.caretRangeFromPoint?.(x, y);
@@ -232,7 +258,10 @@ export function dropPosition(wyst: Wyst, x: number, y: number): PasteTarget | un
   const root = wyst.selection.root;
   if (!root) return undefined;
   const under = document.elementFromPoint(x, y);
-  const element = under && root.contains(under) && !under.closest("[data-wyst-ui]") ? under.closest<HTMLElement>("[data-block-id]") : null;
+  const element =
+    under && root.contains(under) && !under.closest("[data-wyst-ui]")
+      ? under.closest<HTMLElement>("[data-block-id]")
+      : null;
   const block = element ? wyst.blocks.get(element.getAttribute("data-block-id") as EditorBlock["id"]) : undefined;
   if (block?.element) {
     if (isAtom(block)) return byHalf(block, y);
@@ -253,7 +282,8 @@ function nearestBlock(wyst: Wyst, y: number): PasteTarget | undefined {
         const rect = block.element.getBoundingClientRect();
         if (rect.height > 0 || rect.width > 0) {
           const distance = y < rect.top ? rect.top - y : y > rect.bottom ? y - rect.bottom : 0;
-          if (!best || distance < best.distance || (distance === best.distance && rect.height < best.height)) best = { block, distance, height: rect.height };
+          if (!best || distance < best.distance || (distance === best.distance && rect.height < best.height))
+            best = { block, distance, height: rect.height };
         }
       }
       visit(block.visibleChildren);
@@ -266,12 +296,21 @@ function nearestBlock(wyst: Wyst, y: number): PasteTarget | undefined {
 function endOfDocument(wyst: Wyst): PasteTarget | undefined {
   const last = wyst.lastVisibleBlock;
   if (!last) return undefined;
-  return last.textBehavior ? { block: last, offset: last.textBehavior.text.length, side: "inside" } : { block: last, offset: 0, side: "after" };
+  return last.textBehavior
+    ? { block: last, offset: last.textBehavior.text.length, side: "inside" }
+    : { block: last, offset: 0, side: "after" };
 }
 
 /** Replaces the engine's drop target only when it differs. */
 function setDropTarget(wyst: Wyst, next: DropTarget | undefined): void {
   const current = wyst.dropTarget as DropTarget | undefined;
-  const same = current === next || (current && next && current.block === next.block && current.offset === next.offset && current.side === next.side && current.kind === next.kind);
+  const same =
+    current === next ||
+    (current &&
+      next &&
+      current.block === next.block &&
+      current.offset === next.offset &&
+      current.side === next.side &&
+      current.kind === next.kind);
   if (!same) wyst.dropTarget = next;
 }

@@ -26,7 +26,12 @@ export function indicatorBox(target: DropTarget): IndicatorBox | undefined {
   if (line) return { left: line.left - BAR / 2, top: line.top, width: BAR, height: line.height };
   // An empty text: the bar at the block's start, one line high.
   const lineHeight = Number.parseFloat(getComputedStyle(element).lineHeight);
-  return { left: block.left - BAR / 2, top: block.top, width: BAR, height: Math.min(block.height, Number.isFinite(lineHeight) ? lineHeight : block.height) };
+  return {
+    left: block.left - BAR / 2,
+    top: block.top,
+    width: BAR,
+    height: Math.min(block.height, Number.isFinite(lineHeight) ? lineHeight : block.height),
+  };
 }
 
 function caretRect(node: Node, offset: number): DOMRect | undefined {
@@ -55,7 +60,12 @@ export function showDropIndicator(target: DropTarget): () => void {
     const box = indicatorBox(target);
     indicator.hidden = !box;
     if (!box) return;
-    Object.assign(indicator.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
+    Object.assign(indicator.style, {
+      left: `${box.left}px`,
+      top: `${box.top}px`,
+      width: `${box.width}px`,
+      height: `${box.height}px`,
+    });
   };
   place();
   document.body.append(indicator);

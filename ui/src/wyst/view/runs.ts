@@ -37,7 +37,8 @@ function drawnRun(run: Run, marks: ReadonlyMap<string, MarkSpec>): DrawnRun {
     const className = ["wyst-link", markClasses(run, marks)].filter(Boolean).join(" ");
     return { kind: "link", text, className, href, external: isExternalLink(href) };
   }
-  if (Object.values(run.attributes ?? {}).some(Boolean)) return { kind: "span", text, className: markClasses(run, marks) };
+  if (Object.values(run.attributes ?? {}).some(Boolean))
+    return { kind: "span", text, className: markClasses(run, marks) };
   return { kind: "text", text };
 }
 
@@ -49,11 +50,16 @@ export function patchText(node: CharacterData, next: string): void {
   let start = 0;
   while (start < shorter && previous.charCodeAt(start) === next.charCodeAt(start)) start++;
   let end = 0;
-  while (end < shorter - start && previous.charCodeAt(previous.length - 1 - end) === next.charCodeAt(next.length - 1 - end)) end++;
+  while (
+    end < shorter - start &&
+    previous.charCodeAt(previous.length - 1 - end) === next.charCodeAt(next.length - 1 - end)
+  )
+    end++;
   node.replaceData(start, previous.length - start - end, next.slice(start, next.length - end));
 }
 
-const isFiller = (node: Node | null): boolean => node?.nodeType === 1 && (node as Element).hasAttribute("data-wyst-filler");
+const isFiller = (node: Node | null): boolean =>
+  node?.nodeType === 1 && (node as Element).hasAttribute("data-wyst-filler");
 
 function setAttribute(element: Element, name: string, value: string | undefined): void {
   if (value === undefined) element.removeAttribute(name);

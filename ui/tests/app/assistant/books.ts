@@ -9,9 +9,20 @@ const NO_WRITING: BookWriting = { writingDays: 0, days: [], perDay: {} };
 let made: BookView[] = [];
 
 /** A book view of the blocks; every one made is destroyed by `destroyBooks`. */
-export async function bookView(blocks: readonly Shape[], writing: BookWriting = NO_WRITING, title = "The Harbour"): Promise<BookView> {
+export async function bookView(
+  blocks: readonly Shape[],
+  writing: BookWriting = NO_WRITING,
+  title = "The Harbour",
+): Promise<BookView> {
   const book = await fixtureBook(title, blocks);
-  const view: BookView = { title, engine: book.engine, regionTypes: book.regionTypes, typography: undefined, writing, words: bookWords(book.engine) };
+  const view: BookView = {
+    title,
+    engine: book.engine,
+    regionTypes: book.regionTypes,
+    typography: undefined,
+    writing,
+    words: bookWords(book.engine),
+  };
   made.push(view);
   return view;
 }

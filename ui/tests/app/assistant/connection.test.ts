@@ -2,7 +2,12 @@ import { describe, expect, it } from "vitest";
 import { bridgeConfigText, httpConfigText, shortToken } from "../../../src/app/assistant/connection";
 
 const TOKEN = "0123456789abcdef".repeat(4);
-const INFO = { url: "http://127.0.0.1:47210/mcp", port: 47210, token: TOKEN, command: ["C:\\Program Files\\Tansel\\tansel.exe", "--mcp"] as [string, string] };
+const INFO = {
+  url: "http://127.0.0.1:47210/mcp",
+  port: 47210,
+  token: TOKEN,
+  command: ["C:\\Program Files\\Tansel\\tansel.exe", "--mcp"] as [string, string],
+};
 
 describe("the connection block's texts", () => {
   it.each([
@@ -22,7 +27,9 @@ describe("the connection block's texts", () => {
 
   it("writes the HTTP configuration with the whole token", () => {
     expect(JSON.parse(httpConfigText(INFO))).toEqual({
-      mcpServers: { tansel: { type: "http", url: "http://127.0.0.1:47210/mcp", headers: { Authorization: `Bearer ${TOKEN}` } } },
+      mcpServers: {
+        tansel: { type: "http", url: "http://127.0.0.1:47210/mcp", headers: { Authorization: `Bearer ${TOKEN}` } },
+      },
     });
     expect(httpConfigText(INFO).split("\n")[3]).toBe('      "type": "http",');
   });

@@ -1,7 +1,13 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { ToolError } from "../../../src/app/assistant/answers";
 import { placeIdOf } from "../../../src/app/assistant/places";
-import { findOccurrences, makeSnippet, normalizeForSearch, normalizeQuery, searchBook } from "../../../src/app/assistant/search";
+import {
+  findOccurrences,
+  makeSnippet,
+  normalizeForSearch,
+  normalizeQuery,
+  searchBook,
+} from "../../../src/app/assistant/search";
 import { regionsOf } from "../../../src/book";
 import { bookView, destroyBooks, words } from "./books";
 
@@ -10,7 +16,9 @@ afterEach(destroyBooks);
 /** The texts the query finds in the source, whole word or not. */
 const found = (source: string, query: string, wholeWord = false): string[] => {
   const nfc = source.normalize("NFC");
-  return findOccurrences(normalizeForSearch(nfc), normalizeQuery(query), wholeWord).map(({ from, to }) => nfc.slice(from, to));
+  return findOccurrences(normalizeForSearch(nfc), normalizeQuery(query), wholeWord).map(({ from, to }) =>
+    nfc.slice(from, to),
+  );
 };
 
 describe("matching", () => {
@@ -63,7 +71,10 @@ describe("snippets", () => {
   };
 
   it("starts at the paragraph's start for a match near it, with no ellipsis before", () => {
-    expect(snippet("Near the start the storm came.", "storm")).toEqual({ text: "Near the start the storm came.", atStart: true });
+    expect(snippet("Near the start the storm came.", "storm")).toEqual({
+      text: "Near the start the storm came.",
+      atStart: true,
+    });
   });
 
   it("starts after a white space within 60 code units of a match far into the text", () => {
@@ -86,7 +97,17 @@ describe("search answers", () => {
   it("gives a heading and a paragraph of its place as two passages, with paths and indices for read_place", async () => {
     const book = await bookView([
       "Storm before any place.",
-      { place: "part", title: "Arrival", body: [{ place: "chapter", title: "The Storm", body: ["A storm, then a STORM.", { place: "scene", body: [{ kind: "dialogue", text: ["Storm ahead!"] }] }] }] },
+      {
+        place: "part",
+        title: "Arrival",
+        body: [
+          {
+            place: "chapter",
+            title: "The Storm",
+            body: ["A storm, then a STORM.", { place: "scene", body: [{ kind: "dialogue", text: ["Storm ahead!"] }] }],
+          },
+        ],
+      },
     ]);
     const [, chapter, scene] = regionsOf(book.engine)!.list;
     const answer = JSON.parse(searchBook(book, "storm", false, 0));
@@ -98,9 +119,28 @@ describe("search answers", () => {
       shown: 4,
       passages: [
         { placeId: null, path: null, paragraph: 0, occurrences: 1, snippet: "Storm before any place." },
-        { placeId: placeIdOf(chapter!), path: "Part I · Arrival › Chapter 1 · The Storm", paragraph: 0, occurrences: 1, snippet: "Chapter 1 · The Storm", kind: "title" },
-        { placeId: placeIdOf(chapter!), path: "Part I · Arrival › Chapter 1 · The Storm", paragraph: 1, occurrences: 2, snippet: "A storm, then a STORM." },
-        { placeId: placeIdOf(scene!), path: "Part I · Arrival › Chapter 1 · The Storm › Scene 1", paragraph: 0, occurrences: 1, snippet: "— Storm ahead!" },
+        {
+          placeId: placeIdOf(chapter!),
+          path: "Part I · Arrival › Chapter 1 · The Storm",
+          paragraph: 0,
+          occurrences: 1,
+          snippet: "Chapter 1 · The Storm",
+          kind: "title",
+        },
+        {
+          placeId: placeIdOf(chapter!),
+          path: "Part I · Arrival › Chapter 1 · The Storm",
+          paragraph: 1,
+          occurrences: 2,
+          snippet: "A storm, then a STORM.",
+        },
+        {
+          placeId: placeIdOf(scene!),
+          path: "Part I · Arrival › Chapter 1 · The Storm › Scene 1",
+          paragraph: 0,
+          occurrences: 1,
+          snippet: "— Storm ahead!",
+        },
       ],
     });
   });
@@ -113,7 +153,14 @@ describe("search answers", () => {
     const book = await bookView([
       { place: "chapter" },
       { place: "chapter" },
-      { place: "chapter", title: "The Storm", body: [{ place: "scene", body: ["a"] }, { place: "scene", body: ["b"] }] },
+      {
+        place: "chapter",
+        title: "The Storm",
+        body: [
+          { place: "scene", body: ["a"] },
+          { place: "scene", body: ["b"] },
+        ],
+      },
       { place: "prologue", title: "Before", body: ["nothing here"] },
     ]);
     const { passages } = JSON.parse(searchBook(book, query, false, 0));
@@ -122,7 +169,9 @@ describe("search answers", () => {
   });
 
   it("pages 45 passages by 20 with the next offset", async () => {
-    const book = await bookView([{ place: "chapter", title: "Long", body: Array.from({ length: 45 }, (_, i) => `line ${i} with the needle`) }]);
+    const book = await bookView([
+      { place: "chapter", title: "Long", body: Array.from({ length: 45 }, (_, i) => `line ${i} with the needle`) },
+    ]);
     const page = (offset: number) => JSON.parse(searchBook(book, "needle", false, offset));
     const first = page(0);
     expect([first.shown, first.paragraphs, first.matches, first.passages[0].paragraph]).toEqual([20, 45, 45, 1]);
@@ -135,6 +184,13 @@ describe("search answers", () => {
 
   it("answers the query as typed, and nothing found as an ordinary answer", async () => {
     const book = await bookView(["text"]);
-    expect(JSON.parse(searchBook(book, "  — Zèbre ", true, 0))).toEqual({ query: "  — Zèbre ", matches: 0, paragraphs: 0, offset: 0, shown: 0, passages: [] });
+    expect(JSON.parse(searchBook(book, "  — Zèbre ", true, 0))).toEqual({
+      query: "  — Zèbre ",
+      matches: 0,
+      paragraphs: 0,
+      offset: 0,
+      shown: 0,
+      passages: [],
+    });
   });
 });

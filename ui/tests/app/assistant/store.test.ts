@@ -11,7 +11,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const info = (token: string): McpConnectionInfo => ({ url: "http://127.0.0.1:47210/mcp", port: 47210, token, command: ["/bin/tansel", "--mcp"] });
+const info = (token: string): McpConnectionInfo => ({
+  url: "http://127.0.0.1:47210/mcp",
+  port: 47210,
+  token,
+  command: ["/bin/tansel", "--mcp"],
+});
 
 /** The commands the store sends, recorded in order; each answer can be held back or failed. */
 function fakeBackend(overrides: Partial<Backend> = {}) {
@@ -71,16 +76,39 @@ describe("the stored settings and log", () => {
     ["an array", "[1]", false, { outline: true, text: false, search: false, stats: false }, []],
     ["enabled as text", '{"enabled":"true"}', false, { outline: true, text: false, search: false, stats: false }, []],
     ["enabled as 1", '{"enabled":1}', false, { outline: true, text: false, search: false, stats: false }, []],
-    ["one right damaged", '{"rights":{"outline":false,"text":"yes","search":true}}', false, { outline: false, text: false, search: true, stats: false }, []],
-    ["books with numbers", '{"books":["a",2,"b","a",null]}', false, { outline: true, text: false, search: false, stats: false }, ["a", "b", "a"]],
-    ["on", '{"enabled":true,"rights":{"stats":true},"books":[]}', true, { outline: true, text: false, search: false, stats: true }, []],
+    [
+      "one right damaged",
+      '{"rights":{"outline":false,"text":"yes","search":true}}',
+      false,
+      { outline: false, text: false, search: true, stats: false },
+      [],
+    ],
+    [
+      "books with numbers",
+      '{"books":["a",2,"b","a",null]}',
+      false,
+      { outline: true, text: false, search: false, stats: false },
+      ["a", "b", "a"],
+    ],
+    [
+      "on",
+      '{"enabled":true,"rights":{"stats":true},"books":[]}',
+      true,
+      { outline: true, text: false, search: false, stats: true },
+      [],
+    ],
   ])("%s reads field by field", async (_, stored, enabled, rights, books) => {
     const { store } = await started({ [SETTINGS]: stored });
     expect([store.enabled, store.rights, store.books]).toEqual([enabled, rights, books]);
   });
 
   it("keeps the last 200 entries of a longer stored log, and the 201st entry drops the oldest", async () => {
-    const stored = Array.from({ length: 205 }, (_, i) => ({ at: "2025-01-01T00:00:00.000Z", client: "c", tool: "t", text: `line ${i}` }));
+    const stored = Array.from({ length: 205 }, (_, i) => ({
+      at: "2025-01-01T00:00:00.000Z",
+      client: "c",
+      tool: "t",
+      text: `line ${i}`,
+    }));
     const { store } = await started({ [LOG]: JSON.stringify(stored) });
     expect([store.log.length, store.log[0]!.text]).toEqual([200, "line 5"]);
     expect(JSON.parse(localStorage.getItem(LOG)!)).toHaveLength(205);
@@ -102,7 +130,9 @@ describe("the stored settings and log", () => {
     store.setBookVisible("b2", true);
     store.setBookVisible("b1", true);
     store.setBookVisible("b2", true);
-    expect(localStorage.getItem(SETTINGS)).toBe('{"enabled":false,"rights":{"outline":true,"text":false,"search":true,"stats":false},"books":["b2","b1"]}');
+    expect(localStorage.getItem(SETTINGS)).toBe(
+      '{"enabled":false,"rights":{"outline":true,"text":false,"search":true,"stats":false},"books":["b2","b1"]}',
+    );
     store.setBookVisible("b2", false);
     expect(store.books).toEqual(["b1"]);
   });
@@ -112,13 +142,16 @@ describe("turning the assistant on and off", () => {
   it("sends the commands one after the other, so quick clicks end as the writer chose", async () => {
     let release: () => void = () => {};
     const held = new Promise<void>((resolve) => (release = resolve));
-    const { store, sent } = await started({}, {
-      mcpStart: async () => {
-        sent.push("start");
-        await held;
-        return info("t1");
+    const { store, sent } = await started(
+      {},
+      {
+        mcpStart: async () => {
+          sent.push("start");
+          await held;
+          return info("t1");
+        },
       },
-    });
+    );
     const clicks = [store.setEnabled(true), store.setEnabled(false), store.setEnabled(true)];
     await Promise.resolve();
     expect(sent).toEqual(["start"]);
@@ -162,7 +195,9 @@ describe("answering the requests", () => {
 
   it("lists the granted tools only, answers an ungranted one as unknown, and logs each call", async () => {
     const { store, answers } = await started({ [SETTINGS]: '{"rights":{"outline":false}}' });
-    expect((await ask(store, answers, { kind: "list", client: "Claude" })).tools!.map((tool) => tool.name)).toEqual(["list_books"]);
+    expect((await ask(store, answers, { kind: "list", client: "Claude" })).tools!.map((tool) => tool.name)).toEqual([
+      "list_books",
+    ]);
     expect(store.log).toEqual([]);
     store.setRight("search", true);
     store.setRight("stats", true);
@@ -181,7 +216,13 @@ describe("answering the requests", () => {
 
   it("lists the visible books with the open book's live count, and refuses a book not visible", async () => {
     const { app, store, answers } = await started({ [SETTINGS]: '{"books":["b1","b2","b3","b4"]}' });
-    app.library.books = [entry("b2"), entry("b1", { manifest: { format: 1, id: "b1", title: "One" } }), entry("b3", { missing: true }), entry("b4", { tooNew: true }), entry("b5")];
+    app.library.books = [
+      entry("b2"),
+      entry("b1", { manifest: { format: 1, id: "b1", title: "One" } }),
+      entry("b3", { missing: true }),
+      entry("b4", { tooNew: true }),
+      entry("b5"),
+    ];
     const listed = await ask(store, answers, { kind: "call", name: "list_books", arguments: null });
     expect(JSON.parse(listed.content[0]!.text)).toEqual([
       { id: "b2", title: "Book b2", words: 7, lastSaved: "2025-05-01T10:00:00.000Z" },
@@ -193,7 +234,10 @@ describe("answering the requests", () => {
         isError: true,
       });
     }
-    expect(await ask(store, answers, { kind: "call", name: "list_books", arguments: { x: 1 } })).toMatchObject({ content: [{ text: 'Unknown argument "x".' }], isError: true });
+    expect(await ask(store, answers, { kind: "call", name: "list_books", arguments: { x: 1 } })).toMatchObject({
+      content: [{ text: 'Unknown argument "x".' }],
+      isError: true,
+    });
     expect(store.log.map((line) => line.text)).toEqual([
       "listed the visible books",
       ...Array.from({ length: 5 }, () => "asked for a book that is not available"),
@@ -221,8 +265,14 @@ describe("answering the requests", () => {
     const outline = await ask(store, answers, { kind: "call", name: "get_outline", arguments: { book: "c1" } });
     const place = JSON.parse(outline.content[0]!.text).places[0];
     expect(place).toMatchObject({ type: "Chapter", title: "One", words: 2 });
-    const read = await ask(store, answers, { kind: "call", name: "read_place", arguments: { book: "c1", place: place.id } });
-    expect(read.content[0]!.text).toBe("### Chapter 1 · One\n\nSaved text.\n\n[Paragraphs 0 to 1 of 2. End of the place.]");
+    const read = await ask(store, answers, {
+      kind: "call",
+      name: "read_place",
+      arguments: { book: "c1", place: place.id },
+    });
+    expect(read.content[0]!.text).toBe(
+      "### Chapter 1 · One\n\nSaved text.\n\n[Paragraphs 0 to 1 of 2. End of the place.]",
+    );
     expect(reads).toEqual(["c1", "c1"]);
     expect(store.log.map((line) => line.text)).toEqual(["read the plan of « Closed »", "read « Chapter 1 · One »"]);
   });

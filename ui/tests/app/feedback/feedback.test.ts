@@ -79,7 +79,14 @@ async function opened(overrides: Partial<FeedbackPlatform> = {}) {
 
 describe("the feedback message", () => {
   it.each([
-    ["a problem with tech", "problem", true, "  It froze \n", "  ana@example.org ", { email: "ana@example.org", tech: true }],
+    [
+      "a problem with tech",
+      "problem",
+      true,
+      "  It froze \n",
+      "  ana@example.org ",
+      { email: "ana@example.org", tech: true },
+    ],
     ["a problem without tech", "problem", false, "It froze", "", { tech: false }],
     ["an idea never carries tech", "idea", true, "More colours", "   ", { tech: false }],
     ["a thank you never carries tech", "thanks", true, "Merci", "", { tech: false }],
@@ -158,7 +165,12 @@ describe("sending to the endpoint", () => {
     feedback.message = "Hello";
     feedback.email = "ana@example";
     await feedback.send();
-    expect([feedback.status, feedback.trouble, feedback.message, feedback.email]).toEqual(["idle", trouble, "Hello", "ana@example"]);
+    expect([feedback.status, feedback.trouble, feedback.message, feedback.email]).toEqual([
+      "idle",
+      trouble,
+      "Hello",
+      "ana@example",
+    ]);
     expect(feedback.canSend).toBe(true);
   });
 
@@ -172,7 +184,9 @@ describe("sending to the endpoint", () => {
 
 describe("the card's life", () => {
   it("records a failed capture and offers no capture", async () => {
-    const { app, feedback } = await opened({ capture: () => Promise.reject(new Error("capture: the window is not on a screen")) });
+    const { app, feedback } = await opened({
+      capture: () => Promise.reject(new Error("capture: the window is not on a screen")),
+    });
     expect(feedback.captureAvailable).toBe(false);
     expect(app.errors.recent.at(-1)).toBe("capture: capture: the window is not on a screen");
     feedback.toggleCapture();

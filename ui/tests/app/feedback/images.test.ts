@@ -46,7 +46,9 @@ describe("shrinkImage", () => {
 
   it("stops once a scale below 0.1 has been tried", async () => {
     const { tried, encode } = fakeEncoder(() => TOO_BIG);
-    await expect(shrinkImage({ width: 6000, height: 4000 }, encode)).rejects.toThrow("the image cannot be made small enough");
+    await expect(shrinkImage({ width: 6000, height: 4000 }, encode)).rejects.toThrow(
+      "the image cannot be made small enough",
+    );
     expect([...new Set(tried.map(([w]) => w))]).toEqual([2400, 1680, 1176, 823, 576]);
     expect(tried).toHaveLength(15);
   });
@@ -116,9 +118,9 @@ describe("takeWindowCapture", () => {
 
   it("fails on an empty answer and passes the command's failure through", async () => {
     await expect(takeWindowCapture(async () => new Uint8Array())).rejects.toThrow("the capture is empty");
-    await expect(takeWindowCapture(() => Promise.reject(new Error("capture: the window is not on a screen")))).rejects.toThrow(
-      "capture: the window is not on a screen",
-    );
+    await expect(
+      takeWindowCapture(() => Promise.reject(new Error("capture: the window is not on a screen"))),
+    ).rejects.toThrow("capture: the window is not on a screen");
   });
 
   it("reads a file as its Base64", async () => {

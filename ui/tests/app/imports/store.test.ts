@@ -83,7 +83,11 @@ describe("a reading", () => {
   it.each([
     ["a refusal of the back end", () => refuse("import_read", "import:pages"), "pages"],
     ["a format without a reader", () => answerRead({ format: "epub", name: "n", parts: {} }), "notYet"],
-    ["a package its reader cannot make sense of", () => answerRead({ format: "docx", name: "n", parts: {} }), "unsupported"],
+    [
+      "a package its reader cannot make sense of",
+      () => answerRead({ format: "docx", name: "n", parts: {} }),
+      "unsupported",
+    ],
     ["a disk error", () => refuse("import_read", "disk: No such file or directory"), "unsupported"],
   ])("ends refused on %s", async (_name, arrange, kind) => {
     arrange();
@@ -151,7 +155,7 @@ describe("refusalKind and lastSegment", () => {
     ["bad request: import:corrupt", "corrupt"],
     ["import:notYet (docx files cannot be imported yet)", "notYet"],
     ["import:bogus", "unsupported"],
-    ["The part \"word/document.xml\" is not valid XML: oops", "unsupported"],
+    ['The part "word/document.xml" is not valid XML: oops', "unsupported"],
   ])("%s is %s", (text, kind) => {
     expect(refusalKind(new Error(text))).toBe(kind);
   });
@@ -173,16 +177,22 @@ const BODY = [
   "* * *",
   "Night fell on the town and nobody came down to the boats.",
 ];
-const NOVEL = ["# Prologue", "The sea was grey that morning.", ...Array.from({ length: 12 }, (_, i) => [`# Chapter ${i + 1}`, ...BODY]).flat()].join(
-  "\n\n",
-);
+const NOVEL = [
+  "# Prologue",
+  "The sea was grey that morning.",
+  ...Array.from({ length: 12 }, (_, i) => [`# Chapter ${i + 1}`, ...BODY]).flat(),
+].join("\n\n");
 
 describe("a ready import", () => {
   it.each([
     ["a file whose meta names no title", "/m/Mon roman.final.docx", "Mon roman.final"],
     ["a path with backslashes", "C:\\Livres\\ Le Large .txt", "Le Large"],
   ])("takes its title from %s", async (_name, path, title) => {
-    answerRead({ format: "text", name: lastSegment(path), text: "Just one line of text, long enough to be prose and not a title at all." });
+    answerRead({
+      format: "text",
+      name: lastSegment(path),
+      text: "Just one line of text, long enough to be prose and not a title at all.",
+    });
     await store.fromPath(path);
     expect(store.title).toBe(title);
   });
@@ -280,9 +290,18 @@ describe("resuming a pending import", () => {
     await store.resume("p-1");
     expect(back.lastJson()).toEqual({ id: "p-1" });
     expect([store.phase, store.id, store.title, store.fileName, store.formatKey, store.formatLabel]).toEqual([
-      "ready", "p-1", "Le Large", "large.txt", "text", "Text",
+      "ready",
+      "p-1",
+      "Le Large",
+      "large.txt",
+      "text",
+      "Text",
     ]);
-    expect([store.options, store.read, store.source]).toEqual([{ openingText: "drop" }, read, { format: "text", name: "large.txt" }]);
+    expect([store.options, store.read, store.source]).toEqual([
+      { openingText: "drop" },
+      read,
+      { format: "text", name: "large.txt" },
+    ]);
     expect(store.result?.content).toEqual([{ type: "paragraph", runs: [{ text: "Un" }] }]);
     expect(store.reviewing).toBe(opened[0]);
     expect(opened[0]!.saved?.state).toEqual(state(1));
@@ -291,7 +310,11 @@ describe("resuming a pending import", () => {
 
   it.each([
     ["a state of another version", () => stored(2), "pending import: version 2 is not known"],
-    ["a pending import that is gone", () => refuse("import_pending_load", "bad request: no pending import p-1"), "no pending import p-1"],
+    [
+      "a pending import that is gone",
+      () => refuse("import_pending_load", "bad request: no pending import p-1"),
+      "no pending import p-1",
+    ],
   ])("passes on %s and stays idle", async (_name, arrange, message) => {
     await store.fromPaste({ text: "Un" });
     arrange();

@@ -41,7 +41,12 @@ describe("releaseNotesFor", () => {
 
 describe("newsLines", () => {
   it.each([
-    ["markers, headings and empty lines", "# 0.3.4\r\n\n- quicker\n* calmer\n• kinder\n+ wider\n", 3, ["quicker", "calmer", "kinder"]],
+    [
+      "markers, headings and empty lines",
+      "# 0.3.4\r\n\n- quicker\n* calmer\n• kinder\n+ wider\n",
+      3,
+      ["quicker", "calmer", "kinder"],
+    ],
     ["numbered lines", "1. one\n  12.   two  \n", 3, ["one", "two"]],
     ["a marker not followed by white space stays", "-dash\n1.5 times\n", 3, ["-dash", "1.5 times"]],
     ["no more than the count", "a\nb\nc\nd", 3, ["a", "b", "c"]],

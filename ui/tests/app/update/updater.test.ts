@@ -36,12 +36,21 @@ function fakeShell(overrides: Partial<UpdatePlatform> = {}) {
 type FakeBook = { id: string };
 
 /** A root store whose library holds the given books and open book; flush runs `flush`. */
-function appWith(shell: ReturnType<typeof fakeShell>, library: { open?: FakeBook | null; books?: string[]; flush?: () => Promise<void> } = {}) {
+function appWith(
+  shell: ReturnType<typeof fakeShell>,
+  library: { open?: FakeBook | null; books?: string[]; flush?: () => Promise<void> } = {},
+) {
   const app = new RootStore();
   const state = { open: library.open ?? null, opened: [] as string[] };
   Object.defineProperty(app.library, "open", { get: () => state.open, configurable: true });
   Object.assign(app.library, {
-    books: (library.books ?? []).map((id) => ({ id, path: "", manifest: { format: 1, id, title: id }, missing: false, tooNew: false })),
+    books: (library.books ?? []).map((id) => ({
+      id,
+      path: "",
+      manifest: { format: 1, id, title: id },
+      missing: false,
+      tooNew: false,
+    })),
     flush: vi.fn(library.flush ?? (async () => shell.calls.push("flush"))),
     openBook: async (id: string) => {
       state.opened.push(id);
@@ -90,7 +99,11 @@ describe("the checks", () => {
 
   it.each([
     ["no update", { check: async (): Promise<null> => null }, null],
-    ["a refused package", { download: () => Promise.reject(new Error("update: the signature does not match")) }, "failed"],
+    [
+      "a refused package",
+      { download: () => Promise.reject(new Error("update: the signature does not match")) },
+      "failed",
+    ],
     ["a failed check", { check: () => Promise.reject(new Error("update: answered 500")) }, "failed"],
   ] as const)("%s leaves the flow idle", async (_, overrides, outcome) => {
     const { updater } = appWith(fakeShell(overrides));
@@ -132,7 +145,10 @@ describe("start", () => {
 
   it("leaves a book opened from the command line open, and still removes the key", async () => {
     localStorage.setItem("tansel.update.reopenBook", "b1");
-    const { updater, state } = appWith(fakeShell({ check: async () => null }), { books: ["b0", "b1"], open: { id: "b0" } });
+    const { updater, state } = appWith(fakeShell({ check: async () => null }), {
+      books: ["b0", "b1"],
+      open: { id: "b0" },
+    });
     await updater.start();
     expect(state.opened).toEqual([]);
     expect(state.open?.id).toBe("b0");
@@ -164,7 +180,12 @@ describe("install and restart", () => {
 
   it.each([
     ["a book that cannot be saved", { flush: () => Promise.reject(new Error("disk full")) }, {}, ["check", "download"]],
-    ["a failed installation", {}, { install: () => Promise.reject(new Error("update: read-only")) }, ["check", "download", "flush", "install"]],
+    [
+      "a failed installation",
+      {},
+      { install: () => Promise.reject(new Error("update: read-only")) },
+      ["check", "download", "flush", "install"],
+    ],
   ])("%s goes back to the card and leaves no reopen key", async (_, library, overrides, calls) => {
     const shell = fakeShell(overrides);
     const { updater } = appWith(shell, { open: { id: "b1" }, ...library });

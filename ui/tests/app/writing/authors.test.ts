@@ -10,7 +10,12 @@ import type { JournalSummary } from "../../../src/app/writing/journal";
 import type { JournalRecord } from "../../../src/app/writing/records";
 import { HOUR, MARCH_5, cut, stretch } from "./fixtures";
 
-const journal = (id: string, alsoMe: string[] = [], records: JournalRecord[] = [stretch(MARCH_5, MARCH_5 + HOUR)], name = id.toUpperCase()): JournalSummary => ({
+const journal = (
+  id: string,
+  alsoMe: string[] = [],
+  records: JournalRecord[] = [stretch(MARCH_5, MARCH_5 + HOUR)],
+  name = id.toUpperCase(),
+): JournalSummary => ({
   id,
   name,
   alsoMe,
@@ -29,12 +34,25 @@ describe("the book's journals", () => {
     ["another own computer's journal", 1, 0, []],
   ])("offer to a new computer with %s", (_, othersCount, ownRecords, ids) => {
     const foreign = [journal("a"), journal("b"), journal("c")];
-    expect(newComputerCandidates({ foreign, refused: ["b"], othersCount, ownRecords }).map((each) => each.id)).toEqual(ids);
+    expect(newComputerCandidates({ foreign, refused: ["b"], othersCount, ownRecords }).map((each) => each.id)).toEqual(
+      ids,
+    );
   });
 
   it("group journals that name each other, through any number of them", () => {
-    const foreign = [journal("a"), journal("b", ["d"]), journal("c", ["ghost"]), journal("d", ["e"]), journal("e"), journal("f", ["a"])];
-    expect(groupJournals(foreign).map((group) => group.map((each) => each.id))).toEqual([["a", "f"], ["b", "d", "e"], ["c"]]);
+    const foreign = [
+      journal("a"),
+      journal("b", ["d"]),
+      journal("c", ["ghost"]),
+      journal("d", ["e"]),
+      journal("e"),
+      journal("f", ["a"]),
+    ];
+    expect(groupJournals(foreign).map((group) => group.map((each) => each.id))).toEqual([
+      ["a", "f"],
+      ["b", "d", "e"],
+      ["c"],
+    ]);
   });
 
   it("find the latest journal, one without records being the earliest", () => {
@@ -60,7 +78,13 @@ describe("the authors model", () => {
     const own = journal("me", [], [stretch(MARCH_5 + 5, MARCH_5 + 6)], "");
     const older = journal("old", [], [stretch(MARCH_5, MARCH_5 + 10)], "Ana");
     const newer = journal("new", [], [stretch(MARCH_5, MARCH_5 + 20)], "Ana L.");
-    const authors = buildAuthors({ ownId: "me", writerName: "  ", mine: [own, journal("empty", [], [], ""), older, newer], foreign: [], now });
+    const authors = buildAuthors({
+      ownId: "me",
+      writerName: "  ",
+      mine: [own, journal("empty", [], [], ""), older, newer],
+      foreign: [],
+      now,
+    });
     expect(authors.visible).toBe(true);
     const writer = authors.people[0]!;
     expect(writer).toMatchObject({ name: "Ana L.", computers: 4, writingDays: 0, lastAt: MARCH_5 + 20 });

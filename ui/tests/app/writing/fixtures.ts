@@ -24,10 +24,12 @@ export class MemoryIdentity implements IdentityCalls {
 
   identity = () => this.answer("get", () => {});
   identityAddMine = (id: string) => this.answer(`addMine ${id}`, (r) => void (r.mine.includes(id) || r.mine.push(id)));
-  identityRemoveMine = (id: string) => this.answer(`removeMine ${id}`, (r) => void (r.mine = r.mine.filter((each) => each !== id || each === r.id)));
+  identityRemoveMine = (id: string) =>
+    this.answer(`removeMine ${id}`, (r) => void (r.mine = r.mine.filter((each) => each !== id || each === r.id)));
   identityRefuse = (id: string) =>
     this.answer(`refuse ${id}`, (r) => void (id === r.id || r.refused.includes(id) || r.refused.push(id)));
-  identityUnrefuse = (id: string) => this.answer(`unrefuse ${id}`, (r) => void (r.refused = r.refused.filter((each) => each !== id)));
+  identityUnrefuse = (id: string) =>
+    this.answer(`unrefuse ${id}`, (r) => void (r.refused = r.refused.filter((each) => each !== id)));
   identitySetName = (id: string, name: string) =>
     this.answer(`name ${id} ${name}`, (r) => {
       if (name.trim() === "") delete r.names[id];
@@ -37,7 +39,10 @@ export class MemoryIdentity implements IdentityCalls {
 
 /** A book file's named entries, read as the back end's entry commands read them. */
 export class MemoryBookFile {
-  readonly entries = new Map<string, Uint8Array>([["mimetype", new Uint8Array([1])], ["book.loro", new Uint8Array([2])]]);
+  readonly entries = new Map<string, Uint8Array>([
+    ["mimetype", new Uint8Array([1])],
+    ["book.loro", new Uint8Array([2])],
+  ]);
   failing = new Set<string>();
 
   readonly calls = {

@@ -24,10 +24,14 @@ describe("a writing journal", () => {
   it("reads back through its snapshot, skipping the elements that are no record", () => {
     const file = new MemoryBookFile();
     const good = stretch(10, 20);
-    file.put("a", [good, { ...good, v: 2 }, { ...good, to: 5 }, { ...good, offset: 1441 }, "text", { ...good, from: 11, extra: 1 }], {
-      author: "Ana",
-      alsoMe: ["z", 3 as unknown as string, "b"],
-    });
+    file.put(
+      "a",
+      [good, { ...good, v: 2 }, { ...good, to: 5 }, { ...good, offset: 1441 }, "text", { ...good, from: 11, extra: 1 }],
+      {
+        author: "Ana",
+        alsoMe: ["z", 3 as unknown as string, "b"],
+      },
+    );
     const journal = WritingJournal.fromBytes("a", file.entries.get("journals/a.loro")!);
     expect(journal.records).toEqual([good, { ...good, from: 11 }]);
     expect([journal.author, journal.alsoMe, journal.dirty]).toEqual(["Ana", ["z", "b"], false]);
@@ -70,7 +74,8 @@ describe("a writing journal", () => {
 describe("the journals of a book", () => {
   it("reads its own, the writer's other computers in the order of mine, and summarises the rest", async () => {
     const file = new MemoryBookFile();
-    for (const id of ["f2", "o2", "me", "f1", "o1"]) file.put(id, [stretch(1, 2, { written: id.length })], { author: id });
+    for (const id of ["f2", "o2", "me", "f1", "o1"])
+      file.put(id, [stretch(1, 2, { written: id.length })], { author: id });
     const journals = await BookJournals.load(file.calls, "book", { id: "me", mine: ["o1", "me", "o2", "absent"] });
     expect(journals.own.installId).toBe("me");
     expect(journals.others.map((journal) => journal.installId)).toEqual(["o1", "o2"]);
@@ -89,9 +94,14 @@ describe("the journals of a book", () => {
     file.failing.add("journals/other.loro");
     const journals = await BookJournals.load(file.calls, "book", { id: "me", mine: ["me", "other"] });
     expect(journals.others).toEqual([]);
-    expect(console.error).toHaveBeenCalledWith("the journal of other could not be read, it is left out:", expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith(
+      "the journal of other could not be read, it is left out:",
+      expect.any(Error),
+    );
     file.failing.add("journals/me.loro");
-    await expect(BookJournals.load(file.calls, "book", { id: "me", mine: ["me"] })).rejects.toThrow("no entry journals/me.loro");
+    await expect(BookJournals.load(file.calls, "book", { id: "me", mine: ["me"] })).rejects.toThrow(
+      "no entry journals/me.loro",
+    );
   });
 
   it("starts an empty own journal that only a change makes an entry of", async () => {

@@ -42,7 +42,12 @@ describe("names", () => {
   });
 
   it("order the candidates with a name close to the writer's first, each group in its order", () => {
-    const rows = [{ id: "a", name: "Bea" }, { id: "b", name: "ana lima" }, { id: "c", name: "" }, { id: "d", name: "Ána Lima" }];
+    const rows = [
+      { id: "a", name: "Bea" },
+      { id: "b", name: "ana lima" },
+      { id: "c", name: "" },
+      { id: "d", name: "Ána Lima" },
+    ];
     expect(orderCandidates("Ana Lima", rows).map((row) => [row.id, row.initials, row.yourName])).toEqual([
       ["b", "A", true],
       ["d", "ÁL", true],

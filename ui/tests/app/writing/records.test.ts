@@ -27,13 +27,32 @@ describe("a journal record", () => {
 
   it("is rebuilt with the keys of its table in their order, unknown keys dropped", () => {
     const rebuilt = validateRecord({ extra: true, after: 7, ...good, offset: -1440, before: 4 });
-    expect(Object.keys(rebuilt!)).toEqual(["v", "k", "from", "to", "offset", "written", "pasted", "removed", "ms", "before", "after"]);
+    expect(Object.keys(rebuilt!)).toEqual([
+      "v",
+      "k",
+      "from",
+      "to",
+      "offset",
+      "written",
+      "pasted",
+      "removed",
+      "ms",
+      "before",
+      "after",
+    ]);
     expect(validateRecord({ ...good, note: "x" })).toEqual(good);
-    expect(validateRecord({ madeAt: 9, at: 8, k: "resume", v: 1, by: "me" })).toEqual({ v: 1, k: "resume", at: 8, madeAt: 9 });
+    expect(validateRecord({ madeAt: 9, at: 8, k: "resume", v: 1, by: "me" })).toEqual({
+      v: 1,
+      k: "resume",
+      at: 8,
+      madeAt: 9,
+    });
   });
 
   it("is made by the builders, which throw on what would not be valid", () => {
-    expect(makeStretch({ from: 1, to: 1, offset: 0, written: 1, pasted: 0, removed: 0, ms: 0 })).toMatchObject({ k: "stretch" });
+    expect(makeStretch({ from: 1, to: 1, offset: 0, written: 1, pasted: 0, removed: 0, ms: 0 })).toMatchObject({
+      k: "stretch",
+    });
     expect(() => makeStretch({ from: 5, to: 1, offset: 0, written: 1, pasted: 0, removed: 0, ms: 0 })).toThrow(
       'not a valid stretch: {"from":5,"to":1,"offset":0,"written":1,"pasted":0,"removed":0,"ms":0}',
     );
@@ -48,6 +67,11 @@ describe("merged records", () => {
     const first = stretch(0, 10, { before: 5, after: 15 });
     const copy = stretch(0, 10, { before: 99 });
     const other = stretch(0, 10, { written: 11 });
-    expect(mergeRecords([[first, cut(20, 21)], [copy, other, cut(20, 21), cut(20, 22)]])).toEqual([first, cut(20, 21), other, cut(20, 22)]);
+    expect(
+      mergeRecords([
+        [first, cut(20, 21)],
+        [copy, other, cut(20, 21), cut(20, 22)],
+      ]),
+    ).toEqual([first, cut(20, 21), other, cut(20, 22)]);
   });
 });

@@ -14,7 +14,10 @@ import { MINUTE, MemoryIdentity, stretch } from "./fixtures";
 const books: OpenBook[] = [];
 
 beforeEach(() => {
-  vi.useFakeTimers({ now: new Date("2026-03-05T09:00:00Z"), toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
+  vi.useFakeTimers({
+    now: new Date("2026-03-05T09:00:00Z"),
+    toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"],
+  });
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => {
@@ -100,7 +103,19 @@ describe("recording", () => {
     const journal = journalIn(back, "me")!;
     expect(journal.records).toHaveLength(1);
     const [record] = journal.records;
-    expect(Object.keys(record!)).toEqual(["v", "k", "from", "to", "offset", "written", "pasted", "removed", "ms", "before", "after"]);
+    expect(Object.keys(record!)).toEqual([
+      "v",
+      "k",
+      "from",
+      "to",
+      "offset",
+      "written",
+      "pasted",
+      "removed",
+      "ms",
+      "before",
+      "after",
+    ]);
     expect(record).toEqual({
       v: 1,
       k: "stretch",
@@ -115,7 +130,11 @@ describe("recording", () => {
       after: 12,
     });
     expect(journal.author).toBe("Ana");
-    expect(back.books.get("b")!.entry.manifest).toMatchObject({ sessions: 1, firstSessionAt: new Date(start).toISOString(), writingDays: 1 });
+    expect(back.books.get("b")!.entry.manifest).toMatchObject({
+      sessions: 1,
+      firstSessionAt: new Date(start).toISOString(),
+      writingDays: 1,
+    });
   });
 
   it("counts one change of 60 words as pasted", async () => {
@@ -262,7 +281,12 @@ describe("the writer's other computers", () => {
 
   it.each([
     ["“I’m a new author” refuses every row", (session: WritingSession) => session.startAsNew(), ["aaaa"], []],
-    ["“Later” stores nothing and the offer comes back", async (session: WritingSession) => session.later(), [], ["aaaa"]],
+    [
+      "“Later” stores nothing and the offer comes back",
+      async (session: WritingSession) => session.later(),
+      [],
+      ["aaaa"],
+    ],
   ])("%s", async (_, answer, refused, offeredAgain) => {
     const a = new Computer("aaaa");
     const b = new Computer("bbbb");

@@ -12,7 +12,8 @@ import type { JournalRecord } from "../../../src/app/writing/records";
 import { HOUR, MARCH_5, MINUTE, cut, resume, stretch } from "./fixtures";
 
 const at = (hours: number, minutes = 0) => MARCH_5 + hours * HOUR + minutes * MINUTE;
-const summary = (records: JournalRecord[], now: number, legacy = {}) => summarizeWriting({ journals: [records], legacy, now, offset: 0 });
+const summary = (records: JournalRecord[], now: number, legacy = {}) =>
+  summarizeWriting({ journals: [records], legacy, now, offset: 0 });
 
 describe("periods", () => {
   it.each([
@@ -24,8 +25,19 @@ describe("periods", () => {
   });
 
   it("sums the stretches of a period and sorts them by their start", () => {
-    const [period] = buildPeriods([stretch(at(11), at(11, 5), { written: 5, ms: 2 }), stretch(at(10), at(10, 30), { pasted: 7, before: 40 })]);
-    expect(period).toMatchObject({ from: at(10), to: at(11, 5), written: 15, pasted: 7, ms: 1002, before: 40, records: 2 });
+    const [period] = buildPeriods([
+      stretch(at(11), at(11, 5), { written: 5, ms: 2 }),
+      stretch(at(10), at(10, 30), { pasted: 7, before: 40 }),
+    ]);
+    expect(period).toMatchObject({
+      from: at(10),
+      to: at(11, 5),
+      written: 15,
+      pasted: 7,
+      ms: 1002,
+      before: 40,
+      records: 2,
+    });
   });
 
   it("is cut by a cut mark between two stretches a minute apart, and joined again by a later resume at the same moment", () => {
@@ -40,7 +52,12 @@ describe("periods", () => {
   });
 
   it("takes, of two marks made in the same millisecond, the later one in the list", () => {
-    const records = [stretch(at(10), at(10, 30)), resume(at(10, 31), 5), cut(at(10, 32), 5), stretch(at(10, 40), at(10, 50))];
+    const records = [
+      stretch(at(10), at(10, 30)),
+      resume(at(10, 31), 5),
+      cut(at(10, 32), 5),
+      stretch(at(10, 40), at(10, 50)),
+    ];
     expect(buildPeriods(records)).toHaveLength(2);
   });
 
@@ -74,7 +91,10 @@ describe("writing days", () => {
   });
 
   it("count the words written, not pasted, on the period's day, with the legacy days", () => {
-    const records = [stretch(at(10), at(10, 30), { written: 300 }), stretch(at(10, 40), at(10, 41), { written: 0, pasted: 1000 })];
+    const records = [
+      stretch(at(10), at(10, 30), { written: 300 }),
+      stretch(at(10, 40), at(10, 41), { written: 0, pasted: 1000 }),
+    ];
     const result = summary(records, at(11), { "2026-03-01": 40, "2026-03-05": 2 });
     expect(result.perDay).toEqual({ "2026-03-01": 40, "2026-03-05": 302 });
     expect([result.todayWords, result.writingDays, result.days]).toEqual([302, 2, ["2026-03-01", "2026-03-05"]]);
@@ -82,7 +102,10 @@ describe("writing days", () => {
   });
 
   it("count a journal's own days and its last record", () => {
-    expect(journalTotals([stretch(at(10), at(11)), stretch(at(30), at(31)), cut(at(40), at(40))])).toEqual({ writingDays: 2, lastAt: at(40) });
+    expect(journalTotals([stretch(at(10), at(11)), stretch(at(30), at(31)), cut(at(40), at(40))])).toEqual({
+      writingDays: 2,
+      lastAt: at(40),
+    });
     expect(journalTotals([])).toEqual({ writingDays: 0, lastAt: undefined });
   });
 });
@@ -106,10 +129,30 @@ describe("the resume offer", () => {
   it.each([
     ["stands 9 min 59 s after a cut", [first, cut(at(10, 40), at(10, 40))], at(10, 49), at(10, 40)],
     ["is gone 10 min after a cut", [first, cut(at(10, 40), at(10, 40))], at(10, 50), undefined],
-    ["stands in a new period's first 10 minutes", [first, cut(at(10, 40), at(10, 40)), stretch(at(10, 45), at(10, 46))], at(10, 54), at(10, 45)],
-    ["is gone after a new period's first 10 minutes", [first, cut(at(10, 40), at(10, 40)), stretch(at(10, 45), at(10, 46))], at(10, 55), undefined],
-    ["reaches a period that ended 11 h 59 min before now", [first, stretch(at(22, 28), at(22, 29))], at(22, 29), at(22, 28)],
-    ["does not reach a period that ended 12 h before now", [first, stretch(at(22, 29), at(22, 30))], at(22, 30), undefined],
+    [
+      "stands in a new period's first 10 minutes",
+      [first, cut(at(10, 40), at(10, 40)), stretch(at(10, 45), at(10, 46))],
+      at(10, 54),
+      at(10, 45),
+    ],
+    [
+      "is gone after a new period's first 10 minutes",
+      [first, cut(at(10, 40), at(10, 40)), stretch(at(10, 45), at(10, 46))],
+      at(10, 55),
+      undefined,
+    ],
+    [
+      "reaches a period that ended 11 h 59 min before now",
+      [first, stretch(at(22, 28), at(22, 29))],
+      at(22, 29),
+      at(22, 28),
+    ],
+    [
+      "does not reach a period that ended 12 h before now",
+      [first, stretch(at(22, 29), at(22, 30))],
+      at(22, 30),
+      undefined,
+    ],
     ["is none for a single period", [first], at(10, 31), undefined],
   ])("%s", (_, records, now, offerAt) => {
     expect(summary(records as JournalRecord[], now).resumeOffer?.at).toBe(offerAt);
@@ -128,7 +171,11 @@ describe("the resume offer", () => {
 describe("the legacy counts", () => {
   it("are read leniently and only positive days with a real date count", () => {
     expect(readLegacyCounts("x")).toEqual({ sessions: 0, firstSessionAt: undefined, days: {} });
-    const legacy = readLegacyCounts({ sessions: 2.5, firstSessionAt: "2024-01-01", days: { "2024-01-01": 10, "2024-01-02": 0, "2024-02-30": 5, soon: 3, "2024-01-03": "4" } });
+    const legacy = readLegacyCounts({
+      sessions: 2.5,
+      firstSessionAt: "2024-01-01",
+      days: { "2024-01-01": 10, "2024-01-02": 0, "2024-02-30": 5, soon: 3, "2024-01-03": "4" },
+    });
     expect(legacy.sessions).toBe(0);
     expect(legacyWritingDays(legacy)).toEqual({ "2024-01-01": 10 });
   });

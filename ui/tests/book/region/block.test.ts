@@ -32,10 +32,24 @@ describe("regions index", () => {
   it("counts document numbering across parents and parent numbering within each", async () => {
     const { wyst, regions } = regionEditor(BOOK);
     add(wyst, "Before anything.");
-    add(wyst, ["part:", [["chapter:", [["scene:", []], ["scene:", []]]], ["interlude:", []]]]);
+    add(wyst, [
+      "part:",
+      [
+        [
+          "chapter:",
+          [
+            ["scene:", []],
+            ["scene:", []],
+          ],
+        ],
+        ["interlude:", []],
+      ],
+    ]);
     add(wyst, ["part:", [["chapter:", [["scene:", []]]]]]);
     await wyst.transact(() => undefined);
-    expect(regions.list.map((entry) => `${entry.type} ${entry.index ?? "-"} ${entry.pathString} ${entry.label}`)).toEqual([
+    expect(
+      regions.list.map((entry) => `${entry.type} ${entry.index ?? "-"} ${entry.pathString} ${entry.label}`),
+    ).toEqual([
       "part 1 1 Part 1",
       "chapter 1 1.1 Chapter 1",
       "scene 1 1.1.1 Scene 1",
@@ -80,7 +94,13 @@ describe("regions index", () => {
     const { wyst, regions } = regionEditor(BOOK);
     add(wyst, ["mystery:Lost", []]);
     await wyst.transact(() => undefined);
-    expect(regions.list[0]).toMatchObject({ type: "mystery", def: undefined, level: 3, index: undefined, label: "Lost" });
+    expect(regions.list[0]).toMatchObject({
+      type: "mystery",
+      def: undefined,
+      level: 3,
+      index: undefined,
+      label: "Lost",
+    });
   });
 
   it("counts words of the body only", async () => {
@@ -88,7 +108,11 @@ describe("regions index", () => {
     add(wyst, ["chapter:Five words in this title", ["one two", ["scene:Title words", ["three"]]]]);
     add(wyst, ["chapter:Five words in this title", []]);
     await wyst.transact(() => undefined);
-    expect(regions.list.map((entry) => [entry.wordCount, entry.ownWordCount])).toEqual([[3, 2], [1, 1], [0, 0]]);
+    expect(regions.list.map((entry) => [entry.wordCount, entry.ownWordCount])).toEqual([
+      [3, 2],
+      [1, 1],
+      [0, 0],
+    ]);
   });
 });
 
@@ -105,14 +129,22 @@ describe("structure repair", () => {
 
   it("moves a region out of a list after the list, keeping the order", async () => {
     const wyst = new Wyst({
-      extensions: [paragraphExtension, extension("list", { block: class extends ContainerBlock {} }), regionExtension({ types: BOOK })],
+      extensions: [
+        paragraphExtension,
+        extension("list", { block: class extends ContainerBlock {} }),
+        regionExtension({ types: BOOK }),
+      ],
     });
     const list = wyst.insertPending("list");
     wyst.insertPending(REGION, { regionType: "scene", text: "one" }, list.id);
     add(wyst, "item", list.id);
     wyst.insertPending(REGION, { regionType: "scene", text: "two" }, list.id);
     await wyst.transact(() => undefined);
-    expect(shape(wyst.children)).toEqual([["list", ["item"]], ["scene:one", []], ["scene:two", []]]);
+    expect(shape(wyst.children)).toEqual([
+      ["list", ["item"]],
+      ["scene:one", []],
+      ["scene:two", []],
+    ]);
   });
 
   it("runs when only a region's type changes", async () => {
@@ -122,7 +154,10 @@ describe("structure repair", () => {
     const chapter = (part as RegionBlock).children[0] as RegionBlock;
     chapter.setRegionType("part", { commit: false });
     await wyst.transact(() => undefined);
-    expect(shape(wyst.children)).toEqual([["part:P", []], ["part:C", ["text"]]]);
+    expect(shape(wyst.children)).toEqual([
+      ["part:P", []],
+      ["part:C", ["text"]],
+    ]);
   });
 
   it("climbs as long as the parent is not shallower", async () => {
@@ -133,14 +168,25 @@ describe("structure repair", () => {
     wyst.tree.move(scene.id, part.id, 0);
     const chapterInScene = add(wyst, ["chapter:C", []], scene.id);
     await wyst.transact(() => undefined);
-    expect(shape(wyst.children)).toEqual([["part:P", [["scene:S", []], ["chapter:C", []]]]]);
+    expect(shape(wyst.children)).toEqual([
+      [
+        "part:P",
+        [
+          ["scene:S", []],
+          ["chapter:C", []],
+        ],
+      ],
+    ]);
     expect(chapterInScene.parent?.id).toBe(part.id);
   });
 });
 
 describe("fields and titles", () => {
   const TYPES = {
-    scene: { level: 1, fields: { mood: { kind: "enum", values: ["dark", "light"] }, pov: "text", summary: "richtext", when: "date" } },
+    scene: {
+      level: 1,
+      fields: { mood: { kind: "enum", values: ["dark", "light"] }, pov: "text", summary: "richtext", when: "date" },
+    },
   };
 
   it("writes declared fields through their check and keeps undeclared ones", async () => {
@@ -164,7 +210,12 @@ describe("fields and titles", () => {
     expect(warn).toHaveBeenLastCalledWith('Region type "chapter" is not declared.');
     expect(block.regionType).toBe("scene");
     expect(block.setField("when", new Date(Date.UTC(2020, 1, 29)))).toBe(true);
-    expect(block.setField("summary", [{ insert: "see " }, { insert: "here", attributes: { link: "javascript:alert(1)", bold: true } }])).toBe(true);
+    expect(
+      block.setField("summary", [
+        { insert: "see " },
+        { insert: "here", attributes: { link: "javascript:alert(1)", bold: true } },
+      ]),
+    ).toBe(true);
     expect(block.exportFields()).toEqual({
       pov: "Anna",
       extra: 3,
@@ -273,7 +324,10 @@ describe("fields and titles", () => {
     ];
     expect(block.acceptPaste(items, { offset: 5 })).toBe(true);
     expect(block.title).toBe("TitleFirst line second");
-    expect(block.titleRuns).toEqual([{ insert: "TitleFirst line " }, { insert: "second", attributes: { italic: true } }]);
+    expect(block.titleRuns).toEqual([
+      { insert: "TitleFirst line " },
+      { insert: "second", attributes: { italic: true } },
+    ]);
   });
 });
 
@@ -328,7 +382,9 @@ describe("HTML of a region", () => {
 
 describe("region extension", () => {
   it("refuses a bad configuration when it is built", () => {
-    expect(() => regionExtension({ types: { a: { level: 0 } } })).toThrow('Region type "a": `level` must be an integer >= 1.');
+    expect(() => regionExtension({ types: { a: { level: 0 } } })).toThrow(
+      'Region type "a": `level` must be an integer >= 1.',
+    );
   });
 
   it("gives the index its configuration and the region its placeholder", () => {
@@ -340,12 +396,20 @@ describe("region extension", () => {
 
 describe("end lines", () => {
   it("follow a region only where ordinary text comes next, and name where the text goes back to", async () => {
-    const { wyst, regions } = regionEditor({ chapter: { level: 1, label: "Chapter {index}" }, scene: { level: 2, label: "", numbering: "none" } });
+    const { wyst, regions } = regionEditor({
+      chapter: { level: 1, label: "Chapter {index}" },
+      scene: { level: 2, label: "", numbering: "none" },
+    });
     add(wyst, ["chapter:One", [["scene:", ["x"]], "loose", ["scene:Named", []], ["scene:", []]]]);
     add(wyst, "after the chapter");
     await wyst.transact(() => undefined);
     const [chapter, untitled, named, last] = regions.list;
-    expect([chapter, untitled, named, last].map((entry) => hasEndLine(entry!.block))).toEqual([true, true, false, false]);
+    expect([chapter, untitled, named, last].map((entry) => hasEndLine(entry!.block))).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
     expect(endLineText(chapter!, DEFAULT_REGION_MESSAGES)).toBe("End of Chapter 1 · outside regions");
     expect(endLineText(untitled!, DEFAULT_REGION_MESSAGES)).toBe("End of scene · back to Chapter 1");
     expect(endLineText(named!, DEFAULT_REGION_MESSAGES)).toBe("End of Named · back to Chapter 1");

@@ -19,7 +19,11 @@ afterEach(() => {
 });
 
 async function engine(shape: Shape): Promise<Mounted> {
-  const wyst = createWyst({ stableIds: true, commandConfirm: { holdMs: 40 }, extensions: [regionExtension({ types: TYPES })] });
+  const wyst = createWyst({
+    stableIds: true,
+    commandConfirm: { holdMs: 40 },
+    extensions: [regionExtension({ types: TYPES })],
+  });
   editor = await mountEngine(wyst, shape);
   return editor;
 }
@@ -40,27 +44,85 @@ const SCENES = [place("chapter", "One", [place("scene", "A", para("ab", "c")), p
 
 describe("region commands", () => {
   it.each<Case>([
-    ["region:split in the middle of a scene's paragraph starts the next scene with the rest", SCENES, [2, 1], (e) => run(e, "region:split"),
-      [["chapter:One", [["scene:A", ["a"]], ["scene:", ["b", "c"]], ["scene:B", ["d"]]]]], [4, 0]],
-    ["region:exit leaves the region with a new paragraph after it", SCENES, [3, 1], (e) => run(e, "region:exit"),
-      [["chapter:One", [["scene:A", ["ab", "c"]], "", ["scene:B", ["d"]]]]], [4, 0]],
-    ["Tab in a chapter title after a chapter makes it a scene of the previous chapter",
-      [place("chapter", "One", para("x")), place("chapter", "Two", [place("scene", "S", para("y"))])], [2, 0], (e) => e.key("Tab"),
-      [["chapter:One", ["x", ["scene:Two", []], ["scene:S", ["y"]]]]], [2, 0]],
-    ["Shift+Tab in a scene title makes it a chapter after its chapter, taking the following scenes",
-      [place("chapter", "One", [place("scene", "A", para("a")), place("scene", "B", para("b")), place("scene", "C", para("c"))])], [3, 1],
+    [
+      "region:split in the middle of a scene's paragraph starts the next scene with the rest",
+      SCENES,
+      [2, 1],
+      (e) => run(e, "region:split"),
+      [
+        [
+          "chapter:One",
+          [
+            ["scene:A", ["a"]],
+            ["scene:", ["b", "c"]],
+            ["scene:B", ["d"]],
+          ],
+        ],
+      ],
+      [4, 0],
+    ],
+    [
+      "region:exit leaves the region with a new paragraph after it",
+      SCENES,
+      [3, 1],
+      (e) => run(e, "region:exit"),
+      [["chapter:One", [["scene:A", ["ab", "c"]], "", ["scene:B", ["d"]]]]],
+      [4, 0],
+    ],
+    [
+      "Tab in a chapter title after a chapter makes it a scene of the previous chapter",
+      [place("chapter", "One", para("x")), place("chapter", "Two", [place("scene", "S", para("y"))])],
+      [2, 0],
+      (e) => e.key("Tab"),
+      [["chapter:One", ["x", ["scene:Two", []], ["scene:S", ["y"]]]]],
+      [2, 0],
+    ],
+    [
+      "Shift+Tab in a scene title makes it a chapter after its chapter, taking the following scenes",
+      [
+        place("chapter", "One", [
+          place("scene", "A", para("a")),
+          place("scene", "B", para("b")),
+          place("scene", "C", para("c")),
+        ]),
+      ],
+      [3, 1],
       (e) => e.key("Tab", { shiftKey: true }),
-      [["chapter:One", [["scene:A", ["a"]]]], ["chapter:B", ["b", ["scene:C", ["c"]]]]], [3, 1]],
-    ["moving a region up passes two paragraphs and swaps it with the region before",
-      [place("chapter", "One", para("x")), ...para("p", "q"), place("chapter", "Two", para("y"))], [4, 0], (e) => run(e, "region:move-up"),
-      [["chapter:Two", ["y"]], "p", "q", ["chapter:One", ["x"]]]],
-    ["region:unwrap turns the title into a paragraph before the region's text",
-      [place("chapter", "One", para("x", "y"))], [0, 2], (e) => run(e, "region:unwrap"), ["One", "x", "y"], [0, 2]],
-    ["region:insert inside a chapter nests the shallowest deeper type at the index",
-      [place("chapter", "One", para("x", "y"))], [1, 0], (e) => run(e, "region:insert", { at: "inside", index: 1, title: "New" }),
-      [["chapter:One", ["x", ["scene:New", []], "y"]]]],
-    ["region:insert before the caret's top-level block puts a region of the default type there",
-      para("x", "y"), [1, 0], (e) => run(e, "region:insert", { at: "before" }), ["x", ["part:", []], "y"]],
+      [
+        ["chapter:One", [["scene:A", ["a"]]]],
+        ["chapter:B", ["b", ["scene:C", ["c"]]]],
+      ],
+      [3, 1],
+    ],
+    [
+      "moving a region up passes two paragraphs and swaps it with the region before",
+      [place("chapter", "One", para("x")), ...para("p", "q"), place("chapter", "Two", para("y"))],
+      [4, 0],
+      (e) => run(e, "region:move-up"),
+      [["chapter:Two", ["y"]], "p", "q", ["chapter:One", ["x"]]],
+    ],
+    [
+      "region:unwrap turns the title into a paragraph before the region's text",
+      [place("chapter", "One", para("x", "y"))],
+      [0, 2],
+      (e) => run(e, "region:unwrap"),
+      ["One", "x", "y"],
+      [0, 2],
+    ],
+    [
+      "region:insert inside a chapter nests the shallowest deeper type at the index",
+      [place("chapter", "One", para("x", "y"))],
+      [1, 0],
+      (e) => run(e, "region:insert", { at: "inside", index: 1, title: "New" }),
+      [["chapter:One", ["x", ["scene:New", []], "y"]]],
+    ],
+    [
+      "region:insert before the caret's top-level block puts a region of the default type there",
+      para("x", "y"),
+      [1, 0],
+      (e) => run(e, "region:insert", { at: "before" }),
+      ["x", ["part:", []], "y"],
+    ],
   ])("%s", async (_name, shape, caret, act, after, caretAfter) => {
     const e = await engine(shape);
     const before = e.outline();
@@ -74,13 +136,28 @@ describe("region commands", () => {
 
   it.each<[string, unknown, string]>([
     ["another at", { at: "below" }, 'region:insert: "at" must be "after", "before" or "inside", got "below"'],
-    ["inside without a region", { at: "inside" }, 'region:insert: at "inside" needs a region (none given, none holds the caret)'],
+    [
+      "inside without a region",
+      { at: "inside" },
+      'region:insert: at "inside" needs a region (none given, none holds the caret)',
+    ],
     ["an undeclared type", { type: "saga" }, 'region:insert: region type "saga" is not declared'],
-    ["a type that is not deeper", { at: "inside", type: "chapter", region: "chapter" }, 'region:insert: "chapter" (level 2) cannot be nested in "chapter" (level 2): a sub-region must be deeper'],
-    ["nesting in the deepest type", { at: "inside", region: "scene" }, 'region:insert: no region type is deeper than "scene" (level 3): nothing can be nested in it'],
+    [
+      "a type that is not deeper",
+      { at: "inside", type: "chapter", region: "chapter" },
+      'region:insert: "chapter" (level 2) cannot be nested in "chapter" (level 2): a sub-region must be deeper',
+    ],
+    [
+      "nesting in the deepest type",
+      { at: "inside", region: "scene" },
+      'region:insert: no region type is deeper than "scene" (level 3): nothing can be nested in it',
+    ],
   ])("region:insert refuses %s with its exact message", async (_name, args, message) => {
     const e = await engine([...para("x"), place("chapter", "C", [place("scene", "S", para("y"))])]);
-    const ids: Record<string, string> = { chapter: e.wyst.children[1]!.id, scene: (e.wyst.children[1] as { children: { id: string }[] } & typeof e.wyst.children[1]).children[0]!.id };
+    const ids: Record<string, string> = {
+      chapter: e.wyst.children[1]!.id,
+      scene: (e.wyst.children[1] as { children: { id: string }[] } & (typeof e.wyst.children)[1]).children[0]!.id,
+    };
     const data = args as { region?: string };
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     e.select([0, 0]);
@@ -164,7 +241,10 @@ describe("the ':::' gestures", () => {
     e.select([3, 3]);
     e.input("insertParagraph");
     await settle();
-    expect(e.wyst.pendingCommand?.options.map((option) => option.label)).toEqual(["Close Scene 1 — S", "Close Chapter 1 — One"]);
+    expect(e.wyst.pendingCommand?.options.map((option) => option.label)).toEqual([
+      "Close Scene 1 — S",
+      "Close Chapter 1 — One",
+    ]);
     e.wyst.commandConfirm.choose(1);
     await settle();
     expect(e.outline()).toEqual([["chapter:One", [["scene:S", ["x"]]]], "y", "z"]);

@@ -17,7 +17,11 @@ describe("region configuration", () => {
     const config = buildRegionConfig({
       scene: { level: 3 },
       act: { level: 1, name: "  Act  ", numbering: "none" },
-      part: { level: 1, numbering: "document", fields: { title: "number", mood: "text", pace: { kind: "enum", values: ["slow"] } } },
+      part: {
+        level: 1,
+        numbering: "document",
+        fields: { title: "number", mood: "text", pace: { kind: "enum", values: ["slow"] } },
+      },
     });
     expect(config.types.get("scene")).toMatchObject({ name: "scene", label: "{path} {title}", numbering: "parent" });
     expect(config.types.get("act")).toMatchObject({ name: "Act", label: "{title}" });
@@ -29,17 +33,30 @@ describe("region configuration", () => {
     [{ a: { level: 0 } }, 'Region type "a": `level` must be an integer >= 1.'],
     [{ a: { level: "1" } }, 'Region type "a": `level` must be an integer >= 1.'],
     [{ a: { level: 1, numbering: "roman" } }, 'Region type "a": `numbering` must be one of parent, document, none.'],
-    [{ a: { level: 1, fields: { f: "colour" } } }, 'Region type "a": field "f" has an unknown kind "colour" (expected one of text, richtext, number, boolean, enum, date).'],
-    [{ a: { level: 1, fields: { f: {} } } }, 'Region type "a": field "f" has an unknown kind undefined (expected one of text, richtext, number, boolean, enum, date).'],
-    [{ a: { level: 1, fields: { f: { kind: "enum", values: [] } } } }, 'Region type "a": enum field "f" needs a non-empty `values` array of strings.'],
-    [{ a: { level: 1, fields: { f: { kind: "enum", values: ["x", 2] } } } }, 'Region type "a": enum field "f" needs a non-empty `values` array of strings.'],
+    [
+      { a: { level: 1, fields: { f: "colour" } } },
+      'Region type "a": field "f" has an unknown kind "colour" (expected one of text, richtext, number, boolean, enum, date).',
+    ],
+    [
+      { a: { level: 1, fields: { f: {} } } },
+      'Region type "a": field "f" has an unknown kind undefined (expected one of text, richtext, number, boolean, enum, date).',
+    ],
+    [
+      { a: { level: 1, fields: { f: { kind: "enum", values: [] } } } },
+      'Region type "a": enum field "f" needs a non-empty `values` array of strings.',
+    ],
+    [
+      { a: { level: 1, fields: { f: { kind: "enum", values: ["x", 2] } } } },
+      'Region type "a": enum field "f" needs a non-empty `values` array of strings.',
+    ],
   ])("refuses %j", (options, message) => {
     expect(() => buildRegionConfig(options)).toThrow(message);
   });
 });
 
 describe("field values", () => {
-  const field = (kind: string, values?: string[]) => ({ name: "f", kind, values }) as Parameters<typeof checkFieldValue>[0];
+  const field = (kind: string, values?: string[]) =>
+    ({ name: "f", kind, values }) as Parameters<typeof checkFieldValue>[0];
   it.each([
     ["text", "words", true],
     ["text", 3, false],
@@ -65,7 +82,10 @@ describe("field values", () => {
   });
 
   it("normalises what it accepts", () => {
-    expect(checkFieldValue(field("date"), new Date(Date.UTC(2024, 0, 5)))).toEqual({ ok: true, value: "2024-01-05T00:00:00.000Z" });
+    expect(checkFieldValue(field("date"), new Date(Date.UTC(2024, 0, 5)))).toEqual({
+      ok: true,
+      value: "2024-01-05T00:00:00.000Z",
+    });
     expect(checkFieldValue(field("richtext"), "")).toEqual({ ok: true, value: [] });
     expect(checkFieldValue(field("richtext"), "x")).toEqual({ ok: true, value: [{ insert: "x" }] });
     expect(checkFieldValue(field("enum", ["slow", "fast"]), "fast")).toEqual({ ok: true, value: "fast" });

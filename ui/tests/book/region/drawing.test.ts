@@ -14,7 +14,12 @@ const range = (count: number) => Array.from({ length: count }, (_, i) => i);
 
 /** Parts of chapters of scenes of paragraphs: `scenes` scenes of `paragraphs` paragraphs each. */
 function book(parts: number, chapters: number, scenes: number, paragraphs: number): Wyst {
-  const place = (regionType: string, title: string, children: BlockSpec[]): BlockSpec => ({ type: "region", regionType, text: title, children });
+  const place = (regionType: string, title: string, children: BlockSpec[]): BlockSpec => ({
+    type: "region",
+    regionType,
+    text: title,
+    children,
+  });
   const shape = range(parts).map((p) =>
     place(
       "part",
@@ -23,7 +28,13 @@ function book(parts: number, chapters: number, scenes: number, paragraphs: numbe
         place(
           "chapter",
           `Chapter ${c + 1}`,
-          range(scenes).map((s) => place("scene", "", range(paragraphs).map((i) => ({ text: `p${p}c${c}s${s}: ${i}` })))),
+          range(scenes).map((s) =>
+            place(
+              "scene",
+              "",
+              range(paragraphs).map((i) => ({ text: `p${p}c${c}s${s}: ${i}` })),
+            ),
+          ),
         ),
       ),
     ),
@@ -47,7 +58,8 @@ function scenesOf(wyst: Wyst): RegionBlock[] {
   return scenes;
 }
 const paragraphIn = (scene: RegionBlock, index = 0) => scene.children[index] as EditorBlock;
-const shown = (wyst: Wyst) => [...(wyst.blocksByType.get("paragraph") ?? [])].filter((block) => block.element?.isConnected).length;
+const shown = (wyst: Wyst) =>
+  [...(wyst.blocksByType.get("paragraph") ?? [])].filter((block) => block.element?.isConnected).length;
 
 let destroy: (() => void) | undefined;
 afterEach(() => {
@@ -78,7 +90,9 @@ describe("drawing a long book around its caret", () => {
     expect(drawn).toEqual(inReadingOrder.map((_, i) => Math.abs(i - 18) <= 1));
     // Of the parts and chapters, only the caret's are drawn: the others do not even draw their
     // places' titles until their turn.
-    const outer = [...wyst.blocksByType.get("region")!].filter((block) => !inReadingOrder.includes(block as RegionBlock)) as RegionBlock[];
+    const outer = [...wyst.blocksByType.get("region")!].filter(
+      (block) => !inReadingOrder.includes(block as RegionBlock),
+    ) as RegionBlock[];
     expect(outer.filter((place) => place.drawn).map((place) => place.title)).toEqual(["Part 2", "Chapter 2"]);
 
     const view = mountView(wyst);

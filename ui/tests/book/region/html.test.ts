@@ -14,7 +14,12 @@ function section(html: string): Element {
 describe("region HTML", () => {
   it("writes a section that reads back with its type, fields, title and body", () => {
     const fields = { mood: 'dark "night" <b>' };
-    const html = regionToHtml(config, { type: "chapter", fieldsJson: canonicalJson(fields), title: "One &amp; only", children: ["<p>a</p>", "<p>b</p>"] });
+    const html = regionToHtml(config, {
+      type: "chapter",
+      fieldsJson: canonicalJson(fields),
+      title: "One &amp; only",
+      children: ["<p>a</p>", "<p>b</p>"],
+    });
     const element = section(html);
     expect(element.querySelector("h2")?.textContent).toBe("One & only");
     expect(REGION_HTML_RULE.filter(element)).toBe(true);
@@ -27,7 +32,10 @@ describe("region HTML", () => {
 
   it("clamps the heading level and reads sections without a heading as all body", () => {
     expect(regionToHtml(config, { type: "deep", fieldsJson: "{}", title: "", children: [] })).toContain("<h6></h6>");
-    const read = readRegionSection(section('<section data-wyst-region="nope" data-wyst-fields="[1]"><p>x</p></section>'), config);
+    const read = readRegionSection(
+      section('<section data-wyst-region="nope" data-wyst-fields="[1]"><p>x</p></section>'),
+      config,
+    );
     expect(read).toMatchObject({ regionType: "part", fields: undefined, heading: undefined });
     expect(read.body).toHaveLength(1);
   });

@@ -70,14 +70,14 @@ describe("marker lines", () => {
 
   it.each([
     ['<!-- region:chapter {"a":1} -->', { type: "chapter", fields: { a: 1 } }],
-    ['<!-- region:sc%C3%A8ne {} -->  \t', { type: "scène", fields: {} }],
+    ["<!-- region:sc%C3%A8ne {} -->  \t", { type: "scène", fields: {} }],
     ['<!-- region:chapter {"__proto__":{"x":1},"y":2} -->', { type: "chapter", fields: { y: 2 } }],
     ["<!-- region:chapter [1] -->", undefined],
     ["<!-- region:chapter null -->", undefined],
     ["<!-- region:chapter {broken -->", undefined],
     ["<!-- region:chap ter {} -->", undefined],
     ["<!-- region:%E0%A4%A {} -->", undefined],
-    [' <!-- region:chapter {} -->', undefined],
+    [" <!-- region:chapter {} -->", undefined],
     [`<!-- region:chapter {"a":"${"x".repeat(1_000_000)}"} -->`, undefined],
   ])("%s", (line, marker) => {
     expect(parseMarkerLine(line)).toEqual(marker);
@@ -104,7 +104,10 @@ describe("writing regions", () => {
   });
 
   it("closes a nested region that is last in a region that closes", () => {
-    const markdown = writeItems(config, [region("chapter", "One", [p("Intro."), region("scene", "", [p("Inside.")])]), p("Outside.")]);
+    const markdown = writeItems(config, [
+      region("chapter", "One", [p("Intro."), region("scene", "", [p("Inside.")])]),
+      p("Outside."),
+    ]);
     expect(markdown).toBe(
       [
         "<!-- region:chapter {} -->\n## One",
@@ -121,7 +124,9 @@ describe("writing regions", () => {
   it("closes a region before a deeper one, and writes a bare heading line when needed", () => {
     const markdown = writeItems(config, [region("chapter", "", [p("# Not a title")]), region("scene", "S", [])]);
     expect(markdown).toBe(
-      ["<!-- region:chapter {} -->\n##", "# Not a title", CLOSING_MARKER, "<!-- region:scene {} -->\n### S"].join("\n\n"),
+      ["<!-- region:chapter {} -->\n##", "# Not a title", CLOSING_MARKER, "<!-- region:scene {} -->\n### S"].join(
+        "\n\n",
+      ),
     );
   });
 
@@ -132,7 +137,10 @@ describe("writing regions", () => {
 
 describe("reading regions back", () => {
   const books: Array<[string, MarkdownItem[]]> = [
-    ["siblings and text after", [region("chapter", "One", [p("First.")]), region("chapter", "Two", [p("Second.")]), p("After.")]],
+    [
+      "siblings and text after",
+      [region("chapter", "One", [p("First.")]), region("chapter", "Two", [p("Second.")]), p("After.")],
+    ],
     [
       "nesting three deep",
       [

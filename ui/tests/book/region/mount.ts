@@ -16,7 +16,12 @@ export type { Shape };
 export type End = [block: number, offset: number];
 
 /** A place in a shape: [region, title, {regionType}, children]. */
-export const place = (regionType: string, title: string, children: Shape = []): Shape[number] => ["region", title, { regionType }, children];
+export const place = (regionType: string, title: string, children: Shape = []): Shape[number] => [
+  "region",
+  title,
+  { regionType },
+  children,
+];
 export const para = (...texts: string[]): Shape => texts.map((text) => ["paragraph", text]);
 
 /** The outline the tests compare: paragraphs as text, places as "type:title" with their children. */

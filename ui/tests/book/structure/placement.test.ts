@@ -37,7 +37,11 @@ async function book(outline: Outline[]): Promise<Wyst> {
 
 /** A spot as its anchor's outline name, "end" for the end of the book. */
 const nameOf = (block: EditorBlock | undefined): string =>
-  block === undefined ? "end" : block instanceof RegionBlock ? `${block.regionType}:${block.title}` : (block.textBehavior?.text ?? block.type);
+  block === undefined
+    ? "end"
+    : block instanceof RegionBlock
+      ? `${block.regionType}:${block.title}`
+      : (block.textBehavior?.text ?? block.type);
 
 const spotAt = (wyst: Wyst, typeId: string, anchor: string): Spot => {
   const spot = spotsFor(wyst, typeId, TYPES).find((candidate) => nameOf(candidate.anchor) === anchor);
@@ -45,9 +49,23 @@ const spotAt = (wyst: Wyst, typeId: string, anchor: string): Spot => {
   return spot;
 };
 
-const CHAPTER_ONE: Outline = ["chapter:One", [["scene:A", ["a1", "a2", "a3"]], ["scene:B", ["b"]]]];
+const CHAPTER_ONE: Outline = [
+  "chapter:One",
+  [
+    ["scene:A", ["a1", "a2", "a3"]],
+    ["scene:B", ["b"]],
+  ],
+];
 
-type Case = [name: string, before: Outline[], typeId: string, anchor: string, spots: string[], taken: string[], after: Outline[]];
+type Case = [
+  name: string,
+  before: Outline[],
+  typeId: string,
+  anchor: string,
+  spots: string[],
+  taken: string[],
+  after: Outline[],
+];
 
 const CASES: Case[] = [
   [
@@ -57,16 +75,33 @@ const CASES: Case[] = [
     "a2",
     ["a2", "a3", "scene:B", "end"],
     ["a2", "a3", "scene:B"],
-    [["chapter:One", [["scene:A", ["a1"]]]], ["chapter:", [["scene:", ["a2", "a3"]], ["scene:B", ["b"]]]], ["chapter:Two", ["c"]]],
+    [
+      ["chapter:One", [["scene:A", ["a1"]]]],
+      [
+        "chapter:",
+        [
+          ["scene:", ["a2", "a3"]],
+          ["scene:B", ["b"]],
+        ],
+      ],
+      ["chapter:Two", ["c"]],
+    ],
   ],
   [
     "a prologue goes, empty, before the first chapter, with one paragraph",
-    [["chapter:One", ["a"]], ["chapter:Two", ["b"]]],
+    [
+      ["chapter:One", ["a"]],
+      ["chapter:Two", ["b"]],
+    ],
     "prologue",
     "chapter:One",
     ["chapter:One", "chapter:Two", "end"],
     [],
-    [["prologue:", [""]], ["chapter:One", ["a"]], ["chapter:Two", ["b"]]],
+    [
+      ["prologue:", [""]],
+      ["chapter:One", ["a"]],
+      ["chapter:Two", ["b"]],
+    ],
   ],
   [
     "the end spot of a book with no place makes the place at the end, with one paragraph",
@@ -79,12 +114,41 @@ const CASES: Case[] = [
   ],
   [
     "a part placed in a scene continues both the chapter and the scene",
-    [["part:P", [["chapter:C", [["scene:S", ["s1", "s2"]], ["scene:T", ["t"]]]], ["chapter:D", ["d"]]]]],
+    [
+      [
+        "part:P",
+        [
+          [
+            "chapter:C",
+            [
+              ["scene:S", ["s1", "s2"]],
+              ["scene:T", ["t"]],
+            ],
+          ],
+          ["chapter:D", ["d"]],
+        ],
+      ],
+    ],
     "part",
     "s2",
     ["s2", "scene:T", "chapter:D", "end"],
     ["s2", "scene:T", "chapter:D"],
-    [["part:P", [["chapter:C", [["scene:S", ["s1"]]]]]], ["part:", [["chapter:", [["scene:", ["s2"]], ["scene:T", ["t"]]]], ["chapter:D", ["d"]]]]],
+    [
+      ["part:P", [["chapter:C", [["scene:S", ["s1"]]]]]],
+      [
+        "part:",
+        [
+          [
+            "chapter:",
+            [
+              ["scene:", ["s2"]],
+              ["scene:T", ["t"]],
+            ],
+          ],
+          ["chapter:D", ["d"]],
+        ],
+      ],
+    ],
   ],
   [
     "a scene placed at loose text of a chapter takes the text up to the next scene",
@@ -102,7 +166,9 @@ describe("placing a new place", () => {
     const wyst = await book(before);
     expect(spotsFor(wyst, typeId, TYPES).map((spot) => nameOf(spot.anchor))).toEqual(spots);
     const spot = spotAt(wyst, typeId, anchor);
-    expect([...takenAt(wyst, spot, placementLevel(wyst, typeId))].map((id) => nameOf(wyst.blocks.get(id)))).toEqual(taken);
+    expect([...takenAt(wyst, spot, placementLevel(wyst, typeId))].map((id) => nameOf(wyst.blocks.get(id)))).toEqual(
+      taken,
+    );
 
     const outline = shape(wyst.children);
     const origins = recordOrigins(wyst.doc);
@@ -134,7 +200,11 @@ describe("the ghost and the drawer", () => {
   });
 
   it("counts the places of the type that come before the anchor in document order", async () => {
-    const wyst = await book([["part:", ["a"]], ["part:", ["b"]], ["part:", ["c"]]]);
+    const wyst = await book([
+      ["part:", ["a"]],
+      ["part:", ["b"]],
+      ["part:", ["c"]],
+    ]);
     const order = documentOrder(wyst);
     const places = regionsOf(wyst)!.list;
     const anchor = named(wyst, "b").parent!;
@@ -144,9 +214,19 @@ describe("the ghost and the drawer", () => {
   });
 
   it("offers the numbered template types with their keys, then the book's others, by level", async () => {
-    const wyst = await book([["part:", [["chapter:", ["a"]], ["chapter:", ["b"]]]]]);
+    const wyst = await book([
+      [
+        "part:",
+        [
+          ["chapter:", ["a"]],
+          ["chapter:", ["b"]],
+        ],
+      ],
+    ]);
     const counts = (typeId: string) => regionsOf(wyst)!.list.filter((entry) => entry.type === typeId).length;
-    expect(drawerEntries(wyst, TYPES, counts).map((entry) => [entry.id, entry.mark, entry.key ?? "", entry.base])).toEqual([
+    expect(
+      drawerEntries(wyst, TYPES, counts).map((entry) => [entry.id, entry.mark, entry.key ?? "", entry.base]),
+    ).toEqual([
       ["part", "II", "P", true],
       ["chapter", "3", "C", true],
       ["prologue", "α", "", false],

@@ -22,7 +22,10 @@ await buildDocument(wyst, shape);
 const host = document.getElementById("app")!;
 if (query.has("scroll")) {
   host.className = "sheet";
-  host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif;padding:128px 0 180px;box-sizing:border-box;scroll-padding:84px 0 48px`);
+  host.setAttribute(
+    "style",
+    `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif;padding:128px 0 180px;box-sizing:border-box;scroll-padding:84px 0 48px`,
+  );
 }
 mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
 

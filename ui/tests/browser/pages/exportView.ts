@@ -12,7 +12,11 @@ import { fixtureBook } from "../../export/books";
 
 const i18n = new I18n(null);
 setActiveI18n(i18n);
-const chapters = Array.from({ length: 6 }, (_, n) => ({ place: "chapter", title: `Chapter ${n + 1}`, body: ["Words on the page."] }));
+const chapters = Array.from({ length: 6 }, (_, n) => ({
+  place: "chapter",
+  title: `Chapter ${n + 1}`,
+  body: ["Words on the page."],
+}));
 
 const state = window as { exportReady?: boolean; exportClosed?: boolean; __tanselMounted?: boolean };
 
@@ -27,7 +31,10 @@ async function show(): Promise<void> {
     manifest: () => ({ format: 1, id: "book-1", title: fixture.title }),
     words: () => bookWords(fixture.engine),
   } as unknown as OpenBook;
-  const app = { i18n, settings: { author: "", authorCuts: {}, setAuthor() {}, setAuthorCut() {} } } as unknown as RootStore;
+  const app = {
+    i18n,
+    settings: { author: "", authorCuts: {}, setAuthor() {}, setAuthorCut() {} },
+  } as unknown as RootStore;
   mount(ExportView, { target: document.body, props: { app, book, onClose: () => (state.exportClosed = true) } });
   state.__tanselMounted = state.exportReady = true;
 }

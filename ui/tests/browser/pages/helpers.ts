@@ -19,9 +19,14 @@ export function pageHelpers(wyst: Wyst, rootOf: (block: EditorBlock) => Element 
       if (!selection?.anchorNode || !selection.focusNode) return undefined;
       const at = (node: Node, offset: number): End => {
         const block = wyst.selection.blockAt(node);
-        return block ? [all().indexOf(block), block.textBehavior!.calculateOffset(node, offset, rootOf(block))] : [-1, -1];
+        return block
+          ? [all().indexOf(block), block.textBehavior!.calculateOffset(node, offset, rootOf(block))]
+          : [-1, -1];
       };
-      return { anchor: at(selection.anchorNode, selection.anchorOffset), focus: at(selection.focusNode, selection.focusOffset) };
+      return {
+        anchor: at(selection.anchorNode, selection.anchorOffset),
+        focus: at(selection.focusNode, selection.focusOffset),
+      };
     },
     select: (anchor: End, focus: End = anchor) => {
       const blocks = all();

@@ -22,7 +22,14 @@ const gestures = extension("gestures", {
     "test:invite": marking("invite", { keys: ["Mod-Shift-k"], confirm: { strategy: "invite" } }),
     "test:choose": marking("choose", {
       keys: ["Mod-Shift-o"],
-      confirm: { strategy: "choose", options: [{ id: "a", label: "Alpha" }, { id: "b", label: "Beta" }, { id: "c", label: "Gamma" }] },
+      confirm: {
+        strategy: "choose",
+        options: [
+          { id: "a", label: "Alpha" },
+          { id: "b", label: "Beta" },
+          { id: "c", label: "Gamma" },
+        ],
+      },
     }),
     "test:alt-digit": marking("alt-digit", { keys: ["Alt-0", "Ctrl-Alt-0", "Ctrl-Alt-3", "Ctrl-Alt-@"] }),
   },

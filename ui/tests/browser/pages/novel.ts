@@ -43,7 +43,12 @@ const novelTest = {
   paragraphs() {
     const elements = paragraphsOf(editor).flatMap((block) => (block.element?.isConnected ? [block.element] : []));
     const skipped = elements.filter((element) => !element.checkVisibility({ contentVisibilityAuto: true }));
-    return { total: paragraphsOf(editor).length, atOpening: drawnAtOpening, drawn: elements.length, skipped: skipped.length };
+    return {
+      total: paragraphsOf(editor).length,
+      atOpening: drawnAtOpening,
+      drawn: elements.length,
+      skipped: skipped.length,
+    };
   },
   /** Puts the caret in a paragraph by its stand-in, as a jump to a place does. */
   caretTo(name: string) {

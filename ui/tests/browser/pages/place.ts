@@ -1,7 +1,15 @@
 // A block standing in for the book's places: a container with a title text that isolates its
 // selection, so that the tests can show how selections and deletions respect such blocks.
 import type { LoroTreeNode } from "loro-crdt";
-import { ContainerBlock, extension, type BlockId, type DOMPoint, type EditorBlock, type Props, type Wyst } from "../../../src/wyst";
+import {
+  ContainerBlock,
+  extension,
+  type BlockId,
+  type DOMPoint,
+  type EditorBlock,
+  type Props,
+  type Wyst,
+} from "../../../src/wyst";
 import { TextBehavior, TextBlock } from "../../../src/wyst/text.svelte";
 import PlaceView from "./Place.svelte";
 
@@ -9,7 +17,11 @@ class TitleText extends TextBehavior {
   override getDOMPoint(offset: number, root: Element | undefined = (this.block as Place).title): DOMPoint | undefined {
     return super.getDOMPoint(offset, root);
   }
-  override calculateOffset(node: Node, offset: number, root: Element | undefined = (this.block as Place).title): number {
+  override calculateOffset(
+    node: Node,
+    offset: number,
+    root: Element | undefined = (this.block as Place).title,
+  ): number {
     return super.calculateOffset(node, offset, root);
   }
 }

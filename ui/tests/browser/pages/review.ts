@@ -15,7 +15,8 @@ await mountApp(app);
 
 const reviewTest = {
   imports,
-  start: (read: ManuscriptRead, fileName = "manuscript.docx", title = "The Keeper") => imports.reviewRead(read, fileName, title),
+  start: (read: ManuscriptRead, fileName = "manuscript.docx", title = "The Keeper") =>
+    imports.reviewRead(read, fileName, title),
   review: () => imports.reviewing,
 };
 Object.assign(window, { reviewTest });

@@ -16,7 +16,11 @@ export class ReviewImports implements ImportsMember, ReviewHost {
   fileName = "";
   formatKey = "docx";
   source: ImportSource = { format: "docx", name: "" };
-  read = $state.raw<ManuscriptRead>({ paragraphs: [], meta: {}, counts: { footnotes: 0, comments: 0, trackedChanges: false, textBoxes: 0 } as ManuscriptRead["counts"] });
+  read = $state.raw<ManuscriptRead>({
+    paragraphs: [],
+    meta: {},
+    counts: { footnotes: 0, comments: 0, trackedChanges: false, textBoxes: 0 } as ManuscriptRead["counts"],
+  });
   result = $state.raw<AnalysisResult>(analyzeManuscript(this.read));
   options = $state.raw<AnalysisOptions>({});
   cancelled = 0;

@@ -48,11 +48,15 @@ const snapshotsTest = {
   async typed(start: "good" | "broken") {
     const { doc, exportedHere } = countedDoc();
     type(doc, "Once");
-    const snapshots = snapshotsFor(doc, start === "good" ? doc.export({ mode: "snapshot" }) : new Uint8Array([1, 2, 3]));
+    const snapshots = snapshotsFor(
+      doc,
+      start === "good" ? doc.export({ mode: "snapshot" }) : new Uint8Array([1, 2, 3]),
+    );
     if (start === "broken") await workerFailure;
     const takes: { held: string; asked: string; inWorker: boolean; round: number; framed: number }[] = [];
     const until = performance.now() + 20_000;
-    const more = () => (start === "good" ? !takes.some((take) => take.inWorker) && performance.now() < until : takes.length < 5);
+    const more = () =>
+      start === "good" ? !takes.some((take) => take.inWorker) && performance.now() < until : takes.length < 5;
     for (let round = 0; more(); round++) {
       type(doc, ` ${round}`);
       const asked = doc.getText("text").toString();

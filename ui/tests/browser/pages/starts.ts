@@ -17,6 +17,8 @@ app.library.load =
     never: () => never,
   }[how] ?? fine;
 app.library.follow = fine;
-Object.assign(app.mcp, { start: how === "assistant-fails" ? () => Promise.reject(new Error("mcp: port taken")) : fine });
+Object.assign(app.mcp, {
+  start: how === "assistant-fails" ? () => Promise.reject(new Error("mcp: port taken")) : fine,
+});
 
 void mountApp(app);

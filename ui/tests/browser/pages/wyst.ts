@@ -8,7 +8,6 @@ import { buildDocument, flatten, type Shape } from "../../wyst2/shapes";
 import { pageHelpers } from "./helpers";
 import { placeExtension } from "./place";
 
-
 const query = new URLSearchParams(location.search);
 const count = Number(query.get("blocks") ?? "0");
 const shape: Shape = query.has("shape")
@@ -21,7 +20,8 @@ const wyst = createWyst({ stableIds: true, ...more, extensions: [placeExtension,
 await buildDocument(wyst, shape);
 
 const host = document.getElementById("app")!;
-if (query.has("scroll")) host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif`);
+if (query.has("scroll"))
+  host.setAttribute("style", `height:${query.get("scroll")}px;overflow:auto;font:16px/20px sans-serif`);
 mount(WystEditor, { target: host, props: { engine: wyst, label: "Manuscript" } });
 
 const wystTest = {

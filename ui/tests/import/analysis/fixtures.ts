@@ -20,8 +20,12 @@ export const manuscript = (paragraphs: ReadParagraph[], meta: ReadMeta = {}): Ma
 export const analyzeLines = (lines: string[], options?: AnalysisOptions): AnalysisResult =>
   analyzeManuscript(readPlainText(lines.join("\n")), options);
 
-const ENGLISH = "the keeper walked along the shore and she was not afraid of the night that came from the sea".split(" ");
-const FRENCH = "le gardien marchait dans la nuit et elle ne avait pas peur de la mer qui montait sur les rochers".split(" ");
+const ENGLISH = "the keeper walked along the shore and she was not afraid of the night that came from the sea".split(
+  " ",
+);
+const FRENCH = "le gardien marchait dans la nuit et elle ne avait pas peur de la mer qui montait sur les rochers".split(
+  " ",
+);
 
 /** A sentence of prose of about `words` words, ending with a full stop. */
 export function prose(words: number, language: "en" | "fr" = "en", seed = 0): string {

@@ -19,7 +19,9 @@ describe.each(["fr", "en"] as const)("a %s manuscript of 30 chapters in 3 parts"
     const text = [...front, ...blocks.flatMap((block) => [block.text, ""]), "FIN"].join("\n");
     const result = analyzeManuscript(readPlainText(text));
     expect(summary(result)).toEqual(expected);
-    expect([result.meta.title, result.meta.author]).toEqual(language === "fr" ? ["La Mer grise", "Marie Dupont"] : ["The Grey Sea", "Jane Doe"]);
+    expect([result.meta.title, result.meta.author]).toEqual(
+      language === "fr" ? ["La Mer grise", "Marie Dupont"] : ["The Grey Sea", "Jane Doe"],
+    );
     expect(result.removed.map((aside) => [aside.kind, aside.count])).toEqual([
       ["endMarker", 1],
       ["titlePage", 3],
@@ -29,7 +31,13 @@ describe.each(["fr", "en"] as const)("a %s manuscript of 30 chapters in 3 parts"
 
   it("as Markdown, with its outline levels", () => {
     const text = blocks
-      .map((block) => (block.kind === "heading" ? `${"#".repeat(block.level!)} ${block.text}` : block.kind === "break" ? "***" : block.text))
+      .map((block) =>
+        block.kind === "heading"
+          ? `${"#".repeat(block.level!)} ${block.text}`
+          : block.kind === "break"
+            ? "***"
+            : block.text,
+      )
       .join("\n\n");
     const result = analyzeManuscript(readMarkdown(`---\ntitle: The Book\n---\n\n${text}\n`));
     expect(summary(result)).toEqual(expected);
@@ -52,8 +60,20 @@ describe.each(["fr", "en"] as const)("a %s manuscript of 30 chapters in 3 parts"
 describe("a manuscript of scenes marked by a word processor", () => {
   it("maps three outline levels with text after the third to parts, chapters and scenes", () => {
     const markdown = [1, 2]
-      .flatMap((part) => [`# Part ${part}`, ...[1, 2, 3].flatMap((chapter) => [`## Chapter ${(part - 1) * 3 + chapter}`, ...[1, 2].flatMap((scene) => [`### Scene ${scene}`, prose(200, "en", scene)])])])
+      .flatMap((part) => [
+        `# Part ${part}`,
+        ...[1, 2, 3].flatMap((chapter) => [
+          `## Chapter ${(part - 1) * 3 + chapter}`,
+          ...[1, 2].flatMap((scene) => [`### Scene ${scene}`, prose(200, "en", scene)]),
+        ]),
+      ])
       .join("\n\n");
-    expect(summary(analyzeManuscript(readMarkdown(markdown)))).toEqual({ parts: 2, chapters: 6, scenes: 12, dialogue: 0, sceneBreaks: 0 });
+    expect(summary(analyzeManuscript(readMarkdown(markdown)))).toEqual({
+      parts: 2,
+      chapters: 6,
+      scenes: 12,
+      dialogue: 0,
+      sceneBreaks: 0,
+    });
   });
 });

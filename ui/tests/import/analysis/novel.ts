@@ -7,8 +7,16 @@ import { prose } from "./fixtures";
 export type Language = "en" | "fr";
 
 const WORDS = {
-  en: { chapter: "Chapter", part: ["Part One", "Part Two", "Part Three"], says: ["Where are you going?", "To the lighthouse, she said.", "Wait for me!"] },
-  fr: { chapter: "Chapitre", part: ["Première partie", "Deuxième partie", "Troisième partie"], says: ["Où vas-tu ?", "Au phare, dit-elle.", "Attends-moi !"] },
+  en: {
+    chapter: "Chapter",
+    part: ["Part One", "Part Two", "Part Three"],
+    says: ["Where are you going?", "To the lighthouse, she said.", "Wait for me!"],
+  },
+  fr: {
+    chapter: "Chapitre",
+    part: ["Première partie", "Deuxième partie", "Troisième partie"],
+    says: ["Où vas-tu ?", "Au phare, dit-elle.", "Attends-moi !"],
+  },
 };
 
 export interface Shape {
@@ -21,7 +29,8 @@ export interface Shape {
 export function novel(language: Language, { parts, chapters, scenes }: Shape) {
   const blocks: { kind: "heading" | "text" | "dialogue" | "break"; text: string; level?: number }[] = [];
   for (let chapter = 1; chapter <= chapters; chapter++) {
-    if (parts && chapter % 10 === 1) blocks.push({ kind: "heading", text: WORDS[language].part[(chapter - 1) / 10]!, level: 1 });
+    if (parts && chapter % 10 === 1)
+      blocks.push({ kind: "heading", text: WORDS[language].part[(chapter - 1) / 10]!, level: 1 });
     blocks.push({ kind: "heading", text: `${WORDS[language].chapter} ${chapter}`, level: parts ? 2 : 1 });
     for (let scene = 0; scene < scenes; scene++) {
       if (scene > 0) blocks.push({ kind: "break", text: "* * *" });

@@ -24,7 +24,9 @@ describe("units", () => {
       para("Five", { ornament: true }),
       para("Six\nSeven", { ornament: true }),
     ]);
-    expect(units.map((unit) => [unit.text, unit.gapBefore, unit.pageBreakBefore, unit.listText ?? null, !!unit.ornament])).toEqual([
+    expect(
+      units.map((unit) => [unit.text, unit.gapBefore, unit.pageBreakBefore, unit.listText ?? null, !!unit.ornament]),
+    ).toEqual([
       ["One", 0, false, null, false],
       ["Two", 2, false, "1.", false],
       ["Three", 1, false, null, false],
@@ -48,7 +50,9 @@ describe("units", () => {
   });
 
   it("puts every note's text in a list and a numbered placeholder in the run", () => {
-    const { units, notes } = buildUnits([{ runs: [{ text: "Word" }, { text: "", note: "First." }, { text: " and" }, { text: "", note: "Second." }] }]);
+    const { units, notes } = buildUnits([
+      { runs: [{ text: "Word" }, { text: "", note: "First." }, { text: " and" }, { text: "", note: "Second." }] },
+    ]);
     expect([units[0]!.text, notes]).toEqual(["Word\uE0000\uE001 and\uE0001\uE001", ["First.", "Second."]]);
   });
 });
@@ -58,17 +62,35 @@ const level = (heading: number, text: string) => para(text, { heading });
 describe("outline levels", () => {
   // Two headings of each level, the text after the deepest: the book's title is a single top heading.
   const outlineOf = (depth: number, textAfter = depth) =>
-    [1, 2].flatMap((n) => Array.from({ length: depth }, (_, at) => [level(at + 1, `Heading ${at + 1}.${n}`), ...(at + 1 === textAfter ? [para(body)] : [])]).flat());
+    [1, 2].flatMap((n) =>
+      Array.from({ length: depth }, (_, at) => [
+        level(at + 1, `Heading ${at + 1}.${n}`),
+        ...(at + 1 === textAfter ? [para(body)] : []),
+      ]).flat(),
+    );
 
   it.each([
     ["one level: chapters", 1, 1, ["chapter"]],
     ["two levels: parts and chapters", 2, 2, ["part", "chapter"]],
     ["three levels with text after the third: part, chapter, scene", 3, 3, ["part", "chapter", "scene"]],
-    ["text after the second of four: the window is the first three, the fourth is scenes", 4, 2, ["part", "chapter", "scene", "scene"]],
+    [
+      "text after the second of four: the window is the first three, the fourth is scenes",
+      4,
+      2,
+      ["part", "chapter", "scene", "scene"],
+    ],
   ])("%s", (_name, depth, textAfter, kinds) => {
     const result = analyzeManuscript(manuscript(outlineOf(depth, textAfter)));
-    expect(headings(result)).toEqual(outlineOf(depth, textAfter).flatMap((p) => (p.heading ? [`${kinds[p.heading - 1]} ${p.runs[0]!.text} | ${p.runs[0]!.text}`] : [])));
-    expect(decided(result)).toEqual(result.content.flatMap((item) => (item.type === "heading" ? [[item.placeType, "headingLevel", "sure", true]] : [])));
+    expect(headings(result)).toEqual(
+      outlineOf(depth, textAfter).flatMap((p) =>
+        p.heading ? [`${kinds[p.heading - 1]} ${p.runs[0]!.text} | ${p.runs[0]!.text}`] : [],
+      ),
+    );
+    expect(decided(result)).toEqual(
+      result.content.flatMap((item) =>
+        item.type === "heading" ? [[item.placeType, "headingLevel", "sure", true]] : [],
+      ),
+    );
   });
 
   it("folds a fourth level above the text into the titles of the parts", () => {
@@ -104,16 +126,32 @@ describe("outline levels", () => {
       "scene Dusk | Dusk",
     ]);
     expect(decided(result, "part").filter(([, rule]) => rule === "foldedLevel")).toHaveLength(2);
-    expect(result.removed).toEqual([{ kind: "foldedHeading", count: 2, samples: ["The Second Age : Return", "Afterthoughts"] }]);
+    expect(result.removed).toEqual([
+      { kind: "foldedHeading", count: 2, samples: ["The Second Age : Return", "Afterthoughts"] },
+    ]);
   });
 
   it("gives a keyword heading its role whatever its level, and reads a title on the next heading of its level", () => {
     const result = analyzeManuscript(
-      manuscript([level(1, "Prologue"), para(body), level(1, "Chapitre premier"), level(1, "Le départ"), para(body), level(1, "ÉPILOGUE"), para(body)]),
+      manuscript([
+        level(1, "Prologue"),
+        para(body),
+        level(1, "Chapitre premier"),
+        level(1, "Le départ"),
+        para(body),
+        level(1, "ÉPILOGUE"),
+        para(body),
+      ]),
     );
-    expect(headings(result)).toEqual(["prologue Prologue | ", "chapter Chapitre premier | Le départ", "epilogue ÉPILOGUE | "]);
+    expect(headings(result)).toEqual([
+      "prologue Prologue | ",
+      "chapter Chapitre premier | Le départ",
+      "epilogue ÉPILOGUE | ",
+    ]);
     expect(decided(result, "title")).toEqual([["title", "nextLine", "sure", true]]);
-    expect(result.decisions.find((decision) => decision.kind === "title")!.original).toBe("Chapitre premier\nLe départ");
+    expect(result.decisions.find((decision) => decision.kind === "title")!.original).toBe(
+      "Chapitre premier\nLe départ",
+    );
   });
 
   it("puts a list label in front of a heading, and takes a heading that is prose for body text", () => {
@@ -130,7 +168,11 @@ describe("outline levels", () => {
         para(body),
       ]),
     );
-    expect(headings(result)).toEqual(["chapter Chapter 1 | The Storm", "chapter Chapter 2 | ", "chapter Chapter 3. | "]);
+    expect(headings(result)).toEqual([
+      "chapter Chapter 1 | The Storm",
+      "chapter Chapter 2 | ",
+      "chapter Chapter 3. | ",
+    ]);
     expect(decided(result, "label", "body")).toEqual([
       ["label", "listNumbering", "sure", true],
       ["label", "listNumbering", "sure", true],
@@ -165,7 +207,11 @@ describe("outline levels", () => {
 
 describe("notes", () => {
   const withNote = (language: "en" | "fr") =>
-    manuscript([para("Chapter 1", { heading: 1 }), para("Chapter 2", { heading: 1 }), { runs: [{ text: prose(30, language) + " word " }, { text: "", note: "See the map." }, { text: "." }] }]);
+    manuscript([
+      para("Chapter 1", { heading: 1 }),
+      para("Chapter 2", { heading: 1 }),
+      { runs: [{ text: prose(30, language) + " word " }, { text: "", note: "See the map." }, { text: "." }] },
+    ]);
 
   it.each([
     ["en", "word [Note: See the map.]."],
@@ -178,7 +224,10 @@ describe("notes", () => {
   });
 
   it("keep the bracket's space after a word, and are left aside when not wanted in the text", () => {
-    const read = manuscript([{ runs: [{ text: "The word" }, { text: "", note: "A gloss." }, { text: " went on." }] }, { runs: [{ text: "", note: "Alone." }] }]);
+    const read = manuscript([
+      { runs: [{ text: "The word" }, { text: "", note: "A gloss." }, { text: " went on." }] },
+      { runs: [{ text: "", note: "Alone." }] },
+    ]);
     expect(outline(analyzeManuscript(read))).toEqual(["p The word [Note: A gloss.] went on.", "p [Note: Alone.]"]);
     const aside = analyzeManuscript(read, { notesInText: false });
     expect(outline(aside)).toEqual(["p The word went on."]);
@@ -188,10 +237,18 @@ describe("notes", () => {
 
 describe("whole-text formatting", () => {
   const text = (italic: number, plain: number) =>
-    manuscript([{ runs: [{ text: "a".repeat(italic), italic: true }, { text: "b".repeat(plain) }] }, para("Chapter 1", { heading: 1 })]);
+    manuscript([
+      { runs: [{ text: "a".repeat(italic), italic: true }, { text: "b".repeat(plain) }] },
+      para("Chapter 1", { heading: 1 }),
+    ]);
 
   it("takes italic off a body that is 950 parts in 1,000 italic, counting the units", () => {
-    const result = analyzeManuscript(manuscript([{ runs: [{ text: "a".repeat(500), italic: true }] }, { runs: [{ text: "b".repeat(450), italic: true }, { text: "c".repeat(50) }] }]));
+    const result = analyzeManuscript(
+      manuscript([
+        { runs: [{ text: "a".repeat(500), italic: true }] },
+        { runs: [{ text: "b".repeat(450), italic: true }, { text: "c".repeat(50) }] },
+      ]),
+    );
     expect(result.content.flatMap((item) => ("runs" in item ? item.runs : [])).some((run) => run.italic)).toBe(false);
     expect(result.removed).toEqual([{ kind: "whole-italic", count: 2, samples: [] }]);
   });
@@ -201,19 +258,34 @@ describe("whole-text formatting", () => {
     ["below 100 characters", 95, 4],
   ])("keeps italic %s", (_name, italic, plain) => {
     const result = analyzeManuscript(text(italic, plain));
-    expect([result.removed, result.content[0]!.type === "paragraph" && result.content[0]!.runs[0]!.italic]).toEqual([[], true]);
+    expect([result.removed, result.content[0]!.type === "paragraph" && result.content[0]!.runs[0]!.italic]).toEqual([
+      [],
+      true,
+    ]);
   });
 });
 
 describe("matter left aside", () => {
   const chapters = (count: number, keyword = "Chapter") =>
-    Array.from({ length: count }, (_, at) => [para(`${keyword} ${at + 1}`, { heading: 1 }), para(prose(60, "en", at))]).flat();
+    Array.from({ length: count }, (_, at) => [
+      para(`${keyword} ${at + 1}`, { heading: 1 }),
+      para(prose(60, "en", at)),
+    ]).flat();
 
   it("leaves aside a titled table of contents, without the heading that follows it", () => {
     const result = analyzeManuscript(
-      manuscript([para("Contents"), para("Chapter 1 ........ 3"), para("Chapter 2 ........ 9"), para("Epilogue 21"), para("Chapter 1"), ...chapters(2).slice(1)]),
+      manuscript([
+        para("Contents"),
+        para("Chapter 1 ........ 3"),
+        para("Chapter 2 ........ 9"),
+        para("Epilogue 21"),
+        para("Chapter 1"),
+        ...chapters(2).slice(1),
+      ]),
     );
-    expect(result.removed).toEqual([{ kind: "toc", count: 4, samples: ["Contents", "Chapter 1 ........ 3", "Chapter 2 ........ 9"] }]);
+    expect(result.removed).toEqual([
+      { kind: "toc", count: 4, samples: ["Contents", "Chapter 1 ........ 3", "Chapter 2 ........ 9"] },
+    ]);
     expect(outline(result)[0]).toBe("p Chapter 1");
   });
 
@@ -248,7 +320,13 @@ describe("matter left aside", () => {
       ["copyright", "extra", "likely", false],
       ["alsoBy", "extra", "likely", false],
     ]);
-    expect(outline(kept).slice(0, 5)).toEqual(["p © 2024 Jane Doe", "p Tous droits réservés.", "p Du même auteur", "p La Mer", "p Les Vents"]);
+    expect(outline(kept).slice(0, 5)).toEqual([
+      "p © 2024 Jane Doe",
+      "p Tous droits réservés.",
+      "p Du même auteur",
+      "p La Mer",
+      "p Les Vents",
+    ]);
   });
 
   it.each([["THE END"], ["Fin."], ["# # #"], ["-30-"]])("leaves aside the end mark %s, but only at the end", (mark) => {
@@ -260,8 +338,17 @@ describe("matter left aside", () => {
 
 describe("the book's title", () => {
   it.each([
-    ["a line styled as the title", [para("The Lighthouse", { styleName: "Title" }), ...[1, 2].flatMap((n) => [level(1, `Chapter ${n}`), para(body)])]],
-    ["the single heading above a deeper outline", [level(1, "The Lighthouse"), ...[1, 2].flatMap((n) => [level(2, `Chapter ${n}`), para(body)])]],
+    [
+      "a line styled as the title",
+      [
+        para("The Lighthouse", { styleName: "Title" }),
+        ...[1, 2].flatMap((n) => [level(1, `Chapter ${n}`), para(body)]),
+      ],
+    ],
+    [
+      "the single heading above a deeper outline",
+      [level(1, "The Lighthouse"), ...[1, 2].flatMap((n) => [level(2, `Chapter ${n}`), para(body)])],
+    ],
   ])("is %s", (_name, paragraphs) => {
     const result = analyzeManuscript(manuscript(paragraphs));
     expect([result.meta.title, result.removed, headings(result)]).toEqual([
@@ -272,9 +359,13 @@ describe("the book's title", () => {
   });
 
   it("does not replace the file's own title, and is no part heading", () => {
-    const styled = analyzeManuscript(manuscript([para("Draft", { styleName: "titre" }), para(body)], { title: "The Lighthouse" }));
+    const styled = analyzeManuscript(
+      manuscript([para("Draft", { styleName: "titre" }), para(body)], { title: "The Lighthouse" }),
+    );
     expect([styled.meta.title, styled.removed[0]!.kind]).toEqual(["The Lighthouse", "bookTitle"]);
-    const part = analyzeManuscript(manuscript([level(1, "Part One"), level(2, "Chapter 1"), para(body), level(2, "Chapter 2"), para(body)]));
+    const part = analyzeManuscript(
+      manuscript([level(1, "Part One"), level(2, "Chapter 1"), para(body), level(2, "Chapter 2"), para(body)]),
+    );
     expect([part.meta.title, headings(part)[0]]).toEqual([undefined, "part Part One | "]);
   });
 });
@@ -282,8 +373,14 @@ describe("the book's title", () => {
 describe("numbering", () => {
   it("points out a repeated and a skipped number, but not chapter 1 again after a part", () => {
     const titles = ["Part 1", "Chapter 1", "Chapter 2", "Chapter 2", "Part 2", "Chapter 1", "Chapter 4", "Part 4"];
-    const result = analyzeManuscript(manuscript(titles.flatMap((title) => [level(title.startsWith("Part") ? 1 : 2, title), para(body)])));
-    expect(result.decisions.filter((decision) => decision.rule === "numbering").map((decision) => [decision.kind, decision.original])).toEqual([
+    const result = analyzeManuscript(
+      manuscript(titles.flatMap((title) => [level(title.startsWith("Part") ? 1 : 2, title), para(body)])),
+    );
+    expect(
+      result.decisions
+        .filter((decision) => decision.rule === "numbering")
+        .map((decision) => [decision.kind, decision.original]),
+    ).toEqual([
       ["numberingDuplicate", "Chapter 2"],
       ["numberingGap", "Chapter 4"],
       ["numberingGap", "Part 4"],
@@ -308,7 +405,13 @@ describe("content and decisions", () => {
     expect(read).toEqual(copy);
     expect(result.content.at(-1)).toEqual({
       type: "paragraph",
-      runs: [{ text: "Some " }, { text: "slanted", italic: true }, { text: " and " }, { text: "strong", bold: true }, { text: " words. and underlined" }],
+      runs: [
+        { text: "Some " },
+        { text: "slanted", italic: true },
+        { text: " and " },
+        { text: "strong", bold: true },
+        { text: " words. and underlined" },
+      ],
     });
     expect(result.decisions.map((decision) => [decision.index, decision.kind])).toEqual([
       [0, "chapter"],

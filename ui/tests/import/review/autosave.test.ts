@@ -41,7 +41,11 @@ beforeEach(() => {
   snapshot = new Uint8Array([1]);
   listed.mockClear();
   autosave = new PendingAutosave(
-    { savedState: () => ({ id: "p", n: edits }) as unknown as PendingState, read: () => ({}), snapshot: () => snapshot },
+    {
+      savedState: () => ({ id: "p", n: edits }) as unknown as PendingState,
+      read: () => ({}),
+      snapshot: () => snapshot,
+    },
     calls,
     listed,
   );

@@ -10,22 +10,51 @@ import { h, p, previewOf } from "./fixtures";
 
 describe("unwrapping a place", () => {
   it.each<[string, ContentItem[], number, string, unknown[]]>([
-    ["its title and text join the place before it", [h("chapter", "A"), p("a"), h("chapter", "B"), p("b")], 2, "Chapter B", [["chapter:A", ["a", "Chapter B", "b"]]]],
-    ["without a place before, they stay where it was", [p("x"), h("chapter", "A"), p("a"), h("chapter", "B")], 1, "A", ["x", "A", "a", ["chapter:B", []]]],
-    ["a blank title makes no paragraph", [h("chapter", "A"), p("a"), h("chapter"), p("b")], 2, " ", [["chapter:A", ["a", "b"]]]],
+    [
+      "its title and text join the place before it",
+      [h("chapter", "A"), p("a"), h("chapter", "B"), p("b")],
+      2,
+      "Chapter B",
+      [["chapter:A", ["a", "Chapter B", "b"]]],
+    ],
+    [
+      "without a place before, they stay where it was",
+      [p("x"), h("chapter", "A"), p("a"), h("chapter", "B")],
+      1,
+      "A",
+      ["x", "A", "a", ["chapter:B", []]],
+    ],
+    [
+      "a blank title makes no paragraph",
+      [h("chapter", "A"), p("a"), h("chapter"), p("b")],
+      2,
+      " ",
+      [["chapter:A", ["a", "b"]]],
+    ],
     [
       "its text goes to the deepest last place before it, its sub-places under the one that can hold them",
       [h("part", "I"), h("chapter", "1"), p("a"), h("part", "II"), p("ii"), h("chapter", "2"), p("b")],
       3,
       "Part II",
-      [["part:I", [["chapter:1", ["a", "Part II", "ii"]], ["chapter:2", ["b"]]]]],
+      [
+        [
+          "part:I",
+          [
+            ["chapter:1", ["a", "Part II", "ii"]],
+            ["chapter:2", ["b"]],
+          ],
+        ],
+      ],
     ],
     [
       "sub-places that nothing before can hold stay where it was",
       [h("chapter", "A"), p("a"), h("part", "P"), h("chapter", "C"), p("c")],
       2,
       "P",
-      [["chapter:A", ["a", "P"]], ["chapter:C", ["c"]]],
+      [
+        ["chapter:A", ["a", "P"]],
+        ["chapter:C", ["c"]],
+      ],
     ],
   ])("%s", async (_name, content, index, title, expected) => {
     const { editor, blockIds } = await previewOf(content);
@@ -57,14 +86,27 @@ describe("unwrapping a place", () => {
 
 describe("a chapter begun in the preview", () => {
   it.each<[string, ContentItem[], number, unknown[]]>([
-    ["a line between paragraphs becomes the title of a chapter holding what follows", [p("a"), p("The Harbour"), p("b")], 1, ["a", ["chapter:The Harbour", ["b"]]]],
+    [
+      "a line between paragraphs becomes the title of a chapter holding what follows",
+      [p("a"), p("The Harbour"), p("b")],
+      1,
+      ["a", ["chapter:The Harbour", ["b"]]],
+    ],
     [
       "inside a chapter of scenes, the new chapter follows it and the scene goes on in it",
       [h("chapter", "A"), h("scene", "S"), p("a"), p("Night"), p("b")],
       3,
-      [["chapter:A", [["scene:S", ["a"]]]], ["chapter:Night", [["scene:", ["b"]]]]],
+      [
+        ["chapter:A", [["scene:S", ["a"]]]],
+        ["chapter:Night", [["scene:", ["b"]]]],
+      ],
     ],
-    ["a line that is all the chapter would hold is emptied, not removed", [p("a"), p("Last")], 1, ["a", ["chapter:Last", [""]]]],
+    [
+      "a line that is all the chapter would hold is emptied, not removed",
+      [p("a"), p("Last")],
+      1,
+      ["a", ["chapter:Last", [""]]],
+    ],
   ])("%s", async (_name, content, index, expected) => {
     const { editor, blockIds, types } = await previewOf(content);
     await chapterAt(editor, editor.blocks.get(blockIds.get(index)!)!, types, true);
@@ -75,7 +117,10 @@ describe("a chapter begun in the preview", () => {
     const content = [p("x"), p("y"), h("chapter", "A"), p("a")];
     const made = await previewOf(content);
     await chapterAt(made.editor, openingBlocks(made.editor)[0]!, made.types, false);
-    expect(shape(made.editor.children)).toEqual([["chapter:", ["x", "y"]], ["chapter:A", ["a"]]]);
+    expect(shape(made.editor.children)).toEqual([
+      ["chapter:", ["x", "y"]],
+      ["chapter:A", ["a"]],
+    ]);
     const dropped = await previewOf(content);
     await removeBlocks(dropped.editor, openingBlocks(dropped.editor));
     expect(shape(dropped.editor.children)).toEqual([["chapter:A", ["a"]]]);

@@ -11,7 +11,13 @@ import { ImportReview, type ReviewHost } from "../../../src/app/imports/importRe
 import { fullPreset } from "../../../src/wyst/presets";
 
 type Kind = "part" | "chapter" | "scene";
-export const h = (kind: Kind, title = ""): ContentItem => ({ type: "heading", role: kind, placeType: kind, label: "", title });
+export const h = (kind: Kind, title = ""): ContentItem => ({
+  type: "heading",
+  role: kind,
+  placeType: kind,
+  label: "",
+  title,
+});
 export const p = (text: string): ContentItem => ({ type: "paragraph", runs: [{ text }] });
 
 export async function previewOf(items: ContentItem[]) {
@@ -58,7 +64,13 @@ export function standIns() {
     loadPending: vi.fn(async () => {}),
     importPreview: vi.fn(async (book: { manifest(): { words?: unknown } }, title: string): Promise<LibraryEntry> => {
       created.push({ title, words: book.manifest().words });
-      return { id: "new-book", path: "/library/x.tansel", manifest: { format: 1, id: "new-book", title }, missing: false, tooNew: false };
+      return {
+        id: "new-book",
+        path: "/library/x.tansel",
+        manifest: { format: 1, id: "new-book", title },
+        missing: false,
+        tooNew: false,
+      };
     }),
     openBook: vi.fn(async () => {}),
   };
@@ -70,6 +82,9 @@ export function standIns() {
 export async function startReview(read: ManuscriptRead) {
   const host = new Host(read);
   const stand = standIns();
-  const review = await ImportReview.start({ app: stand.app, backend: stand.backend, services: stand.app.library.services }, host);
+  const review = await ImportReview.start(
+    { app: stand.app, backend: stand.backend, services: stand.app.library.services },
+    host,
+  );
   return { host, review, ...stand };
 }

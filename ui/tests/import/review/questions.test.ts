@@ -16,7 +16,13 @@ import {
 import { RegionTypes } from "../../../src/book";
 import { h, p, previewOf } from "./fixtures";
 
-const decision = (kind: string, rule: string, confidence: ImportDecision["confidence"], applied: boolean, extra: Partial<ImportDecision> = {}): ImportDecision => ({
+const decision = (
+  kind: string,
+  rule: string,
+  confidence: ImportDecision["confidence"],
+  applied: boolean,
+  extra: Partial<ImportDecision> = {},
+): ImportDecision => ({
   index: 0,
   kind,
   rule,
@@ -31,14 +37,29 @@ describe("which decisions become questions", () => {
     ["a sure, applied chapter is not asked", decision("chapter", "keywordLine", "sure", true), false, "other"],
     ["a likely chapter asks to read it as a place", decision("chapter", "keywordLine", "likely", true), true, "place"],
     ["a possible applied place is a point to check", decision("scene", "signature", "possible", true), true, "other"],
-    ["an unapplied chapter shows a possible chapter", decision("chapter", "pageBreak", "possible", false), true, "chapter"],
+    [
+      "an unapplied chapter shows a possible chapter",
+      decision("chapter", "pageBreak", "possible", false),
+      true,
+      "chapter",
+    ],
     ["an unapplied part asks nothing", decision("part", "keywordLine", "possible", false), true, undefined],
     ["no structure asks nothing", decision("noStructure", "tooFewChapters", "possible", false), true, undefined],
     ["the opening text", decision("openingText", "frontMatter", "possible", false), true, "opening"],
     ["a heading made text", decision("body", "headingSentence", "likely", true), true, "other"],
     ["matter left aside belongs to the drawer", decision("toc", "extra", "likely", false), false, "other"],
-    ["blank-line scene breaks belong to the drawer", decision("sceneBreak", "blankLine", "likely", false), false, "other"],
-    ["guillemet exchanges belong to the drawer", decision("guillemetExchanges", "exchange", "possible", false), false, "other"],
+    [
+      "blank-line scene breaks belong to the drawer",
+      decision("sceneBreak", "blankLine", "likely", false),
+      false,
+      "other",
+    ],
+    [
+      "guillemet exchanges belong to the drawer",
+      decision("guillemetExchanges", "exchange", "possible", false),
+      false,
+      "other",
+    ],
   ])("%s", (_name, given, asked, kind) => {
     expect(isAsked(given)).toBe(asked);
     expect(questionKind(given)).toBe(kind);
@@ -61,7 +82,10 @@ describe("the questions over a preview", () => {
     decision("chapter", "keywordLine", "likely", true, { index: 3, original: "Chapter 2" }),
     decision("chapter", "keywordLine", "likely", true, { index: 5, original: "Chapter 3" }),
     decision("chapter", "pageBreak", "possible", false, { index: 7, original: "The Harbour" }),
-    decision("part", "keywordLine", "possible", false, { index: 6, original: "Part Two of the long road home to the sea" }),
+    decision("part", "keywordLine", "possible", false, {
+      index: 6,
+      original: "Part Two of the long road home to the sea",
+    }),
     decision("noStructure", "tooFewChapters", "possible", false),
   ];
 
@@ -69,8 +93,18 @@ describe("the questions over a preview", () => {
     const built = await previewOf(content);
     const baseline = baselineOf(built.editor);
     const states = (answered: string[] = [], openingText?: "keep" | "drop" | "chapter") =>
-      questionStates({ decisions, editor: built.editor, blockIds: built.blockIds, baseline, answered: new Set(answered), openingText });
-    const open = (answered?: string[]) => states(answered).filter((state) => state.open).map((state) => state.key);
+      questionStates({
+        decisions,
+        editor: built.editor,
+        blockIds: built.blockIds,
+        baseline,
+        answered: new Set(answered),
+        openingText,
+      });
+    const open = (answered?: string[]) =>
+      states(answered)
+        .filter((state) => state.open)
+        .map((state) => state.key);
     return { ...built, states, open };
   }
 

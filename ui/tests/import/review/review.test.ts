@@ -14,7 +14,8 @@ import { manuscript, para, prose } from "../analysis/fixtures";
 import { Host, startReview } from "./fixtures";
 
 const long = (seed: number) => prose(320, "en", seed);
-const likelyChapters = () => readPlainText(["Chapter 1", "", long(1), "", "Chapter 2", "", long(2), "", "Chapter 3", "", long(3)].join("\n"));
+const likelyChapters = () =>
+  readPlainText(["Chapter 1", "", long(1), "", "Chapter 2", "", long(2), "", "Chapter 3", "", long(3)].join("\n"));
 
 const aside = (kind: LeftAside["kind"], count = 1): LeftAside => ({ kind, count, samples: [] });
 const resultWith = (patch: Partial<AnalysisResult>): AnalysisResult => ({
@@ -31,13 +32,27 @@ afterEach(() => vi.useRealTimers());
 
 describe("the drawers", () => {
   it("lists the matter seen in order, then the notes and the opening; only some can be kept", () => {
-    const seen = new Map([aside("endMarker"), aside("toc", 4), aside("notes", 2), aside("copyright")].map((entry) => [entry.kind, entry]));
+    const seen = new Map(
+      [aside("endMarker"), aside("toc", 4), aside("notes", 2), aside("copyright")].map((entry) => [entry.kind, entry]),
+    );
     const result = resultWith({
       stats: { words: 0, gapBaseline: 1, dialogueLines: 0, notes: 2 },
-      decisions: [{ index: 0, kind: "openingText", rule: "frontMatter", confidence: "possible", original: "", applied: false, count: 3 }],
+      decisions: [
+        {
+          index: 0,
+          kind: "openingText",
+          rule: "frontMatter",
+          confidence: "possible",
+          original: "",
+          applied: false,
+          count: 3,
+        },
+      ],
     });
     const items = (options = {}, openingLeftAside = false) =>
-      asideItems({ seen, result, options, openingLeftAside }).map((item) => `${item.kind}:${item.count}:${item.keepable ? (item.kept ? "kept" : "off") : "-"}`);
+      asideItems({ seen, result, options, openingLeftAside }).map(
+        (item) => `${item.kind}:${item.count}:${item.keepable ? (item.kept ? "kept" : "off") : "-"}`,
+      );
     expect(items()).toEqual(["endMarker:1:-", "toc:4:off", "copyright:1:off", "notes:2:kept", "openingText:3:kept"]);
     expect(items({ keep: ["copyright"], notesInText: false, openingText: "drop" })).toEqual([
       "endMarker:1:-",
@@ -51,24 +66,68 @@ describe("the drawers", () => {
   });
 
   it.each<[string, AsideItem, object, object]>([
-    ["keeping a kind adds it", { ...aside("toc"), keepable: true, kept: false }, { keep: ["alsoBy"] }, { keep: ["alsoBy", "toc"] }],
-    ["leaving it aside again takes it out", { ...aside("toc"), keepable: true, kept: true }, { keep: ["toc", "alsoBy"] }, { keep: ["alsoBy"] }],
+    [
+      "keeping a kind adds it",
+      { ...aside("toc"), keepable: true, kept: false },
+      { keep: ["alsoBy"] },
+      { keep: ["alsoBy", "toc"] },
+    ],
+    [
+      "leaving it aside again takes it out",
+      { ...aside("toc"), keepable: true, kept: true },
+      { keep: ["toc", "alsoBy"] },
+      { keep: ["alsoBy"] },
+    ],
     ["the notes leave the text", { ...aside("notes"), keepable: true, kept: true }, {}, { notesInText: false }],
-    ["the opening comes back", { ...aside("openingText"), keepable: true, kept: false }, { openingText: "drop" }, { openingText: "keep" }],
+    [
+      "the opening comes back",
+      { ...aside("openingText"), keepable: true, kept: false },
+      { openingText: "drop" },
+      { openingText: "keep" },
+    ],
     ["the opening goes", { ...aside("openingText"), keepable: true, kept: true }, {}, { openingText: "drop" }],
   ])("%s", (_name, item, options, expected) => {
     expect(keepAnswer(item, options)).toEqual({ key: `aside:${item.kind}`, options: expected });
   });
 
   it("suggests what the analysis found, with a sample from the read", () => {
-    const read = manuscript([para("Il dit bonjour."), para("  « Tu viens ? — Non. » reprit-elle, longtemps après la pluie du soir."), para("x", { runs: [{ text: " " , underline: true }, { text: "souligné", underline: true }] })]);
+    const read = manuscript([
+      para("Il dit bonjour."),
+      para("  « Tu viens ? — Non. » reprit-elle, longtemps après la pluie du soir."),
+      para("x", {
+        runs: [
+          { text: " ", underline: true },
+          { text: "souligné", underline: true },
+        ],
+      }),
+    ]);
     const result = resultWith({
-      content: [{ type: "paragraph", runs: [{ text: "a" }] }, { type: "sceneBreak" }, { type: "paragraph", runs: [{ text: "After   the break" }] }],
+      content: [
+        { type: "paragraph", runs: [{ text: "a" }] },
+        { type: "sceneBreak" },
+        { type: "paragraph", runs: [{ text: "After   the break" }] },
+      ],
       decisions: [
         { index: 1, kind: "sceneBreak", rule: "blankLine", confidence: "likely", original: "ignored", applied: true },
         { index: 4, kind: "sceneBreak", rule: "blankLine", confidence: "likely", original: "", applied: true },
-        { index: 0, kind: "guillemetExchanges", rule: "exchange", confidence: "possible", original: "", applied: false, count: 6 },
-        { index: 0, kind: "underlineAsItalic", rule: "underline", confidence: "possible", original: "", applied: false, count: 12 },
+        {
+          index: 0,
+          kind: "guillemetExchanges",
+          rule: "exchange",
+          confidence: "possible",
+          original: "",
+          applied: false,
+          count: 6,
+        },
+        {
+          index: 0,
+          kind: "underlineAsItalic",
+          rule: "underline",
+          confidence: "possible",
+          original: "",
+          applied: false,
+          count: 12,
+        },
       ],
     });
     expect(suggestionsOf(result, read).map(({ id, count, applied, sample }) => [id, count, applied, sample])).toEqual([
@@ -85,7 +144,13 @@ describe("the saved state", () => {
   });
 
   it("counts the words of the paragraphs and dialogue lines only", () => {
-    expect(contentWords([{ type: "heading", role: "chapter", placeType: "chapter", label: "Chapter 1", title: "Storm Here" }, { type: "paragraph", runs: [{ text: "Il " }, { text: "pleut fort." }] }, { type: "dialogue", runs: [{ text: "— Oui." }] }])).toBe(4);
+    expect(
+      contentWords([
+        { type: "heading", role: "chapter", placeType: "chapter", label: "Chapter 1", title: "Storm Here" },
+        { type: "paragraph", runs: [{ text: "Il " }, { text: "pleut fort." }] },
+        { type: "dialogue", runs: [{ text: "— Oui." }] },
+      ]),
+    ).toBe(4);
   });
 });
 
@@ -102,13 +167,28 @@ describe("a review's life", () => {
     expect(backend.savePendingImport).toHaveBeenCalledTimes(1);
     const [meta, read, snapshot] = vi.mocked(backend.savePendingImport).mock.calls[0]!;
     expect(read).toBe(host.read);
-    expect(meta).toMatchObject({ version: 1, id: host.id, title: "The Keeper", answered: ["chapter:0"], drawer: "aside", author: "Ana Ruiz", points: 2, edited: false, words: 960 });
+    expect(meta).toMatchObject({
+      version: 1,
+      id: host.id,
+      title: "The Keeper",
+      answered: ["chapter:0"],
+      drawer: "aside",
+      author: "Ana Ruiz",
+      points: 2,
+      edited: false,
+      words: 960,
+    });
     expect(app.library.loadPending).toHaveBeenCalled();
 
     const again = ImportReview.resume({ app, backend }, new Host(host.read), checkedPendingState(meta), snapshot);
     expect(again.questions.map((question) => question.key)).toEqual(["chapter:2", "chapter:4"]);
     expect([again.drawer, again.author, again.book!.edited]).toEqual(["aside", "Ana Ruiz", false]);
-    const resumedEdited = ImportReview.resume({ app, backend }, new Host(host.read), checkedPendingState({ ...meta, edited: true }), snapshot);
+    const resumedEdited = ImportReview.resume(
+      { app, backend },
+      new Host(host.read),
+      checkedPendingState({ ...meta, edited: true }),
+      snapshot,
+    );
     expect(resumedEdited.book!.edited).toBe(true);
     for (const one of [review, again, resumedEdited]) one.dispose();
   });

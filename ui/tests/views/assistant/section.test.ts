@@ -7,7 +7,12 @@ import { setActiveI18n } from "../../../src/i18n/active";
 import AssistantPage from "../../../src/views/settings/AssistantPage.svelte";
 
 const TOKEN = "abcd" + "0".repeat(56) + "wxyz";
-const info = (token = TOKEN): McpConnectionInfo => ({ url: "http://127.0.0.1:47210/mcp", port: 47210, token, command: ["/opt/tansel/tansel", "--mcp"] });
+const info = (token = TOKEN): McpConnectionInfo => ({
+  url: "http://127.0.0.1:47210/mcp",
+  port: 47210,
+  token,
+  command: ["/opt/tansel/tansel", "--mcp"],
+});
 
 const entry = (id: string, title: string, fields: Partial<LibraryEntry> = {}): LibraryEntry => ({
   id,
@@ -27,7 +32,9 @@ beforeEach(() => {
   refuse = false;
   Object.defineProperty(navigator, "clipboard", {
     configurable: true,
-    value: { writeText: async (text: string) => (refuse ? Promise.reject(new Error("denied")) : void written.push(text)) },
+    value: {
+      writeText: async (text: string) => (refuse ? Promise.reject(new Error("denied")) : void written.push(text)),
+    },
   });
 });
 
@@ -41,7 +48,9 @@ afterEach(() => {
 });
 
 /** The section over a root store whose assistant talks to a recording back end. */
-async function shown(options: { stored?: object; books?: LibraryEntry[]; start?: Backend["mcpStart"]; locale?: string } = {}) {
+async function shown(
+  options: { stored?: object; books?: LibraryEntry[]; start?: Backend["mcpStart"]; locale?: string } = {},
+) {
   if (options.stored) localStorage.setItem("tansel.mcp.settings", JSON.stringify(options.stored));
   const app = new RootStore();
   setActiveI18n(app.i18n);
@@ -86,7 +95,12 @@ describe("the assistant section", () => {
   it("turns on and off with the switch, folding the explanation and opening the settings", async () => {
     const { app, sent } = await shown();
     expect(stateLine()).toBe("Off · read what follows before turning it on");
-    expect([isOpen("reminder"), isOpen("explanation"), isOpen("turn-on"), isOpen("settings")]).toEqual([false, true, true, false]);
+    expect([isOpen("reminder"), isOpen("explanation"), isOpen("turn-on"), isOpen("settings")]).toEqual([
+      false,
+      true,
+      true,
+      false,
+    ]);
     expect(el("[data-switch=mcp]").getAttribute("aria-label")).toBe("Turn the MCP server on");
 
     await click("[data-switch=mcp]");
@@ -104,7 +118,13 @@ describe("the assistant section", () => {
 
     // Off and on again clears the review flag: the explanation folds.
     await click("[data-switch=mcp]");
-    expect([app.mcp.enabled, app.mcp.info, isOpen("explanation"), isOpen("turn-on"), isOpen("settings")]).toEqual([false, null, true, true, false]);
+    expect([app.mcp.enabled, app.mcp.info, isOpen("explanation"), isOpen("turn-on"), isOpen("settings")]).toEqual([
+      false,
+      null,
+      true,
+      true,
+      false,
+    ]);
     await click("[data-switch=mcp]");
     expect([isOpen("explanation"), text("[data-action=review]")]).toEqual([false, "Review the explanation"]);
     expect(sent).toEqual(["start", "stop", "start"]);
@@ -112,11 +132,21 @@ describe("the assistant section", () => {
   });
 
   it("counts only the ticked books that are there, with the plural of each language", async () => {
-    const books = [entry("a", "Alpha"), entry("b", "Beta"), entry("gone", "Gone", { missing: true }), entry("new", "Newer", { tooNew: true })];
+    const books = [
+      entry("a", "Alpha"),
+      entry("b", "Beta"),
+      entry("gone", "Gone", { missing: true }),
+      entry("new", "Newer", { tooNew: true }),
+    ];
     const { app } = await shown({ stored: { enabled: true, books: ["gone"] }, books });
     expect(stateLine()).toBe("On · 0 books visible");
     // Missing and too new books are not offered, ticked or not.
-    expect([...document.querySelectorAll<HTMLElement>("[data-book]")].map((row) => [row.dataset.book, row.getAttribute("aria-label")])).toEqual([
+    expect(
+      [...document.querySelectorAll<HTMLElement>("[data-book]")].map((row) => [
+        row.dataset.book,
+        row.getAttribute("aria-label"),
+      ]),
+    ).toEqual([
       ["a", "Alpha"],
       ["b", "Beta"],
     ]);
@@ -136,7 +166,11 @@ describe("the assistant section", () => {
 
   it("grants rights one by one, and offers the proposals switch disabled and off", async () => {
     const { app } = await shown({ stored: { enabled: true } });
-    const rights = () => [...document.querySelectorAll<HTMLElement>("[data-right]")].map((row) => [row.dataset.right, row.getAttribute("aria-checked")]);
+    const rights = () =>
+      [...document.querySelectorAll<HTMLElement>("[data-right]")].map((row) => [
+        row.dataset.right,
+        row.getAttribute("aria-checked"),
+      ]);
     expect(rights()).toEqual([
       ["outline", "true"],
       ["text", "false"],
@@ -149,7 +183,12 @@ describe("the assistant section", () => {
     await click("[data-right=outline]");
     await click("[data-right=propose]");
     expect(app.mcp.rights).toEqual({ outline: false, text: true, search: false, stats: false });
-    expect(JSON.parse(localStorage.getItem("tansel.mcp.settings")!).rights).toEqual({ outline: false, text: true, search: false, stats: false });
+    expect(JSON.parse(localStorage.getItem("tansel.mcp.settings")!).rights).toEqual({
+      outline: false,
+      text: true,
+      search: false,
+      stats: false,
+    });
     expect(el("[data-right=text]").getAttribute("aria-label")).toBe("Read the text");
   });
 });
@@ -158,7 +197,9 @@ describe("the connection block", () => {
   it("leaves the address empty and its three controls disabled while there is no connection info", async () => {
     await shown({ stored: { enabled: true }, start: () => Promise.reject(new Error("disk: port taken")) });
     expect([stateLine(), isOpen("settings"), text("[data-address]")]).toEqual(["On · 0 books visible", true, ""]);
-    const controls = ["copy-config", "copy-address", "new-token"].map((action) => el(`[data-action=${action}]`) as HTMLButtonElement);
+    const controls = ["copy-config", "copy-address", "new-token"].map(
+      (action) => el(`[data-action=${action}]`) as HTMLButtonElement,
+    );
     expect(controls.map((control) => control.disabled)).toEqual([true, true, true]);
     await click("[data-action=copy-config]");
     expect(written).toEqual([]);
@@ -168,9 +209,17 @@ describe("the connection block", () => {
     let attempts = 0;
     const start = async () => (++attempts === 1 ? Promise.reject(new Error("disk: port <b>taken</b>")) : info());
     const { app } = await shown({ stored: { enabled: true }, start });
-    expect([text("[data-failure] span"), el("[data-failure]").querySelector("b")]).toEqual(["disk: port <b>taken</b>", null]);
+    expect([text("[data-failure] span"), el("[data-failure]").querySelector("b")]).toEqual([
+      "disk: port <b>taken</b>",
+      null,
+    ]);
     await click("[data-action=retry-start]");
-    expect([attempts, app.mcp.enabled, app.mcp.failure, document.querySelector("[data-failure]")]).toEqual([2, true, null, null]);
+    expect([attempts, app.mcp.enabled, app.mcp.failure, document.querySelector("[data-failure]")]).toEqual([
+      2,
+      true,
+      null,
+      null,
+    ]);
     expect(text("[data-address]")).toBe("http://127.0.0.1:47210/mcp · token abcd…wxyz");
   });
 
@@ -181,11 +230,21 @@ describe("the connection block", () => {
     expect(written).toEqual([
       '{\n  "mcpServers": {\n    "tansel": {\n      "command": "/opt/tansel/tansel",\n      "args": [\n        "--mcp"\n      ]\n    }\n  }\n}',
     ]);
-    expect([text("[data-action=copy-config]"), text("[data-action=copy-address]")]).toEqual(["Copied", "Copy the address and the token"]);
+    expect([text("[data-action=copy-config]"), text("[data-action=copy-address]")]).toEqual([
+      "Copied",
+      "Copy the address and the token",
+    ]);
     vi.advanceTimersByTime(1000);
     await click("[data-action=copy-address]");
-    expect(JSON.parse(written[1]!)).toEqual({ mcpServers: { tansel: { type: "http", url: "http://127.0.0.1:47210/mcp", headers: { Authorization: `Bearer ${TOKEN}` } } } });
-    expect([text("[data-action=copy-config]"), text("[data-action=copy-address]")]).toEqual(["Copy the configuration", "Copied"]);
+    expect(JSON.parse(written[1]!)).toEqual({
+      mcpServers: {
+        tansel: { type: "http", url: "http://127.0.0.1:47210/mcp", headers: { Authorization: `Bearer ${TOKEN}` } },
+      },
+    });
+    expect([text("[data-action=copy-config]"), text("[data-action=copy-address]")]).toEqual([
+      "Copy the configuration",
+      "Copied",
+    ]);
     vi.advanceTimersByTime(1499);
     flushSync();
     expect(text("[data-action=copy-address]")).toBe("Copied");
@@ -238,13 +297,17 @@ describe("the journal", () => {
     ]);
     app.i18n.setLocale("fr");
     flushSync();
-    expect(lines()).toEqual(["aujourd’hui 14:07 · listed the visible books", "hier 23:59 · read the plan", "13 déc. 09:05 · searched « x »"]);
-    await click("[data-action=clear-log]");
-    expect([lines(), document.querySelector("[data-action=clear-log]"), localStorage.getItem("tansel.mcp.log")]).toEqual([
-      ["Aucune lecture pour l’instant"],
-      null,
-      "[]",
+    expect(lines()).toEqual([
+      "aujourd’hui 14:07 · listed the visible books",
+      "hier 23:59 · read the plan",
+      "13 déc. 09:05 · searched « x »",
     ]);
+    await click("[data-action=clear-log]");
+    expect([
+      lines(),
+      document.querySelector("[data-action=clear-log]"),
+      localStorage.getItem("tansel.mcp.log"),
+    ]).toEqual([["Aucune lecture pour l’instant"], null, "[]"]);
   });
 
   it("shows the connected client until the first refresh five minutes after it announced itself", async () => {
@@ -267,10 +330,17 @@ describe("the journal", () => {
 
   it("shows client names and log lines holding markup as their text", async () => {
     const markup = '<img src="x" onerror="alert(1)">';
-    localStorage.setItem("tansel.mcp.log", JSON.stringify([{ at: new Date().toISOString(), client: markup, tool: "search", text: `searched « ${markup} »` }]));
+    localStorage.setItem(
+      "tansel.mcp.log",
+      JSON.stringify([
+        { at: new Date().toISOString(), client: markup, tool: "search", text: `searched « ${markup} »` },
+      ]),
+    );
     const { announce } = await shown({ stored: { enabled: true } });
     announce(`<b>${markup}</b>`);
-    expect(document.querySelectorAll(".assistant-log img, .assistant-log-head b, .assistant-log-head img")).toHaveLength(0);
+    expect(
+      document.querySelectorAll(".assistant-log img, .assistant-log-head b, .assistant-log-head img"),
+    ).toHaveLength(0);
     expect(text("[data-log] li").endsWith(`searched « ${markup} »`)).toBe(true);
     expect(text("[data-client]")).toBe(`<b>${markup}</b> is connected`);
   });
@@ -305,12 +375,14 @@ describe("the explanation panel", () => {
     expect(text("[data-node=outside] .path-name")).toBe("The server");
     app.i18n.setLocale("fr");
     flushSync();
-    expect([el(".voice-card[aria-pressed=true]").dataset.voice, text("[data-node=outside] .path-name"), text("[data-action=turn-on]")]).toEqual([
-      "server",
-      "Le serveur",
-      "J’ai compris, allumer",
-    ]);
-    expect([...document.querySelectorAll(".promises li")].map((line) => line.textContent)[0]).toBe("Tansel n’envoie jamais rien lui-même.");
+    expect([
+      el(".voice-card[aria-pressed=true]").dataset.voice,
+      text("[data-node=outside] .path-name"),
+      text("[data-action=turn-on]"),
+    ]).toEqual(["server", "Le serveur", "J’ai compris, allumer"]);
+    expect([...document.querySelectorAll(".promises li")].map((line) => line.textContent)[0]).toBe(
+      "Tansel n’envoie jamais rien lui-même.",
+    );
   });
 
   it("keeps its voice while folded and opened again, and is shown anew at the big provider", async () => {
@@ -318,7 +390,11 @@ describe("the explanation panel", () => {
     await click(".voice-card[data-voice=local]");
     await click("[data-switch=mcp]");
     await click("[data-action=review]");
-    expect([isOpen("explanation"), el(".voice-card[aria-pressed=true]").dataset.voice, nodes().at(-1)]).toEqual([true, "local", "model"]);
+    expect([isOpen("explanation"), el(".voice-card[aria-pressed=true]").dataset.voice, nodes().at(-1)]).toEqual([
+      true,
+      "local",
+      "model",
+    ]);
     unmount(mounted!);
     mounted = mount(AssistantPage, { target: document.querySelector(".settings-page")!, props: { app } });
     flushSync();

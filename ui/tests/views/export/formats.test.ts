@@ -7,13 +7,21 @@ describe("the stored export choices", () => {
   it.each([
     ["nothing", undefined, { format: "pdf", style: "manuscript", titlePage: true, selection: null }],
     ["a list", ["md"], { format: "pdf", style: "manuscript", titlePage: true, selection: null }],
-    ["every value", { format: "net", style: "book", titlePage: false, selection: ["a", "b"] }, { format: "net", style: "book", titlePage: false, selection: ["a", "b"] }],
+    [
+      "every value",
+      { format: "net", style: "book", titlePage: false, selection: ["a", "b"] },
+      { format: "net", style: "book", titlePage: false, selection: ["a", "b"] },
+    ],
     [
       "values of the wrong form",
       { format: "odt", style: "Book", titlePage: "yes", selection: "a" },
       { format: "pdf", style: "manuscript", titlePage: true, selection: null },
     ],
-    ["a selection with other items", { format: "epub", selection: ["a", 2, null, "b"] }, { format: "epub", style: "manuscript", titlePage: true, selection: ["a", "b"] }],
+    [
+      "a selection with other items",
+      { format: "epub", selection: ["a", 2, null, "b"] },
+      { format: "epub", style: "manuscript", titlePage: true, selection: ["a", "b"] },
+    ],
   ])("read from %s", (_, stored, expected) => {
     expect(readExportSettings(stored)).toEqual(expected);
   });
@@ -27,8 +35,17 @@ describe("the stored export choices", () => {
   });
 });
 
-const heading = (role: "part" | "chapter" | "scene", label: string, title: string): ExportItem => ({ type: "heading", role, depth: 1, label, title });
-const paragraph = (text: string, extra: Partial<{ italic: true; bold: true }> = {}): ExportItem => ({ type: "paragraph", runs: [{ text, ...extra }] });
+const heading = (role: "part" | "chapter" | "scene", label: string, title: string): ExportItem => ({
+  type: "heading",
+  role,
+  depth: 1,
+  label,
+  title,
+});
+const paragraph = (text: string, extra: Partial<{ italic: true; bold: true }> = {}): ExportItem => ({
+  type: "paragraph",
+  runs: [{ text, ...extra }],
+});
 const modelOf = (content: ExportItem[]) => ({ content }) as ExportModel;
 
 describe("the first chapter on an e-reader", () => {

@@ -11,7 +11,11 @@ describe("the line that names what an export leaves out", () => {
   it.each([
     ["en", {}, ""],
     ["en", { image: 2 }, "Left out of this file: 2 pictures."],
-    ["en", { divider: 1, image: 1, video: 3, file: 1, "new-kind": 2, other: 1 }, "Left out of this file: 1 divider, 1 picture, 3 videos, 1 attached file and 3 blocks of other kinds."],
+    [
+      "en",
+      { divider: 1, image: 1, video: 3, file: 1, "new-kind": 2, other: 1 },
+      "Left out of this file: 1 divider, 1 picture, 3 videos, 1 attached file and 3 blocks of other kinds.",
+    ],
     ["fr", { image: 1, file: 2 }, "Absents de ce fichier : 1 image et 2 fichiers joints."],
     ["fr", { divider: 2, "new-kind": 1 }, "Absents de ce fichier : 2 séparateurs et 1 bloc d’un autre type."],
   ])("in %s, for %j", (locale, counts, line) => {

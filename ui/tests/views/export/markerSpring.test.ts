@@ -5,7 +5,7 @@ describe("the marker's spring", () => {
   it("takes one step of the spring's formula, the elapsed time capped at 1/30 s", () => {
     const state = { position: 0, velocity: 0 };
     stepSpring(state, 100, 1);
-    expect(state.velocity).toBeCloseTo(100 * 520 / 30, 6);
+    expect(state.velocity).toBeCloseTo((100 * 520) / 30, 6);
     expect(state.position).toBeCloseTo((100 * 520) / 30 / 30, 6);
   });
 

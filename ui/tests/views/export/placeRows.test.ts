@@ -1,6 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { regionsOf } from "../../../src/book";
-import { exportPlaceRows, keptSelection, placeRowState, togglePlaceRow, type PlaceRow } from "../../../src/views/export/placeRows";
+import {
+  exportPlaceRows,
+  keptSelection,
+  placeRowState,
+  togglePlaceRow,
+  type PlaceRow,
+} from "../../../src/views/export/placeRows";
 import { fixtureBook, type FixtureBook } from "../../export/books";
 
 let book: FixtureBook | undefined;
@@ -22,7 +28,14 @@ const novel = [
     place: "part",
     title: "Shore",
     body: [
-      { place: "chapter", title: "Tide", body: [{ place: "scene", body: ["Waves came in."] }, { place: "scene", body: ["Gulls."] }] },
+      {
+        place: "chapter",
+        title: "Tide",
+        body: [
+          { place: "scene", body: ["Waves came in."] },
+          { place: "scene", body: ["Gulls."] },
+        ],
+      },
       { place: "chapter", title: "", body: [{ place: "scene", body: ["Dry sand here."] }] },
     ],
   },
@@ -43,7 +56,10 @@ describe("the rows of the place list", () => {
   });
 
   it("keeps the deepest level of a two-level book, and names an unnumbered place by its glyph", async () => {
-    const rows = await rowsOf({ place: "prologue", body: ["Before."] }, { place: "chapter", title: "One", body: [{ place: "scene", title: "Dawn", body: ["Light."] }] });
+    const rows = await rowsOf(
+      { place: "prologue", body: ["Before."] },
+      { place: "chapter", title: "One", body: [{ place: "scene", title: "Dawn", body: ["Light."] }] },
+    );
     expect(summary(rows)).toEqual([
       ["place", 0, "α", "Prologue", 1],
       ["part", 0, "", "Chapter 1 · One", 1],
@@ -84,7 +100,12 @@ describe("checking places", () => {
     ["nothing checked", [], []],
   ])("keeps from a stored selection of %s only the places still there", async (_, stored, kept) => {
     const rows = await rowsOf(...novel);
-    const ids: Record<string, string> = { tide: rows[1]!.id, second: rows[2]!.id, inland: rows[4]!.id, gone: "no-such-place" };
+    const ids: Record<string, string> = {
+      tide: rows[1]!.id,
+      second: rows[2]!.id,
+      inland: rows[4]!.id,
+      gone: "no-such-place",
+    };
     const named = (list: readonly string[] | null) => list?.map((name) => ids[name]!) ?? null;
     expect(keptSelection(rows, named(stored))).toEqual(named(kept));
   });

@@ -27,8 +27,11 @@ class ControlledBackend implements ExportBackend {
   failFiles: Error | null = null;
 
   exportPreview = (model: ExportModel) =>
-    new Promise<{ id: number; pages: number }>((resolve, reject) => this.previews.push({ model, answer: { resolve, reject } }));
-  exportPageSvg = (id: number, index: number) => new Promise<string>((resolve, reject) => this.pages.push({ id, index, answer: { resolve, reject } }));
+    new Promise<{ id: number; pages: number }>((resolve, reject) =>
+      this.previews.push({ model, answer: { resolve, reject } }),
+    );
+  exportPageSvg = (id: number, index: number) =>
+    new Promise<string>((resolve, reject) => this.pages.push({ id, index, answer: { resolve, reject } }));
   exportFile = async (model: ExportModel, format: string, markdown?: string) => {
     this.files.push({ model, format, ...(markdown === undefined ? {} : { markdown }) });
     if (this.failFiles) throw this.failFiles;
@@ -53,7 +56,14 @@ class MemoryAuthor implements AuthorSetting {
 }
 
 const novel = [
-  { place: "part", title: "Shore", body: [{ place: "chapter", title: "Tide", body: ["Waves came in slowly."] }, { place: "chapter", title: "Sand", body: ["Dry."] }] },
+  {
+    place: "part",
+    title: "Shore",
+    body: [
+      { place: "chapter", title: "Tide", body: ["Waves came in slowly."] },
+      { place: "chapter", title: "Sand", body: ["Dry."] },
+    ],
+  },
   { place: "chapter", title: "Inland", body: ["Far away from the sea."] },
 ];
 
@@ -69,7 +79,14 @@ function open(): ExportSession {
       engine: book.engine,
       regionTypes: book.regionTypes,
       typography: null,
-      manifest: () => ({ format: 1, id: "book-1", title: book.title, words: bookWords(book.engine), caret: { block: "x", offset: 0 }, sessions: 3 }),
+      manifest: () => ({
+        format: 1,
+        id: "book-1",
+        title: book.title,
+        words: bookWords(book.engine),
+        caret: { block: "x", offset: 0 },
+        sessions: 3,
+      }),
       words: () => bookWords(book.engine),
     },
     backend,
@@ -103,7 +120,12 @@ afterEach(() => {
 describe("opening and changing", () => {
   it("opens a book without stored choices on PDF, Manuscript, a title page and every place, and asks one preview at once", () => {
     const session = open();
-    expect([session.format, session.style, session.titlePage, session.checked]).toEqual(["pdf", "manuscript", true, null]);
+    expect([session.format, session.style, session.titlePage, session.checked]).toEqual([
+      "pdf",
+      "manuscript",
+      true,
+      null,
+    ]);
     expect(session.places.every((row) => session.stateOf(row) === "on")).toBe(true);
     expect(backend.previews).toHaveLength(1);
     expect(backend.previews[0]!.model.settings).toMatchObject({ style: "manuscript", titlePage: true });
@@ -122,7 +144,11 @@ describe("opening and changing", () => {
     expect(backend.previews).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(backend.previews).toHaveLength(2);
-    expect(backend.previews[1]!.model).toMatchObject({ author: "Lou Andreas", surname: "Andreas", settings: { style: "book", titlePage: false } });
+    expect(backend.previews[1]!.model).toMatchObject({
+      author: "Lou Andreas",
+      surname: "Andreas",
+      settings: { style: "book", titlePage: false },
+    });
     expect(author.author).toBe("Lou Andreas");
   });
 
@@ -132,10 +158,20 @@ describe("opening and changing", () => {
     first.toggle(first.places[1]!);
     first.stop();
     const stored = readMeta(book.engine.doc, "exportSettings");
-    expect(stored).toEqual({ format: "docx", style: "book", titlePage: false, selection: [first.places[2]!.id, first.places[3]!.id] });
+    expect(stored).toEqual({
+      format: "docx",
+      style: "book",
+      titlePage: false,
+      selection: [first.places[2]!.id, first.places[3]!.id],
+    });
 
     const again = open();
-    expect([again.format, again.chosenStyle, again.titlePage, again.checked]).toEqual(["docx", "book", false, stored && (stored as { selection: string[] }).selection]);
+    expect([again.format, again.chosenStyle, again.titlePage, again.checked]).toEqual([
+      "docx",
+      "book",
+      false,
+      stored && (stored as { selection: string[] }).selection,
+    ]);
     expect(again.stateOf(again.places[0]!)).toBe("mixed");
     while (book.engine.history.undo()) {
       // undo everything there is: the choices are no step of it
@@ -295,7 +331,11 @@ describe("exporting", () => {
   });
 
   it.each([
-    ["a refused write", new BackendError("disk: No space left on device", 500, "io"), "The file could not be read or written."],
+    [
+      "a refused write",
+      new BackendError("disk: No space left on device", 500, "io"),
+      "The file could not be read or written.",
+    ],
     ["a failure of the page's own", new Error("the preview has no document"), "Something went wrong: try again."],
   ])("shows the writer's text of %s when the export fails, not the technical one", async (_, failure, shown) => {
     const session = open();

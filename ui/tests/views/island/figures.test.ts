@@ -72,7 +72,17 @@ describe("the count and the since text", () => {
     ["2026-03-04T21:10:00", "Resume the yesterday 21:10 period?"],
     ["2026-03-05T08:30:00", "Resume the 8:30 period?"],
   ])("a resume offer for a period from %s reads %s", (from, text) => {
-    const previous = { from: at(from), to: at(from) + 60_000, offset: 0, day: "", written: 0, pasted: 0, removed: 0, ms: 0, records: 1 };
+    const previous = {
+      from: at(from),
+      to: at(from) + 60_000,
+      offset: 0,
+      day: "",
+      written: 0,
+      pasted: 0,
+      removed: 0,
+      ms: 0,
+      records: 1,
+    };
     expect(resumeText({ previous, at: NOW }, NOW)).toBe(text);
   });
 });
@@ -212,10 +222,22 @@ describe("people and candidates", () => {
 describe("the island's size", () => {
   const parts = { announcementWidth: 280, cardHeight: 310, restWidth: 120 };
   it.each([
-    [{ announcing: true, open: false, ringOnly: true }, { width: 280, height: 40 }],
-    [{ announcing: false, open: true, ringOnly: false }, { width: 372, height: 310 }],
-    [{ announcing: false, open: false, ringOnly: true }, { width: 32, height: 32 }],
-    [{ announcing: false, open: false, ringOnly: false }, { width: 120, height: 32 }],
+    [
+      { announcing: true, open: false, ringOnly: true },
+      { width: 280, height: 40 },
+    ],
+    [
+      { announcing: false, open: true, ringOnly: false },
+      { width: 372, height: 310 },
+    ],
+    [
+      { announcing: false, open: false, ringOnly: true },
+      { width: 32, height: 32 },
+    ],
+    [
+      { announcing: false, open: false, ringOnly: false },
+      { width: 120, height: 32 },
+    ],
   ])("%o is %o", (state, size) => {
     expect(islandSize({ ...parts, ...state })).toEqual(size);
   });

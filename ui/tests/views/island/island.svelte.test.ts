@@ -45,7 +45,11 @@ const click = (element: Element | null) => {
 };
 
 /** A book of `count` words, its goals, a session with one stretch of the day, and the island. */
-async function island({ count = 1200, goal, goalsOn = true }: { count?: number; goal?: number; goalsOn?: boolean } = {}) {
+async function island({
+  count = 1200,
+  goal,
+  goalsOn = true,
+}: { count?: number; goal?: number; goalsOn?: boolean } = {}) {
   const app = new RootStore();
   setActiveI18n(app.i18n);
   app.features.set("goals", goalsOn);
@@ -57,7 +61,10 @@ async function island({ count = 1200, goal, goalsOn = true }: { count?: number; 
   const goals = new BookGoals();
   goals.load(editor);
   if (goal) goals.setBookGoal(goal);
-  const session = new WritingSession({ id: "b", changed() {} }, { calls: {} as never, identity: {} as never, writerName: () => "" });
+  const session = new WritingSession(
+    { id: "b", changed() {} },
+    { calls: {} as never, identity: {} as never, writerName: () => "" },
+  );
   session.summary = summarizeWriting({
     journals: [[stretch(NOW - HOUR, NOW - 30 * MINUTE, { written: 120, ms: 25 * MINUTE })]],
     legacy: {},
@@ -67,7 +74,15 @@ async function island({ count = 1200, goal, goalsOn = true }: { count?: number; 
   session.nowWords = count;
   const returned = { count: 0 };
   const onreturn = () => void returned.count++;
-  const props = $state({ app, book: { goals, engine: editor, regionTypes: types }, session, bookWords: count, typing: false, active: true, onreturn });
+  const props = $state({
+    app,
+    book: { goals, engine: editor, regionTypes: types },
+    session,
+    bookWords: count,
+    typing: false,
+    active: true,
+    onreturn,
+  });
   const shown = render(Island, props);
   const element = shown.host.querySelector<HTMLElement>(".island")!;
   return { app, goals, session, props, element, returned, host: shown.host, done: shown.done };
@@ -270,8 +285,28 @@ describe("the authors list", () => {
           { id: "laptop", here: false, at: Date.UTC(2026, 1, 9) },
         ],
       },
-      { key: "x", you: false, name: "<b>Zoe</b>", ids: ["x"], journals: [], computers: 1, writingDays: 3, lastAt: undefined, list: [] },
-      { key: "y", you: false, name: "", ids: ["y", "z"], journals: [], computers: 2, writingDays: 1, lastAt: undefined, list: [] },
+      {
+        key: "x",
+        you: false,
+        name: "<b>Zoe</b>",
+        ids: ["x"],
+        journals: [],
+        computers: 1,
+        writingDays: 3,
+        lastAt: undefined,
+        list: [],
+      },
+      {
+        key: "y",
+        you: false,
+        name: "",
+        ids: ["y", "z"],
+        journals: [],
+        computers: 2,
+        writingDays: 1,
+        lastAt: undefined,
+        list: [],
+      },
     ],
   };
 
@@ -371,7 +406,9 @@ describe("the new-computer dialog", () => {
     expect(element.querySelector(".intro")?.textContent).toContain(`If ${who} is you`);
     expect(element.getAttribute("role")).toBe("dialog");
     expect(element.getAttribute("aria-modal")).toBe("true");
-    expect(document.getElementById(element.getAttribute("aria-labelledby")!)?.textContent).toBe("This book is new on this computer");
+    expect(document.getElementById(element.getAttribute("aria-labelledby")!)?.textContent).toBe(
+      "This book is new on this computer",
+    );
     done();
   });
 
@@ -404,7 +441,9 @@ describe("the new-computer dialog", () => {
     buttons[2]!.focus();
     press(buttons[2]!, "Tab");
     expect(document.activeElement).toBe(buttons[0]);
-    buttons[0]!.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", shiftKey: true, bubbles: true, cancelable: true }));
+    buttons[0]!.dispatchEvent(
+      new KeyboardEvent("keydown", { key: "Tab", shiftKey: true, bubbles: true, cancelable: true }),
+    );
     expect(document.activeElement).toBe(buttons[2]);
     press(outside, "Escape");
     expect(answers).toEqual(["later"]);

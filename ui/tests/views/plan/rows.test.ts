@@ -39,7 +39,16 @@ describe("the plan's rows", () => {
   });
 
   it("groups loose text into the lead run and later runs, and skips blank groups", async () => {
-    const wyst = await book(["Before.", "", ["chapter:One", ["a"]], "  ", ["chapter:Two", ["b"]], "Between.", "After too.", ["chapter:Three", ["c"]]]);
+    const wyst = await book([
+      "Before.",
+      "",
+      ["chapter:One", ["a"]],
+      "  ",
+      ["chapter:Two", ["b"]],
+      "Between.",
+      "After too.",
+      ["chapter:Three", ["c"]],
+    ]);
     const all = rows(wyst);
     expect(all.map(read)).toEqual([
       "run 0 run:book 1 always",
@@ -55,7 +64,14 @@ describe("the plan's rows", () => {
   it("names untitled scenes by their first six words, prologues by their type, others by their label", async () => {
     const wyst = await book([
       ["prologue:", ["It began."]],
-      ["chapter:", [["scene:", ["  ", "Mara waited on the far bank with the ledger."]], ["scene:", []], ["scene:Night", ["Dark."]]]],
+      [
+        "chapter:",
+        [
+          ["scene:", ["  ", "Mara waited on the far bank with the ledger."]],
+          ["scene:", []],
+          ["scene:Night", ["Dark."]],
+        ],
+      ],
     ]);
     const all = rows(wyst, {}, "Night");
     expect(all.map(read)).toEqual([
@@ -69,9 +85,15 @@ describe("the plan's rows", () => {
   });
 
   it("opens a chapter of scenes only around the caret, unless the writer opened or closed it by hand", async () => {
-    const wyst = await book([["chapter:One", [["scene:A", ["a"]]]], ["chapter:Two", [["scene:B", ["b"]]]]]);
-    const [one, two] = regionsOf(wyst)!.list.filter((entry) => entry.type === "chapter").map((entry) => entry.block.id);
-    const names = (open: Partial<OpenState>, caret?: string) => rows(wyst, open, caret).map((row) => ("name" in row ? row.name : row.key));
+    const wyst = await book([
+      ["chapter:One", [["scene:A", ["a"]]]],
+      ["chapter:Two", [["scene:B", ["b"]]]],
+    ]);
+    const [one, two] = regionsOf(wyst)!
+      .list.filter((entry) => entry.type === "chapter")
+      .map((entry) => entry.block.id);
+    const names = (open: Partial<OpenState>, caret?: string) =>
+      rows(wyst, open, caret).map((row) => ("name" in row ? row.name : row.key));
     expect(names({})).toEqual(["One", "Two"]);
     expect(names({}, "B")).toEqual(["One", "Two", "B"]);
     expect(names({ opened: new Set([one!]) })).toEqual(["One", "A", "Two"]);

@@ -20,12 +20,20 @@ const TYPES: PlaceTypeSet = { ...RegionTypes.fromTemplate("novel").types, aside:
 describe("the type menu of a place", () => {
   it("checks the current type, disables what cannot be given and names the parent a change leaves", async () => {
     editor = regionEditor(RegionTypes.fromTemplate("novel").forWyst()).wyst;
-    add(editor, ["chapter:One", [["scene:A", ["a"]], ["scene:B", ["b"]]]]);
+    add(editor, [
+      "chapter:One",
+      [
+        ["scene:A", ["a"]],
+        ["scene:B", ["b"]],
+      ],
+    ]);
     await editor.transact(() => undefined);
     const regions = regionsOf(editor)!;
     const scene = regions.list.find((entry) => entry.title === "B")!;
     const model = typeMenuModel(editor, regions, scene, TYPES, (entry) => entry.title);
-    const read = Object.fromEntries(model.types.map((choice) => [choice.id, [choice.current, choice.disabled, choice.leaves ?? ""]]));
+    const read = Object.fromEntries(
+      model.types.map((choice) => [choice.id, [choice.current, choice.disabled, choice.leaves ?? ""]]),
+    );
     expect(read).toEqual({
       part: [false, false, "One"],
       chapter: [false, false, "One"],

@@ -31,27 +31,36 @@ describe("Tab and Shift+Tab", () => {
     editor.select([2, 1]);
     key("Tab");
     await settle();
-    expect(outline(editor.wyst)).toEqual(["list bullet", "  item one", "    list bullet", "      item two", "  item three"]);
+    expect(outline(editor.wyst)).toEqual([
+      "list bullet",
+      "  item one",
+      "    list bullet",
+      "      item two",
+      "  item three",
+    ]);
     expect(textCaret(editor.wyst)).toEqual([3, 1]);
   });
 
   it.each<[string, string, KeyboardEventInit]>([
     ["Shift+Tab", "Tab", { shiftKey: true }],
     ["Shift+Tab as WebKitGTK reports it", "Unidentified", { code: "Tab", shiftKey: true }],
-  ])("%s moves the middle item of a nested three out after its parent, keeping the third as its child", async (_, name, options) => {
-    await at([list("bullet", [["top", [["ordered", ["a", "b", "c"]]]]])], [4, 0]);
-    key(name, options);
-    await settle();
-    expect(outline(editor.wyst)).toEqual([
-      "list bullet",
-      "  item top",
-      "    list ordered",
-      "      item a",
-      "  item b",
-      "    list ordered",
-      "      item c",
-    ]);
-  });
+  ])(
+    "%s moves the middle item of a nested three out after its parent, keeping the third as its child",
+    async (_, name, options) => {
+      await at([list("bullet", [["top", [["ordered", ["a", "b", "c"]]]]])], [4, 0]);
+      key(name, options);
+      await settle();
+      expect(outline(editor.wyst)).toEqual([
+        "list bullet",
+        "  item top",
+        "    list ordered",
+        "      item a",
+        "  item b",
+        "    list ordered",
+        "      item c",
+      ]);
+    },
+  );
 
   it("moves every selected item once, a nested one with its parent", async () => {
     await at([list("bullet", ["one", ["two", [["bullet", ["two.a"]]]], "three"])], [2, 0], [5, 2]);
@@ -80,7 +89,14 @@ describe("Tab and Shift+Tab", () => {
 
 describe("Enter and Backspace in items", () => {
   it.each<[string, Shape, End, string, string[], End]>([
-    ["Enter in the middle splits the item", [THREE], [2, 1], "insertParagraph", ["list bullet", "  item one", "  item t", "  item wo", "  item three"], [3, 0]],
+    [
+      "Enter in the middle splits the item",
+      [THREE],
+      [2, 1],
+      "insertParagraph",
+      ["list bullet", "  item one", "  item t", "  item wo", "  item three"],
+      [3, 0],
+    ],
     [
       "Enter on an empty top-level item ends the list and numbers the rest on",
       [list("ordered", ["a", "", "c", "d"], { start: 3 })],
@@ -97,7 +113,14 @@ describe("Enter and Backspace in items", () => {
       ["list bullet", "  item a", "    list bullet", "      item b", "  item"],
       [4, 0],
     ],
-    ["Backspace at the start of a top-level item makes it a paragraph", [THREE], [1, 0], "deleteContentBackward", ["paragraph one", "list bullet", "  item two", "  item three"], [0, 0]],
+    [
+      "Backspace at the start of a top-level item makes it a paragraph",
+      [THREE],
+      [1, 0],
+      "deleteContentBackward",
+      ["paragraph one", "list bullet", "  item two", "  item three"],
+      [0, 0],
+    ],
     [
       "Backspace at the start of a nested item moves it out",
       [list("bullet", [["a", [["bullet", ["b"]]]]])],
@@ -183,7 +206,13 @@ describe("kinds and to-do items", () => {
   });
 
   it.each<[string, Shape, End, string, string[]]>([
-    ["the only item changes its list's kind", [list("ordered", ["a"], { start: 4 })], [1, 0], "bullet", ["list bullet", "  item a"]],
+    [
+      "the only item changes its list's kind",
+      [list("ordered", ["a"], { start: 4 })],
+      [1, 0],
+      "bullet",
+      ["list bullet", "  item a"],
+    ],
     [
       "a middle item gets a list of its own and the rest are numbered on",
       [list("ordered", ["a", "b", "c"], { start: 2 })],
@@ -191,7 +220,13 @@ describe("kinds and to-do items", () => {
       "todo",
       ["list ordered 2", "  item a", "list todo", "  item [ ] b", "list ordered 4", "  item c"],
     ],
-    ["a paragraph becomes a list of one item", [["paragraph", "Text"]], [0, 2], "ordered", ["list ordered", "  item Text"]],
+    [
+      "a paragraph becomes a list of one item",
+      [["paragraph", "Text"]],
+      [0, 2],
+      "ordered",
+      ["list ordered", "  item Text"],
+    ],
     ["an unknown kind changes nothing", [["paragraph", "Text"]], [0, 2], "table", ["paragraph Text"]],
   ])("list:convert: %s", async (_, shape, caret, listType, expected) => {
     await at(shape, caret);
@@ -258,7 +293,10 @@ describe("the normaliser", () => {
     const { normalizeLists } = await import("../../../src/wyst/blocks/list/normalizer");
     editor.wyst.tree.move(editor.blocks()[3]!.id, editor.blocks()[0]!.id, 0);
     normalizeLists(editor.wyst, 1);
-    expect(warn).toHaveBeenCalledWith("[Wyst]", "List normalizer did not converge after 1 passes; the list structure may be invalid.");
+    expect(warn).toHaveBeenCalledWith(
+      "[Wyst]",
+      "List normalizer did not converge after 1 passes; the list structure may be invalid.",
+    );
     warn.mockRestore();
   });
 });

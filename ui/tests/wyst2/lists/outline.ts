@@ -4,8 +4,12 @@ import { ListBlock, ListItem } from "../../../src/wyst/blocks/list/blocks.svelte
 import { flatten, type Shape } from "../shapes";
 
 function line(block: EditorBlock): string {
-  if (block instanceof ListBlock) return ["list", block.listType, block.start].filter((part) => part !== undefined).join(" ");
-  if (block instanceof ListItem) return ["item", block.isTodo ? (block.checked ? "[x]" : "[ ]") : undefined, block.text].filter((part) => part !== undefined).join(" ");
+  if (block instanceof ListBlock)
+    return ["list", block.listType, block.start].filter((part) => part !== undefined).join(" ");
+  if (block instanceof ListItem)
+    return ["item", block.isTodo ? (block.checked ? "[x]" : "[ ]") : undefined, block.text]
+      .filter((part) => part !== undefined)
+      .join(" ");
   return `${block.type} ${block.textBehavior?.text ?? ""}`;
 }
 
@@ -31,10 +35,15 @@ export function list(kind: string, items: Node[], props: Record<string, unknown>
 function item(node: Node): Shape[number] {
   if (typeof node === "string") return ["list-item", node];
   const [text, lists] = node;
-  return ["list-item", text, {}, lists.map((sub) => {
-    const [kind, items] = sub as unknown as [string, Node[]];
-    return list(kind, items);
-  })];
+  return [
+    "list-item",
+    text,
+    {},
+    lists.map((sub) => {
+      const [kind, items] = sub as unknown as [string, Node[]];
+      return list(kind, items);
+    }),
+  ];
 }
 
 /** The DOM selection's focus as [block index, offset in the block's own text]. */
@@ -43,5 +52,8 @@ export function textCaret(wyst: Wyst): [number, number] | undefined {
   if (!selection?.focusNode) return undefined;
   const block = wyst.selection.blockAt(selection.focusNode);
   if (!block?.textBehavior) return undefined;
-  return [flatten(wyst.children).indexOf(block), block.textBehavior.calculateOffset(selection.focusNode, selection.focusOffset)];
+  return [
+    flatten(wyst.children).indexOf(block),
+    block.textBehavior.calculateOffset(selection.focusNode, selection.focusOffset),
+  ];
 }

@@ -10,8 +10,18 @@ import { list, outline, textCaret } from "./outline";
 let editor: Mounted;
 afterEach(() => editor?.destroy());
 
-const item = (text: string, partial: FragmentItem["partial"] = false): FragmentItem => ({ type: "list-item", partial, props: {}, delta: [{ insert: text }] });
-const copied = (...items: FragmentItem[]): FragmentItem => ({ type: "list", partial: false, props: { listType: "bullet" }, children: items });
+const item = (text: string, partial: FragmentItem["partial"] = false): FragmentItem => ({
+  type: "list-item",
+  partial,
+  props: {},
+  delta: [{ insert: text }],
+});
+const copied = (...items: FragmentItem[]): FragmentItem => ({
+  type: "list",
+  partial: false,
+  props: { listType: "bullet" },
+  children: items,
+});
 
 describe("pasting into an item", () => {
   it.each<[string, Shape, number, FragmentItem[], string[], End]>([
@@ -68,7 +78,9 @@ describe("pasting into an item", () => {
   it("leaves one piece of text to the ordinary paste", async () => {
     editor = await mountEditor([list("bullet", ["Text"])]);
     const target = editor.blocks()[1] as ListItem;
-    expect(target.acceptPaste([{ type: "paragraph", partial: "both", delta: [{ insert: "x" }] }], { offset: 2 })).toBe(false);
+    expect(target.acceptPaste([{ type: "paragraph", partial: "both", delta: [{ insert: "x" }] }], { offset: 2 })).toBe(
+      false,
+    );
     expect(outline(editor.wyst)).toEqual(["list bullet", "  item Text"]);
   });
 });

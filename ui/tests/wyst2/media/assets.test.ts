@@ -2,7 +2,17 @@
 // files, adoption of pasted media, showing and holding addresses, and the document's old
 // inline media.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ASSETS_MAP, DocumentBlobStore, Files, formatSize, hashBytes, readReason, type BlobStoreContext, type SystemClipboard, type Wyst } from "../../../src/wyst";
+import {
+  ASSETS_MAP,
+  DocumentBlobStore,
+  Files,
+  formatSize,
+  hashBytes,
+  readReason,
+  type BlobStoreContext,
+  type SystemClipboard,
+  type Wyst,
+} from "../../../src/wyst";
 import { CLIPBOARD_FORMAT } from "../../../src/wyst/extension";
 import { withDroppedFiles } from "../../../src/wyst/paste";
 import { FakeTransfer } from "../transfer";
@@ -31,9 +41,21 @@ describe("sizes and reasons", () => {
 
   it.each<[string, unknown, unknown]>([
     ["a known code with its message", { code: "corrupt", message: "Bad." }, { code: "corrupt", message: "Bad." }],
-    ["a known code without a message", { code: "cancelled" }, { code: "cancelled", message: "The upload was cancelled." }],
-    ["an empty message", { code: "unavailable", message: "" }, { code: "unavailable", message: "The file is not available." }],
-    ["a long message, cut", { code: "upload-failed", message: "x".repeat(400) }, { code: "upload-failed", message: "x".repeat(300) }],
+    [
+      "a known code without a message",
+      { code: "cancelled" },
+      { code: "cancelled", message: "The upload was cancelled." },
+    ],
+    [
+      "an empty message",
+      { code: "unavailable", message: "" },
+      { code: "unavailable", message: "The file is not available." },
+    ],
+    [
+      "a long message, cut",
+      { code: "upload-failed", message: "x".repeat(400) },
+      { code: "upload-failed", message: "x".repeat(300) },
+    ],
     ["an unknown code", { code: "exploded", message: "Boom." }, undefined],
     ["no record", "too-large", undefined],
   ])("reads %s", (_, stored, read) => {
@@ -80,8 +102,14 @@ describe("the system clipboard as its owner offered it", () => {
   it("is read for every paste but the engine's own copy, and its image is the paste's file", async () => {
     let asked = 0;
     const image = png("image.png");
-    const wyst = await make({ files: { systemClipboard: async () => (asked++, { html: '<img src="https://example.com/a.png">', files: [image] }) } });
-    await paste(wyst, { [CLIPBOARD_FORMAT]: JSON.stringify({ version: 1, blocks: [{ type: "paragraph", delta: [{ insert: "own" }] }] }) });
+    const wyst = await make({
+      files: {
+        systemClipboard: async () => (asked++, { html: '<img src="https://example.com/a.png">', files: [image] }),
+      },
+    });
+    await paste(wyst, {
+      [CLIPBOARD_FORMAT]: JSON.stringify({ version: 1, blocks: [{ type: "paragraph", delta: [{ insert: "own" }] }] }),
+    });
     expect(asked).toBe(0);
     await paste(wyst, { "text/html": '<img src="https://example.com/a.png">' });
     expect(asked).toBe(1);
@@ -89,7 +117,9 @@ describe("the system clipboard as its owner offered it", () => {
   });
 
   it("gives its own HTML and text in place of the web view's, and a text the event lists no type for pastes", async () => {
-    const wyst = await make({ files: { systemClipboard: async () => ({ html: "<p>Owner's <b>words</b></p>", text: "Owner's words" }) } });
+    const wyst = await make({
+      files: { systemClipboard: async () => ({ html: "<p>Owner's <b>words</b></p>", text: "Owner's words" }) },
+    });
     await paste(wyst, { "text/html": "<p>· Rewritten</p>" });
     expect(texts(wyst)).toEqual([["paragraph", "TextOwner's words"]]);
 
@@ -111,14 +141,27 @@ describe("the system clipboard as its owner offered it", () => {
 });
 
 describe("a drop that lists addresses and carries no file", () => {
-  const drop = (data: Record<string, string>, files: File[] = []) => new FakeTransfer(data, files) as unknown as DataTransfer;
+  const drop = (data: Record<string, string>, files: File[] = []) =>
+    new FakeTransfer(data, files) as unknown as DataTransfer;
 
   it("gets the host's files of it, its other addresses staying text", async () => {
     const most: number[] = [];
-    const wyst = await make({ files: { maxFileSize: 4096, droppedFiles: async (limit) => (most.push(limit), [{ uri: "file:///tmp/boat.png", file: png("boat.png") }]) } });
-    const files = await withDroppedFiles(wyst, drop({ "text/uri-list": "# a comment\r\nhttps://example.com/sea\r\n", "text/html": "<a href=x>boat</a>" }));
+    const wyst = await make({
+      files: {
+        maxFileSize: 4096,
+        droppedFiles: async (limit) => (most.push(limit), [{ uri: "file:///tmp/boat.png", file: png("boat.png") }]),
+      },
+    });
+    const files = await withDroppedFiles(
+      wyst,
+      drop({ "text/uri-list": "# a comment\r\nhttps://example.com/sea\r\n", "text/html": "<a href=x>boat</a>" }),
+    );
     expect([...files.files].map((file) => file.name)).toEqual(["boat.png"]);
-    expect([files.getData("text/uri-list"), files.getData("text/plain"), files.getData("text/html")]).toEqual(["https://example.com/sea", "https://example.com/sea", ""]);
+    expect([files.getData("text/uri-list"), files.getData("text/plain"), files.getData("text/html")]).toEqual([
+      "https://example.com/sea",
+      "https://example.com/sea",
+      "",
+    ]);
     expect(most).toEqual([4096]);
   });
 
@@ -135,7 +178,10 @@ describe("a drop that lists addresses and carries no file", () => {
 
   it("keeps the drop as it is when the host fails, and reports it", async () => {
     const errors: string[] = [];
-    const wyst = await make({ files: { droppedFiles: () => Promise.reject(new Error("gone")) }, errors: (_error, source) => errors.push(source) });
+    const wyst = await make({
+      files: { droppedFiles: () => Promise.reject(new Error("gone")) },
+      errors: (_error, source) => errors.push(source),
+    });
     const kept = await withDroppedFiles(wyst, drop({ "text/uri-list": "", "text/html": "<p>x</p>" }));
     expect([kept.files.length, kept.getData("text/html"), errors]).toEqual([0, "<p>x</p>", ["droppedFiles"]]);
   });
@@ -147,21 +193,51 @@ describe("the clipboard's files", () => {
     const wyst = await make();
     for (const seed of [1, 2]) await paste(wyst, {}, [sized(1_048_576, seed)]);
     const fits = JSON.parse(copyAll(wyst).getData(CLIPBOARD_FORMAT));
-    expect(Object.values(fits.assets).map((asset) => typeof (asset as { data?: unknown }).data)).toEqual(["string", "string"]);
+    expect(Object.values(fits.assets).map((asset) => typeof (asset as { data?: unknown }).data)).toEqual([
+      "string",
+      "string",
+    ]);
 
     await paste(wyst, {}, [sized(1_048_576, 3)]);
     const over = JSON.parse(copyAll(wyst).getData(CLIPBOARD_FORMAT));
-    expect(Object.values(over.assets)).toEqual(Array(3).fill({ mime: "image/png", name: expect.any(String), size: 1_048_576, omitted: true }));
+    expect(Object.values(over.assets)).toEqual(
+      Array(3).fill({ mime: "image/png", name: expect.any(String), size: 1_048_576, omitted: true }),
+    );
   });
 
   it.each<[string, (bytes: Uint8Array) => Record<string, unknown>, Record<string, unknown>]>([
-    ["embedded bytes: stored and ready", (bytes) => ({ mime: "image/png", name: "a.png", size: bytes.length, data: btoa(String.fromCharCode(...bytes)) }), { status: "ready" }],
-    ["bytes that do not match the hash: missing, corrupt", () => ({ mime: "image/png", name: "a.png", size: 3, data: btoa("bad") }), { status: "missing", reason: { code: "corrupt", message: "The file does not match its fingerprint and was ignored." } }],
-    ["bytes left out of the copy: missing, not embedded", (bytes) => ({ mime: "image/png", name: "a.png", size: bytes.length, omitted: true }), { status: "missing", reason: { code: "not-embedded", message: "The file was not included in the copy (too large or not loaded yet)." } }],
+    [
+      "embedded bytes: stored and ready",
+      (bytes) => ({ mime: "image/png", name: "a.png", size: bytes.length, data: btoa(String.fromCharCode(...bytes)) }),
+      { status: "ready" },
+    ],
+    [
+      "bytes that do not match the hash: missing, corrupt",
+      () => ({ mime: "image/png", name: "a.png", size: 3, data: btoa("bad") }),
+      {
+        status: "missing",
+        reason: { code: "corrupt", message: "The file does not match its fingerprint and was ignored." },
+      },
+    ],
+    [
+      "bytes left out of the copy: missing, not embedded",
+      (bytes) => ({ mime: "image/png", name: "a.png", size: bytes.length, omitted: true }),
+      {
+        status: "missing",
+        reason: {
+          code: "not-embedded",
+          message: "The file was not included in the copy (too large or not loaded yet).",
+        },
+      },
+    ],
   ])("adopts a pasted image with %s", async (_, record, expected) => {
     const hash = await pngHash();
     const target = await make();
-    const payload = { version: 1, blocks: [{ type: "image", partial: false, props: { ref: `wyst-asset:${hash}`, alt: "A" } }], assets: { [hash]: record(PNG_BYTES) } };
+    const payload = {
+      version: 1,
+      blocks: [{ type: "image", partial: false, props: { ref: `wyst-asset:${hash}`, alt: "A" } }],
+      assets: { [hash]: record(PNG_BYTES) },
+    };
     await paste(target, { [CLIPBOARD_FORMAT]: JSON.stringify(payload) });
     expect(media(target)).toEqual([{ type: "image", ref: `wyst-asset:${hash}`, alt: "A", name: "", ...expected }]);
     expect(await Files.get(target).store.has(hash)).toBe(expected.status === "ready");
@@ -172,14 +248,18 @@ describe("the clipboard's files", () => {
     for (const seed of [1, 2, 3]) await paste(source, {}, [sized(32_768, seed)]);
     const target = await make();
     await paste(target, { [CLIPBOARD_FORMAT]: copyAll(source).getData(CLIPBOARD_FORMAT) });
-    expect(media(target).map((block) => [block.status, (block.reason as { code: string } | undefined)?.code])).toEqual(Array(3).fill(["missing", "not-embedded"]));
+    expect(media(target).map((block) => [block.status, (block.reason as { code: string } | undefined)?.code])).toEqual(
+      Array(3).fill(["missing", "not-embedded"]),
+    );
   });
 
   it("writes inline data addresses into the HTML and none into the text", async () => {
     const wyst = await make();
     await paste(wyst, {}, [png()]);
     const transfer = copyAll(wyst);
-    expect(transfer.getData("text/html")).toBe(`<p>Text</p>\n<img src="data:image/png;base64,${btoa(String.fromCharCode(...PNG_BYTES))}" alt="">`);
+    expect(transfer.getData("text/html")).toBe(
+      `<p>Text</p>\n<img src="data:image/png;base64,${btoa(String.fromCharCode(...PNG_BYTES))}" alt="">`,
+    );
     expect(transfer.getData("text/plain")).not.toContain("wyst-asset");
   });
 });
@@ -236,7 +316,9 @@ describe("the document's old inline media", () => {
     const wyst = await make({ snapshot: await legacyDocument(), files: documentStore });
     await idle(wyst);
     const hash = await hashBytes(PNG_BYTES);
-    expect(media(wyst)).toEqual([{ type: "image", ref: `wyst-asset:${hash}`, alt: "Old", name: "old.png", status: "ready" }]);
+    expect(media(wyst)).toEqual([
+      { type: "image", ref: `wyst-asset:${hash}`, alt: "Old", name: "old.png", status: "ready" },
+    ]);
     expect(wyst.doc.getMap(ASSETS_MAP).keys()).toEqual([hash]);
     expect(Files.get(wyst).indexEntry(hash)).toEqual({ mime: "image/png", name: "old.png", size: PNG_BYTES.length });
     // Undo never takes the move back.

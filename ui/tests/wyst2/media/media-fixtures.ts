@@ -8,7 +8,10 @@ import { writeClipboard } from "../../../src/wyst/clipboard";
 import { flushSync } from "svelte";
 
 /** A 1×1 PNG. */
-export const PNG_BYTES = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
+export const PNG_BYTES = Uint8Array.from(
+  atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="),
+  (c) => c.charCodeAt(0),
+);
 
 export const png = (name = "dot.png") => new File([PNG_BYTES], name, { type: "image/png" });
 
@@ -40,13 +43,23 @@ export function closeAll(): void {
 export function copyAll(wyst: Wyst): FakeTransfer {
   const transfer = new FakeTransfer();
   const blocks = flatten(wyst.children);
-  writeClipboard(wyst, asTransfer(transfer), { startBlock: blocks[0]!, startOffset: 0, endBlock: blocks[blocks.length - 1]!, endOffset: 0 });
+  writeClipboard(wyst, asTransfer(transfer), {
+    startBlock: blocks[0]!,
+    startOffset: 0,
+    endBlock: blocks[blocks.length - 1]!,
+    endOffset: 0,
+  });
   return transfer;
 }
 
 /** Pastes the transfer at the end of the first block and waits for the store. */
 /** `untyped`: texts the transfer holds but lists no type for, as WebKitGTK gives a terminal's text. */
-export async function paste(wyst: Wyst, data: Record<string, string>, files: File[] = [], options: { untyped?: Record<string, string> } = {}): Promise<void> {
+export async function paste(
+  wyst: Wyst,
+  data: Record<string, string>,
+  files: File[] = [],
+  options: { untyped?: Record<string, string> } = {},
+): Promise<void> {
   flushSync();
   const first = [...flatten(wyst.children)].reverse().find((block) => block.textBehavior) ?? wyst.children[0]!;
   wyst.selection.setCursor(first, first.textBehavior?.text.length ?? 0);

@@ -22,7 +22,13 @@ export class TestHost {
         return;
       }
       signal.addEventListener("abort", () => reject(new DOMException("The upload was aborted.", "AbortError")));
-      this.uploads.push({ file, signal, progress: onProgress, answer: (ref) => resolve({ ref }), fail: (message) => reject(new Error(message)) });
+      this.uploads.push({
+        file,
+        signal,
+        progress: onProgress,
+        answer: (ref) => resolve({ ref }),
+        fail: (message) => reject(new Error(message)),
+      });
     });
 
   get last(): HostedUpload {

@@ -2,7 +2,15 @@
 // address, progress, cancelling, released files, failures and the automatic retries after a
 // restart.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Files, MemoryBlobStore, MemoryOutbox, retryDelay, retrySettings, type FilesConfig, type Wyst } from "../../../src/wyst";
+import {
+  Files,
+  MemoryBlobStore,
+  MemoryOutbox,
+  retryDelay,
+  retrySettings,
+  type FilesConfig,
+  type Wyst,
+} from "../../../src/wyst";
 import { createWyst } from "../../../src/wyst/presets";
 import { closeAll, engine, idle, media, paste, png, pngHash } from "./media-fixtures";
 import { TestHost } from "./test-host";
@@ -12,13 +20,17 @@ afterEach(() => {
   closeAll();
 });
 
-async function hostedEngine(host: TestHost, config: FilesConfig = {}): Promise<{ wyst: Wyst; files: Files; ref: string }> {
+async function hostedEngine(
+  host: TestHost,
+  config: FilesConfig = {},
+): Promise<{ wyst: Wyst; files: Files; ref: string }> {
   const wyst = await engine({ files: { onBeforePersist: host.host, ...config } });
   await Files.get(wyst).whenResumed();
   return { wyst, files: Files.get(wyst), ref: `wyst-asset:${await pngHash()}` };
 }
 
-const statuses = (wyst: Wyst) => media(wyst).map((block) => [block.status, (block.reason as { message?: string } | undefined)?.message]);
+const statuses = (wyst: Wyst) =>
+  media(wyst).map((block) => [block.status, (block.reason as { message?: string } | undefined)?.message]);
 
 describe("without a host", () => {
   it("has nothing pending: a pasted file is ready at once", async () => {
@@ -45,7 +57,10 @@ describe("the start-up pass", () => {
     const version = before.wyst.doc.oplogVersion();
     await paste(before.wyst, {}, [png()]);
     expect(statuses(before.wyst)).toEqual([["pending", undefined]]);
-    const pasted = before.wyst.doc.export({ mode: changedAfterBuild ? "update" : "snapshot", from: changedAfterBuild ? version : undefined });
+    const pasted = before.wyst.doc.export({
+      mode: changedAfterBuild ? "update" : "snapshot",
+      from: changedAfterBuild ? version : undefined,
+    });
 
     const after = createWyst({ stableIds: true, snapshot: changedAfterBuild ? empty : pasted, files: { store } });
     if (changedAfterBuild) after.doc.import(pasted);
@@ -138,7 +153,11 @@ describe("automatic retries after a restart", () => {
 
   it.each<[string, unknown, unknown]>([
     ["the defaults", undefined, { initialDelay: 2000, maxDelay: 60_000, maxAttempts: 8 }],
-    ["invalid values replaced", { initialDelay: -1, maxDelay: Number.NaN, maxAttempts: 2.7 }, { initialDelay: 2000, maxDelay: 60_000, maxAttempts: 2 }],
+    [
+      "invalid values replaced",
+      { initialDelay: -1, maxDelay: Number.NaN, maxAttempts: 2.7 },
+      { initialDelay: 2000, maxDelay: 60_000, maxAttempts: 2 },
+    ],
     ["at least one attempt", { maxAttempts: 0 }, { initialDelay: 2000, maxDelay: 60_000, maxAttempts: 1 }],
     ["off", false, undefined],
   ])("reads %s", (_, option, settings) => {
@@ -158,7 +177,10 @@ describe("automatic retries after a restart", () => {
     const host = new TestHost();
     host.failing = "still offline";
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const after = await engine({ snapshot: before.wyst.doc.export({ mode: "snapshot" }), files: { onBeforePersist: host.host, store, outbox } });
+    const after = await engine({
+      snapshot: before.wyst.doc.export({ mode: "snapshot" }),
+      files: { onBeforePersist: host.host, store, outbox },
+    });
     const files = Files.get(after);
     const attempts = async () => (await outbox.list())[0]?.attempts;
     await files.whenResumed();

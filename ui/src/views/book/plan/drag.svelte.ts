@@ -145,7 +145,8 @@ export class PlanDrag {
     const at = rows.findIndex((row) => row.key === this.#row!.key);
     if (at < 0) return new Set();
     const keys = new Set([rows[at]!.key]);
-    for (let next = at + 1; next < rows.length && rows[next]!.depth > rows[at]!.depth; next++) keys.add(rows[next]!.key);
+    for (let next = at + 1; next < rows.length && rows[next]!.depth > rows[at]!.depth; next++)
+      keys.add(rows[next]!.key);
     return keys;
   }
 
@@ -153,7 +154,8 @@ export class PlanDrag {
   #family(rows: readonly Row[], key: string): Set<string> {
     const at = rows.findIndex((row) => row.key === key);
     const keys = new Set<string>([key]);
-    for (let next = at + 1; at >= 0 && next < rows.length && rows[next]!.depth > rows[at]!.depth; next++) keys.add(rows[next]!.key);
+    for (let next = at + 1; at >= 0 && next < rows.length && rows[next]!.depth > rows[at]!.depth; next++)
+      keys.add(rows[next]!.key);
     return keys;
   }
 
@@ -170,7 +172,10 @@ export class PlanDrag {
     })?.dataset.row;
 
     // Rows sprung open close again once the pointer has left them.
-    if (this.#springs.length > 0 && (under === undefined || !this.#springs.some((spring) => this.#family(rows, spring.key).has(under)))) {
+    if (
+      this.#springs.length > 0 &&
+      (under === undefined || !this.#springs.some((spring) => this.#family(rows, spring.key).has(under)))
+    ) {
       while (this.#springs.length > 0) this.#springs.pop()!.restore();
       clearTimeout(this.#timer);
       this.#timer = undefined;
@@ -187,7 +192,8 @@ export class PlanDrag {
     this.line = undefined;
     this.#drop = undefined;
     const box = list.getBoundingClientRect();
-    if (event.clientX < box.left || event.clientX > box.right || event.clientY < box.top || event.clientY > box.bottom) return;
+    if (event.clientX < box.left || event.clientX > box.right || event.clientY < box.top || event.clientY > box.bottom)
+      return;
     const rowOf = new Map(rows.map((row) => [row.key, row]));
     const belowAt = elements.findIndex((element) => {
       const rect = element.getBoundingClientRect();
@@ -197,11 +203,18 @@ export class PlanDrag {
     const aboveElement = belowAt < 0 ? elements[elements.length - 1] : elements[belowAt - 1];
     const below = belowElement ? rowOf.get(belowElement.dataset.row!) : undefined;
     const above = aboveElement ? rowOf.get(aboveElement.dataset.row!) : undefined;
-    const drop = "place" in this.#item ? this.#placeDrop(this.#item.place, above, below, event.clientX - box.left) : this.#blocksDrop(this.#item.blocks, above);
+    const drop =
+      "place" in this.#item
+        ? this.#placeDrop(this.#item.place, above, below, event.clientX - box.left)
+        : this.#blocksDrop(this.#item.blocks, above);
     if (!drop) return;
     this.#drop = drop;
     const lastBox = elements[elements.length - 1]?.getBoundingClientRect();
-    const top = belowElement ? belowElement.getBoundingClientRect().top - box.top - 1 : lastBox ? lastBox.bottom - box.top - 1 : 0;
+    const top = belowElement
+      ? belowElement.getBoundingClientRect().top - box.top - 1
+      : lastBox
+        ? lastBox.bottom - box.top - 1
+        : 0;
     this.line = { top, left: FIRST_DEPTH_PX + drop.depth * STEP_PX };
   }
 
@@ -228,7 +241,8 @@ export class PlanDrag {
     const wanted = Math.round((x - FIRST_DEPTH_PX) / STEP_PX);
     const candidates = new Set<BlockId | undefined>([undefined]);
     for (const row of [above, below]) {
-      for (let at = row ? placeOfRow(row) : undefined; at !== undefined; at = positions.get(at)?.parent) candidates.add(at);
+      for (let at = row ? placeOfRow(row) : undefined; at !== undefined; at = positions.get(at)?.parent)
+        candidates.add(at);
     }
     const size = own.end - own.start;
     const expected = slot > own.start ? slot - size : slot;
@@ -236,16 +250,27 @@ export class PlanDrag {
     for (const parent of candidates) {
       const node = findNode(current, parent)?.node;
       if (!node) continue;
-      const index = node.children.filter((child) => child.kind === "region" && positions.get(child.id)!.start < slot).length;
+      const index = node.children.filter(
+        (child) => child.kind === "region" && positions.get(child.id)!.start < slot,
+      ).length;
       const result = movePlaceToResult(current, place, { parent, index });
       if (!isEffective(result, current) || displayPositions(result.root).get(place)?.start !== expected) continue;
       const depth = (positions.get(parent)?.depth ?? -1) + 1;
       const distance = Math.abs(depth - wanted);
-      if (!best || distance < Math.abs(best.depth - wanted) || (distance === Math.abs(best.depth - wanted) && depth < best.depth)) best = { parent, index, depth };
+      if (
+        !best ||
+        distance < Math.abs(best.depth - wanted) ||
+        (distance === Math.abs(best.depth - wanted) && depth < best.depth)
+      )
+        best = { parent, index, depth };
     }
     if (!best) return undefined;
     const target = best;
-    return { depth: target.depth, place, run: () => movePlaceTo(this.host.editor, place, { parent: target.parent, index: target.index }) };
+    return {
+      depth: target.depth,
+      place,
+      run: () => movePlaceTo(this.host.editor, place, { parent: target.parent, index: target.index }),
+    };
   }
 
   #blocksDrop(blocks: readonly BlockId[], above: Row | undefined): Drop | undefined {

@@ -40,7 +40,13 @@ export class GoalPillState {
     if (!panel) return;
     const count = row.querySelector(".row-count, .tag") ?? row;
     const box = count.getBoundingClientRect();
-    this.shown = { ...content, key: row.dataset.row ?? "", left: panel.getBoundingClientRect().right + PILL_GAP, centre: box.top + box.height / 2, first };
+    this.shown = {
+      ...content,
+      key: row.dataset.row ?? "",
+      left: panel.getBoundingClientRect().right + PILL_GAP,
+      centre: box.top + box.height / 2,
+      first,
+    };
   }
 
   /** The pointer moved over the plan: over this row (or none), on its words or not. */

@@ -107,7 +107,9 @@ export class Placement {
     }
     if (!box) return last;
     const line = box.top + box.height * READING_LINE;
-    const below = this.spots.findIndex((spot) => (spot.anchor?.element?.getBoundingClientRect().bottom ?? -Infinity) > line);
+    const below = this.spots.findIndex(
+      (spot) => (spot.anchor?.element?.getBoundingClientRect().bottom ?? -Infinity) > line,
+    );
     return below >= 0 ? below : last;
   }
 
@@ -131,7 +133,9 @@ export class Placement {
       else low = middle + 1;
     }
     const previous = low - 1;
-    const nearer = previous >= 0 && Math.abs(y - topOf(this.spots[previous]!, previous)) <= Math.abs(topOf(this.spots[low]!, low) - y);
+    const nearer =
+      previous >= 0 &&
+      Math.abs(y - topOf(this.spots[previous]!, previous)) <= Math.abs(topOf(this.spots[low]!, low) - y);
     this.moveTo(nearer ? previous : low);
   }
 

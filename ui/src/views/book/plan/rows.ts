@@ -62,7 +62,8 @@ export interface RowsInput {
   readonly caretPlace: BlockId | undefined;
 }
 
-const children = (block: EditorBlock): readonly EditorBlock[] => (block as { children?: readonly EditorBlock[] }).children ?? [];
+const children = (block: EditorBlock): readonly EditorBlock[] =>
+  (block as { children?: readonly EditorBlock[] }).children ?? [];
 
 /** The block's text; a block without one of its own reads as its blocks' texts. */
 export function textOf(block: EditorBlock): string {
@@ -73,7 +74,10 @@ export const hasText = (block: EditorBlock): boolean => textOf(block).trim() !==
 
 /** The first six words, followed by "…"; nothing for a blank text. */
 export function firstWords(text: string): string {
-  const words = text.trim().split(/\s+/u).filter((word) => word !== "");
+  const words = text
+    .trim()
+    .split(/\s+/u)
+    .filter((word) => word !== "");
   return words.length === 0 ? "" : `${words.slice(0, 6).join(" ")}…`;
 }
 
@@ -119,7 +123,13 @@ export function buildRows(input: RowsInput): Row[] {
     }
   };
 
-  const runRow = (key: string, owner: RegionEntry | undefined, lead: boolean, all: readonly EditorBlock[], depth: number) => {
+  const runRow = (
+    key: string,
+    owner: RegionEntry | undefined,
+    lead: boolean,
+    all: readonly EditorBlock[],
+    depth: number,
+  ) => {
     const shown = all.filter(hasText);
     if (shown.length === 0) return;
     const isOpen = open.runs.has(key);

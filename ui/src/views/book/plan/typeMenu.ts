@@ -1,6 +1,12 @@
 // What the type menu of the caret's place offers: the book's types (those the structure refuses
 // disabled, those that move the place out of its parent marked), then Enter and Leave.
-import { formatIndex, type PlaceTypeDefinition, type PlaceTypeSet, type RegionEntry, type RegionsIndex } from "../../../book";
+import {
+  formatIndex,
+  type PlaceTypeDefinition,
+  type PlaceTypeSet,
+  type RegionEntry,
+  type RegionsIndex,
+} from "../../../book";
 import {
   changeTypeResult,
   enterPreviousResult,
@@ -55,7 +61,8 @@ export function typeMenuModel(
       name: type.name || typeId,
       current: isCurrent,
       disabled: !isCurrent && !acceptable,
-      leaves: acceptable && entry.parent && movesToAnotherParent(result, current, id) ? nameOf(entry.parent) : undefined,
+      leaves:
+        acceptable && entry.parent && movesToAnotherParent(result, current, id) ? nameOf(entry.parent) : undefined,
     };
   });
   const siblings: readonly EditorBlock[] = entry.parent?.block.children ?? editor.children;

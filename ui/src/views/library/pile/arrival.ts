@@ -11,5 +11,10 @@ export function arrivalOf(imports: Importing): Arrival | null {
   const result = imports.phase === "ready" ? imports.result : undefined;
   if (!result) return { phase: imports.phase, words: 0, chapters: 0, dialogue: 0 };
   const chapters = result.content.filter((item) => item.type === "heading" && item.role === "chapter").length;
-  return { phase: imports.phase, words: wordsOf(result.stats.words), chapters, dialogue: wordsOf(result.stats.dialogueLines) };
+  return {
+    phase: imports.phase,
+    words: wordsOf(result.stats.words),
+    chapters,
+    dialogue: wordsOf(result.stats.dialogueLines),
+  };
 }

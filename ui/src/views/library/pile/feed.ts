@@ -34,14 +34,19 @@ export class PileFeed {
     if (draft !== null) {
       const words = arrival?.phase === "ready" ? wordsOf(arrival.words) : 0;
       const phase = arrival?.phase ?? "idle";
-      const falls = this.key !== "new" || words !== this.arrivalWords || (phase === "reading" && this.arrivalPhase !== "reading");
+      const falls =
+        this.key !== "new" || words !== this.arrivalWords || (phase === "reading" && this.arrivalPhase !== "reading");
       this.key = "new";
       this.draft = draft;
       this.arrivalWords = words;
       this.arrivalPhase = phase;
-      return { title: { text: draft, fresh: arrival?.phase !== "refused", untitled: false, caret: false }, show: falls ? { words, mode: "fall" } : null };
+      return {
+        title: { text: draft, fresh: arrival?.phase !== "refused", untitled: false, caret: false },
+        show: falls ? { words, mode: "fall" } : null,
+      };
     }
-    if (renaming !== null) return { title: { text: renaming, fresh: false, untitled: renaming.trim() === "", caret: true }, show: null };
+    if (renaming !== null)
+      return { title: { text: renaming, fresh: false, untitled: renaming.trim() === "", caret: true }, show: null };
     const key = entry?.id ?? "";
     const words = wordsOf(entry?.words);
     const title = entry?.title ?? "";
@@ -51,6 +56,9 @@ export class PileFeed {
     this.key = key;
     this.arrivalWords = -1;
     this.arrivalPhase = "";
-    return { title: { text: title, fresh: entry === null, untitled: false, caret: false }, show: settles ? { words, mode: "settle" } : null };
+    return {
+      title: { text: title, fresh: entry === null, untitled: false, caret: false },
+      show: settles ? { words, mode: "settle" } : null,
+    };
   }
 }

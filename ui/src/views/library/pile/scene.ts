@@ -5,7 +5,16 @@
 import * as THREE from "three";
 import { reducedMotion } from "../glide";
 import { DEFAULT_SETTINGS, PileSimulation, STEP, type PileSettings, type ShowMode } from "./simulation";
-import { CARET_BLINK_MS, TITLE_FONT, edgeCanvas, paintTitle, paperCanvas, softShadowCanvas, titleCanvas, type TitleLook } from "./textures";
+import {
+  CARET_BLINK_MS,
+  TITLE_FONT,
+  edgeCanvas,
+  paintTitle,
+  paperCanvas,
+  softShadowCanvas,
+  titleCanvas,
+  type TitleLook,
+} from "./textures";
 import { lerp, smoothstep, type Unit } from "./units";
 
 export type PilePace = "asleep" | "low" | "full";
@@ -26,7 +35,14 @@ export type PileHandle = {
 const HALF_FIELD = (12 * Math.PI) / 180;
 const TAN = Math.tan(HALF_FIELD);
 
-type Drawn = { unit: Unit; mesh: THREE.Mesh; geometry: THREE.BufferGeometry; solid: THREE.Material[]; clear: THREE.Material[]; haze: THREE.Mesh };
+type Drawn = {
+  unit: Unit;
+  mesh: THREE.Mesh;
+  geometry: THREE.BufferGeometry;
+  solid: THREE.Material[];
+  clear: THREE.Material[];
+  haze: THREE.Mesh;
+};
 type Ghost = { mesh: THREE.Mesh; materials: THREE.Material[]; born: number };
 
 function textured(source: HTMLCanvasElement, renderer: THREE.WebGLRenderer, repeat = false): THREE.CanvasTexture {
@@ -43,7 +59,10 @@ function transparentCopy(material: THREE.Material): THREE.Material {
   return copy;
 }
 
-export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSettings> & { placeholder: string }): PileHandle {
+export function createPileScene(
+  canvas: HTMLCanvasElement,
+  given: Partial<PileSettings> & { placeholder: string },
+): PileHandle {
   const settings: PileSettings = { ...DEFAULT_SETTINGS, ...given };
   const capture = settings.capture === true;
   const pile = new PileSimulation(settings, reducedMotion);
@@ -82,13 +101,32 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   const disposables: { dispose(): void }[] = [];
   const keep = <T extends { dispose(): void }>(made: T): T => (disposables.push(made), made);
 
-  const paper = keep(new THREE.MeshStandardMaterial({ map: keep(textured(paperCanvas(), renderer)), roughness: 0.96, metalness: 0, side: THREE.DoubleSide }));
-  const edge = keep(new THREE.MeshStandardMaterial({ map: keep(textured(edgeCanvas(), renderer, true)), roughness: 1, metalness: 0, side: THREE.DoubleSide }));
+  const paper = keep(
+    new THREE.MeshStandardMaterial({
+      map: keep(textured(paperCanvas(), renderer)),
+      roughness: 0.96,
+      metalness: 0,
+      side: THREE.DoubleSide,
+    }),
+  );
+  const edge = keep(
+    new THREE.MeshStandardMaterial({
+      map: keep(textured(edgeCanvas(), renderer, true)),
+      roughness: 1,
+      metalness: 0,
+      side: THREE.DoubleSide,
+    }),
+  );
   const titleSource = titleCanvas();
   const titleTexture = keep(textured(titleSource, renderer));
-  const titled = keep(new THREE.MeshStandardMaterial({ map: titleTexture, roughness: 0.96, metalness: 0, side: THREE.DoubleSide }));
+  const titled = keep(
+    new THREE.MeshStandardMaterial({ map: titleTexture, roughness: 0.96, metalness: 0, side: THREE.DoubleSide }),
+  );
 
-  const ground = new THREE.Mesh(keep(new THREE.PlaneGeometry(60, 60)), keep(new THREE.ShadowMaterial({ opacity: 0.15 })));
+  const ground = new THREE.Mesh(
+    keep(new THREE.PlaneGeometry(60, 60)),
+    keep(new THREE.ShadowMaterial({ opacity: 0.15 })),
+  );
   ground.receiveShadow = true;
   scene.add(ground);
 
@@ -97,7 +135,10 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   const contactGeometry = keep(new THREE.PlaneGeometry((2 * 256) / 180, (3 * 360) / 284));
   const wideGeometry = keep(new THREE.PlaneGeometry((2 * 320) / 180, (3 * 424) / 284));
   const softShadow = (texture: THREE.Texture, geometry: THREE.PlaneGeometry): THREE.Mesh => {
-    const mesh = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ map: texture, transparent: true, depthWrite: false, opacity: 0 }));
+    const mesh = new THREE.Mesh(
+      geometry,
+      new THREE.MeshBasicMaterial({ map: texture, transparent: true, depthWrite: false, opacity: 0 }),
+    );
     scene.add(mesh);
     return mesh;
   };
@@ -146,7 +187,16 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
       const clear = solid.map(transparentCopy);
       const mesh = new THREE.Mesh(geometry, solid);
       mesh.matrixAutoUpdate = false;
-      const haze = new THREE.Mesh(wideGeometry, new THREE.MeshBasicMaterial({ map: wideTexture, transparent: true, depthWrite: false, depthTest: false, opacity: 0 }));
+      const haze = new THREE.Mesh(
+        wideGeometry,
+        new THREE.MeshBasicMaterial({
+          map: wideTexture,
+          transparent: true,
+          depthWrite: false,
+          depthTest: false,
+          opacity: 0,
+        }),
+      );
       haze.renderOrder = 1 + 2 * unit.i;
       scene.add(mesh, haze);
       return { unit, mesh, geometry, solid, clear, haze };
@@ -191,7 +241,9 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   function place(): void {
     const bottom = pile.units[0];
     const haziness = (unit: Unit) =>
-      0.2 * smoothstep(0.04, 0.2, unit.h) * (1 - 0.55 * smoothstep(0.2, 1, unit.h)) / (1 + 2.2 * Math.max(0, unit.h - 0.6)) * (1 + 1.4 * unit.m);
+      ((0.2 * smoothstep(0.04, 0.2, unit.h) * (1 - 0.55 * smoothstep(0.2, 1, unit.h))) /
+        (1 + 2.2 * Math.max(0, unit.h - 0.6))) *
+      (1 + 1.4 * unit.m);
     for (const { unit, mesh, geometry, solid, clear, haze } of drawn) {
       const t = unit.turn;
       matrix.set(t[0]!, t[1]!, t[2]!, unit.x, t[3]!, t[4]!, t[5]!, unit.y, t[6]!, t[7]!, t[8]!, unit.z, 0, 0, 0, 1);
@@ -291,7 +343,10 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   }
 
   const settled = (): boolean =>
-    pile.asleep && ghosts.length === 0 && dragFrom === null && Math.abs(follow.tx - follow.x) + Math.abs(follow.ty - follow.y) < STEP.stillBelow;
+    pile.asleep &&
+    ghosts.length === 0 &&
+    dragFrom === null &&
+    Math.abs(follow.tx - follow.x) + Math.abs(follow.ty - follow.y) < STEP.stillBelow;
 
   function pace(): PilePace {
     if (!settled()) return "full";
@@ -326,7 +381,10 @@ export function createPileScene(canvas: HTMLCanvasElement, given: Partial<PileSe
   const onFloor = (event: PointerEvent): THREE.Vector3 | null => {
     const box = canvas.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return null;
-    const screen = new THREE.Vector2(((event.clientX - box.left) / box.width) * 2 - 1, -((event.clientY - box.top) / box.height) * 2 + 1);
+    const screen = new THREE.Vector2(
+      ((event.clientX - box.left) / box.width) * 2 - 1,
+      -((event.clientY - box.top) / box.height) * 2 + 1,
+    );
     follow.tx = screen.x;
     follow.ty = screen.y;
     ray.setFromCamera(screen, camera);

@@ -105,7 +105,16 @@ export class PileSimulation {
     for (const u of this.units) {
       if (u.parent) {
         const p = u.parent;
-        Object.assign(u, { theta: p.theta, swerve: p.swerve, spin: p.spin, lift: p.lift, phase: p.phase, swings: p.swings, start: p.start, span: p.span });
+        Object.assign(u, {
+          theta: p.theta,
+          swerve: p.swerve,
+          spin: p.spin,
+          lift: p.lift,
+          phase: p.phase,
+          swings: p.swings,
+          start: p.start,
+          span: p.span,
+        });
       }
       Object.assign(u, WAITING);
       if (this.mode === "settle") {
@@ -138,7 +147,17 @@ export class PileSimulation {
   }
 
   private rest(u: Unit): void {
-    Object.assign(u, { landed: true, airborne: false, visible: true, casts: true, receives: true, h: 0, vh: 0, px: this.held.x, py: this.held.y });
+    Object.assign(u, {
+      landed: true,
+      airborne: false,
+      visible: true,
+      casts: true,
+      receives: true,
+      h: 0,
+      vh: 0,
+      px: this.held.x,
+      py: this.held.y,
+    });
   }
 
   /** Moves the pile on by `dt` seconds, in substeps short enough for its springs. */
@@ -220,7 +239,18 @@ export class PileSimulation {
   /** A rider keeps its place on its block while the block falls. */
   private ride(u: Unit): void {
     const p = u.parent!;
-    Object.assign(u, { visible: p.visible, airborne: p.airborne, casts: p.casts, px: p.px, py: p.py, vx: p.vx, vy: p.vy, h: p.h, vh: p.vh, ang: p.ang });
+    Object.assign(u, {
+      visible: p.visible,
+      airborne: p.airborne,
+      casts: p.casts,
+      px: p.px,
+      py: p.py,
+      vx: p.vx,
+      vy: p.vy,
+      h: p.h,
+      vh: p.vh,
+      ang: p.ang,
+    });
   }
 
   private grounded(u: Unit): void {
@@ -241,7 +271,10 @@ export class PileSimulation {
     for (const each of [u, ...riders]) this.grounded(each);
     const angle = 6.28 * hash01(3.9 * u.i + 1);
     const speed = Math.hypot(travel.x, travel.y);
-    const direction = u.m < 0.5 && speed > 0 ? { x: travel.x / speed, y: travel.y / speed } : { x: Math.cos(angle), y: Math.sin(angle) };
+    const direction =
+      u.m < 0.5 && speed > 0
+        ? { x: travel.x / speed, y: travel.y / speed }
+        : { x: Math.cos(angle), y: Math.sin(angle) };
     this.puff = { ...direction, a: 1 };
     const impact = u.thick > 0 ? u.m * lerp(0.3, 1, Math.min(1, u.thick / 0.5)) : 0;
     this.jolt.v -= 0.4 * impact;
@@ -321,7 +354,14 @@ export class PileSimulation {
         u.vsq = 0;
       }
     }
-    const moving = Math.abs(u.vx) + Math.abs(u.vy) + Math.abs(u.vang) + Math.abs(u.vh) + Math.abs(u.vsq) + Math.abs(this.held.x - u.px) + Math.abs(this.held.y - u.py);
+    const moving =
+      Math.abs(u.vx) +
+      Math.abs(u.vy) +
+      Math.abs(u.vang) +
+      Math.abs(u.vh) +
+      Math.abs(u.vsq) +
+      Math.abs(this.held.x - u.px) +
+      Math.abs(this.held.y - u.py);
     this.motion += moving * dt;
   }
 
@@ -344,7 +384,9 @@ export class PileSimulation {
     const speed = Math.hypot(u.vx, u.vy);
     const f = Math.min(1, 0.5 * speed);
     const breathing =
-      u.thick > 0 || this.reducedMotion() ? 0 : 0.09 * breath * 0.6 ** rank * (0.55 + 0.45 * Math.sin(0.55 * this.time + 1.7 * u.i)) * this.calm;
+      u.thick > 0 || this.reducedMotion()
+        ? 0
+        : 0.09 * breath * 0.6 ** rank * (0.55 + 0.45 * Math.sin(0.55 * this.time + 1.7 * u.i)) * this.calm;
     const fallCurl = u.landed ? 0 : Math.min(0.35, 0.04 * Math.abs(u.vh));
     const target = Math.min(0.85, reaction * 0.6 ** rank * (1.25 * p + 0.9 * w * p + 0.8 * f)) + breathing + fallCurl;
     track.targetRate = (target - track.target) / dt;
@@ -439,7 +481,10 @@ export class PileSimulation {
   }
 
   private drapeOver(sheet: Unit, lower: Unit, raise: Float32Array, count: number): boolean {
-    const cosine = normalZ(sheet.turn) * normalZ(lower.turn) + normalX(sheet.turn) * normalX(lower.turn) + normalY(sheet.turn) * normalY(lower.turn);
+    const cosine =
+      normalZ(sheet.turn) * normalZ(lower.turn) +
+      normalX(sheet.turn) * normalX(lower.turn) +
+      normalY(sheet.turn) * normalY(lower.turn);
     if (cosine < 0.3) return false;
     const spacing = Math.max(0, sheet.slot - lower.slot - lower.thick);
     if (sheet.z - lower.z > lower.rise * (1 + lower.squash) + lower.thick + spacing + 0.02) return false;
@@ -509,7 +554,17 @@ const normalZ = (m: Float64Array) => m[8]!;
 /** Rx(a)·Ry(b)·Rz(c), row-major. */
 function rotation(out: Float64Array, a: number, b: number, c: number): void {
   const [ca, sa, cb, sb, cc, sc] = [Math.cos(a), Math.sin(a), Math.cos(b), Math.sin(b), Math.cos(c), Math.sin(c)];
-  out.set([cb * cc, -cb * sc, sb, ca * sc + sa * sb * cc, ca * cc - sa * sb * sc, -sa * cb, sa * sc - ca * sb * cc, sa * cc + ca * sb * sc, ca * cb]);
+  out.set([
+    cb * cc,
+    -cb * sc,
+    sb,
+    ca * sc + sa * sb * cc,
+    ca * cc - sa * sb * sc,
+    -sa * cb,
+    sa * sc - ca * sb * cc,
+    sa * cc + ca * sb * sc,
+    ca * cb,
+  ]);
 }
 
 function toWorld(u: Unit, x: number, y: number, z: number, out: number[]): void {

@@ -12,7 +12,12 @@ const TITLE_LEADING = 58;
 const CARET = { width: 3, height: 52, gap: 5, before: 6 } as const;
 export const CARET_BLINK_MS = 530;
 
-export const TITLE_COLOURS = { placeholder: "#BDBDBD", untitled: "#A8A8A8", text: "#222222", caret: "#111111" } as const;
+export const TITLE_COLOURS = {
+  placeholder: "#BDBDBD",
+  untitled: "#A8A8A8",
+  text: "#222222",
+  caret: "#111111",
+} as const;
 
 function canvas(width: number, height: number): HTMLCanvasElement {
   const made = document.createElement("canvas");
@@ -37,7 +42,10 @@ function paperImage(drawing: CanvasRenderingContext2D): ImageData {
   for (let y = 0; y < height; y++)
     for (let x = 0; x < width; x++) {
       const edge = x < 2 || y < 2 || x >= width - 2 || y >= height - 2 ? 7 : 0;
-      const grey = 252 + 3 * (0.6 * hash01(0.731 * x + 57.17 * y) + 0.4 * hash01(3.1 * Math.floor(x / 3) + 19.7 * Math.floor(y / 9))) - edge;
+      const grey =
+        252 +
+        3 * (0.6 * hash01(0.731 * x + 57.17 * y) + 0.4 * hash01(3.1 * Math.floor(x / 3) + 19.7 * Math.floor(y / 9))) -
+        edge;
       const at = 4 * (y * width + x);
       image.data[at] = grey;
       image.data[at + 1] = grey;
@@ -104,7 +112,11 @@ export function paintTitle(target: HTMLCanvasElement, look: TitleLook, placehold
   drawing.font = TITLE_FONT;
   drawing.textAlign = "center";
   drawing.textBaseline = "middle";
-  drawing.fillStyle = showsPlaceholder ? TITLE_COLOURS.placeholder : look.untitled ? TITLE_COLOURS.untitled : TITLE_COLOURS.text;
+  drawing.fillStyle = showsPlaceholder
+    ? TITLE_COLOURS.placeholder
+    : look.untitled
+      ? TITLE_COLOURS.untitled
+      : TITLE_COLOURS.text;
   const lines = wrapTitle(drawing, text);
   const centre = PAPER.width / 2;
   const first = PAPER.height / 2 - ((lines.length - 1) * TITLE_LEADING) / 2;

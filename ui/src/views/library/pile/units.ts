@@ -20,7 +20,6 @@ export function smoothstep(a: number, b: number, x: number): number {
   return u * u * (3 - 2 * u);
 }
 
-
 export type Composition = { sheets: number; block: number | null; m: number };
 
 /** How a book of that many words is drawn: loose sheets alone, or a ream carrying three. */

@@ -14,12 +14,27 @@ import { CLIPBOARD_FORMAT, type FragmentItem, type SplitRecord } from "../../ext
 import type { BlockId } from "../../ids";
 import { TextBehavior, type TextProps } from "../../text.svelte";
 import type { Wyst } from "../../wyst.svelte";
-import { itemFromHtml, listFromHtml, listHtmlSiblings, LIST_HTML_RULES, ITEM_HTML_RULES, itemHtml, listHtml } from "./html";
+import {
+  itemFromHtml,
+  listFromHtml,
+  listHtmlSiblings,
+  LIST_HTML_RULES,
+  ITEM_HTML_RULES,
+  itemHtml,
+  listHtml,
+} from "./html";
 import { pasteIntoItem } from "./paste";
 import { TitledContainer } from "../titled";
 import { retypeItem, splitItem } from "./structure";
 import { LIST, LIST_ITEM, listKind, listProps, validStart, type ListKind } from "./kinds";
-import { itemAloneMarkdown, listFromMarkdown, listMarkdown, LIST_MARKDOWN_RULE, runBefore, type SiblingShape } from "./markdown";
+import {
+  itemAloneMarkdown,
+  listFromMarkdown,
+  listMarkdown,
+  LIST_MARKDOWN_RULE,
+  runBefore,
+  type SiblingShape,
+} from "./markdown";
 
 /** The list's kind and start, mirrored from its node data. */
 export class ListBehavior {
@@ -54,7 +69,9 @@ export class ListBlock extends ContainerBlock {
     this.list.read(node);
     this.behaviors.set("list", this.list);
     wyst.track(node.data.subscribe(() => this.list.read(node)));
-    this.serializers.set("markdown", (block) => listMarkdown(block.serialize(CLIPBOARD_FORMAT) as FragmentItem, 0, (block as ListBlock).siblingsBefore));
+    this.serializers.set("markdown", (block) =>
+      listMarkdown(block.serialize(CLIPBOARD_FORMAT) as FragmentItem, 0, (block as ListBlock).siblingsBefore),
+    );
   }
 
   static override create(wyst: Wyst, type: string, props: Props = {}, parentId?: BlockId, index?: number): EditorBlock {
@@ -138,7 +155,8 @@ export class ListItem extends TitledContainer {
   static override textSeparator = "\n";
   static override htmlRules = ITEM_HTML_RULES;
   static override fromHTML = itemFromHtml;
-  static override toMarkdown = (item: FragmentItem) => itemAloneMarkdown(item, { kind: "bullet", number: 1, run: 0, indent: 0 });
+  static override toMarkdown = (item: FragmentItem) =>
+    itemAloneMarkdown(item, { kind: "bullet", number: 1, run: 0, indent: 0 });
   static override toHtml = (item: FragmentItem) => itemHtml(item);
 
   readonly behavior: ItemText;
@@ -163,7 +181,13 @@ export class ListItem extends TitledContainer {
   }
 
   /** A new item node: its type, an empty text that then takes the given text and runs, and `checked` when given. */
-  static override create(wyst: Wyst, type: string, props: TextProps = {}, parentId?: BlockId, index?: number): EditorBlock {
+  static override create(
+    wyst: Wyst,
+    type: string,
+    props: TextProps = {},
+    parentId?: BlockId,
+    index?: number,
+  ): EditorBlock {
     const node = wyst.tree.createNode(parentId, index);
     node.data.set("type", type);
     const container = node.data.setContainer("text", new LoroText());
@@ -240,7 +264,9 @@ export class ListItem extends TitledContainer {
   }
 
   override acceptPaste(items: unknown, options: { offset?: number }): unknown {
-    return Array.isArray(items) ? pasteIntoItem(this, items as FragmentItem[], options.offset ?? this.selection?.from ?? this.text.length) : undefined;
+    return Array.isArray(items)
+      ? pasteIntoItem(this, items as FragmentItem[], options.offset ?? this.selection?.from ?? this.text.length)
+      : undefined;
   }
 
   // ---- forms
@@ -258,7 +284,12 @@ export class ListItem extends TitledContainer {
   }
 
   toFragmentItem(): FragmentItem {
-    const item: FragmentItem = { type: this.type, partial: false, delta: this.behavior.runsBetween(0, this.text.length), props: this.ownProps() };
+    const item: FragmentItem = {
+      type: this.type,
+      partial: false,
+      delta: this.behavior.runsBetween(0, this.text.length),
+      props: this.ownProps(),
+    };
     const sublists = this.sublists.map((list) => list.serialize(CLIPBOARD_FORMAT) as FragmentItem);
     if (sublists.length > 0) item.children = sublists;
     return item;
@@ -270,7 +301,12 @@ export class ListItem extends TitledContainer {
     for (let at = this.list?.parent; at instanceof ListItem; at = at.list?.parent) indent += at.markerWidth;
     const list = this.list;
     const kind = list?.listType ?? "bullet";
-    return itemAloneMarkdown(this.toFragmentItem(), { kind, number: (list?.start ?? 1) + this.index, run: list ? runBefore(kind, list.siblingsBefore) : 0, indent });
+    return itemAloneMarkdown(this.toFragmentItem(), {
+      kind,
+      number: (list?.start ?? 1) + this.index,
+      run: list ? runBefore(kind, list.siblingsBefore) : 0,
+      indent,
+    });
   }
 
   /** The width of this item's marker in its list. */

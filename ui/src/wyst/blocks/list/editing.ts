@@ -33,16 +33,24 @@ export async function shiftItems(wyst: Wyst, direction: "in" | "out"): Promise<b
   if (carets) {
     const anchor = wyst.blocks.get(carets.anchor.block.id);
     const focus = wyst.blocks.get(carets.focus.block.id);
-    if (anchor && focus) placeSelection(wyst, { block: anchor, offset: carets.anchor.offset }, { block: focus, offset: carets.focus.offset });
+    if (anchor && focus)
+      placeSelection(
+        wyst,
+        { block: anchor, offset: carets.anchor.offset },
+        { block: focus, offset: carets.focus.offset },
+      );
   }
   return true;
 }
 
 /** Enter on an empty item, Backspace at an item's start: a nested item moves out, a top-level one leaves as a paragraph. */
 export function liftItem(wyst: Wyst, item: ListItem): Promise<void> {
-  return wyst.transact(() => {
-    if (!outdentItem(wyst, item.node)) leaveList(wyst, item.node, "paragraph");
-  }, { caret: { block: item, offset: 0 } });
+  return wyst.transact(
+    () => {
+      if (!outdentItem(wyst, item.node)) leaveList(wyst, item.node, "paragraph");
+    },
+    { caret: { block: item, offset: 0 } },
+  );
 }
 
 /** A typed marker before a space at the start of a paragraph: the kind of list it makes. */
@@ -92,8 +100,20 @@ function shiftKey(direction: "in" | "out", label: string, key: string): CommandD
 export const listKeys: Record<string, CommandDefinition> = {
   "list:indent": shiftKey("in", "Indent the items", "Tab"),
   "list:unindent": shiftKey("out", "Outdent the items", "Shift-Tab"),
-  "list:lift-empty": kindKey(LIST_ITEM, "Leave the list", ["Enter"], ({ text }) => text.text === "", (wyst, { block }) => liftItem(wyst, block as ListItem)),
-  "list:lift": kindKey(LIST_ITEM, "Lift the item", ["Backspace"], ({ offset }) => offset === 0, (wyst, { block }) => liftItem(wyst, block as ListItem)),
+  "list:lift-empty": kindKey(
+    LIST_ITEM,
+    "Leave the list",
+    ["Enter"],
+    ({ text }) => text.text === "",
+    (wyst, { block }) => liftItem(wyst, block as ListItem),
+  ),
+  "list:lift": kindKey(
+    LIST_ITEM,
+    "Lift the item",
+    ["Backspace"],
+    ({ offset }) => offset === 0,
+    (wyst, { block }) => liftItem(wyst, block as ListItem),
+  ),
 };
 
 /** `list:convert`: the selected items change their list's kind; another text block becomes a list. */
@@ -104,9 +124,12 @@ export async function convertSelection(wyst: Wyst, listType: unknown): Promise<b
   const items = selectedItems(wyst);
   if (items.length > 0) {
     const caret = anchor instanceof ListItem ? anchor : items[0]!;
-    await wyst.transact(() => {
-      for (const item of items) if (isItemNode(item.node)) convertItem(wyst, item.node, listType);
-    }, { caret: { block: caret, offset } });
+    await wyst.transact(
+      () => {
+        for (const item of items) if (isItemNode(item.node)) convertItem(wyst, item.node, listType);
+      },
+      { caret: { block: caret, offset } },
+    );
     return true;
   }
   if (!anchor || !anchor.textBehavior) return false;

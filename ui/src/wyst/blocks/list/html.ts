@@ -50,7 +50,11 @@ export function styleDeclarations(element: Element): Map<string, string> {
     const colon = current.indexOf(":");
     if (colon > 0) {
       const name = current.slice(0, colon).trim().toLowerCase();
-      const value = current.slice(colon + 1).replace(/!\s*important/i, "").trim().toLowerCase();
+      const value = current
+        .slice(colon + 1)
+        .replace(/!\s*important/i, "")
+        .trim()
+        .toLowerCase();
       if (name !== "") declarations.set(name, value);
     }
     current = "";
@@ -86,7 +90,9 @@ export function wordListParagraph(element: Element): { key: string; level: numbe
 
 /** The hidden marker a word processor writes before a list paragraph's text ("1.", "a)", "·"). */
 function wordMarker(element: Element): string {
-  const hidden = [...element.querySelectorAll("[style]")].find((node) => styleDeclarations(node).get("mso-list") === "ignore");
+  const hidden = [...element.querySelectorAll("[style]")].find(
+    (node) => styleDeclarations(node).get("mso-list") === "ignore",
+  );
   return (hidden?.textContent ?? "").replace(/[\s\u00a0]+/g, " ").trim();
 }
 
@@ -97,7 +103,8 @@ const LETTER_MARKER = /^\(?\p{L}+[.)]$/u;
 function markerKind(marker: string): { kind: ListKind; start?: number } {
   const number = NUMBER_MARKER.exec(marker);
   if (number) return { kind: "ordered", start: Number(number[1]) };
-  if (LETTER_MARKER.test(marker) || (/^\p{L}$/u.test(marker) && marker !== "o" && marker !== "O")) return { kind: "ordered" };
+  if (LETTER_MARKER.test(marker) || (/^\p{L}$/u.test(marker) && marker !== "o" && marker !== "O"))
+    return { kind: "ordered" };
   return { kind: "bullet" };
 }
 
@@ -127,7 +134,12 @@ export function nestByLevel(entries: readonly LeveledEntry[]): FragmentItem | un
     if (depth > 0 && (!open[depth] || open[depth]!.kind !== entry.kind)) {
       const above = open[depth - 1]!.list.children!;
       const owner = above[above.length - 1]!;
-      const list: FragmentItem = { type: LIST, partial: false, props: listProps(entry.kind, entry.start), children: [] };
+      const list: FragmentItem = {
+        type: LIST,
+        partial: false,
+        props: listProps(entry.kind, entry.start),
+        children: [],
+      };
       (owner.children ??= []).push(list);
       open[depth] = { kind: entry.kind, list };
     }
@@ -153,7 +165,9 @@ const isListElement = (node: Node | null | undefined): node is Element =>
 
 /** A list is flat when an `li` child carries `aria-level` or a list sits right inside it. */
 export function isFlatList(element: Element): boolean {
-  return [...element.children].some((child) => (child.localName === "li" && child.hasAttribute("aria-level")) || isListElement(child));
+  return [...element.children].some(
+    (child) => (child.localName === "li" && child.hasAttribute("aria-level")) || isListElement(child),
+  );
 }
 
 interface FlatEntry {
@@ -217,7 +231,8 @@ export function listHtmlSiblings(element: Element): Element[] {
     const level = entries[0]?.level ?? 1;
     const endedDeeper = (before[before.length - 1]?.level ?? 1) > (before[0]?.level ?? 1);
     const continues =
-      level > firstLevel || (level === firstLevel && endedDeeper && next.localName === element.localName && !next.hasAttribute("start"));
+      level > firstLevel ||
+      (level === firstLevel && endedDeeper && next.localName === element.localName && !next.hasAttribute("start"));
     if (!continues) break;
     siblings.push(next);
     previous = next;
@@ -229,7 +244,12 @@ export function listHtmlSiblings(element: Element): Element[] {
 
 export const LIST_HTML_RULES: readonly HtmlRule[] = [
   { selector: "ul.contains-task-list", props: { listType: "todo" }, priority: 10 },
-  { selector: "p", props: { listType: "bullet" }, priority: 20, filter: (element) => wordListParagraph(element) !== undefined },
+  {
+    selector: "p",
+    props: { listType: "bullet" },
+    priority: 20,
+    filter: (element) => wordListParagraph(element) !== undefined,
+  },
   { selector: "ul", props: { listType: "bullet" } },
   { selector: "ol", props: { listType: "ordered" } },
 ];
@@ -249,7 +269,12 @@ function wordParagraphs(paragraphs: readonly Element[], context: HtmlListContext
     if (!hasText(runs)) return;
     const { kind, start } = markerKind(wordMarker(paragraph));
     const level = wordListParagraph(paragraph)?.level ?? 1;
-    entries.push({ level, kind, start: i === 0 ? validStart(kind, start) : undefined, item: { type: LIST_ITEM, partial: false, props: {}, delta: runs } });
+    entries.push({
+      level,
+      kind,
+      start: i === 0 ? validStart(kind, start) : undefined,
+      item: { type: LIST_ITEM, partial: false, props: {}, delta: runs },
+    });
   });
   return nestByLevel(entries);
 }
@@ -266,7 +291,12 @@ function flatLists(lists: readonly Element[], context: HtmlListContext): Fragmen
 }
 
 /** A list from a `ul`/`ol` (plain, to-do or flat) or from word-processor list paragraphs. */
-export function listFromHtml(element: Element, context: ReaderContext = {}, rule?: HtmlRule, siblings: readonly Element[] = []): FragmentItem | undefined {
+export function listFromHtml(
+  element: Element,
+  context: ReaderContext = {},
+  rule?: HtmlRule,
+  siblings: readonly Element[] = [],
+): FragmentItem | undefined {
   const options = context as HtmlListContext;
   if (wordListParagraph(element)) return wordParagraphs([element, ...siblings], options);
   if (siblings.length > 0 || isFlatList(element)) return flatLists([element, ...siblings], options);
@@ -279,7 +309,8 @@ export function listFromHtml(element: Element, context: ReaderContext = {}, rule
 
 /** The checkbox that gives an item its state: a direct child, else in a direct paragraph, else anywhere inside but not in a nested item. */
 function checkboxOf(li: Element): Element | undefined {
-  const isBox = (node: Element) => node.localName === "input" && node.getAttribute("type")?.toLowerCase() === "checkbox";
+  const isBox = (node: Element) =>
+    node.localName === "input" && node.getAttribute("type")?.toLowerCase() === "checkbox";
   const direct = [...li.children].find(isBox);
   if (direct) return direct;
   for (const child of li.children) {
@@ -293,7 +324,12 @@ function checkboxOf(li: Element): Element | undefined {
 /** An item from an `li`: its inline runs, its nested lists, and its checkbox or `aria-checked`. */
 export function itemFromHtml(element: Element, context: ReaderContext = {}): FragmentItem {
   const options = context as HtmlListContext;
-  const item: FragmentItem = { type: LIST_ITEM, partial: false, props: {}, delta: options.parseInline?.(element) ?? [] };
+  const item: FragmentItem = {
+    type: LIST_ITEM,
+    partial: false,
+    props: {},
+    delta: options.parseInline?.(element) ?? [],
+  };
   const box = checkboxOf(element);
   const aria = element.getAttribute("aria-checked");
   if (box) item.props = { checked: box.hasAttribute("checked") };

@@ -139,7 +139,14 @@ function itemText(runs: readonly Run[], continuation: number): string {
   const stretch = (from: number, to: number, first: boolean) => {
     if (from > to) return;
     const text = runsToMarkdown(sliceRuns(runs, offsets[from]!, offsets[to]! + lines[to]!.length));
-    parts.push(first ? text : text.split("\n").map((line) => (line === "" ? "" : pad + line)).join("\n"));
+    parts.push(
+      first
+        ? text
+        : text
+            .split("\n")
+            .map((line) => (line === "" ? "" : pad + line))
+            .join("\n"),
+    );
   };
   let next = 0;
   for (const [open, close] of regions) {
@@ -340,7 +347,12 @@ function buildLists(items: readonly OpenItem[], context: MarkdownListContext): F
     const first = group[0]!;
     const kind: ListKind = group.some((item) => item.task) ? "todo" : first.numbered ? "ordered" : "bullet";
     const children = group.map((item): FragmentItem => {
-      const built: FragmentItem = { type: LIST_ITEM, partial: false, props: item.task ? { checked: item.checked } : {}, delta: itemRuns(item, context) };
+      const built: FragmentItem = {
+        type: LIST_ITEM,
+        partial: false,
+        props: item.task ? { checked: item.checked } : {},
+        delta: itemRuns(item, context),
+      };
       if (item.children.length > 0) built.children = buildLists(item.children, context);
       return built;
     });
@@ -349,7 +361,10 @@ function buildLists(items: readonly OpenItem[], context: MarkdownListContext): F
 }
 
 /** The list (or lists) that marker lines and their continuations give. */
-export function listFromMarkdown(lines: readonly string[], context: ReaderContext = {}): FragmentItem | FragmentItem[] | undefined {
+export function listFromMarkdown(
+  lines: readonly string[],
+  context: ReaderContext = {},
+): FragmentItem | FragmentItem[] | undefined {
   const options = context as MarkdownListContext;
   const top: OpenItem[] = [];
   const open: OpenItem[] = [];
@@ -378,7 +393,10 @@ export function listFromMarkdown(lines: readonly string[], context: ReaderContex
     const fence = fenceOf(line);
     if (fence) {
       const end = fenceEnd(lines, i, fence);
-      addRaw(owner, lines.slice(i, end + 1).map((fenced) => unindent(fenced, column)));
+      addRaw(
+        owner,
+        lines.slice(i, end + 1).map((fenced) => unindent(fenced, column)),
+      );
       i = end;
       previous = lines[end];
       continue;

@@ -29,7 +29,13 @@ interface JsonOp {
 }
 
 function summarize(wyst: Wyst): ChangeSummary {
-  const summary: ChangeSummary = { created: new Set(), placed: new Set(), left: new Set(), changed: new Set(), parents: new Set() };
+  const summary: ChangeSummary = {
+    created: new Set(),
+    placed: new Set(),
+    left: new Set(),
+    changed: new Set(),
+    parents: new Set(),
+  };
   if (wyst.doc.getPendingTxnLength() === 0) return summary;
   const json = wyst.doc.getUncommittedOpsAsJson() as { changes?: { ops: JsonOp[] }[] } | undefined;
   const tree = wyst.tree.id;
@@ -53,7 +59,8 @@ function summarize(wyst: Wyst): ChangeSummary {
   return summary;
 }
 
-const isEmpty = (summary: ChangeSummary) => summary.placed.size === 0 && summary.left.size === 0 && summary.changed.size === 0;
+const isEmpty = (summary: ChangeSummary) =>
+  summary.placed.size === 0 && summary.left.size === 0 && summary.changed.size === 0;
 
 /** Empty lists left over from an earlier transaction, looked at again in the next one. */
 const remembered = new WeakMap<Wyst, Set<BlockId>>();
@@ -65,7 +72,12 @@ function live(wyst: Wyst, id: BlockId): LoroTreeNode | undefined {
 
 /** The lists and items a pass looks at: what changed, around it, and the lists next to gaps. */
 function candidates(wyst: Wyst, summary: ChangeSummary): LoroTreeNode[] {
-  const ids = new Set<BlockId>([...summary.placed, ...summary.changed, ...summary.parents, ...(remembered.get(wyst) ?? [])]);
+  const ids = new Set<BlockId>([
+    ...summary.placed,
+    ...summary.changed,
+    ...summary.parents,
+    ...(remembered.get(wyst) ?? []),
+  ]);
   for (const id of [...summary.placed, ...summary.changed]) {
     const node = live(wyst, id);
     const parent = node?.parent();
@@ -113,7 +125,8 @@ function repairList(wyst: Wyst, list: LoroTreeNode, protectedLists: ReadonlySet<
     const stray = children[strayIndex]!;
     const rest = children.slice(strayIndex + 1);
     stray.moveAfter(list);
-    if (rest.length > 0) appendTo(wyst, createList(wyst, kindOf(list), undefined, stray.parent(), (stray.index() ?? 0) + 1), rest);
+    if (rest.length > 0)
+      appendTo(wyst, createList(wyst, kindOf(list), undefined, stray.parent(), (stray.index() ?? 0) + 1), rest);
     return true;
   }
   const previous = siblingsOf(wyst, list)[(list.index() ?? 0) - 1];
@@ -142,10 +155,12 @@ export function normalizeLists(wyst: Wyst, maxPasses = MAX_PASSES): void {
   if (!wyst.blocksByType.get(LIST)?.size && !wyst.blocksByType.get(LIST_ITEM)?.size) return;
   let summary = summarize(wyst);
   if (isEmpty(summary)) return;
-  const protectedLists = new Set([...summary.created].filter((id) => {
-    const node = live(wyst, id);
-    return isListNode(node) && childrenOf(node).length === 0;
-  }));
+  const protectedLists = new Set(
+    [...summary.created].filter((id) => {
+      const node = live(wyst, id);
+      return isListNode(node) && childrenOf(node).length === 0;
+    }),
+  );
   for (let pass = 0; pass < maxPasses; pass++) {
     let changed = false;
     for (const node of candidates(wyst, summary)) {

@@ -15,24 +15,34 @@ type Entry =
   | { kind: "item" | "text" | "foreign"; source: FragmentItem };
 
 const hasChildren = (item: FragmentItem) => (item.children?.length ?? 0) > 0;
-const isHead = (item: FragmentItem | undefined) => !!item && (item.partial === "start" || item.partial === "both") && !hasChildren(item);
-const isTail = (item: FragmentItem | undefined) => !!item && (item.partial === "end" || item.partial === "both") && !hasChildren(item);
+const isHead = (item: FragmentItem | undefined) =>
+  !!item && (item.partial === "start" || item.partial === "both") && !hasChildren(item);
+const isTail = (item: FragmentItem | undefined) =>
+  !!item && (item.partial === "end" || item.partial === "both") && !hasChildren(item);
 
 function classify(items: readonly FragmentItem[]): Entry[] {
   return items.map((source, i): Entry => {
     const edge = (i === 0 && isHead(source)) || (i === items.length - 1 && isTail(source));
-    if (source.type === LIST && hasChildren(source)) return { kind: "list", items: source.children!.filter((child) => child.type === LIST_ITEM), source };
+    if (source.type === LIST && hasChildren(source))
+      return { kind: "list", items: source.children!.filter((child) => child.type === LIST_ITEM), source };
     if (source.type === LIST_ITEM && !edge) return { kind: "item", source };
     if ((source.type === "paragraph" && !hasChildren(source)) || edge) return { kind: "text", source };
     return { kind: "foreign", source };
   });
 }
 
-const textOf = (runs: readonly Run[] | undefined) => (runs ?? []).map((run) => (typeof run.insert === "string" ? run.insert : "")).join("");
-const deltaOf = (runs: readonly Run[] | undefined) => (runs ?? []).filter((run) => typeof run.insert === "string") as Delta<string>[];
+const textOf = (runs: readonly Run[] | undefined) =>
+  (runs ?? []).map((run) => (typeof run.insert === "string" ? run.insert : "")).join("");
+const deltaOf = (runs: readonly Run[] | undefined) =>
+  (runs ?? []).filter((run) => typeof run.insert === "string") as Delta<string>[];
 
 /** A fragment item as new blocks under the parent at the index; answers the top block. */
-export function insertFragmentItem(wyst: Wyst, item: FragmentItem, parentId: EditorBlock["id"] | undefined, index: number): EditorBlock | undefined {
+export function insertFragmentItem(
+  wyst: Wyst,
+  item: FragmentItem,
+  parentId: EditorBlock["id"] | undefined,
+  index: number,
+): EditorBlock | undefined {
   if (!wyst.registry.has(item.type)) return undefined;
   const block = wyst.insertPending(item.type, { ...(item.props ?? {}), delta: deltaOf(item.delta) }, parentId, index);
   (item.children ?? []).forEach((child, i) => insertFragmentItem(wyst, child, block.id, i));
@@ -60,14 +70,19 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
   if (!list) return false;
   const todo = list.listType === "todo";
   let caret: Caret | undefined;
-  void wyst.transact(
-    () => {
+  void wyst
+    .transact(() => {
       const text = item.behavior;
       const at = Math.max(0, Math.min(offset, text.length));
       const tailRuns = text.runsBetween(at, text.length);
       const hadTail = textOf(tailRuns) !== "";
       text.delete({ from: at, to: text.length });
-      const tail = wyst.insertPending(LIST_ITEM, todo ? { delta: tailRuns, checked: false } : { delta: tailRuns }, list.id, (item.node.index() ?? 0) + 1);
+      const tail = wyst.insertPending(
+        LIST_ITEM,
+        todo ? { delta: tailRuns, checked: false } : { delta: tailRuns },
+        list.id,
+        (item.node.index() ?? 0) + 1,
+      );
       if (hadTail) childrenOf(item.node).forEach((child, i) => wyst.tree.move(child.id, tail.id, i));
       const first = entries[0]!;
       let merges = first.kind === "text" || (first.kind === "list" && isHead(first.items[0])) || (at === 0 && !hadTail);
@@ -87,7 +102,9 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
           merges = false;
           (current as ListItem).behavior.applyDelta([...(at > 0 ? [{ retain: at }] : []), ...deltaOf(source.delta)]);
           block = current;
-          (source.children ?? []).forEach((child) => insertFragmentItem(wyst, child, block.id, childrenOf(block.node).length));
+          (source.children ?? []).forEach((child) =>
+            insertFragmentItem(wyst, child, block.id, childrenOf(block.node).length),
+          );
         } else {
           merges = false;
           const checked = typeof source.props?.checked === "boolean" ? source.props.checked : false;
@@ -102,7 +119,12 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
 
       for (const entry of entries) {
         if (foreign) {
-          const placed = insertFragmentItem(wyst, entry.source, previous.node.parent()?.id, (previous.node.index() ?? 0) + 1);
+          const placed = insertFragmentItem(
+            wyst,
+            entry.source,
+            previous.node.parent()?.id,
+            (previous.node.index() ?? 0) + 1,
+          );
           if (placed) previous = wyst.wrapOrphan(placed) ?? placed;
           continue;
         }
@@ -111,7 +133,12 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
           const parent = tail.node.parent();
           const temporary = wyst.insertPending(LIST_ITEM, {}, parent?.id, tail.node.index() ?? 0);
           leaveList(wyst, temporary.node, "paragraph", {}, false);
-          const placed = insertFragmentItem(wyst, entry.source, temporary.node.parent()?.id, (temporary.node.index() ?? 0) + 1);
+          const placed = insertFragmentItem(
+            wyst,
+            entry.source,
+            temporary.node.parent()?.id,
+            (temporary.node.index() ?? 0) + 1,
+          );
           wyst.tree.delete(temporary.id);
           if (placed) previous = placed;
           target = placed ? deepestEnd(wyst, placed) : target;
@@ -122,7 +149,8 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
       }
 
       const lastPasted = last as { source: FragmentItem; block: EditorBlock } | undefined;
-      const lastOfPaste = lastPasted && (lastPasted.source === pasted[pasted.length - 1] || isLastOfList(entries, lastPasted.source));
+      const lastOfPaste =
+        lastPasted && (lastPasted.source === pasted[pasted.length - 1] || isLastOfList(entries, lastPasted.source));
       if (!foreign && lastPasted && lastOfPaste && isTail(lastPasted.source)) {
         const block = lastPasted.block as ListItem;
         const junction = block.behavior.length;
@@ -132,17 +160,22 @@ export function pasteIntoItem(item: ListItem, pasted: readonly FragmentItem[], o
         caret = { block, offset: junction };
         return;
       }
-      if (textOf(tailRuns) === "" && childrenOf(tail.node).length === 0 && wyst.tree.has(tail.id) && !wyst.tree.isNodeDeleted(tail.id)) {
+      if (
+        textOf(tailRuns) === "" &&
+        childrenOf(tail.node).length === 0 &&
+        wyst.tree.has(tail.id) &&
+        !wyst.tree.isNodeDeleted(tail.id)
+      ) {
         wyst.tree.delete(tail.id);
         caret = target ?? (current ? deepestEnd(wyst, current) : undefined);
         return;
       }
       caret = target ?? { block: tail, offset: 0 };
-    },
-  ).then(() => {
-    const live = caret && wyst.blocks.get(caret.block.id);
-    if (caret && live) wyst.selection.setCursor(live, Math.min(caret.offset, live.textBehavior?.text.length ?? 0));
-  });
+    })
+    .then(() => {
+      const live = caret && wyst.blocks.get(caret.block.id);
+      if (caret && live) wyst.selection.setCursor(live, Math.min(caret.offset, live.textBehavior?.text.length ?? 0));
+    });
   return true;
 }
 

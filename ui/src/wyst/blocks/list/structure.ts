@@ -12,14 +12,22 @@ import type { Wyst } from "../../wyst.svelte";
 import type { ListBlock, ListItem } from "./blocks.svelte";
 import { LIST, LIST_ITEM, listKind, listProps, validStart, type ListKind } from "./kinds";
 
-export const isListNode = (node: LoroTreeNode | undefined): node is LoroTreeNode => node !== undefined && typeOfNode(node) === LIST;
-export const isItemNode = (node: LoroTreeNode | undefined): node is LoroTreeNode => node !== undefined && typeOfNode(node) === LIST_ITEM;
+export const isListNode = (node: LoroTreeNode | undefined): node is LoroTreeNode =>
+  node !== undefined && typeOfNode(node) === LIST;
+export const isItemNode = (node: LoroTreeNode | undefined): node is LoroTreeNode =>
+  node !== undefined && typeOfNode(node) === LIST_ITEM;
 export const kindOf = (list: LoroTreeNode): ListKind => listKind(list.data.get("listType"));
 export const startOf = (list: LoroTreeNode): number | undefined => validStart(kindOf(list), list.data.get("start"));
 export const childrenOf = (node: LoroTreeNode): LoroTreeNode[] => node.children() ?? [];
 
 /** A new list node of that kind under the parent at the index. */
-export function createList(wyst: Wyst, kind: ListKind, start: number | undefined, parent: LoroTreeNode | undefined, index: number): LoroTreeNode {
+export function createList(
+  wyst: Wyst,
+  kind: ListKind,
+  start: number | undefined,
+  parent: LoroTreeNode | undefined,
+  index: number,
+): LoroTreeNode {
   return wyst.insertPending(LIST, listProps(kind, start), parent?.id, index).node;
 }
 
@@ -140,7 +148,12 @@ export function convertItem(wyst: Wyst, item: LoroTreeNode, kind: ListKind): boo
  * A list of that kind in the block's place, with one item holding the block's runs (its uid
  * passes to the item); the block goes. Answers the item.
  */
-export function blockToList(wyst: Wyst, block: EditorBlock, kind: ListKind, options: { start?: number; checked?: boolean } = {}): EditorBlock {
+export function blockToList(
+  wyst: Wyst,
+  block: EditorBlock,
+  kind: ListKind,
+  options: { start?: number; checked?: boolean } = {},
+): EditorBlock {
   const text = block.textBehavior;
   const runs: Run[] = text instanceof TextBehavior ? text.runsBetween(0, text.length) : [];
   const list = createList(wyst, kind, options.start, block.node.parent(), block.node.index() ?? 0);

@@ -6,7 +6,6 @@ import { escapeMarkdownText, linkDestination } from "../../markdown";
 import FileChip from "./FileChip.svelte";
 import { itemText as prop, MediaBlock, mediaExtension, usable, refusedAddress } from "./media.svelte";
 
-
 export class FileBlock extends MediaBlock {
   static override htmlRules: readonly HtmlRule[] = [{ selector: "a[download]", priority: 10 }];
   static override fromHTML: BlockClass["fromHTML"] = (element) => {
@@ -23,7 +22,8 @@ export class FileBlock extends MediaBlock {
   static override toHtml = (item: FragmentItem) => {
     const ref = prop(item, "ref");
     const name = prop(item, "name");
-    if (usable(ref)) return `<a href="${escapeHtml(ref)}" download="${escapeHtml(name)}">${escapeHtml(name || "file")}</a>`;
+    if (usable(ref))
+      return `<a href="${escapeHtml(ref)}" download="${escapeHtml(name)}">${escapeHtml(name || "file")}</a>`;
     return `<p>${escapeHtml(name || "file")}</p>`;
   };
 

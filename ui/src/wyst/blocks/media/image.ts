@@ -16,15 +16,21 @@ function imageFromMarkdown(lines: readonly string[], context: ReaderContext): Fr
   if (segments) {
     const read = segments(line);
     const only = read[0];
-    return read.length === 1 && only?.kind === "image" ? { type: "image", partial: false, props: { alt: only.alt, ref: only.ref } } : undefined;
+    return read.length === 1 && only?.kind === "image"
+      ? { type: "image", partial: false, props: { alt: only.alt, ref: only.ref } }
+      : undefined;
   }
   const match = IMAGE_LINE.exec(line);
   const ref = match?.[2]?.trim();
-  return match && ref && checkAddress(ref, "media") ? { type: "image", partial: false, props: { alt: match[1], ref } } : undefined;
+  return match && ref && checkAddress(ref, "media")
+    ? { type: "image", partial: false, props: { alt: match[1], ref } }
+    : undefined;
 }
 
 export class ImageBlock extends MediaBlock {
-  static override markdownRules: readonly MarkdownRule[] = [{ priority: 25, detect: (line) => line.trimStart().startsWith("!["), consume: () => 1 }];
+  static override markdownRules: readonly MarkdownRule[] = [
+    { priority: 25, detect: (line) => line.trimStart().startsWith("!["), consume: () => 1 },
+  ];
   static override fromMarkdown: BlockClass["fromMarkdown"] = imageFromMarkdown;
   static override htmlRules: readonly HtmlRule[] = [{ selector: "img", embed: true }];
   static override fromHTML: BlockClass["fromHTML"] = (element) => {

@@ -4,7 +4,16 @@
 import type { LoroTreeNode } from "loro-crdt";
 import { EditorBlock, type BlockSerializer, type DOMPoint, type Props } from "../../block.svelte";
 import { Files } from "../../assets/files.svelte";
-import { FileRejectedError, isMediaStatus, isPendingRef, readReason, reasonOf, statusReason, type MediaStatus, type Reason } from "../../assets/references";
+import {
+  FileRejectedError,
+  isMediaStatus,
+  isPendingRef,
+  readReason,
+  reasonOf,
+  statusReason,
+  type MediaStatus,
+  type Reason,
+} from "../../assets/references";
 import { CLIPBOARD_FORMAT, extension, type Extension, type FragmentItem, type PasteFileHandler } from "../../extension";
 import { defaultForms } from "../../forms";
 import { checkAddress } from "../../links";
@@ -106,7 +115,8 @@ export class MediaBlock extends EditorBlock {
   /** What JSON and Markdown see: a never-finished upload is written as missing. */
   exportProps(): Props {
     const props: Props = { ref: this.ref, alt: this.alt, name: this.name };
-    if (this.status === "pending" && (this.ref === "" || isPendingRef(this.ref))) return { ...props, ref: "", status: "missing" };
+    if (this.status === "pending" && (this.ref === "" || isPendingRef(this.ref)))
+      return { ...props, ref: "", status: "missing" };
     if (this.status === "ready" || this.status === "pending") return props;
     return { ...props, status: this.status, ...(this.storedReason ? { reason: this.storedReason } : {}) };
   }
@@ -125,7 +135,8 @@ export class MediaBlock extends EditorBlock {
   }
 
   override formSerializer(format: string): BlockSerializer | undefined {
-    if (format === CLIPBOARD_FORMAT) return () => ({ type: this.type, partial: false, props: this.clipboardItemProps() }) satisfies FragmentItem;
+    if (format === CLIPBOARD_FORMAT)
+      return () => ({ type: this.type, partial: false, props: this.clipboardItemProps() }) satisfies FragmentItem;
     return defaultForms[format];
   }
 
@@ -145,7 +156,13 @@ export interface MediaProps {
 /** A new media node's data, without committing. */
 export function mediaNodeProps({ ref, alt, status, name, reason }: MediaProps): Props {
   const known = readReason(reason);
-  return { ref: text(ref), alt: text(alt), status: statusOf(status), name: text(name), ...(known ? { reason: known } : {}) };
+  return {
+    ref: text(ref),
+    alt: text(alt),
+    status: statusOf(status),
+    name: text(name),
+    ...(known ? { reason: known } : {}),
+  };
 }
 
 /** Where a new media block goes: right after the anchor block, else at the document start. */
@@ -159,7 +176,12 @@ export async function insertMedia(wyst: Wyst, type: MediaType, data: unknown): P
   const given = (typeof data === "object" && data !== null ? data : {}) as MediaProps;
   if (typeof given.ref !== "string" || given.ref === "") return undefined;
   const { parentId, index } = placeAfterAnchor(wyst);
-  return wyst.insert(type, mediaNodeProps({ ref: given.ref, alt: text(given.alt), name: text(given.name) }), parentId, index);
+  return wyst.insert(
+    type,
+    mediaNodeProps({ ref: given.ref, alt: text(given.alt), name: text(given.name) }),
+    parentId,
+    index,
+  );
 }
 
 /** A file chosen or given for a block of the type: refused, or pending until the store has it. */
@@ -182,7 +204,10 @@ export async function uploadFile(wyst: Wyst, type: MediaType, file: File): Promi
     const stored = await files.ingest(file);
     props = { ref: stored.ref, status: files.initialStatus(stored.id) };
   } catch (error) {
-    props = error instanceof FileRejectedError ? { status: "rejected", reason: error.reason } : { status: "error", reason: reasonOf("upload-failed") };
+    props =
+      error instanceof FileRejectedError
+        ? { status: "rejected", reason: error.reason }
+        : { status: "error", reason: reasonOf("upload-failed") };
   }
   const live = wyst.blocks.get(block!.id);
   if (!live || !wyst.tree.has(live.id) || wyst.tree.isNodeDeleted(live.id)) return undefined;
@@ -232,7 +257,16 @@ export function mediaExtension(fields: MediaExtensionFields): Extension {
   return extension(type, {
     block: fields.block,
     component: fields.component,
-    slashCommands: [{ title: fields.title, icon: fields.icon, aliases: fields.aliases, group: "media", order: fields.order, run: (wyst) => wyst.exec(`${type}:pick`) }],
+    slashCommands: [
+      {
+        title: fields.title,
+        icon: fields.icon,
+        aliases: fields.aliases,
+        group: "media",
+        order: fields.order,
+        run: (wyst) => wyst.exec(`${type}:pick`),
+      },
+    ],
     actions: {
       [`${type}:pick`]: (wyst) => pickFile(wyst, type, accept),
       [`${type}:insert`]: (wyst, data) => insertMedia(wyst, type, data),

@@ -7,7 +7,6 @@ import Figure from "./Figure.svelte";
 import { itemText as prop, MediaBlock, mediaExtension, usable, refusedAddress } from "./media.svelte";
 import type { Props } from "../../block.svelte";
 
-
 export class VideoBlock extends MediaBlock {
   static override htmlRules: readonly HtmlRule[] = [{ selector: "video", embed: true }];
   static override fromHTML: BlockClass["fromHTML"] = (element) => {
