@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/zip_io.h"
 #include "core/utf8.h"
 #include "import/limits.h"
-#include "archive/zip_io.h"
 
 namespace tansel::imports {
 namespace {

@@ -8,11 +8,11 @@
 #include <map>
 #include <set>
 
+#include "archive/zip_directory.h"
+#include "archive/zip_io.h"
 #include "core/ids.h"
 #include "core/timestamps.h"
 #include "core/utf8.h"
-#include "archive/zip_directory.h"
-#include "archive/zip_io.h"
 
 namespace tansel::library {
 namespace {
