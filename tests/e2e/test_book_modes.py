@@ -112,7 +112,7 @@ class BookModesTest(SessionTestCase):
 
 # The look of the export panel's title-page choice, which no class of the book view may style.
 TITLE_PAGE_LOOK = """
-const label = document.querySelector('.export-view .layout-choices .title-page');
+const label = document.querySelector('.export-view .layout-choices .title-page-choice');
 if (!label) return null;
 const style = getComputedStyle(label);
 return [style.fontSize, style.fontFamily.split(',')[0].replaceAll('"', '').trim(), label.textContent.trim()];"""
@@ -159,7 +159,7 @@ def export_panel_look(test: unittest.TestCase, app: Session, language: str, labe
     app.key_chord(CONTROL, "e")
     app.wait_for(EXPORT_SHOWN)
     app.click(app.find('[data-format="pdf"]'))
-    app.wait_for("!!document.querySelector('.export-view .layout-choices .title-page')")
+    app.wait_for("!!document.querySelector('.export-view .layout-choices .title-page-choice')")
     size, family, text = app.execute(TITLE_PAGE_LOOK)
     test.assertEqual((size, text), ("13px", label))
     test.assertNotIn("Serif", family)

@@ -122,6 +122,9 @@ describe("the typography panel", () => {
 
   it("takes the plan's room only when the column would not fit between them", async () => {
     const page = await openBook();
+    // Wide enough for the narrow column between the plan and the panel (which stands clear of the
+    // window's own buttons), not for the normal one.
+    await page.setViewportSize({ width: 1400, height: 800 });
     await page.keyboard.press("Control+KeyJ");
     await page.locator(".book-stage.plan-open").waitFor();
     await page.getByRole("button", { name: "Font and layout" }).click();
