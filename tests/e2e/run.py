@@ -69,7 +69,7 @@ def run_in_process(name: str) -> tuple[str, str, int, int, float]:
 
 
 def run_all() -> int:
-    workers = int(os.environ.get("TANSEL_E2E_WORKERS", "4"))
+    workers = int(os.environ.get("TANSEL_E2E_WORKERS", "6"))
     passed = failed = 0
     with ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
         for name, output, p, f, seconds in pool.map(run_in_process, class_names()):

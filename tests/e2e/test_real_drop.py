@@ -38,9 +38,10 @@ PNG = solid_png(160, 100, RUST)
 SOURCE_AT = (1500, 200)
 
 
-def drag_files(app: Session, paths: list, to: tuple) -> None:
+def drag_files(app: Session, paths: list, to: tuple, shown: str = "") -> None:
     """Shows a file manager's window offering the files, and drags them with the real pointer
-    from it to the point `to` of the display."""
+    from it to the point `to` of the display; with `shown` (a CSS selector), the hand waits over
+    the target until the page shows that element, as a writer waits to see where it will land."""
     source = subprocess.Popen(
         ["/usr/bin/python3", str(SOURCE), "drag", str(SOURCE_AT[0]), str(SOURCE_AT[1]),
          *[path.as_uri() for path in paths]],
@@ -61,6 +62,8 @@ def drag_files(app: Session, paths: list, to: tuple) -> None:
                              int(start[1] + (to[1] - start[1]) * step / 24))
                 time.sleep(0.03)
             time.sleep(0.3)
+            if shown:
+                app.wait_for(f"!!document.querySelector({shown!r})", timeout=10)
             pointer.release()
         finally:
             pointer.close()
@@ -139,7 +142,7 @@ class LibraryDropTest(SessionTestCase):
         folder = Path(tempfile.mkdtemp(prefix="tansel-drop-"))
         self.addCleanup(shutil.rmtree, folder)
         shutil.copy(DOCX, folder / "Manuscript.docx")
-        drag_files(app, [folder / "Manuscript.docx"], on_screen(app, ".library-stage"))
+        drag_files(app, [folder / "Manuscript.docx"], on_screen(app, ".library-stage"), shown=".drop-veil")
         app.wait_for("window.__tanselTest.app.imports.phase === 'ready'", timeout=20)
         self.assertEqual(app.execute("return window.__tanselTest.app.imports.formatKey"), "docx")
 
