@@ -3,7 +3,7 @@ clipboard with exactly the targets it is given, or shows a small window from whi
 pointer drags a list of files, as a file manager offers them (`text/uri-list` only).
 
 Run with Debian's /usr/bin/python3 (python3-gi, GTK 3), DISPLAY set:
-  desktop_source.py clipboard SPEC.json   SPEC: {"target": "base64 bytes", ...}
+  desktop_source.py clipboard OFFER.json   OFFER: {"target": "base64 bytes", ...}
   desktop_source.py drag X Y URI...       a window at X, Y whose drag offers the URIs
 It prints "ready" once it owns the clipboard or its window is shown, then serves until killed.
 Every target asked of it is printed, so a test can tell what the window asked for.
@@ -24,9 +24,9 @@ def announce(line: str) -> None:
     print(line, flush=True)
 
 
-def own_clipboard(spec_path: str) -> Gtk.Widget:
-    with open(spec_path, encoding="utf-8") as spec:
-        offered = {target: base64.b64decode(data) for target, data in json.load(spec).items()}
+def own_clipboard(offer_path: str) -> Gtk.Widget:
+    with open(offer_path, encoding="utf-8") as offer:
+        offered = {target: base64.b64decode(data) for target, data in json.load(offer).items()}
     # A widget that owns the selection answers TARGETS itself with the targets added below
     # (and GTK's own TIMESTAMP, TARGETS and MULTIPLE), as any GTK program does.
     owner = Gtk.Invisible()

@@ -90,11 +90,11 @@ class ClipboardOwner:
     """A program that owns the clipboard of the session's display with exactly `targets`."""
 
     def __init__(self, display: str, targets: dict):
-        self.spec = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
-        json.dump({name: base64.b64encode(data).decode() for name, data in targets.items()}, self.spec)
-        self.spec.close()
+        self.offer_file = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+        json.dump({name: base64.b64encode(data).decode() for name, data in targets.items()}, self.offer_file)
+        self.offer_file.close()
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", str(SOURCE), "clipboard", self.spec.name], stdout=subprocess.PIPE,
+            ["/usr/bin/python3", str(SOURCE), "clipboard", self.offer_file.name], stdout=subprocess.PIPE,
             text=True, env={"DISPLAY": display, "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
         if self.process.stdout.readline().strip() != "ready":
             raise AssertionError("the clipboard source did not start")
@@ -103,7 +103,7 @@ class ClipboardOwner:
         self.process.kill()
         self.process.wait()
         self.process.stdout.close()
-        Path(self.spec.name).unlink()
+        Path(self.offer_file.name).unlink()
 
 
 def xclip_text(display: str, text: str) -> subprocess.Popen:

@@ -42,17 +42,17 @@ function code(file: string, source: string): string {
 
 /** The relative imports of every file, resolved against the set of files (paths relative to `src`). */
 export function readImports(files: ReadonlyMap<string, string>): Import[] {
-  const resolve = (from: string, spec: string): string | undefined => {
-    const target = path.posix.normalize(path.posix.join(path.posix.dirname(from), spec));
+  const resolve = (from: string, specifier: string): string | undefined => {
+    const target = path.posix.normalize(path.posix.join(path.posix.dirname(from), specifier));
     const base = target.replace(/\.js$/, "");
     return [target, `${base}.ts`, `${base}.svelte`, `${base}/index.ts`].find((name) => files.has(name));
   };
   const imports: Import[] = [];
   for (const [file, source] of files) {
     const text = code(file, source);
-    const add = (spec: string, typeOnly: boolean, lazy: boolean) => {
-      if (!spec.startsWith(".")) return;
-      const to = resolve(file, spec);
+    const add = (specifier: string, typeOnly: boolean, lazy: boolean) => {
+      if (!specifier.startsWith(".")) return;
+      const to = resolve(file, specifier);
       if (to) imports.push({ from: file, to, typeOnly, lazy });
     };
     for (const match of text.matchAll(STATIC)) add(match[2]!, Boolean(match[1]), false);
