@@ -48,6 +48,10 @@ def run_one_class(name: str) -> int:
     suite = unittest.defaultTestLoader.loadTestsFromName(name)
     result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
     failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+    for case, _ in result.failures + result.errors:
+        print(f"failed: {case.id()}")
+    for case in result.unexpectedSuccesses:
+        print(f"failed: {case.id()} (passed where a failure was expected)")
     passed = result.testsRun - failed - len(result.skipped)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
@@ -75,6 +79,8 @@ def run_all() -> int:
         for name, output, p, f, seconds in pool.map(run_in_process, class_names()):
             print(f"-- {name} ({seconds:.0f} s)")
             print(output, end="" if output.endswith("\n") else "\n", flush=True)
+            if f and "\nfailed: " not in "\n" + output:
+                print(f"failed: {name} (ended without its report)")
             passed += p
             failed += f
     print(f"{passed} passed, {failed} failed")
