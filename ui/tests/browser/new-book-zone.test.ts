@@ -62,6 +62,11 @@ describe("the new-book zone", () => {
     const page = await startApp(browser(), new FakeLibrary());
     await page.locator(".title-field").waitFor();
     await page.emulateMedia({ reducedMotion: "reduce" });
+    // The face may arrive after the first layout: the pair is measured again then, before a frame.
+    await page.evaluate(async () => {
+      await document.fonts.ready;
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    });
     const normal = await widths(page);
     expect(normal.door).toBe(32);
     expect(normal.create).toBeGreaterThan(60);
