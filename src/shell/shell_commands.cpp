@@ -1,7 +1,12 @@
 // The window shell's own commands (declared in src/shell/commands.json): the application's
 // names, the window actions, the restart, the clipboard as its owner offers it, the spell checker's
-// languages and the updater, whose network and file work runs off the main loop.
+// languages, the dropped files (read off the main loop) and the updater, whose network and file
+// work runs off the main loop too.
 #include "shell/commands/shell_commands.h"
+
+#include <gio/gio.h>
+
+#include <memory>
 
 #include "shell/clipboard_read.h"
 #include "shell/file_drops.h"
@@ -73,6 +78,18 @@ void ShellCommands::window_dropped_files(Call& call, Shell& shell) {
   call.resolver.json(uris);
 }
 
+namespace {
+
+// What a dropped file's read needs on its worker thread, copied from the shell at the call.
+struct DroppedFileRead {
+  std::string uri;
+  std::vector<std::string> dropped;
+  std::uint64_t most = 0;
+  Resolver resolver;
+};
+
+}  // namespace
+
 void ShellCommands::window_read_dropped_file(Call& call, Shell& shell) {
   const nlohmann::json* args = call.json_args();
   if (args == nullptr || !args->is_object() || !args->contains("uri") ||
@@ -82,13 +99,24 @@ void ShellCommands::window_read_dropped_file(Call& call, Shell& shell) {
         Reply{Reply::Kind::BadCall, "invalid arguments: uri is a text, max a whole number"});
     return;
   }
-  auto bytes = read_dropped_file((*args)["uri"].get<std::string>(), shell.dropped_paths(),
-                                 (*args)["max"].get<std::uint64_t>());
-  if (!bytes) {
-    call.resolver.reply(Reply{Reply::Kind::Failure, bytes.error().display()});
-    return;
-  }
-  call.resolver.bytes(std::move(*bytes));
+  // Read on GLib's worker threads: a large file or a slow disk must not hold the window.
+  auto read = std::make_unique<DroppedFileRead>(
+      DroppedFileRead{(*args)["uri"].get<std::string>(), shell.dropped_paths(),
+                      (*args)["max"].get<std::uint64_t>(), call.resolver});
+  GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+  g_task_set_task_data(task, read.release(),
+                       [](gpointer data) { delete static_cast<DroppedFileRead*>(data); });
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+    const auto& job = *static_cast<const DroppedFileRead*>(data);
+    auto bytes = read_dropped_file(job.uri, job.dropped, job.most);
+    if (!bytes) {
+      job.resolver.reply(Reply{Reply::Kind::Failure, bytes.error().display()});
+    } else {
+      job.resolver.bytes(std::move(*bytes));
+    }
+    g_task_return_boolean(running, TRUE);
+  });
+  g_object_unref(task);
 }
 
 namespace {
