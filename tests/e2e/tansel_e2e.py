@@ -516,12 +516,28 @@ class XPointer:
 MOUNTED = "window.__tanselMounted === true"
 
 
+def settled_rect(app: Session, selector: str, timeout: float = 10) -> list[float]:
+    """The element's box once it stays the same over two frames: a press aimed at a button that
+    is still sliding in (a panel opening slowly on a loaded machine) would land beside it."""
+    return app.execute_async("""
+        const [selector, done] = arguments;
+        const box = () => {
+          const r = document.querySelector(selector).getBoundingClientRect();
+          return [r.left, r.top, r.width, r.height];
+        };
+        let last = box();
+        const next = () => requestAnimationFrame(() => requestAnimationFrame(() => {
+          const now = box();
+          if (now.every((value, index) => value === last[index])) done(now);
+          else { last = now; next(); }
+        }));
+        next();""", selector, timeout=timeout)
+
+
 def pointer_click(app: Session, selector: str) -> None:
     """Clicks the middle of the element with the display's own pointer, as a writer does (the
     window at the screen's origin, so that the page's coordinates are the display's)."""
-    left, top, width, height = app.execute(
-        "const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left, r.top, r.width, r.height];",
-        selector)
+    left, top, width, height = settled_rect(app, selector)
     pointer = app.pointer()
     try:
         pointer.move(int(left + width / 2), int(top + height / 2))
