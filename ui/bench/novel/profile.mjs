@@ -36,7 +36,10 @@ const TRACE_KEYS = 40;
 const events = [];
 cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
 const traced = new Promise((done) => cdp.once("Tracing.tracingComplete", done));
-await cdp.send("Tracing.start", { categories: "devtools.timeline,blink,disabled-by-default-devtools.timeline", transferMode: "ReportEvents" });
+await cdp.send("Tracing.start", {
+  categories: "devtools.timeline,blink,disabled-by-default-devtools.timeline",
+  transferMode: "ReportEvents",
+});
 for (let i = 0; i < TRACE_KEYS; i++) {
   await page.keyboard.press(i % 6 === 5 ? "Space" : "e");
   await page.evaluate(() => window.benchSettled());
@@ -93,6 +96,9 @@ profile.samples.forEach((id, i) => {
   }
 });
 const top = (map, n) =>
-  [...map].sort((a, b) => b[1] - a[1]).slice(0, n).map(([k, v]) => `  ${(v / KEYS).toFixed(3).padStart(8)} ms/key  ${k}`);
+  [...map]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, n)
+    .map(([k, v]) => `  ${(v / KEYS).toFixed(3).padStart(8)} ms/key  ${k}`);
 console.log(`self time per key (${KEYS} keys):\n${top(self, 30).join("\n")}`);
 console.log(`total time per key:\n${top(total, 60).join("\n")}`);
