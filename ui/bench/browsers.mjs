@@ -28,7 +28,7 @@ export async function pageServer() {
  * without the development checks, and serves them on a free loopback port; answers the base
  * address and a close that removes the build.
  */
-export async function builtPageServer(pages, { middleware } = {}) {
+export async function builtPageServer(pages, { middleware, minify = true } = {}) {
   const outDir = await mkdtemp(join(tmpdir(), "tansel-bench-build-"));
   const input = Object.fromEntries(pages.map((page) => [page.replace(/\W/g, "-"), resolve(ui, page)]));
   await build({
@@ -36,7 +36,7 @@ export async function builtPageServer(pages, { middleware } = {}) {
     root: ui,
     base: "/",
     logLevel: "error",
-    build: { outDir, emptyOutDir: true, rollupOptions: { input } },
+    build: { outDir, emptyOutDir: true, minify, rollupOptions: { input } },
   });
   const server = await preview({
     configFile: false,

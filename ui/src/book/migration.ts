@@ -100,6 +100,8 @@ export interface LoadedBook {
   readonly doc: LoroDoc;
   /** The version `snapshot` holds. */
   readonly version: VersionVector;
+  /** The version the stored snapshot and journal hold, before the opening migrated or repaired. */
+  readonly stored: VersionVector;
   readonly migrated: boolean;
   readonly from: number;
   readonly to: number;
@@ -137,6 +139,7 @@ export async function loadBookDocument(
     snapshot: migrated || changed || imported ? doc.export({ mode: "snapshot" }) : snapshot,
     doc,
     version: doc.oplogVersion(),
+    stored: version,
     migrated,
     from,
     to: schemaOf(doc),

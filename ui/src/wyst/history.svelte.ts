@@ -64,7 +64,7 @@ export class History {
   }
 
   /** Commits what the change wrote: every write reaches the document through `transact` (or a shortcut). */
-  async #commit(options: CommitOptions = {}): Promise<void> {
+  async #commit(options: CommitOptions = {}, capture = true): Promise<void> {
     const wyst = this.#wyst;
     let changes = readPendingTreeChanges(wyst.doc, wyst.tree.id);
     wyst.flattenLeafChildren(changes);
@@ -104,7 +104,7 @@ export class History {
     }
     await wyst.nextTick();
     this.pendingCommits--;
-    this.captureUndoSelection("settle");
+    if (capture) this.captureUndoSelection("settle");
   }
 
   #isStructural(changes: PendingTreeChanges): boolean {
@@ -186,12 +186,14 @@ export class History {
   /** Runs the change, commits, then places the caret (on the block's live object, clamped to its text). */
   async transact(change: () => Caret | void | undefined, options: TransactOptions = {}): Promise<void> {
     const answer = change();
-    await this.#commit(options);
     const caret = options.caret ?? answer ?? undefined;
+    // Placing the caret captures where the step settled: the commit does not take it first.
+    await this.#commit(options, caret === undefined);
     const wyst = this.#wyst;
     const live = caret && wyst.blocks.get(caret.block.id);
-    if (caret && live)
-      wyst.selection.setCursor(live, Math.max(0, Math.min(caret.offset, live.textBehavior?.text.length ?? 0)));
+    const placed =
+      live && wyst.selection.setCursor(live, Math.max(0, Math.min(caret.offset, live.textBehavior?.text.length ?? 0)));
+    if (caret && !placed) this.captureUndoSelection("settle");
   }
 
   /** Applies a typed shortcut so that undoing its transform leaves the typed characters. */

@@ -348,14 +348,22 @@ export class EditorSelection {
   setBaseAndExtent(anchorNode: Node, anchorOffset: number, focusNode: Node, focusOffset: number): boolean {
     const selection = this.domSelection();
     if (!selection) return false;
-    const done = attempt(
-      "Erreur lors de la définition de la base et extension:",
-      () => {
-        selection.setBaseAndExtent(anchorNode, anchorOffset, focusNode, focusOffset);
-        return true;
-      },
-      false,
-    );
+    // A selection already there is not set again: the browser would redo its work for it.
+    const there =
+      selection.anchorNode === anchorNode &&
+      selection.anchorOffset === anchorOffset &&
+      selection.focusNode === focusNode &&
+      selection.focusOffset === focusOffset;
+    const done =
+      there ||
+      attempt(
+        "Erreur lors de la définition de la base et extension:",
+        () => {
+          selection.setBaseAndExtent(anchorNode, anchorOffset, focusNode, focusOffset);
+          return true;
+        },
+        false,
+      );
     if (!done) return false;
     this.placements++;
     this.refresh();

@@ -7,6 +7,7 @@ import { unframe } from "../backend/unframe";
 import { newBook, writeMeta } from "../../src/book";
 import { defaultServices, type BookServices } from "../../src/app/openBook/services";
 import { paragraphExtension } from "../book/engine";
+import { repairTreeUids } from "../../src/wyst/uids";
 
 export type Call = { name: string; args: unknown[] };
 
@@ -177,13 +178,15 @@ export function textsOf(doc: LoroDoc): string[] {
 }
 
 /** A current book with one paragraph, and updates that type into it as its crash journal. */
-export async function bookWithJournal(id: string, journalTexts: readonly string[] = []) {
+/** A book of one paragraph and its journal; `damaged`, its paragraph lacks the uid that the opening repairs. */
+export async function bookWithJournal(id: string, journalTexts: readonly string[] = [], { damaged = false } = {}) {
   const { snapshot } = await newBook({ title: id, editor: services.editor });
   const doc = new LoroDoc();
   doc.import(snapshot);
   const node = doc.getTree("blocks").createNode();
   node.data.set("type", "paragraph");
   node.data.setContainer("text", new LoroText());
+  if (!damaged) repairTreeUids(doc);
   doc.commit();
   const base = doc.export({ mode: "snapshot" });
   const journal: Uint8Array[] = [];

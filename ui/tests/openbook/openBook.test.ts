@@ -176,7 +176,7 @@ describe("opening", () => {
     expect(back.names().sort()).toEqual(["book_open", "journal_read"]);
   });
 
-  it("writes the template's place types into a book that has none, which is journaled and saved", async () => {
+  it("writes the template's place types into a book that has none, journaled beside the opening's repair of its uids", async () => {
     const back = new FakeBackend();
     const snapshot = schemaOneSnapshot("x", { "schema:2": { app: "1" }, "schema:3": { app: "1" } });
     back.add(entryOf("bare", "Bare"), snapshot);
@@ -184,7 +184,7 @@ describe("opening", () => {
     books.push(book);
     await book.open();
     await book.drainJournal();
-    expect(back.count("journal_append")).toBe(1);
+    expect(back.count("journal_append")).toBe(2);
     expect(book.status).toBe("pending");
     expect(readMeta(book.engine!.doc, "regionTypes")).toBeTruthy();
   });
@@ -389,6 +389,36 @@ describe("the save cycle", () => {
     await book.drainJournal();
     expect(console.error).toHaveBeenCalledWith("crash journal:", expect.objectContaining({ message: "disk: full" }));
     expect(trims(back)).toEqual([1]);
+  });
+
+  it("journals a key once its frame is painted, and a save or the closing flush does not wait for a frame", async () => {
+    const { back, book } = await opened();
+    const appends = () => back.journals.get("b")?.length ?? 0;
+    await type(book, "a");
+    await type(book, "b");
+    expect(appends()).toBe(0);
+    // The fake frames come every 16 ms; the append goes in the task after the frame.
+    await vi.advanceTimersByTimeAsync(17);
+    expect(appends()).toBe(2);
+    expect(back.recovered("b")).toContain("ab");
+    // A key whose frame has not come yet: the flush (closing the book) journals and saves it.
+    await type(book, "c");
+    expect(appends()).toBe(2);
+    await book.flush();
+    expect([book.status, saves(back), back.count("journal_append")]).toEqual(["saved", 1, 3]);
+    expect(back.recovered("b")).toContain("abc");
+  });
+
+  it("journals the uids that the opening repaired, so that what is typed next survives a crash before the first save", async () => {
+    const back = new FakeBackend();
+    const { snapshot } = await bookWithJournal("b", [], { damaged: true });
+    back.add(entryOf("b", "Book", { schema: 3, words: 0 }), snapshot);
+    const book = new OpenBook(new RootStore(), back.books.get("b")!.entry, back.backend, services);
+    books.push(book);
+    await book.open();
+    await type(book, "kept");
+    await book.drainJournal();
+    expect([saves(back), back.recovered("b")]).toEqual([0, ["kept"]]);
   });
 
   it("sends the manifest with the book's figures over the stored keys", async () => {

@@ -59,6 +59,10 @@ export class OpenBook {
   saving: Promise<void> = Promise.resolve();
   journalQueue: Promise<void> = Promise.resolve();
   journaled = 0;
+  /** Local changes whose journal step waits for their frame to be painted. */
+  unjournaled: Uint8Array[] = [];
+  private hurryJournal: (() => void) | undefined;
+  private draining = 0;
   caret: StoredCaret | null = null;
   writtenBy: WrittenBy | null = null;
   snapshots: Snapshots | null = null;
@@ -133,6 +137,11 @@ export class OpenBook {
       this.record(update);
       this.changed();
     });
+    // What the opening wrote itself (a migration, a repair) is in no file yet, and every later
+    // change depends on it: without it in the journal, a crash before the next save would leave
+    // the journaled changes unreadable.
+    if (editor.doc.oplogVersion().compare(loaded.stored) !== 0)
+      this.record(editor.doc.export({ mode: "update", from: loaded.stored }));
     if (!stored || stored.completed) types.write(editor);
     // A book without its own typography shows the defaults, not the writer's last choice.
     this.typography = Typography.read(editor.doc) ?? new Typography();
@@ -211,10 +220,23 @@ export class OpenBook {
 
   // ---- the crash journal ----------------------------------------------------------
 
+  /**
+   * Journals a local change once the frame that shows it is painted: the request is not part of
+   * the key's frame. Changes made before the step runs go with it, each its own entry, in order.
+   */
   record(update: Uint8Array): void {
+    this.unjournaled.push(update);
+    if (this.unjournaled.length > 1) return;
     void this.enqueueJournal(async () => {
-      await this.backend.journalAppend(this.id, update);
-      this.journaled += 1;
+      if (this.draining === 0) await this.paintedOrHurried();
+      for (const update of this.unjournaled.splice(0)) {
+        try {
+          await this.backend.journalAppend(this.id, update);
+          this.journaled += 1;
+        } catch (error) {
+          console.error("crash journal:", error);
+        }
+      }
     });
   }
 
@@ -232,13 +254,39 @@ export class OpenBook {
     });
   }
 
-  /** Waits until no journal step is left, including those queued while waiting. */
+  /** Settles after the next paint, or at once when a drain of the journal starts. */
+  private paintedOrHurried(): Promise<void> {
+    return new Promise<void>((done) => {
+      const cancel = afterPaint(() => this.hurryJournalStep());
+      this.hurryJournal = () => {
+        cancel();
+        done();
+      };
+    });
+  }
+
+  private hurryJournalStep(): void {
+    const hurry = this.hurryJournal;
+    this.hurryJournal = undefined;
+    hurry?.();
+  }
+
+  /**
+   * Waits until no journal step is left, including those queued while waiting. Whoever waits
+   * for the journal (a save, the flush at closing) does not wait for a frame.
+   */
   async drainJournal(): Promise<void> {
-    let queue: Promise<void>;
-    do {
-      queue = this.journalQueue;
-      await queue;
-    } while (queue !== this.journalQueue);
+    this.draining++;
+    try {
+      this.hurryJournalStep();
+      let queue: Promise<void>;
+      do {
+        queue = this.journalQueue;
+        await queue;
+      } while (queue !== this.journalQueue);
+    } finally {
+      this.draining--;
+    }
   }
 
   // ---- the save cycle -------------------------------------------------------------
