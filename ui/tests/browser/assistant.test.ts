@@ -66,7 +66,10 @@ describe("the assistant section", () => {
     const { scrolled, onAfter, topWhenOn } = await turnOnScrolled(page);
     expect(scrolled).toBeGreaterThan(40);
     expect(onAfter).toBeGreaterThanOrEqual(370);
-    expect(topWhenOn).toBeLessThan(40);
+    // The smooth scroll is on its way up when the switch turns on (on a loaded machine it may not
+    // have arrived yet), and it arrives at the top.
+    expect(topWhenOn).toBeLessThan(scrolled);
+    await page.waitForFunction(() => document.querySelector(".settings-page")!.scrollTop === 0);
     await page.locator("[data-address]", { hasText: "http://127.0.0.1:47210/mcp · token abcd…wxyz" }).waitFor();
     await page.waitForFunction(
       () => document.querySelector("[data-fold=explanation]")!.getBoundingClientRect().height === 0,
