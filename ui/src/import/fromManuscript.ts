@@ -156,14 +156,21 @@ export async function buildImportedDocument(
 /** The marks that the blocks' content carries, as the editor stores them. */
 const MARKS = ["italic", "bold"] as const;
 
+/**
+ * Writes the block into its node. Every handle made here is freed at once: a handle left to the
+ * garbage collector keeps its engine object alive meanwhile, and a long book leaves hundreds of
+ * thousands of them, which makes each write slower than the last.
+ */
 function writeBlock(node: LoroTreeNode, block: JsonBlock): void {
-  node.data.set("type", block.type as string);
+  const data = node.data;
+  data.set("type", block.type as string);
   const props = (block.props ?? {}) as Record<string, unknown>;
   for (const [key, value] of Object.entries(props)) {
-    if (key === "fields") node.data.setContainer("fields", new LoroMap());
-    else node.data.set(key, value as string);
+    if (key === "fields") freeAll(data.setContainer("fields", new LoroMap()));
+    else data.set(key, value as string);
   }
-  const text = node.data.setContainer("text", new LoroText());
+  const detached = new LoroText();
+  const text = data.setContainer("text", detached);
   const runs = (block.content ?? []) as Record<string, unknown>[];
   text.insert(0, runs.map((run) => run.text as string).join(""));
   let at = 0;
@@ -173,8 +180,11 @@ function writeBlock(node: LoroTreeNode, block: JsonBlock): void {
     at = end;
   }
   // Where the editor's own blocks keep their stable id: their node's.
-  node.data.set("uid", `u:${node.id}`);
+  data.set("uid", `u:${node.id}`);
+  freeAll(text, detached, data);
 }
+
+const freeAll = (...handles: { free(): void }[]) => handles.forEach((handle) => handle.free());
 
 /**
  * The document of the items, written straight into the CRDT tree as a book editor stores its
@@ -200,6 +210,7 @@ export function importedDocument(
       const index = references[at++];
       if (index !== undefined) blockIds.set(index, node.id);
       if (Array.isArray(block.children)) write(block.children as JsonBlock[], node);
+      node.free();
     }
   };
   write(blocks, undefined);
