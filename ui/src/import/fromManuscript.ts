@@ -1,13 +1,10 @@
 // The book made from an analysed manuscript: the flat list of headings, scene breaks and text
 // becomes nested places (parts hold chapters, chapters hold scenes and text), loaded into a book
-// editor. The import review's preview and the book that "Create the book" makes share it.
+// editor. The import review's preview is written with it, and "Create the book" stores that preview.
 import { LoroDoc, LoroMap, LoroText, type LoroTreeNode } from "loro-crdt";
 import type { ContentItem, ContentRun } from "./analysis/types";
 import type { BlockId, TextStyle, Wyst } from "../wyst";
-import { fullPreset } from "../wyst/presets";
 import type { JsonBlock } from "../wyst/serializers";
-import { newBook, type NewBookOptions } from "../book/editor";
-import { boundRegionTypes } from "../book/region/binding";
 import { RegionTypes, type PlaceTypeSet } from "../book/placeTypes.svelte";
 
 type HeadingItem = Extract<ContentItem, { type: "heading" }>;
@@ -216,24 +213,4 @@ export function importedDocument(
   write(blocks, undefined);
   doc.commit();
   return { doc, blockIds };
-}
-
-/** The snapshot of a new book holding the analysed content, with the caret at its start (the full block set unless told). */
-export async function importedBookSnapshot(
-  result: { content: readonly ContentItem[] },
-  options: Omit<NewBookOptions, "fill" | "title"> = {},
-): Promise<{ loro: Uint8Array }> {
-  const { snapshot } = await newBook({
-    editor: { preset: fullPreset },
-    ...options,
-    title: "",
-    fill: async (editor) => {
-      await buildImportedDocument(
-        editor,
-        result.content,
-        boundRegionTypes(editor) ?? RegionTypes.fromTemplate("novel"),
-      );
-    },
-  });
-  return { loro: snapshot };
 }

@@ -9,6 +9,7 @@ import type { AnalysisOptions, AnalysisResult, ContentItem } from "../../../src/
 import type { ManuscriptRead } from "../../../src/import/record";
 import { ImportReview, type ReviewHost } from "../../../src/app/imports/importReview.svelte";
 import { fullPreset } from "../../../src/wyst/presets";
+import type { PreviewBook } from "../../../src/app/library.svelte";
 
 type Kind = "part" | "chapter" | "scene";
 export const h = (kind: Kind, title = ""): ContentItem => ({
@@ -54,6 +55,8 @@ export class Host implements ReviewHost {
 /** The library and back end calls the review makes, recorded. */
 export function standIns() {
   const created: { title: string; words: unknown }[] = [];
+  /** The snapshot of each preview made a book, as "Create the book" hands it to the library. */
+  const stored: Uint8Array[] = [];
   const backend = {
     savePendingImport: vi.fn(async () => {}),
     dropPendingImport: vi.fn(async () => {}),
@@ -62,8 +65,9 @@ export function standIns() {
     backend,
     services: { editor: { preset: fullPreset } },
     loadPending: vi.fn(async () => {}),
-    importPreview: vi.fn(async (book: { manifest(): { words?: unknown } }, title: string): Promise<LibraryEntry> => {
+    importPreview: vi.fn(async (book: PreviewBook, title: string): Promise<LibraryEntry> => {
       created.push({ title, words: book.manifest().words });
+      if (book.engine) stored.push(book.engine.doc.export({ mode: "snapshot" }));
       return {
         id: "new-book",
         path: "/library/x.tansel",
@@ -76,7 +80,7 @@ export function standIns() {
   };
   const settings = { setAuthor: vi.fn((name: string) => localStorage.setItem("tansel.export.author", name)) };
   const app = { library, settings, errors: { record: vi.fn() } } as unknown as RootStore;
-  return { app, backend: backend as unknown as Backend, library, settings, created };
+  return { app, backend: backend as unknown as Backend, library, settings, created, stored };
 }
 
 export async function startReview(read: ManuscriptRead) {
