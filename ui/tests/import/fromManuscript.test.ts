@@ -10,6 +10,7 @@ import type { ContentItem } from "../../src/import/analysis/types";
 import type { EditorBlock } from "../../src/wyst";
 import type { JsonBlock } from "../../src/wyst/serializers";
 import { fullPreset } from "../../src/wyst/presets";
+import { withoutIds } from "./review/fixtures";
 
 type Kind = "part" | "chapter" | "scene" | "prologue" | "interlude" | "epilogue" | "section";
 const role = (kind: Kind) => (kind === "part" ? "part" : kind === "scene" ? "scene" : "chapter");
@@ -174,8 +175,6 @@ describe("the document built from the content", () => {
     const types = RegionTypes.fromTemplate("novel");
     const { doc, blockIds } = importedDocument(items, types, built.editor.textStyles);
     const editor = createBookEditor(doc, types, { preset: fullPreset });
-    const withoutIds = (value: unknown): unknown =>
-      JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
     expect(withoutIds(editor.serialize("json"))).toEqual(withoutIds(built.editor.serialize("json")));
     expect([...blockIds.keys()]).toEqual([...expected.blockIds.keys()]);
     for (const [index, id] of blockIds)

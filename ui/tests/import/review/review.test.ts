@@ -11,7 +11,7 @@ import { checkedPendingState } from "../../../src/import/pending-state";
 import { contentWords } from "../../../src/import/review/state";
 import { readPlainText } from "../../../src/import/plainText";
 import { manuscript, para, prose } from "../analysis/fixtures";
-import { Host, previewOf, startReview } from "./fixtures";
+import { Host, previewOf, startReview, withoutIds } from "./fixtures";
 import { noCounts, type ManuscriptRead, type ReadParagraph } from "../../../src/import/record";
 import { createBookEditor, readRegionTypes, RegionTypes } from "../../../src/book";
 import { fullPreset } from "../../../src/wyst/presets";
@@ -280,8 +280,6 @@ describe("a review's life", () => {
     const expected = await previewOf([...host.result.content]);
     const types = RegionTypes.fromTemplate("novel");
     const created = createBookEditor(stored[0], readRegionTypes(stored[0]!) ?? types, { preset: fullPreset });
-    const withoutIds = (value: unknown): unknown =>
-      JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
     const shown = withoutIds(created.serialize("json"));
     expect(shown).toEqual(withoutIds(expected.editor.serialize("json")));
     // The content is all there: the places, the marks and the dialogue line.
