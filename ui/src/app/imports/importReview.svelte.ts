@@ -38,6 +38,7 @@ import {
 import { ReviewBook } from "./reviewBook.svelte";
 import { PENDING_STATE_VERSION, type PendingState } from "../../import/pending-state";
 import { PendingAutosave } from "../../import/review/autosave";
+import { windowSettled } from "../../import/review/settled";
 import { contentWords } from "../../import/review/state";
 
 /** The pause after the last change before the review is saved as a pending import. */
@@ -68,6 +69,8 @@ export interface ReviewDeps {
   readonly backend?: Backend;
   readonly services?: BookServices;
   readonly now?: () => Date;
+  /** When a scheduled autosave may hold the page: by default once the preview is drawn and the window idle. */
+  readonly settled?: () => Promise<void>;
 }
 
 const logFailure = (error: unknown) => console.error("pending import:", error);
@@ -141,6 +144,7 @@ export class ImportReview {
       },
       this.backend,
       () => deps.app.library.loadPending(),
+      deps.settled ?? (() => windowSettled(() => this.book?.engine?.selection.root?.isConnected === true)),
     );
   }
 

@@ -91,7 +91,8 @@ export async function startReview(read: ManuscriptRead) {
   const host = new Host(read);
   const stand = standIns();
   const review = await ImportReview.start(
-    { app: stand.app, backend: stand.backend, services: stand.app.library.services },
+    // No window draws the preview here: a scheduled save runs at the end of its pause.
+    { app: stand.app, backend: stand.backend, services: stand.app.library.services, settled: () => Promise.resolve() },
     host,
   );
   return { host, review, ...stand };
