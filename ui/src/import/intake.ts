@@ -19,8 +19,8 @@ export interface PreparedImport<Result> {
   result: Result;
 }
 
-/** The analysis of a read with no options, at once or while the window goes on answering. */
-export type Analyse<Result> = (read: ManuscriptRead) => Result | Promise<Result>;
+/** The analysis of a read with no options. */
+export type Analyse<Result> = (read: ManuscriptRead) => Result;
 
 export type IntakeCalls = Pick<Backend, "importRead" | "importReadBytes">;
 
@@ -33,9 +33,9 @@ export class ManuscriptIntake<Result> {
     private readonly analyse: Analyse<Result>,
   ) {}
 
-  async prepareImport(document: ImportedDocument): Promise<PreparedImport<Result>> {
+  prepareImport(document: ImportedDocument): PreparedImport<Result> {
     const read = readManuscript(document);
-    return { source: { format: document.format, name: document.name }, read, result: await this.analyse(read) };
+    return { source: { format: document.format, name: document.name }, read, result: this.analyse(read) };
   }
 
   async importPath(path: string): Promise<PreparedImport<Result>> {
@@ -48,8 +48,8 @@ export class ManuscriptIntake<Result> {
     return this.prepareImport(await this.calls.importReadBytes(file.name, bytes));
   }
 
-  async importPaste(clipboard: Clipboard): Promise<PreparedImport<Result>> {
+  importPaste(clipboard: Clipboard): PreparedImport<Result> {
     const read = readPasted(clipboard);
-    return { source: { format: read.source ?? "text", name: "" }, read, result: await this.analyse(read) };
+    return { source: { format: read.source ?? "text", name: "" }, read, result: this.analyse(read) };
   }
 }

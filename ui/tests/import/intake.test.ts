@@ -105,11 +105,11 @@ describe("the intake roads", () => {
     await expect(intake.importPath("/m/Roman.pages")).rejects.toThrow("import:pages");
   });
 
-  it("reads a paste without the back end, its source as the format", async () => {
-    const prepared = await intake.importPaste({ html: "<p class=MsoNormal>Un</p>", text: "Un" });
+  it("reads a paste without the back end, its source as the format", () => {
+    const prepared = intake.importPaste({ html: "<p class=MsoNormal>Un</p>", text: "Un" });
     expect(prepared.source).toEqual({ format: "word", name: "" });
     expect(prepared.read.paragraphs).toEqual([line("Un")]);
-    expect((await intake.importPaste({ text: "plain" })).source).toEqual({ format: "text", name: "" });
+    expect(intake.importPaste({ text: "plain" }).source).toEqual({ format: "text", name: "" });
     expect(back.received).toHaveLength(0);
   });
 });

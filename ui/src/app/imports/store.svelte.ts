@@ -4,7 +4,6 @@
 
 import { tick } from "svelte";
 import { backend as defaultBackend, type Backend } from "../../backend/backend";
-import { analyzeManuscriptCooperatively } from "../../import/analysis/analyze";
 import type { AnalysisOptions, AnalysisResult } from "../../import/analysis/types";
 import { ManuscriptIntake, type ImportSource, type PreparedImport } from "../../import/intake";
 import type { Clipboard } from "../../import/pasted/pasted";
@@ -20,8 +19,6 @@ import { foundCounts, formatLabel, importStats, leftOutLine, summarySentence } f
 export const READING_SHOWN_MS = 450;
 
 export type Analyse = (read: ManuscriptRead, options?: AnalysisOptions) => AnalysisResult;
-/** The analysis of a new reading, during which the window goes on answering and the card drawing. */
-export type AnalyseReading = (read: ManuscriptRead) => Promise<AnalysisResult>;
 export type ImportsCalls = Pick<Backend, "importRead" | "importReadBytes" | "takeOpenedImports" | "loadPendingImport">;
 
 /** The last segment of a path, after its last slash or backslash. */
@@ -71,9 +68,8 @@ export class ImportsStore implements ImportsMember {
     private readonly openReview: OpenReview,
     private readonly calls: ImportsCalls = defaultBackend,
     private readonly shownMs = READING_SHOWN_MS,
-    analyseReading: AnalyseReading = (read) => analyzeManuscriptCooperatively(read),
   ) {
-    this.intake = new ManuscriptIntake(calls, analyseReading);
+    this.intake = new ManuscriptIntake(calls, (read) => analyse(read));
   }
 
   get active(): boolean {
@@ -89,7 +85,7 @@ export class ImportsStore implements ImportsMember {
   }
 
   fromPaste(clipboard: Clipboard): Promise<void> {
-    return this.reading("", "paste", () => this.intake.importPaste(clipboard));
+    return this.reading("", "paste", async () => this.intake.importPaste(clipboard));
   }
 
   /** The manuscripts named at launch: the open book is closed and the first is read, the others ignored. */

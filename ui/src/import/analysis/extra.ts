@@ -24,22 +24,6 @@ interface Group {
 
 const entryReading = (state: AnalysisState, text: string) => state.parse(text) ?? state.parse(cutPageNumber(text));
 
-/** Lines read ahead between two breaths of a cooperative analysis. */
-const READ_AHEAD_SLICE = 256;
-
-/**
- * Reads ahead, a slice of lines at a time, the headings that the pass reads in every line that may
- * be a table entry: they are most of its work on a long text, and a reading is remembered.
- */
-export function* readEntriesAhead(state: AnalysisState): Generator<void, void> {
-  const units = state.units;
-  for (let at = 0; at < units.length; at++) {
-    const unit = units[at]!;
-    if (isFree(unit) && unit.text.length <= ENTRY_LENGTH) entryReading(state, unit.text);
-    if (at % READ_AHEAD_SLICE === READ_AHEAD_SLICE - 1) yield;
-  }
-}
-
 function looksLikeEntry(state: AnalysisState, unit: AnalysisUnit | undefined): boolean {
   if (!unit || !isFree(unit) || unit.text.length > ENTRY_LENGTH) return false;
   return entryReading(state, unit.text) !== null || isTocEntryWithPage(unit.text);
