@@ -97,6 +97,8 @@ export class ImportReview {
   private readonly backend: Backend;
   private readonly services: BookServices;
   private readonly now: () => Date;
+  /** When the preview shown was first seen drawn in the page. */
+  private firstDrawn: number | undefined;
 
   readonly states: QuestionState[] = $derived.by(() => {
     void this.version;
@@ -144,7 +146,7 @@ export class ImportReview {
       },
       this.backend,
       () => deps.app.library.loadPending(),
-      deps.settled ?? (() => windowSettled(() => this.book?.engine?.selection.root?.isConnected === true)),
+      deps.settled ?? (() => windowSettled(() => this.drawnAt())),
     );
   }
 
@@ -212,6 +214,7 @@ export class ImportReview {
 
   private show(book: ReviewBook): void {
     this.unsubscribe?.();
+    this.firstDrawn = undefined;
     const doc = book.engine!.doc;
     const stopLocal = doc.subscribeLocalUpdates(() => this.schedule());
     const stopAll = doc.subscribe(() => this.version++);
@@ -220,6 +223,12 @@ export class ImportReview {
       stopAll();
     };
     this.book = book;
+  }
+
+  private drawnAt(): number | undefined {
+    if (this.firstDrawn === undefined && this.book?.engine?.selection.root?.isConnected)
+      this.firstDrawn = performance.now();
+    return this.firstDrawn;
   }
 
   // ---- answers that edit the preview ---------------------------------------------

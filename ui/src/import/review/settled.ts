@@ -33,22 +33,24 @@ const painted = () =>
     setTimeout(resolve, FRAME_LIMIT_MS);
   });
 
-/** Resolves once `drawn()` holds, a frame is painted and no input has come for `quietMs` since, or at the limit. */
-export async function windowSettled(drawn: () => boolean, quietMs = QUIET_MS): Promise<void> {
+/**
+ * Resolves once `drawnAt()` gives the moment the awaited drawing was first seen in the page, a frame
+ * is painted, and no input has come for `quietMs` since the later of that moment and the last
+ * input; or at the limit. Counting from the drawing lets the first key after it come first.
+ */
+export async function windowSettled(drawnAt: () => number | undefined, quietMs = QUIET_MS): Promise<void> {
   listen();
   const limit = performance.now() + SETTLE_LIMIT_MS;
-  // The pause is counted from the drawing too: the first key after it comes before the work.
-  let drawnAt: number | undefined;
   for (;;) {
     await painted();
     const now = performance.now();
     if (now >= limit) return;
-    if (!drawn()) {
+    const drawn = drawnAt();
+    if (drawn === undefined) {
       await later(50);
       continue;
     }
-    drawnAt ??= now;
-    const quiet = now - Math.max(lastInput, drawnAt);
+    const quiet = now - Math.max(lastInput, drawn);
     if (quiet >= quietMs) return;
     await later(Math.min(quietMs - quiet, limit - now));
   }

@@ -16,11 +16,11 @@ function follow(promise: Promise<void>): { ended: boolean } {
 }
 
 it("waits for the drawing, then for a pause without keys, clicks or scrolls", async () => {
-  let drawn = false;
+  let drawn: number | undefined;
   const wait = follow(windowSettled(() => drawn));
   await vi.advanceTimersByTimeAsync(3000);
   expect(wait.ended).toBe(false);
-  drawn = true;
+  drawn = performance.now();
   await vi.advanceTimersByTimeAsync(QUIET_MS - 300);
   expect(wait.ended).toBe(false);
   for (const type of ["keydown", "pointerdown", "wheel"]) {
@@ -32,8 +32,17 @@ it("waits for the drawing, then for a pause without keys, clicks or scrolls", as
   expect(wait.ended).toBe(true);
 });
 
+it("does not wait again for a pause that has passed since the drawing", async () => {
+  dispatchEvent(new Event("keydown"));
+  const drawn = performance.now();
+  await vi.advanceTimersByTimeAsync(QUIET_MS);
+  const wait = follow(windowSettled(() => drawn));
+  await vi.advanceTimersByTimeAsync(300);
+  expect(wait.ended).toBe(true);
+});
+
 it("ends at its limit for a window that never draws", async () => {
-  const wait = follow(windowSettled(() => false));
+  const wait = follow(windowSettled(() => undefined));
   await vi.advanceTimersByTimeAsync(SETTLE_LIMIT_MS - 500);
   expect(wait.ended).toBe(false);
   await vi.advanceTimersByTimeAsync(1000);
