@@ -17,8 +17,10 @@ starts it) through the card, the review's start, its preview drawn, to a real ke
 handled and the frame after it painted; the card's shortest showing (450 ms) is part of it. The
 web process's resident memory is sampled every 20 ms; its peak is given above what it held just
 before the import. Each line also gives the times to the card ready (read and analysed) and to the
-review's preview built. The baseline is `pandoc -f <format> -t markdown` on the same file (its wall
-time), run just before the program in each round; the order of the manuscripts turns each round.
+review's preview built, and the longest the page went without a turn of its event loop while the
+file was read and analysed (the window frozen). The baseline is `pandoc -f <format> -t markdown`
+on the same file (its wall time), run just before the program in each round; the order of the
+manuscripts turns each round.
 Benchmarks are not tests: scripts/test does not run this. Needs scripts/build and pandoc.
 """
 
@@ -226,16 +228,27 @@ const painted = () => new Promise((resolve) => requestAnimationFrame(() => {{
   channel.port2.postMessage(0);
 }}));
 window.__benchKey = new Promise((resolve) => addEventListener('keydown', () => painted().then(resolve), {{ once: true, capture: true }}));
+// The longest the page went without a turn of its event loop while the file was read and analysed.
+let turn = performance.now(), frozen = 0, reading = true;
+const probe = () => {{
+  const now = performance.now();
+  frozen = Math.max(frozen, now - turn);
+  turn = now;
+  if (reading) setTimeout(probe, 0);
+}};
+setTimeout(probe, 0);
 const began = performance.now();
 window.__benchBegan = began;
 await imports.fromPath(path);
+reading = false;
 const ready = performance.now() - began;
+const readingFrozen = Math.max(frozen, performance.now() - turn);
 if (imports.phase !== 'ready') return done({{ refused: imports.error || imports.phase, ms: ready }});
 await imports.review();
 const built = performance.now() - began;
 while (!(imports.reviewing?.book && document.querySelector('.manuscript .wyst-editor'))) await new Promise((r) => setTimeout(r, 5));
 const drawn = await painted();
-done({{ ready, built, drawn: drawn - began }});
+done({{ ready, reading_frozen: readingFrozen, built, drawn: drawn - began }});
 }})();
 """
 KEY = "const done = arguments[0]; window.__benchKey.then((at) => done(at - window.__benchBegan));"

@@ -1,13 +1,10 @@
 // The book made from an analysed manuscript: the flat list of headings, scene breaks and text
 // becomes nested places (parts hold chapters, chapters hold scenes and text), loaded into a book
-// editor. The import review's preview and the book that "Create the book" makes share it.
+// editor. The import review's preview is written with it, and "Create the book" stores that preview.
 import { LoroDoc, LoroMap, LoroText, type LoroTreeNode } from "loro-crdt";
 import type { ContentItem, ContentRun } from "./analysis/types";
 import type { BlockId, TextStyle, Wyst } from "../wyst";
-import { fullPreset } from "../wyst/presets";
 import type { JsonBlock } from "../wyst/serializers";
-import { newBook, type NewBookOptions } from "../book/editor";
-import { boundRegionTypes } from "../book/region/binding";
 import { RegionTypes, type PlaceTypeSet } from "../book/placeTypes.svelte";
 
 type HeadingItem = Extract<ContentItem, { type: "heading" }>;
@@ -156,14 +153,21 @@ export async function buildImportedDocument(
 /** The marks that the blocks' content carries, as the editor stores them. */
 const MARKS = ["italic", "bold"] as const;
 
+/**
+ * Writes the block into its node. Every handle made here is freed at once: a handle left to the
+ * garbage collector keeps its engine object alive meanwhile, and a long book leaves hundreds of
+ * thousands of them, which makes each write slower than the last.
+ */
 function writeBlock(node: LoroTreeNode, block: JsonBlock): void {
-  node.data.set("type", block.type as string);
+  const data = node.data;
+  data.set("type", block.type as string);
   const props = (block.props ?? {}) as Record<string, unknown>;
   for (const [key, value] of Object.entries(props)) {
-    if (key === "fields") node.data.setContainer("fields", new LoroMap());
-    else node.data.set(key, value as string);
+    if (key === "fields") freeAll(data.setContainer("fields", new LoroMap()));
+    else data.set(key, value as string);
   }
-  const text = node.data.setContainer("text", new LoroText());
+  const detached = new LoroText();
+  const text = data.setContainer("text", detached);
   const runs = (block.content ?? []) as Record<string, unknown>[];
   text.insert(0, runs.map((run) => run.text as string).join(""));
   let at = 0;
@@ -173,8 +177,11 @@ function writeBlock(node: LoroTreeNode, block: JsonBlock): void {
     at = end;
   }
   // Where the editor's own blocks keep their stable id: their node's.
-  node.data.set("uid", `u:${node.id}`);
+  data.set("uid", `u:${node.id}`);
+  freeAll(text, detached, data);
 }
+
+const freeAll = (...handles: { free(): void }[]) => handles.forEach((handle) => handle.free());
 
 /**
  * The document of the items, written straight into the CRDT tree as a book editor stores its
@@ -200,29 +207,10 @@ export function importedDocument(
       const index = references[at++];
       if (index !== undefined) blockIds.set(index, node.id);
       if (Array.isArray(block.children)) write(block.children as JsonBlock[], node);
+      node.free();
     }
   };
   write(blocks, undefined);
   doc.commit();
   return { doc, blockIds };
-}
-
-/** The snapshot of a new book holding the analysed content, with the caret at its start (the full block set unless told). */
-export async function importedBookSnapshot(
-  result: { content: readonly ContentItem[] },
-  options: Omit<NewBookOptions, "fill" | "title"> = {},
-): Promise<{ loro: Uint8Array }> {
-  const { snapshot } = await newBook({
-    editor: { preset: fullPreset },
-    ...options,
-    title: "",
-    fill: async (editor) => {
-      await buildImportedDocument(
-        editor,
-        result.content,
-        boundRegionTypes(editor) ?? RegionTypes.fromTemplate("novel"),
-      );
-    },
-  });
-  return { loro: snapshot };
 }

@@ -1,24 +1,16 @@
 // The book made from an analysed manuscript: the nesting walk (a table of small contents and the
-// outline each gives), the ids it hands the review, and the snapshot of the new book.
+// outline each gives), the ids it hands the review, and the document written straight into the CRDT.
 import { describe, expect, it } from "vitest";
-import { LoroDoc } from "loro-crdt";
-import {
-  buildImportedDocument,
-  importToBlocks,
-  importedBookSnapshot,
-  importedDocument,
-  placeTypeOf,
-} from "../../src/import/fromManuscript";
-import { createBookEditor, readRegionTypes } from "../../src/book/editor";
+import { buildImportedDocument, importToBlocks, importedDocument, placeTypeOf } from "../../src/import/fromManuscript";
+import { createBookEditor } from "../../src/book/editor";
 import { bindRegionTypes } from "../../src/book/region/binding";
-import { readStoredCaret, schemaOf } from "../../src/book/meta";
-import { currentSchema } from "../../src/book/migration";
 import { RegionTypes, type PlaceTypeSet } from "../../src/book/placeTypes.svelte";
 import type { RegionBlock } from "../../src/book/region/block.svelte";
 import type { ContentItem } from "../../src/import/analysis/types";
 import type { EditorBlock } from "../../src/wyst";
 import type { JsonBlock } from "../../src/wyst/serializers";
 import { fullPreset } from "../../src/wyst/presets";
+import { withoutIds } from "./review/fixtures";
 
 type Kind = "part" | "chapter" | "scene" | "prologue" | "interlude" | "epilogue" | "section";
 const role = (kind: Kind) => (kind === "part" ? "part" : kind === "scene" ? "scene" : "chapter");
@@ -183,8 +175,6 @@ describe("the document built from the content", () => {
     const types = RegionTypes.fromTemplate("novel");
     const { doc, blockIds } = importedDocument(items, types, built.editor.textStyles);
     const editor = createBookEditor(doc, types, { preset: fullPreset });
-    const withoutIds = (value: unknown): unknown =>
-      JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
     expect(withoutIds(editor.serialize("json"))).toEqual(withoutIds(built.editor.serialize("json")));
     expect([...blockIds.keys()]).toEqual([...expected.blockIds.keys()]);
     for (const [index, id] of blockIds)
@@ -198,28 +188,6 @@ describe("the document built from the content", () => {
   it("answers no ids for a content without text", async () => {
     const { editor, types } = novelEditor();
     expect((await buildImportedDocument(editor, [p("")], types)).blockIds.size).toBe(0);
-    editor.destroy();
-  });
-
-  it("makes a new book's snapshot: places, text, types, the caret at the start and today's schema", async () => {
-    const { loro } = await importedBookSnapshot({
-      content: [h("chapter", "One"), p("Il pleuvait."), { type: "dialogue", runs: [{ text: "— Oui." }] }],
-    });
-    const doc = new LoroDoc();
-    doc.import(loro);
-    expect(schemaOf(doc)).toBe(currentSchema());
-    expect(Object.keys(readRegionTypes(loro)!.types)).toContain("lieu");
-    const { editor } = novelEditor(loro);
-    const chapter = editor.children[0] as RegionBlock;
-    expect([chapter.regionType, chapter.title, chapter.children.map((block) => [block.type, textOf(block)])]).toEqual([
-      "chapter",
-      "One",
-      [
-        ["paragraph", "Il pleuvait."],
-        ["dialogue", "— Oui."],
-      ],
-    ]);
-    expect(readStoredCaret(editor.doc)).toMatchObject({ offset: 0 });
     editor.destroy();
   });
 });

@@ -38,6 +38,7 @@ import {
 import { ReviewBook } from "./reviewBook.svelte";
 import { PENDING_STATE_VERSION, type PendingState } from "../../import/pending-state";
 import { PendingAutosave } from "../../import/review/autosave";
+import { windowSettled } from "../../import/review/settled";
 import { contentWords } from "../../import/review/state";
 
 /** The pause after the last change before the review is saved as a pending import. */
@@ -68,6 +69,8 @@ export interface ReviewDeps {
   readonly backend?: Backend;
   readonly services?: BookServices;
   readonly now?: () => Date;
+  /** When a scheduled autosave may hold the page: by default once the preview is drawn and the window idle. */
+  readonly settled?: () => Promise<void>;
 }
 
 const logFailure = (error: unknown) => console.error("pending import:", error);
@@ -94,6 +97,8 @@ export class ImportReview {
   private readonly backend: Backend;
   private readonly services: BookServices;
   private readonly now: () => Date;
+  /** When the preview shown was first seen drawn in the page. */
+  private firstDrawn: number | undefined;
 
   readonly states: QuestionState[] = $derived.by(() => {
     void this.version;
@@ -141,6 +146,7 @@ export class ImportReview {
       },
       this.backend,
       () => deps.app.library.loadPending(),
+      deps.settled ?? (() => windowSettled(() => this.drawnAt())),
     );
   }
 
@@ -208,6 +214,7 @@ export class ImportReview {
 
   private show(book: ReviewBook): void {
     this.unsubscribe?.();
+    this.firstDrawn = undefined;
     const doc = book.engine!.doc;
     const stopLocal = doc.subscribeLocalUpdates(() => this.schedule());
     const stopAll = doc.subscribe(() => this.version++);
@@ -216,6 +223,12 @@ export class ImportReview {
       stopAll();
     };
     this.book = book;
+  }
+
+  private drawnAt(): number | undefined {
+    if (this.firstDrawn === undefined && this.book?.engine?.selection.root?.isConnected)
+      this.firstDrawn = performance.now();
+    return this.firstDrawn;
   }
 
   // ---- answers that edit the preview ---------------------------------------------

@@ -21,7 +21,9 @@ export function foldedWithOrigins(text: string): { folded: string; origins: numb
   const origins: number[] = [];
   let at = 0;
   for (const char of text) {
-    for (const piece of foldText(char).toLowerCase()) {
+    // An ASCII character has nothing to decompose: its fold is its lower case.
+    const lowered = char.charCodeAt(0) < 0x80 ? char.toLowerCase() : foldText(char).toLowerCase();
+    for (const piece of lowered) {
       folded += piece;
       for (let unit = 0; unit < piece.length; unit++) origins.push(at);
     }

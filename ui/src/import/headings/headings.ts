@@ -88,8 +88,9 @@ export function splitLabel(text: string): [string, string | null] {
 
 type Reading = Omit<ParsedHeading, "langs">;
 
-function readWith(profile: CompiledProfile, line: string): Reading | null {
-  const { folded, origins } = foldedWithOrigins(line);
+type Folded = ReturnType<typeof foldedWithOrigins>;
+
+function readWith(profile: CompiledProfile, line: string, { folded, origins }: Folded): Reading | null {
   const original = (match: RegExpExecArray) => {
     const rest = match.groups?.rest;
     if (rest === undefined) return "";
@@ -127,8 +128,9 @@ export function parseHeading(text: string): ParsedHeading | null {
   if (line === "" || line.length > 200) return null;
   let first: Reading | null = null;
   const langs: Language[] = [];
+  const folded = foldedWithOrigins(line);
   for (const profile of COMPILED) {
-    const reading = readWith(profile, line);
+    const reading = readWith(profile, line, folded);
     if (!reading) continue;
     first ??= reading;
     langs.push(profile.lang);

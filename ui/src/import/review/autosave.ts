@@ -1,6 +1,7 @@
 // The autosave of an import review into its pending-import file: a save 1,200 ms after the last
-// change, saves chained one at a time (the back end must never see two writes of one file at
-// once), and a discard that waits for the save under way before it drops the file.
+// change, once the window has settled (its export of a long preview holds the page for seconds),
+// saves chained one at a time (the back end must never see two writes of one file at once), and a
+// discard that waits for the save under way before it drops the file.
 
 import type { Backend, PendingImportMeta } from "../../backend/backend";
 import type { PendingState } from "../pending-state";
@@ -28,6 +29,8 @@ export class PendingAutosave {
     private readonly calls: AutosaveCalls,
     /** The library lists its pending imports again after every save and drop. */
     private readonly listAgain: () => Promise<void>,
+    /** Resolves when a scheduled save may hold the page; an asked-for save does not wait for it. */
+    private readonly settled: () => Promise<void> = () => Promise.resolve(),
     private readonly delayMs = AUTOSAVE_MS,
   ) {}
 
@@ -35,19 +38,23 @@ export class PendingAutosave {
     return this.stopped;
   }
 
-  /** A save after the pause, replacing the one scheduled before; a failure is only logged. */
+  /** A save after the pause and once settled, replacing the one scheduled before; a failure is only logged. */
   schedule(): void {
     if (this.stopped) return;
     clearTimeout(this.timer);
-    this.timer = setTimeout(
-      () => void this.save().catch((error) => console.error("pending import:", error)),
-      this.delayMs,
-    );
+    const timer = setTimeout(async () => {
+      await this.settled();
+      // A change while settling scheduled its own save; an asked-for save took this one's place.
+      if (this.timer !== timer) return;
+      await this.save().catch((error) => console.error("pending import:", error));
+    }, this.delayMs);
+    this.timer = timer;
   }
 
   /** Saves once the previous save has ended, whatever its outcome; the caller sees this one's. */
   save(): Promise<void> {
     clearTimeout(this.timer);
+    this.timer = undefined;
     const turn = this.chain.then(() => this.write());
     this.chain = turn.catch(() => undefined);
     return turn;

@@ -33,6 +33,11 @@ let edits: number;
 let autosave: PendingAutosave;
 let snapshot: Uint8Array | null;
 const listed = vi.fn(async () => {});
+const content = {
+  savedState: () => ({ id: "p", n: edits }) as unknown as PendingState,
+  read: () => ({}),
+  snapshot: () => snapshot,
+};
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -40,15 +45,7 @@ beforeEach(() => {
   edits = 0;
   snapshot = new Uint8Array([1]);
   listed.mockClear();
-  autosave = new PendingAutosave(
-    {
-      savedState: () => ({ id: "p", n: edits }) as unknown as PendingState,
-      read: () => ({}),
-      snapshot: () => snapshot,
-    },
-    calls,
-    listed,
-  );
+  autosave = new PendingAutosave(content, calls, listed);
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => {
@@ -97,6 +94,32 @@ describe("the autosave", () => {
     autosave.schedule();
     await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
     expect(calls.log.filter((line) => line.endsWith("begins"))).toHaveLength(2);
+  });
+
+  it("holds a scheduled save until the window has settled, but never a save asked for", async () => {
+    let settle = () => {};
+    const settling = new PendingAutosave(
+      content,
+      calls,
+      listed,
+      () => new Promise<void>((resolve) => (settle = resolve)),
+    );
+    settling.schedule();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS * 10);
+    expect(calls.log).toEqual([]);
+    edits++;
+    settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.log).toEqual(["save 1 begins", "save 1 ends"]);
+
+    settling.schedule();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    edits++;
+    await settling.save();
+    settle();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    // The asked-for save took the place of the one that was settling.
+    expect(calls.log).toEqual(["save 1 begins", "save 1 ends", "save 2 begins", "save 2 ends"]);
   });
 
   it("saves nothing while the review has no preview", async () => {

@@ -9,6 +9,7 @@ import type { AnalysisOptions, AnalysisResult, ContentItem } from "../../../src/
 import type { ManuscriptRead } from "../../../src/import/record";
 import { ImportReview, type ReviewHost } from "../../../src/app/imports/importReview.svelte";
 import { fullPreset } from "../../../src/wyst/presets";
+import type { PreviewBook } from "../../../src/app/library.svelte";
 
 type Kind = "part" | "chapter" | "scene";
 export const h = (kind: Kind, title = ""): ContentItem => ({
@@ -19,6 +20,10 @@ export const h = (kind: Kind, title = ""): ContentItem => ({
   title,
 });
 export const p = (text: string): ContentItem => ({ type: "paragraph", runs: [{ text }] });
+
+/** A serialised book without its block ids, which differ between two builds of the same content. */
+export const withoutIds = (value: unknown): unknown =>
+  JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
 
 export async function previewOf(items: ContentItem[]) {
   const types = RegionTypes.fromTemplate("novel");
@@ -54,6 +59,8 @@ export class Host implements ReviewHost {
 /** The library and back end calls the review makes, recorded. */
 export function standIns() {
   const created: { title: string; words: unknown }[] = [];
+  /** The snapshot of each preview made a book, as "Create the book" hands it to the library. */
+  const stored: Uint8Array[] = [];
   const backend = {
     savePendingImport: vi.fn(async () => {}),
     dropPendingImport: vi.fn(async () => {}),
@@ -62,8 +69,9 @@ export function standIns() {
     backend,
     services: { editor: { preset: fullPreset } },
     loadPending: vi.fn(async () => {}),
-    importPreview: vi.fn(async (book: { manifest(): { words?: unknown } }, title: string): Promise<LibraryEntry> => {
+    importPreview: vi.fn(async (book: PreviewBook, title: string): Promise<LibraryEntry> => {
       created.push({ title, words: book.manifest().words });
+      if (book.engine) stored.push(book.engine.doc.export({ mode: "snapshot" }));
       return {
         id: "new-book",
         path: "/library/x.tansel",
@@ -76,14 +84,15 @@ export function standIns() {
   };
   const settings = { setAuthor: vi.fn((name: string) => localStorage.setItem("tansel.export.author", name)) };
   const app = { library, settings, errors: { record: vi.fn() } } as unknown as RootStore;
-  return { app, backend: backend as unknown as Backend, library, settings, created };
+  return { app, backend: backend as unknown as Backend, library, settings, created, stored };
 }
 
 export async function startReview(read: ManuscriptRead) {
   const host = new Host(read);
   const stand = standIns();
   const review = await ImportReview.start(
-    { app: stand.app, backend: stand.backend, services: stand.app.library.services },
+    // No window draws the preview here: a scheduled save runs at the end of its pause.
+    { app: stand.app, backend: stand.backend, services: stand.app.library.services, settled: () => Promise.resolve() },
     host,
   );
   return { host, review, ...stand };

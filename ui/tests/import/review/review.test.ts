@@ -11,7 +11,10 @@ import { checkedPendingState } from "../../../src/import/pending-state";
 import { contentWords } from "../../../src/import/review/state";
 import { readPlainText } from "../../../src/import/plainText";
 import { manuscript, para, prose } from "../analysis/fixtures";
-import { Host, startReview } from "./fixtures";
+import { Host, previewOf, startReview, withoutIds } from "./fixtures";
+import { noCounts, type ManuscriptRead, type ReadParagraph } from "../../../src/import/record";
+import { createBookEditor, readRegionTypes, RegionTypes } from "../../../src/book";
+import { fullPreset } from "../../../src/wyst/presets";
 
 const long = (seed: number) => prose(320, "en", seed);
 const likelyChapters = () =>
@@ -245,6 +248,45 @@ describe("a review's life", () => {
     expect(library.openBook).toHaveBeenCalledWith("new-book");
     expect(host.cancel).toHaveBeenCalledTimes(1);
     expect(review.creating).toBe(false);
+  });
+
+  it("creates the book that the editor's own build of the content would store", async () => {
+    const para = (text: string, extra: Partial<ReadParagraph> = {}): ReadParagraph => ({ runs: [{ text }], ...extra });
+    const read: ManuscriptRead = {
+      paragraphs: [
+        para("Part One", { heading: 1 }),
+        para("The Harbour", { heading: 2 }),
+        {
+          runs: [
+            { text: "She waited by the " },
+            { text: "lamp", italic: true },
+            { text: " all " },
+            { text: "night", bold: true },
+            { text: "." },
+          ],
+        },
+        para("— Will he come back?"),
+        para("* * *", { align: "center" }),
+        para(long(4)),
+        para("The Keeper", { heading: 2 }),
+        para(long(5)),
+      ],
+      meta: {},
+      counts: noCounts(),
+    };
+    const { review, host, stored } = await startReview(read);
+    await review.createNow();
+    expect(stored).toHaveLength(1);
+    const expected = await previewOf([...host.result.content]);
+    const types = RegionTypes.fromTemplate("novel");
+    const created = createBookEditor(stored[0], readRegionTypes(stored[0]!) ?? types, { preset: fullPreset });
+    const shown = withoutIds(created.serialize("json"));
+    expect(shown).toEqual(withoutIds(expected.editor.serialize("json")));
+    // The content is all there: the places, the marks and the dialogue line.
+    expect(JSON.stringify(shown)).toContain('"italic":true');
+    expect(Object.keys(readRegionTypes(stored[0]!)!.types)).toContain("chapter");
+    created.destroy();
+    expected.editor.destroy();
   });
 
   it("leaves the review as it was when the creation fails, and passes the error on", async () => {
