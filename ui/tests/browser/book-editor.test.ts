@@ -293,7 +293,10 @@ describe("the caret's line and the sheet's faded bands", () => {
   // (the writer's scroll, a sheet grown shorter under the line) still brings the line back.
   it.each([
     ["the writer scrolled it out of view", "document.querySelector('.sheet').scrollTop += 300"],
-    ["the sheet grew shorter under it", "Object.assign(document.querySelector('.sheet').style, { height: '200px', paddingBottom: '0px' })"],
+    [
+      "the sheet grew shorter under it",
+      "Object.assign(document.querySelector('.sheet').style, { height: '200px', paddingBottom: '0px' })",
+    ],
   ])("brings it back on the next key after %s", async (_name, change) => {
     await book(LONG, "&scroll=400");
     await page.evaluate(() => {
