@@ -164,6 +164,42 @@ function focusRect(root: HTMLElement): CaretRect | undefined {
   return caretRect(node, selection.focusOffset, root);
 }
 
+/**
+ * Where the caret last stood in view with nothing to scroll: its line, the horizontal band it
+ * may move in, the window's size, and the scrolling ancestors with their boxes. A caret still on
+ * that line and inside that band, with every one of those boxes where it was, needs no scroll:
+ * typing along a line then costs one caret measure, not a walk over every ancestor's styles.
+ */
+interface ClearView {
+  top: number;
+  bottom: number;
+  left: number;
+  right: number;
+  width: number;
+  height: number;
+  scrollers: { element: Element; box: DOMRect }[];
+}
+
+const clearViews = new WeakMap<HTMLElement, ClearView>();
+
+function stillClear(clear: ClearView | undefined, rect: CaretRect, view: Window | null): boolean {
+  if (!clear || !view) return false;
+  if (rect.top !== clear.top || rect.bottom !== clear.bottom || rect.left < clear.left || rect.right > clear.right) {
+    return false;
+  }
+  if (view.innerWidth !== clear.width || view.innerHeight !== clear.height) return false;
+  return clear.scrollers.every(({ element, box }) => {
+    const now = element.getBoundingClientRect();
+    return now.top === box.top && now.bottom === box.bottom && now.left === box.left && now.right === box.right;
+  });
+}
+
+/** The band [start, end] inside which a caret of that width needs no horizontal correction. */
+function clearBand(start: number, end: number, width: number): [number, number] {
+  const margin = Math.max(0, Math.min((end - start - width) / 2, CARET_MARGIN));
+  return [start + margin - SUBPIXEL, end - margin + SUBPIXEL];
+}
+
 /** Scrolls every scrolling ancestor, then the window, so that the caret is in view. */
 export function scrollCaretIntoView(root: HTMLElement): void {
   const document = root.ownerDocument;
@@ -172,6 +208,13 @@ export function scrollCaretIntoView(root: HTMLElement): void {
   if (!focus || !root.contains(focus)) return;
   let rect = focusRect(root);
   if (!rect) return;
+  if (stillClear(clearViews.get(root), rect, document.defaultView)) return;
+  clearViews.delete(root);
+  const first = rect;
+  const scrollers: ClearView["scrollers"] = [];
+  let bandLeft = -Infinity;
+  let bandRight = Infinity;
+  let moved = false;
   const html = document.documentElement;
   const skipBody = getComputedStyle(html).overflow === "visible";
   let element: Element | null = focus.nodeType === 1 ? (focus as Element) : focus.parentElement;
@@ -183,7 +226,10 @@ export function scrollCaretIntoView(root: HTMLElement): void {
     const scaleY = (element as HTMLElement).offsetHeight ? box.height / (element as HTMLElement).offsetHeight : 1;
     let dx = 0;
     let dy = 0;
-    if (SCROLLING.has(style.overflowY) && element.scrollHeight > element.clientHeight) {
+    const scrollsY = SCROLLING.has(style.overflowY) && element.scrollHeight > element.clientHeight;
+    const scrollsX = SCROLLING.has(style.overflowX) && element.scrollWidth > element.clientWidth;
+    if (scrollsY || scrollsX) scrollers.push({ element, box });
+    if (scrollsY) {
       const top = box.top + element.clientTop * scaleY + padding(style.scrollPaddingTop, element.clientHeight, scaleY);
       const bottom =
         box.top +
@@ -191,7 +237,7 @@ export function scrollCaretIntoView(root: HTMLElement): void {
         padding(style.scrollPaddingBottom, element.clientHeight, scaleY);
       dy = correction(rect.top, rect.bottom, top, bottom);
     }
-    if (SCROLLING.has(style.overflowX) && element.scrollWidth > element.clientWidth) {
+    if (scrollsX) {
       const left =
         box.left + element.clientLeft * scaleX + padding(style.scrollPaddingLeft, element.clientWidth, scaleX);
       const right =
@@ -199,10 +245,14 @@ export function scrollCaretIntoView(root: HTMLElement): void {
         (element.clientLeft + element.clientWidth) * scaleX -
         padding(style.scrollPaddingRight, element.clientWidth, scaleX);
       dx = correction(rect.left, rect.right, left, right);
+      const [start, end] = clearBand(left, right, rect.right - rect.left);
+      bandLeft = Math.max(bandLeft, start);
+      bandRight = Math.min(bandRight, end);
     }
     if (dx !== 0 || dy !== 0) {
       element.scrollBy({ left: dx / (scaleX || 1), top: dy / (scaleY || 1), behavior: "instant" });
       rect = focusRect(root) ?? rect;
+      moved = true;
     }
     if (style.position === "fixed") return;
   }
@@ -227,6 +277,22 @@ export function scrollCaretIntoView(root: HTMLElement): void {
     offsetLeft + width - padding(scrolling.scrollPaddingRight, width, 1),
   );
   if (dx !== 0 || dy !== 0) view.scrollBy({ left: dx, top: dy, behavior: "instant" });
+  else if (!moved) {
+    const [start, end] = clearBand(
+      offsetLeft + padding(scrolling.scrollPaddingLeft, width, 1),
+      offsetLeft + width - padding(scrolling.scrollPaddingRight, width, 1),
+      rect.right - rect.left,
+    );
+    clearViews.set(root, {
+      top: first.top,
+      bottom: first.bottom,
+      left: Math.max(bandLeft, start),
+      right: Math.min(bandRight, end),
+      width: view.innerWidth,
+      height: view.innerHeight,
+      scrollers,
+    });
+  }
 }
 
 /** Scrolls the block into view when the caret (or the block) lies outside the visible band. */

@@ -21,6 +21,38 @@ const MERGE_INTERVAL_MS = 1000;
 const MAX_UNDO_STEPS = 100;
 const MAX_SETTLED = 200;
 
+/** What a captured bookmark was taken from: the DOM selection, its placing and the document's version. */
+interface CapturePoint {
+  anchorNode: Node | null;
+  anchorOffset: number;
+  focusNode: Node | null;
+  focusOffset: number;
+  placements: number;
+  operations: number;
+}
+
+interface CapturedSelection {
+  bookmark: SelectionBookmark;
+  placements: number;
+  at: CapturePoint;
+}
+
+function capturePoint(wyst: Wyst): CapturePoint {
+  const selection = wyst.selection.domSelection();
+  return {
+    anchorNode: selection?.anchorNode ?? null,
+    anchorOffset: selection?.anchorOffset ?? 0,
+    focusNode: selection?.focusNode ?? null,
+    focusOffset: selection?.focusOffset ?? 0,
+    placements: wyst.selection.placements,
+    operations: wyst.doc.opCount(),
+  };
+}
+
+function samePoint(a: CapturePoint, b: CapturePoint): boolean {
+  return (Object.keys(a) as (keyof CapturePoint)[]).every((key) => a[key] === b[key]);
+}
+
 export interface CommitOptions {
   origin?: string;
 }
@@ -39,7 +71,7 @@ export class History {
   isolating = false;
   countdown = 0;
   #structuralSeen = false;
-  #lastCaptured: { bookmark: SelectionBookmark; placements: number } | undefined;
+  #lastCaptured: CapturedSelection | undefined;
   #openStepKey: number | undefined;
   readonly #settled = new Map<number, SelectionBookmark>();
   #poppedStepKey: number | undefined;
@@ -169,9 +201,13 @@ export class History {
   captureUndoSelection(kind: "user" | "settle" = "user"): void {
     const wyst = this.#wyst;
     if (wyst.composing || this.pendingCommits > 0 || wyst.doc.getPendingTxnLength() > 0) return;
+    const at = capturePoint(wyst);
+    // The same DOM selection over the same document is the same bookmark: the keydown and the
+    // selectionchange of every typed key would otherwise take the one the caret's placing took.
+    if (kind === "user" && this.#lastCaptured && samePoint(this.#lastCaptured.at, at)) return;
     const bookmark = takeBookmark(wyst);
     if (!bookmark) return;
-    this.#lastCaptured = { bookmark, placements: wyst.selection.placements };
+    this.#lastCaptured = { bookmark, placements: wyst.selection.placements, at };
     if (kind === "settle" && this.#openStepKey !== undefined) {
       this.#settled.delete(this.#openStepKey);
       this.#settled.set(this.#openStepKey, bookmark);

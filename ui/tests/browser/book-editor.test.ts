@@ -288,4 +288,40 @@ describe("the caret's line and the sheet's faded bands", () => {
     expect(top).toBeGreaterThanOrEqual(84);
     expect(bottom).toBeGreaterThanOrEqual(48);
   });
+
+  // Typing along a line in view skips the walk over the ancestors: whatever moved the view since
+  // (the writer's scroll, a sheet grown shorter under the line) still brings the line back.
+  it.each([
+    ["the writer scrolled it out of view", "document.querySelector('.sheet').scrollTop += 300"],
+    [
+      "the sheet grew shorter under it",
+      "Object.assign(document.querySelector('.sheet').style, { height: '200px', paddingBottom: '0px' })",
+    ],
+  ])("brings it back on the next key after %s", async (_name, change) => {
+    await book(LONG, "&scroll=400");
+    await page.evaluate(() => {
+      const sheet = document.querySelector(".sheet")!;
+      sheet.scrollTop = 800;
+      const top = sheet.getBoundingClientRect().top;
+      const line = [...sheet.querySelectorAll("[data-block-id]")].find(
+        (block) => block.getBoundingClientRect().top - top > 150,
+      )!;
+      document.getSelection()!.collapse(line.firstChild, 1);
+    });
+    await settle();
+    await page.keyboard.type("ab");
+    await settle();
+    const before = await clearance();
+    expect(before.top).toBeGreaterThanOrEqual(84);
+    expect(before.bottom).toBeGreaterThanOrEqual(48);
+    await page.evaluate(change);
+    await settle();
+    const hidden = await clearance();
+    expect(hidden.top < 84 || hidden.bottom < 48).toBe(true);
+    await page.keyboard.type("c");
+    await settle();
+    const { top, bottom } = await clearance();
+    expect(top).toBeGreaterThanOrEqual(84);
+    expect(bottom).toBeGreaterThanOrEqual(48);
+  });
 });

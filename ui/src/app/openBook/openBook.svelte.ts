@@ -186,9 +186,19 @@ export class OpenBook {
 
   trackCaret(editor: Wyst): void {
     const document = editor.selection.root?.ownerDocument ?? window.document;
-    const onChange = () => queueMicrotask(() => this.readCaret());
+    // Read once after the frame that shows the move: the caret kept for the next opening and the
+    // focus's return is not needed in the key's own frame, and a run of moves needs one read.
+    let pending: (() => void) | undefined;
+    const onChange = () =>
+      (pending ??= afterPaint(() => {
+        pending = undefined;
+        this.readCaret();
+      }));
     document.addEventListener("selectionchange", onChange);
-    this.stopTrackingCaret = () => document.removeEventListener("selectionchange", onChange);
+    this.stopTrackingCaret = () => {
+      document.removeEventListener("selectionchange", onChange);
+      pending?.();
+    };
   }
 
   readCaret(): void {
@@ -313,6 +323,7 @@ export class OpenBook {
   async write(): Promise<void> {
     const editor = this.engine;
     if (!editor || this.dirtySince === null) return;
+    this.readCaret();
     if (this.caret && !sameCaret(this.caret, this.storedCaret ?? undefined)) writeStoredCaret(editor, this.caret);
     // The count must see every append queued before the snapshot and every earlier trim, or a
     // trim still waiting in the queue would be counted twice.
