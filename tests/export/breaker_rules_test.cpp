@@ -154,14 +154,14 @@ TEST(BreakerRules, NeverBreaksAtANoBreakSpaceInAnyLanguage) {
       TextStyle style;
       style.families = family_list({"Literata"});
       style.size = 10.5;
-      ParagraphSpec spec;
-      spec.spans = {{text, style}};
-      spec.language = language;
-      spec.hyphenate = true;
-      spec.alignment = Alignment::Justified;
-      spec.breaking = breaking;
+      ParagraphRequest request;
+      request.spans = {{text, style}};
+      request.language = language;
+      request.hyphenate = true;
+      request.alignment = Alignment::Justified;
+      request.breaking = breaking;
       for (double width : {90.0, 140.0, 289.0}) {
-        auto lines = line_texts(set_paragraph(spec, width));
+        auto lines = line_texts(set_paragraph(request, width));
         ASSERT_GT(lines.size(), 10u);
         for (const std::string& line : lines) {
           SCOPED_TRACE(std::string(language) + " at " + std::to_string(width) + ": " + line);

@@ -12,14 +12,14 @@ constexpr double kLeading = 2;  // a pitch of 12
 FlowParagraph lines_paragraph(int count, const std::string& word = "line", bool keep = false) {
   std::string text;
   for (int i = 0; i < count; ++i) text += (i > 0 ? "\n" : "") + word + std::to_string(i + 1);
-  ParagraphSpec paragraph_spec;
+  ParagraphRequest paragraph_request;
   TextStyle style;
   style.families = family_list({"Literata"});
   style.size = kSize;
-  paragraph_spec.spans = {{text, style}};
-  paragraph_spec.language = "en";
-  paragraph_spec.leading = kLeading;
-  return {paragraph_spec, keep};
+  paragraph_request.spans = {{text, style}};
+  paragraph_request.language = "en";
+  paragraph_request.leading = kLeading;
+  return {paragraph_request, keep};
 }
 
 // A text area that holds exactly `lines` lines at the pitch.

@@ -135,20 +135,20 @@ SetParagraph set_lines(const ShapedParagraph& shaped, const std::vector<std::siz
   return paragraph;
 }
 
-SetParagraph set_paragraph(const ParagraphSpec& paragraph_spec, double width) {
-  ShapedParagraph shaped = shape_paragraph(paragraph_spec);
+SetParagraph set_paragraph(const ParagraphRequest& paragraph_request, double width) {
+  ShapedParagraph shaped = shape_paragraph(paragraph_request);
   std::vector<std::size_t> breaks;
-  if (paragraph_spec.breaking == Breaking::FirstFit) {
+  if (paragraph_request.breaking == Breaking::FirstFit) {
     breaks = break_first_fit(shaped.items, width);
   } else {
     breaks = break_pass(shaped.items, width, kFirstPass);
     if (breaks.empty()) {
-      if (paragraph_spec.hyphenate) add_hyphenation_points(shaped, paragraph_spec);
+      if (paragraph_request.hyphenate) add_hyphenation_points(shaped, paragraph_request);
       // The first pass takes no hyphen: it has already failed.
       breaks = break_optimal(shaped.items, width, std::span(kAllPasses).subspan(1));
     }
   }
-  return set_lines(shaped, breaks, width, paragraph_spec.alignment, paragraph_spec.leading);
+  return set_lines(shaped, breaks, width, paragraph_request.alignment, paragraph_request.leading);
 }
 
 }  // namespace tansel::exports::layout

@@ -12,6 +12,6 @@ SetParagraph set_lines(const ShapedParagraph& shaped, const std::vector<std::siz
                        double width, Alignment alignment, double leading);
 
 // Shape, break (by the paragraph's breaking rule) and set.
-SetParagraph set_paragraph(const ParagraphSpec& paragraph_spec, double width);
+SetParagraph set_paragraph(const ParagraphRequest& paragraph_request, double width);
 
 }  // namespace tansel::exports::layout

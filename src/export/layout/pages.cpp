@@ -102,15 +102,15 @@ struct VList {
 };
 
 VList vertical_list(const std::vector<FlowItem>& items, double width, const FlowOptions& options) {
-  std::vector<const ParagraphSpec*> specs;
+  std::vector<const ParagraphRequest*> requests;
   for (const FlowItem& item : items) {
     if (const auto* paragraph = std::get_if<FlowParagraph>(&item))
-      specs.push_back(&paragraph->paragraph_spec);
+      requests.push_back(&paragraph->paragraph_request);
   }
   // Asking for the processor count reads a system file: once is enough.
   static const unsigned threads =
       std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxSettingThreads);
-  VList list{ParagraphCache::shared().get_all(specs, width, threads), {}};
+  VList list{ParagraphCache::shared().get_all(requests, width, threads), {}};
   std::size_t boxes = items.size();
   for (const auto& paragraph : list.paragraphs) boxes += paragraph->lines.size();
   VListBuilder builder(options, boxes);

@@ -10,7 +10,7 @@
 namespace tansel::exports::layout {
 
 struct FlowParagraph {
-  ParagraphSpec paragraph_spec;
+  ParagraphRequest paragraph_request;
   bool keep_with_next = false;  // no page break between its last line and what follows
 };
 

@@ -45,7 +45,7 @@ struct Span {
 enum class Alignment { Justified, Left, Centre, Right };
 enum class Breaking { Optimal, FirstFit };
 
-struct ParagraphSpec {
+struct ParagraphRequest {
   std::vector<Span> spans;
   std::string language;  // primary code, selects the hyphenation dictionary
   bool hyphenate = false;

@@ -23,16 +23,16 @@ void append_text(std::string& key, const std::string& text) {
 }
 
 // Everything that changes the set paragraph, in one string (written over `key`).
-void write_cache_key(std::string& key, const ParagraphSpec& paragraph_spec, double width) {
+void write_cache_key(std::string& key, const ParagraphRequest& paragraph_request, double width) {
   key.clear();
   append_value(key, width);
-  append_value(key, paragraph_spec.indent);
-  append_value(key, paragraph_spec.leading);
-  append_value(key, static_cast<int>(paragraph_spec.alignment) * 4 +
-                        static_cast<int>(paragraph_spec.breaking) * 2 +
-                        (paragraph_spec.hyphenate ? 1 : 0));
-  append_text(key, paragraph_spec.language);
-  for (const Span& span : paragraph_spec.spans) {
+  append_value(key, paragraph_request.indent);
+  append_value(key, paragraph_request.leading);
+  append_value(key, static_cast<int>(paragraph_request.alignment) * 4 +
+                        static_cast<int>(paragraph_request.breaking) * 2 +
+                        (paragraph_request.hyphenate ? 1 : 0));
+  append_text(key, paragraph_request.language);
+  for (const Span& span : paragraph_request.spans) {
     const TextStyle& style = span.style;
     append_value(key, style.families ? style.families->size() : 0);
     if (style.families) {
@@ -48,9 +48,9 @@ void write_cache_key(std::string& key, const ParagraphSpec& paragraph_spec, doub
   }
 }
 
-std::string cache_key(const ParagraphSpec& paragraph_spec, double width) {
+std::string cache_key(const ParagraphRequest& paragraph_request, double width) {
   std::string key;
-  write_cache_key(key, paragraph_spec, width);
+  write_cache_key(key, paragraph_request, width);
   return key;
 }
 
@@ -61,9 +61,9 @@ ParagraphCache& ParagraphCache::shared() {
   return cache;
 }
 
-std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& paragraph_spec,
+std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphRequest& paragraph_request,
                                                         double width) {
-  std::string key = cache_key(paragraph_spec, width);
+  std::string key = cache_key(paragraph_request, width);
   {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
@@ -72,22 +72,22 @@ std::shared_ptr<const SetParagraph> ParagraphCache::get(const ParagraphSpec& par
       return found->second.paragraph;
     }
   }
-  auto paragraph = std::make_shared<const SetParagraph>(set_paragraph(paragraph_spec, width));
+  auto paragraph = std::make_shared<const SetParagraph>(set_paragraph(paragraph_request, width));
   std::lock_guard lock(mutex_);
   auto [entry, inserted] = entries_.try_emplace(std::move(key), Entry{paragraph, 0});
   return entry->second.paragraph;
 }
 
 std::vector<std::shared_ptr<const SetParagraph>> ParagraphCache::get_all(
-    const std::vector<const ParagraphSpec*>& specs, double width, unsigned threads) {
-  std::vector<std::shared_ptr<const SetParagraph>> found(specs.size());
+    const std::vector<const ParagraphRequest*>& requests, double width, unsigned threads) {
+  std::vector<std::shared_ptr<const SetParagraph>> found(requests.size());
   std::vector<std::size_t> missing;
   std::vector<std::string> missing_keys;  // only the new paragraphs' keys are kept
   {
     std::string key;
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-      write_cache_key(key, *specs[i], width);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      write_cache_key(key, *requests[i], width);
       auto entry = entries_.find(key);
       if (entry == entries_.end()) {
         missing.push_back(i);
@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<const SetParagraph>> ParagraphCache::get_all(
   auto work = [&] {
     for (std::size_t m = next++; m < missing.size(); m = next++) {
       found[missing[m]] =
-          std::make_shared<const SetParagraph>(set_paragraph(*specs[missing[m]], width));
+          std::make_shared<const SetParagraph>(set_paragraph(*requests[missing[m]], width));
     }
   };
   std::vector<std::thread> helpers;

@@ -20,11 +20,11 @@ class ParagraphCache {
 
   // The paragraph set at `width`, from the cache or set now (outside the lock, so layouts on
   // several threads set their paragraphs at once). A hit makes the entry young again.
-  std::shared_ptr<const SetParagraph> get(const ParagraphSpec& paragraph_spec, double width);
+  std::shared_ptr<const SetParagraph> get(const ParagraphRequest& paragraph_request, double width);
 
   // The paragraphs in order, those the cache lacks set on up to `threads` threads at once.
   std::vector<std::shared_ptr<const SetParagraph>> get_all(
-      const std::vector<const ParagraphSpec*>& specs, double width, unsigned threads);
+      const std::vector<const ParagraphRequest*>& requests, double width, unsigned threads);
 
   // Ages every entry by one and drops those that reach `max_age`: the paragraphs that none of
   // the last `max_age` layouts used. Layouts still holding one keep it alive.

@@ -134,17 +134,17 @@ const Face* face_for(const std::vector<const Face*>& faces, char32_t c) {
 
 class Shaper {
  public:
-  explicit Shaper(const ParagraphSpec& paragraph_spec) : spec_(paragraph_spec) {}
+  explicit Shaper(const ParagraphRequest& paragraph_request) : request_(paragraph_request) {}
 
   ShapedParagraph run() {
-    for (const Span& span : spec_.spans) {
+    for (const Span& span : request_.spans) {
       std::string text = span.text;
       for (char& c : text) {
         if (c == '\t') c = ' ';
       }
       shape_span(text, span.style);
     }
-    if (!spec_.spans.empty()) out_.first_size = spec_.spans.front().style.size;
+    if (!request_.spans.empty()) out_.first_size = request_.spans.front().style.size;
     return std::move(out_);
   }
 
@@ -190,7 +190,7 @@ class Shaper {
     hb_buffer_add_utf8(buffer, out_.text.data(), static_cast<int>(out_.text.size()),
                        static_cast<unsigned>(start), static_cast<int>(end - start));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_language(buffer, hb_language_from_string(spec_.language.c_str(), -1));
+    hb_buffer_set_language(buffer, hb_language_from_string(request_.language.c_str(), -1));
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(face->hb_font(), buffer, nullptr, 0);
     unsigned count = 0;
@@ -208,14 +208,14 @@ class Shaper {
     }
   }
 
-  const ParagraphSpec& spec_;
+  const ParagraphRequest& request_;
   ShapedParagraph out_;
 };
 
 class ItemBuilder {
  public:
-  ItemBuilder(ShapedParagraph& out, const ParagraphSpec& paragraph_spec)
-      : out_(out), spec_(paragraph_spec) {}
+  ItemBuilder(ShapedParagraph& out, const ParagraphRequest& paragraph_request)
+      : out_(out), request_(paragraph_request) {}
 
   void build(bool hyphenate) {
     out_.items.clear();
@@ -239,10 +239,11 @@ class ItemBuilder {
     if (out_.line_breaks.empty()) out_.line_breaks = break_opportunities(text);
     const std::vector<bool>& breaks = out_.line_breaks;
     std::vector<bool> hyphens(text.size() + 1, false);
-    const Hyphenator* hyphenator = hyphenate ? Hyphenator::for_language(spec_.language) : nullptr;
+    const Hyphenator* hyphenator =
+        hyphenate ? Hyphenator::for_language(request_.language) : nullptr;
     if (hyphenator != nullptr) hyphens = hyphenation_points(text, *hyphenator);
-    const bool french = spec_.language == "fr";
-    if (spec_.indent > 0) push({ItemKind::Box, false, spec_.indent});
+    const bool french = request_.language == "fr";
+    if (request_.indent > 0) push({ItemKind::Box, false, request_.indent});
     const auto& glyphs = out_.glyphs;
     std::size_t g = 0;
     while (g < glyphs.size()) {
@@ -300,20 +301,20 @@ class ItemBuilder {
   }
 
   ShapedParagraph& out_;
-  const ParagraphSpec& spec_;
+  const ParagraphRequest& request_;
   Item box_;
 };
 
 }  // namespace
 
-ShapedParagraph shape_paragraph(const ParagraphSpec& paragraph_spec) {
-  ShapedParagraph shaped = Shaper(paragraph_spec).run();
-  ItemBuilder(shaped, paragraph_spec).build(false);
+ShapedParagraph shape_paragraph(const ParagraphRequest& paragraph_request) {
+  ShapedParagraph shaped = Shaper(paragraph_request).run();
+  ItemBuilder(shaped, paragraph_request).build(false);
   return shaped;
 }
 
-void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphSpec& paragraph_spec) {
-  ItemBuilder(shaped, paragraph_spec).build(true);
+void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphRequest& paragraph_request) {
+  ItemBuilder(shaped, paragraph_request).build(true);
 }
 
 }  // namespace tansel::exports::layout

@@ -41,10 +41,10 @@ struct ShapedParagraph {
 
 // Shapes every span with HarfBuzz, each character in the first family of its style that has it,
 // and marks the break opportunities: spaces and ICU's line breaks.
-ShapedParagraph shape_paragraph(const ParagraphSpec& paragraph_spec);
+ShapedParagraph shape_paragraph(const ParagraphRequest& paragraph_request);
 
 // Marks the hyphenation points of the paragraph's language as well (the items are made anew).
 // Looking them up costs more than shaping, so it is done only for paragraphs that need them.
-void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphSpec& paragraph_spec);
+void add_hyphenation_points(ShapedParagraph& shaped, const ParagraphRequest& paragraph_request);
 
 }  // namespace tansel::exports::layout

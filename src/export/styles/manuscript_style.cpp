@@ -55,7 +55,7 @@ class ManuscriptStyle final : public StyleBase {
     const TextArea& text_area = area();
     const std::string& author = facts_.author;
     if (!author.empty()) {
-      ParagraphSpec line = centred({{author, plain()}});
+      ParagraphRequest line = centred({{author, plain()}});
       line.alignment = Alignment::Left;
       place(page, only(std::move(line)), text_area.top);
     }
@@ -75,7 +75,7 @@ class ManuscriptStyle final : public StyleBase {
   }
 
   void furniture(Page& page, int number, bool) const override {
-    ParagraphSpec head = centred(
+    ParagraphRequest head = centred(
         {{manuscript_head(facts_.surname, upper(facts_.title, facts_.language), number), plain()}});
     head.alignment = Alignment::Right;
     place_line(page, std::move(head), area().top - 0.5 * kCm - 0.2 * measures_.size);

@@ -53,32 +53,32 @@ TextStyle StyleBase::accent(const FamilyList& family, double size, Colour colour
   return {family, size, false, false, colour, tracking};
 }
 
-ParagraphSpec StyleBase::centred(std::vector<Span> spans) const {
-  ParagraphSpec paragraph_spec;
-  paragraph_spec.spans = std::move(spans);
-  paragraph_spec.language = facts_.language;
-  paragraph_spec.alignment = Alignment::Centre;
-  paragraph_spec.breaking = measures_.breaking;
-  paragraph_spec.leading = measures_.leading;
-  return paragraph_spec;
+ParagraphRequest StyleBase::centred(std::vector<Span> spans) const {
+  ParagraphRequest paragraph_request;
+  paragraph_request.spans = std::move(spans);
+  paragraph_request.language = facts_.language;
+  paragraph_request.alignment = Alignment::Centre;
+  paragraph_request.breaking = measures_.breaking;
+  paragraph_request.leading = measures_.leading;
+  return paragraph_request;
 }
 
-ParagraphSpec StyleBase::body_paragraph(std::vector<Span> spans, bool indent) const {
-  ParagraphSpec paragraph_spec;
-  paragraph_spec.spans = std::move(spans);
-  paragraph_spec.language = facts_.language;
-  paragraph_spec.hyphenate = measures_.hyphenate;
-  paragraph_spec.alignment = measures_.alignment;
-  paragraph_spec.breaking = measures_.breaking;
-  paragraph_spec.indent = indent ? measures_.indent : 0;
-  paragraph_spec.leading = measures_.leading;
-  return paragraph_spec;
+ParagraphRequest StyleBase::body_paragraph(std::vector<Span> spans, bool indent) const {
+  ParagraphRequest paragraph_request;
+  paragraph_request.spans = std::move(spans);
+  paragraph_request.language = facts_.language;
+  paragraph_request.hyphenate = measures_.hyphenate;
+  paragraph_request.alignment = measures_.alignment;
+  paragraph_request.breaking = measures_.breaking;
+  paragraph_request.indent = indent ? measures_.indent : 0;
+  paragraph_request.leading = measures_.leading;
+  return paragraph_request;
 }
 
-void StyleBase::add_body(FlowItems& items, ParagraphSpec paragraph_spec) const {
+void StyleBase::add_body(FlowItems& items, ParagraphRequest paragraph_request) const {
   double space = measures_.leading + measures_.paragraph_extra;
   items.emplace_back(std::in_place_type<FlowSpace>, space, true);
-  items.emplace_back(std::in_place_type<FlowParagraph>, std::move(paragraph_spec), false);
+  items.emplace_back(std::in_place_type<FlowParagraph>, std::move(paragraph_request), false);
   items.emplace_back(std::in_place_type<FlowSpace>, space, true);
 }
 
@@ -101,13 +101,15 @@ void StyleBase::add_scene_break(FlowItems& items, const std::string& mark) const
   items.emplace_back(std::in_place_type<FlowSpace>, block_space(), true);
 }
 
-void StyleBase::add_paragraph(FlowItems& items, ParagraphSpec paragraph_spec, bool keep_with_next) {
-  items.emplace_back(std::in_place_type<FlowParagraph>, std::move(paragraph_spec), keep_with_next);
+void StyleBase::add_paragraph(FlowItems& items, ParagraphRequest paragraph_request,
+                              bool keep_with_next) {
+  items.emplace_back(std::in_place_type<FlowParagraph>, std::move(paragraph_request),
+                     keep_with_next);
 }
 
-FlowItems StyleBase::only(ParagraphSpec paragraph_spec) {
+FlowItems StyleBase::only(ParagraphRequest paragraph_request) {
   FlowItems items;
-  items.emplace_back(std::in_place_type<FlowParagraph>, std::move(paragraph_spec), false);
+  items.emplace_back(std::in_place_type<FlowParagraph>, std::move(paragraph_request), false);
   return items;
 }
 
@@ -122,9 +124,9 @@ double StyleBase::height_of(const FlowItems& items) const {
   return stack_items(items, 0, 0, measures_.area.width).height;
 }
 
-void StyleBase::place_line(Page& page, ParagraphSpec paragraph_spec, double baseline) const {
+void StyleBase::place_line(Page& page, ParagraphRequest paragraph_request, double baseline) const {
   const TextArea& text_area = measures_.area;
-  Stack stack = stack_items(only(std::move(paragraph_spec)), text_area.left, 0, text_area.width);
+  Stack stack = stack_items(only(std::move(paragraph_request)), text_area.left, 0, text_area.width);
   for (PlacedLine& line : stack.lines) {
     line.baseline += baseline - stack.lines.front().set_line().height * 0.8;
     page.lines.push_back(std::move(line));

@@ -43,27 +43,28 @@ class StyleBase : public PageStyle {
  protected:
   layout::TextStyle accent(const layout::FamilyList& family, double size, layout::Colour colour,
                            double tracking = 0) const;
-  layout::ParagraphSpec centred(std::vector<layout::Span> spans) const;
-  layout::ParagraphSpec body_paragraph(std::vector<layout::Span> spans, bool indent) const;
+  layout::ParagraphRequest centred(std::vector<layout::Span> spans) const;
+  layout::ParagraphRequest body_paragraph(std::vector<layout::Span> spans, bool indent) const;
   double pitch() const { return measures_.size + measures_.leading; }
   // The space of scene breaks and above scene titles: twice the pitch minus the size.
   double block_space() const { return 2 * pitch() - measures_.size; }
   // A body paragraph with the paragraph spacing on both sides.
-  void add_body(FlowItems& items, layout::ParagraphSpec paragraph_spec) const;
+  void add_body(FlowItems& items, layout::ParagraphRequest paragraph_request) const;
   // A scene title: its spaces, and its one line when it has a text; it stays with what follows.
   void add_scene_title(FlowItems& items, const std::string& text,
                        const layout::TextStyle& style) const;
   void add_scene_break(FlowItems& items, const std::string& mark) const;
   // Items are built in place in their lists: GCC 12 misreads a moved variant as uninitialised.
-  static void add_paragraph(FlowItems& items, layout::ParagraphSpec paragraph_spec,
+  static void add_paragraph(FlowItems& items, layout::ParagraphRequest paragraph_request,
                             bool keep_with_next = false);
   // One paragraph as the only item.
-  static FlowItems only(layout::ParagraphSpec paragraph_spec);
+  static FlowItems only(layout::ParagraphRequest paragraph_request);
   // Stacks the items on the page from `top` down in the text area's width; answers the height.
   double place(layout::Page& page, const FlowItems& items, double top) const;
   double height_of(const FlowItems& items) const;
   // One line whose baseline lies at `baseline`.
-  void place_line(layout::Page& page, layout::ParagraphSpec paragraph_spec, double baseline) const;
+  void place_line(layout::Page& page, layout::ParagraphRequest paragraph_request,
+                  double baseline) const;
 
   const BookFacts facts_;
   Measures measures_;

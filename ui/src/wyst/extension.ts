@@ -1,6 +1,6 @@
 // Extension records: everything a block type, mark or feature brings to an engine. A block type
 // is its class (its content rule, serializers and readers live on it, see block.svelte.ts); a
-// mark is a `MarkSpec`; the seams below are the contracts later features plug into.
+// mark is a `MarkDefinition`; the seams below are the contracts later features plug into.
 import type { BlockClass, EditorBlock, Props } from "./block.svelte";
 import type { CommandDefinition, CommandContextProvider } from "./commands";
 import type { EngineSerializer } from "./serializers";
@@ -58,7 +58,7 @@ export interface MarkHtmlRule {
 }
 
 /** A mark: its name, how the run renderer draws it and how readers recognise it. */
-export interface MarkSpec {
+export interface MarkDefinition {
   readonly name: string;
   /** The class the run renderer gives a span carrying the mark. */
   readonly className: string;
@@ -145,7 +145,7 @@ export interface ExtensionFields {
   inputRules?: InputRule[];
   slashCommands?: SlashCommand[];
   /** Marks this extension brings; each is also configured as a text style. */
-  marks?: MarkSpec[];
+  marks?: MarkDefinition[];
   textStyles?: Record<string, TextStyle>;
 }
 

@@ -32,7 +32,7 @@ export {
   type InputRule,
   type InputRuleSelection,
   type MarkHtmlRule,
-  type MarkSpec,
+  type MarkDefinition,
   type PasteFileHandler,
   type PasteInterpreter,
   type SlashCommand,

@@ -21,7 +21,7 @@ import type {
   HookArguments,
   HookName,
   InputRule,
-  MarkSpec,
+  MarkDefinition,
   PasteFileHandler,
   PasteInterpreter,
   SlashCommand,
@@ -115,7 +115,7 @@ export class Wyst {
   readonly pasteFileHandlers: PasteFileHandler[] = [];
   readonly serializers = new Map<string, EngineSerializer>(Object.entries(engineSerializers));
   /** The marks the extensions declared, in registration order (the order the renderer lists classes). */
-  readonly marks = new Map<string, MarkSpec>();
+  readonly marks = new Map<string, MarkDefinition>();
   readonly textStyles = new Map<string, TextStyle>();
   readonly errors: ErrorSink;
   readonly fileConfig: FilesConfig;

@@ -1,14 +1,14 @@
 import { LoroDoc, LoroText, type LoroTreeNode } from "loro-crdt";
 
-export interface BlockSpec {
+export interface BlockShape {
   readonly type?: string;
   readonly text?: string;
   readonly uid?: string;
   readonly regionType?: string;
-  readonly children?: readonly BlockSpec[];
+  readonly children?: readonly BlockShape[];
 }
 
-function addBlock(doc: LoroDoc, shape: BlockSpec, parent?: LoroTreeNode): LoroTreeNode {
+function addBlock(doc: LoroDoc, shape: BlockShape, parent?: LoroTreeNode): LoroTreeNode {
   const tree = doc.getTree("blocks");
   const node = parent ? parent.createNode() : tree.createNode();
   node.data.set("type", shape.type ?? "paragraph");
@@ -22,7 +22,7 @@ function addBlock(doc: LoroDoc, shape: BlockSpec, parent?: LoroTreeNode): LoroTr
 
 /** A document of blocks as an older version of the program would have written it. */
 export function bookDoc(
-  blocks: readonly BlockSpec[],
+  blocks: readonly BlockShape[],
   meta: Readonly<Record<string, unknown>> = {},
   peer = 1n,
 ): LoroDoc {

@@ -47,8 +47,8 @@ function press(name: Key): void {
 
 /** The same key as input without a key press; Tab has no input and stays with the key press. */
 function inputOnly(name: Key): void {
-  const spec = KEYS[name];
-  if ("input" in spec) editor.input(spec.input);
+  const request = KEYS[name];
+  if ("input" in request) editor.input(request.input);
   else press(name);
 }
 

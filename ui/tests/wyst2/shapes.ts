@@ -1,4 +1,4 @@
-// Documents for the tests, written as compact specs: [type, text, props, children].
+// Documents for the tests, written compactly: [type, text, props, children].
 import { ContainerBlock, type EditorBlock, type Wyst } from "../../src/wyst";
 
 export type Shape = [type: string, text: string, props?: Record<string, unknown>, children?: Shape][];

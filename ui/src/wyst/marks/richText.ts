@@ -6,12 +6,12 @@
 import "./marks.css";
 import { restoreBookmark, takeBookmark } from "../bookmarks";
 import type { BlockSelection, EditorBlock } from "../block.svelte";
-import { extension, type Action, type MarkSpec } from "../extension";
+import { extension, type Action, type MarkDefinition } from "../extension";
 import { checkAddress } from "../links";
 import { TextBehavior } from "../text.svelte";
 import type { Wyst } from "../wyst.svelte";
 
-export const richTextMarks: readonly MarkSpec[] = Object.freeze([
+export const richTextMarks: readonly MarkDefinition[] = Object.freeze([
   { name: "bold", className: "wyst-bold", markdown: "**", htmlRules: [{ selector: "strong" }, { selector: "b" }] },
   { name: "italic", className: "wyst-italic", markdown: "*", htmlRules: [{ selector: "em" }, { selector: "i" }] },
   { name: "underline", className: "wyst-underline", htmlRules: [{ selector: "u" }] },

@@ -9,7 +9,7 @@
 // text: its spell checker marks the words as they are typed, and drops those marks (and stops
 // checking the word under the caret) when the node's text is replaced by script.
 import type { Attachment } from "svelte/attachments";
-import type { MarkSpec } from "../extension";
+import type { MarkDefinition } from "../extension";
 import { checkAddress, isExternalLink } from "../links";
 import type { Run } from "../text-utils";
 
@@ -21,7 +21,7 @@ type DrawnRun =
   | { kind: "span"; text: string; className: string }
   | { kind: "link"; text: string; className: string; href: string; external: boolean };
 
-function markClasses(run: Run, marks: ReadonlyMap<string, MarkSpec>): string {
+function markClasses(run: Run, marks: ReadonlyMap<string, MarkDefinition>): string {
   const attributes = run.attributes;
   if (!attributes) return "";
   return [...marks.values()]
@@ -30,7 +30,7 @@ function markClasses(run: Run, marks: ReadonlyMap<string, MarkSpec>): string {
     .join(" ");
 }
 
-function drawnRun(run: Run, marks: ReadonlyMap<string, MarkSpec>): DrawnRun {
+function drawnRun(run: Run, marks: ReadonlyMap<string, MarkDefinition>): DrawnRun {
   const text = typeof run.insert === "string" ? run.insert : "";
   const href = checkAddress(run.attributes?.link, "link");
   if (href !== undefined) {
@@ -97,7 +97,7 @@ function drawInto(element: Element, existing: ChildNode | null, run: DrawnRun): 
 }
 
 /** Brings the element's children to the runs, changing as few nodes and characters as it can. */
-export function drawRuns(element: Element, delta: readonly Run[], marks: ReadonlyMap<string, MarkSpec>): void {
+export function drawRuns(element: Element, delta: readonly Run[], marks: ReadonlyMap<string, MarkDefinition>): void {
   const runs = delta.length === 0 ? EMPTY : delta;
   let existing: ChildNode | null = element.firstChild;
   for (const run of runs) {
@@ -121,6 +121,9 @@ export function drawRuns(element: Element, delta: readonly Run[], marks: Readonl
 }
 
 /** The attachment that keeps an element's children drawn from the runs as they change. */
-export function runsView(delta: () => readonly Run[], marks: () => ReadonlyMap<string, MarkSpec>): Attachment<Element> {
+export function runsView(
+  delta: () => readonly Run[],
+  marks: () => ReadonlyMap<string, MarkDefinition>,
+): Attachment<Element> {
   return (element) => drawRuns(element, delta(), marks());
 }

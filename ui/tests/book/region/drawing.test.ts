@@ -8,13 +8,13 @@ import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { drawAround, drawingOrder, NEAR_BLOCKS } from "../../../src/book/region/drawing.svelte";
 import { fullPreset, type EditorBlock, type Wyst } from "../../../src/wyst";
 import { mountView } from "../../wyst2/fixtures";
-import { bookDoc, CURRENT_MARKS, snapshotOf, type BlockSpec } from "../fixtures";
+import { bookDoc, CURRENT_MARKS, snapshotOf, type BlockShape } from "../fixtures";
 
 const range = (count: number) => Array.from({ length: count }, (_, i) => i);
 
 /** Parts of chapters of scenes of paragraphs: `scenes` scenes of `paragraphs` paragraphs each. */
 function book(parts: number, chapters: number, scenes: number, paragraphs: number): Wyst {
-  const place = (regionType: string, title: string, children: BlockSpec[]): BlockSpec => ({
+  const place = (regionType: string, title: string, children: BlockShape[]): BlockShape => ({
     type: "region",
     regionType,
     text: title,
