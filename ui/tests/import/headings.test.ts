@@ -147,6 +147,12 @@ describe("parseHeading", () => {
     ["Deuxième partie", { role: "part", number: 2, title: "", langs: ["fr"] }],
     ["Second Book", { role: "part", number: 2, title: "", langs: ["en"] }],
     ["Premier livre : Les îles", { role: "part", number: 1, title: "Les îles", langs: ["fr"] }],
+    // Accents written as combining marks fold shorter than they are written: the titles keep them.
+    ["Deuxie\u0300me partie : La me\u0301lodie", { role: "part", number: 2, title: "La me\u0301lodie", langs: ["fr"] }],
+    [
+      "Sce\u0300ne 4 — L’e\u0301te\u0301",
+      { role: "scene", number: 4, title: "L’e\u0301te\u0301", langs: ["fr", "en"] },
+    ],
     ["Prologue", { role: "prologue", number: null, title: "", langs: ["fr", "en"] }],
     ["Prologue: Before the storm", { role: "prologue", number: null, title: "Before the storm", langs: ["fr", "en"] }],
     ["ÉPILOGUE", { role: "epilogue", number: null, title: "", langs: ["fr", "en"] }],

@@ -17,18 +17,25 @@ export const slugOf = (text: string): string =>
  * folded character, so that a match on the folded text can be cut out of the text itself.
  */
 export function foldedWithOrigins(text: string): { folded: string; origins: number[] } {
-  let folded = "";
+  const pieces: string[] = [];
   const origins: number[] = [];
   let at = 0;
-  for (const char of text) {
-    // An ASCII character has nothing to decompose: its fold is its lower case.
-    const lowered = char.charCodeAt(0) < 0x80 ? char.toLowerCase() : foldText(char).toLowerCase();
-    for (const piece of lowered) {
-      folded += piece;
-      for (let unit = 0; unit < piece.length; unit++) origins.push(at);
+  while (at < text.length) {
+    let end = at;
+    while (end < text.length && text.charCodeAt(end) < 0x80) end++;
+    if (end > at) {
+      // ASCII has nothing to decompose and lower-cases one character to one: a run of it is one piece.
+      pieces.push(text.slice(at, end).toLowerCase());
+      for (let unit = at; unit < end; unit++) origins.push(unit);
+      at = end;
+      continue;
     }
+    const char = String.fromCodePoint(text.codePointAt(at)!);
+    const lowered = foldText(char).toLowerCase();
+    pieces.push(lowered);
+    for (let unit = 0; unit < lowered.length; unit++) origins.push(at);
     at += char.length;
   }
   origins.push(text.length);
-  return { folded, origins };
+  return { folded: pieces.join(""), origins };
 }

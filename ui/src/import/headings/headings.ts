@@ -88,9 +88,31 @@ export function splitLabel(text: string): [string, string | null] {
 
 type Reading = Omit<ParsedHeading, "langs">;
 
-type Folded = ReturnType<typeof foldedWithOrigins>;
+/** A line read by every profile: its fold, and its label before a separator, found once for all. */
+class HeadingLine {
+  readonly folded: string;
+  readonly origins: readonly number[];
+  #label: { label: string; title: string | null; folded: string } | undefined;
 
-function readWith(profile: CompiledProfile, line: string, { folded, origins }: Folded): Reading | null {
+  constructor(readonly line: string) {
+    ({ folded: this.folded, origins: this.origins } = foldedWithOrigins(line));
+  }
+
+  /**
+   * The label and title, and the label's fold: the line's fold up to the label's end, since a line
+   * is folded character by character.
+   */
+  get label(): { label: string; title: string | null; folded: string } {
+    if (this.#label) return this.#label;
+    const [label, title] = splitLabel(this.line);
+    let cut = 0;
+    while (this.origins[cut]! < label.length) cut++;
+    return (this.#label = { label, title, folded: this.folded.slice(0, cut) });
+  }
+}
+
+function readWith(profile: CompiledProfile, heading: HeadingLine): Reading | null {
+  const { line, folded, origins } = heading;
   const original = (match: RegExpExecArray) => {
     const rest = match.groups?.rest;
     if (rest === undefined) return "";
@@ -105,11 +127,10 @@ function readWith(profile: CompiledProfile, line: string, { folded, origins }: F
   }
   const lone = profile.lone.exec(folded);
   if (lone) return { role: matchedRole(lone), number: null, title: original(lone).trim() };
-  const [label, title] = splitLabel(line);
-  const foldedLabel = foldedWithOrigins(label);
-  const part = profile.invertedPart.exec(foldedLabel.folded);
+  const { label, title, folded: foldedLabel } = heading.label;
+  const part = profile.invertedPart.exec(foldedLabel);
   if (!part) return null;
-  const number = parseNumber(label.slice(0, foldedLabel.origins[part.index]));
+  const number = parseNumber(label.slice(0, origins[part.index]));
   return number === null ? null : { role: "part", number, title: title?.trim() ?? "" };
 }
 
@@ -128,9 +149,9 @@ export function parseHeading(text: string): ParsedHeading | null {
   if (line === "" || line.length > 200) return null;
   let first: Reading | null = null;
   const langs: Language[] = [];
-  const folded = foldedWithOrigins(line);
+  const heading = new HeadingLine(line);
   for (const profile of COMPILED) {
-    const reading = readWith(profile, line, folded);
+    const reading = readWith(profile, heading);
     if (!reading) continue;
     first ??= reading;
     langs.push(profile.lang);
