@@ -11,7 +11,9 @@ narrative paragraph or two, italic words here and there), written into bench/imp
 - odt-200k and md-200k: the 200,000-word novel as an ODT and as Markdown;
 - txt-1m: 1,000,000 words of plain text in 100,000 lines.
 
-Each round and manuscript starts the program afresh, waits until its window is idle, and then
+Each round and manuscript starts the program afresh, waits until its window is idle (its web
+process's memory steady for two seconds: the library's pile of sheets is still falling and being
+drawn for several seconds after the window shows, and grows the process by some 200 MB), and then
 measures, in the page's clock, from the reading of the file by its path (as a drop on the window
 starts it) through the card, the review's start, its preview drawn, to a real key press (Down)
 handled and the frame after it painted; the card's shortest showing (450 ms) is part of it. The
@@ -254,13 +256,26 @@ done({{ ready, reading_frozen: readingFrozen, built, drawn: drawn - began }});
 KEY = "const done = arguments[0]; window.__benchKey.then((at) => done(at - window.__benchBegan));"
 
 
+def settled_rss_kib(pid: int, steady_s: float = 2.0, limit_s: float = 30.0) -> int:
+    """The process's resident memory once it has moved less than 8 MB over `steady_s` seconds."""
+    samples = [rss_kib(pid)]
+    every = 0.25
+    window = int(steady_s / every)
+    for _ in range(int(limit_s / every)):
+        time.sleep(every)
+        samples.append(rss_kib(pid))
+        recent = samples[-window - 1:]
+        if len(recent) > window and max(recent) - min(recent) < 8 * 1024:
+            break
+    return samples[-1]
+
+
 def measure_program(path: Path) -> dict:
     with Session(binary=PROGRAM) as app:
         app.wait_for(MOUNTED, timeout=30)
         app.wait_for("document.querySelector('.library-stage')", timeout=30)
-        time.sleep(1)
         pid = web_process(app)
-        before = rss_kib(pid)
+        before = settled_rss_kib(pid)
         sampler = Sampler(pid)
         sampler.start()
         app.command("POST", "/timeouts", {"script": 600_000})
