@@ -26,7 +26,10 @@ the book first, then the baselines (once the book is saved); or the baselines fi
 library page again and the book. The web process's memory (resident set) is read after the book's
 keys in the rounds that type the book first, and after the bare page's keys in the others, each in a
 web process that held nothing else before. It prints median, p99 and max of every side, their
-ratios to both baselines, with `uptime` before and after.
+ratios to both baselines, with `uptime` before and after, and beside each side the web process's
+processor time per measured key by kind of thread (the page's own thread, the compositor and its
+painting workers, the GL driver's threads, the others), read from /proc: where a key's work goes
+when the painted frame alone cannot tell.
 TANSEL_BENCH_SHOTS=<folder> keeps a screenshot of each side after its keys, to compare the looks.
 """
 
@@ -193,17 +196,65 @@ def make_book(profile: Profile, body: bytes) -> None:
 
 
 def type_measured(app: Session, keys: int) -> dict:
-    """Types the warm-up and measured keys one at a time, each waited for until painted."""
-    for i in range(WARM_UP + keys):
+    """Types the warm-up and measured keys one at a time, each waited for until painted, and
+    notes the web process's processor time over the measured keys, by kind of thread."""
+    def press_settled(i: int) -> None:
         press(app, LETTERS[i % len(LETTERS)])
         app.execute_async("const done = arguments[0]; window.benchSettled().then(() => done());")
+
+    for i in range(WARM_UP):
+        press_settled(i)
+    before = web_process_threads(app)
+    for i in range(WARM_UP, WARM_UP + keys):
+        press_settled(i)
+    cpu = cpu_per_key(before, web_process_threads(app), keys)
     painted, frames, scripted, saving = app.execute(
         "return [window.benchSamples, window.benchFrames, window.benchScripted,"
         " window.benchDuringSave || []];")
     if len(painted) != WARM_UP + keys:
         raise RuntimeError(f"{len(painted)} keys measured of {WARM_UP + keys}")
     return {"painted": painted[WARM_UP:], "frame": frames[WARM_UP:],
-            "scripted": scripted[WARM_UP:], "saving": saving[WARM_UP:]}
+            "scripted": scripted[WARM_UP:], "saving": saving[WARM_UP:], "cpu": [cpu]}
+
+
+# The web process's threads by what they do: the page's own thread (scripts, style, layout and
+# the recording of paint), the compositor and the painting workers, and the GL driver's threads,
+# which with a software driver (Mesa's llvmpipe under Xvfb) rasterise and composite every frame.
+THREAD_KINDS = (("compositor", ("Compositor", "Skia")), ("GL driver", ("llvmpipe", "softpipe")))
+
+
+def thread_kind(pid: int, tid: int, name: str) -> str:
+    if tid == pid:
+        return "page thread"
+    for kind, marks in THREAD_KINDS:
+        if any(mark in name for mark in marks):
+            return kind
+    return "other"
+
+
+def web_process_threads(app: Session) -> dict:
+    """Processor time (clock ticks) of every thread of the session's web content processes."""
+    ticks = {}
+    for pid in web_process_pids(app):
+        for task in Path(f"/proc/{pid}/task").iterdir():
+            try:
+                stat = (task / "stat").read_text()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat[stat.rindex(")") + 2:].split()
+            ticks[(pid, int(task.name), name)] = int(fields[11]) + int(fields[12])
+    return ticks
+
+
+def cpu_per_key(before: dict, after: dict, keys: int) -> dict:
+    """Milliseconds of processor time per key, by kind of thread."""
+    per_tick = 1000 / os.sysconf("SC_CLK_TCK")
+    kinds: dict = {}
+    for (pid, tid, name), ticks in after.items():
+        kind = thread_kind(pid, tid, name)
+        kinds[kind] = kinds.get(kind, 0) + (ticks - before.get((pid, tid, name), 0)) * per_tick / keys
+    return kinds
 
 
 def keep_screenshot(app: Session, name: str) -> None:
@@ -224,13 +275,22 @@ def check_typed(app: Session, script: str, expected: str, side: str) -> None:
         raise RuntimeError(f"the {side}'s paragraph is not as typed: {text[:100]!r}")
 
 
+def web_process_pids(app: Session) -> list:
+    pids = []
+    for pid in app.program_pids(helpers=True):
+        try:
+            if Path(os.readlink(f"/proc/{pid}/exe")).name == "WebKitWebProcess":
+                pids.append(pid)
+        except OSError:
+            continue
+    return pids
+
+
 def web_process_memory(app: Session) -> int:
     """The resident set of the session's web content processes, in bytes."""
     total = 0
-    for pid in app.program_pids(helpers=True):
+    for pid in web_process_pids(app):
         try:
-            if Path(os.readlink(f"/proc/{pid}/exe")).name != "WebKitWebProcess":
-                continue
             for line in Path(f"/proc/{pid}/status").read_text().splitlines():
                 if line.startswith("VmRSS:"):
                     total += int(line.split()[1]) * 1024
@@ -369,6 +429,12 @@ def print_figures(sides: dict, indent: str) -> None:
         if during:
             line += f"; {len(during)} keys during a save, longest {ms(max(during))}"
         print(f"{indent}{label:<{width}} {line}")
+        cpu = sides[name].get("cpu", [])
+        if cpu:
+            kinds = sorted({kind for round_cpu in cpu for kind in round_cpu})
+            spent = ", ".join(f"{kind} {sum(c.get(kind, 0) for c in cpu) / len(cpu):.1f}"
+                              for kind in kinds)
+            print(f"{indent}{'':<{width}} web process processor time per key (ms): {spent}")
     book = figures(sides["book"]["painted"])
     for name in ("floor", "bare"):
         base = figures(sides[name]["painted"])
@@ -383,7 +449,7 @@ def main() -> None:
     with tempfile.TemporaryDirectory(prefix="tansel-app-keys-") as folder:
         body, page = make_inputs(Path(folder))
     page["keys"] = keys
-    every = {name: {"painted": [], "frame": [], "scripted": [], "saving": []}
+    every = {name: {"painted": [], "frame": [], "scripted": [], "saving": [], "cpu": []}
              for name in SIDE_LABELS}
     memory = {"book": [], "bare": []}
     for round_number in range(1, rounds + 1):
