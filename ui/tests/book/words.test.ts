@@ -38,6 +38,38 @@ describe("countWords", () => {
   });
 });
 
+describe("countWords against the rule as regular expressions say it", () => {
+  const segmented =
+    /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Thai}\p{Script=Lao}\p{Script=Khmer}\p{Script=Myanmar}]/u;
+  const segmenter = new Intl.Segmenter(undefined, { granularity: "word" });
+  const segments = (token: string) => [...segmenter.segment(token)].filter((s) => s.isWordLike).length;
+  const byRule = (text: string) =>
+    text
+      .split(/\p{White_Space}+/u)
+      .filter((token) => /[\p{L}\p{N}]/u.test(token))
+      .reduce((sum, token) => sum + (segmented.test(token) ? segments(token) : 1), 0);
+
+  // Up to the kana: every code the count reads without the regular expressions lies below them.
+  it("counts every code up to the kana alone, inside a word and beside punctuation as the rule does", () => {
+    const differing: string[] = [];
+    for (const code of [...Array(0x3100).keys(), 0xfeff, 0xfffd]) {
+      const c = String.fromCharCode(code);
+      const text = `${c} a${c}b ${c}. “${c}” 1${c}`;
+      if (countWords(text) !== byRule(text)) differing.push(code.toString(16));
+    }
+    expect(differing).toEqual([]);
+  });
+
+  it.each([
+    ["astral letters and emoji", "𝐀𝐁 word👍 👍 𠀀𠀁 a\u{1F3FD}"],
+    ["curly quotes and dashes", "“Don’t,” she said—twice… ‘no’ – «oui»"],
+    ["white space of every kind", "a\u0085b\u00a0c\u1680d\u2000e\u200af\u2028g\u202fh\u205fi\u3000j\ufeffk\u200bl"],
+    ["a token running to the end", "the end"],
+  ])("%s", (_, text) => {
+    expect(countWords(text)).toBe(byRule(text));
+  });
+});
+
 describe("bookWords", () => {
   it("sums the top-level blocks", () => {
     expect(bookWords({ children: [{ wordCount: 3 }, { wordCount: 0 }, { wordCount: 40 }] })).toBe(43);
