@@ -21,14 +21,17 @@ import { BookJournals, sortedIds, summaryOf, type JournalCalls } from "./journal
 import { makeMark, type JournalRecord, type MarkKind } from "./records";
 import { StretchRecorder, systemOffsetAt } from "./recorder";
 import {
+  ClosedRecords,
   legacyWritingDays,
   periodBalance,
   readLegacyCounts,
-  summarizeWriting,
   type DayWords,
   type LegacyCounts,
   type WritingSummary,
 } from "./statistics";
+
+const sameNumbers = (a: readonly number[], b: readonly number[]) =>
+  a.length === b.length && a.every((n, i) => n === b[i]);
 
 /** How often an idle stretch is looked for. */
 export const TICK_MS = 60_000;
@@ -101,6 +104,7 @@ export class WritingSession implements WritingSessionSeam {
   readonly now: () => number;
   journals: BookJournals | undefined;
   lists: JournalRecord[][] = [[]];
+  private closed: { lists: JournalRecord[][]; lengths: number[]; records: ClosedRecords } | undefined;
   lastWords: number | undefined;
   closedCount = 0;
   lastMadeAt = 0;
@@ -144,10 +148,14 @@ export class WritingSession implements WritingSessionSeam {
     this.editor = editor;
     this.legacy = readLegacyCounts(readMeta(editor.doc, "stats"));
     this.legacyDays = legacyWritingDays(this.legacy);
+    performance.mark("o:s.legacy");
     this.journals = await openBookJournals(this.deps, this.book.id);
+    performance.mark("o:s.journals");
     this.lists = this.journals?.lists ?? [[]];
     await this.greet();
+    performance.mark("o:s.greet");
     this.lastWords = this.nowWords = bookWords(editor);
+    performance.mark("o:s.words");
     this.stops.push(editor.doc.subscribe((batch) => this.onDocumentEvent(countsAsWriting(batch))));
     const timer = setInterval(() => this.tick(), TICK_MS);
     const onFocus = () => this.tick();
@@ -207,12 +215,21 @@ export class WritingSession implements WritingSessionSeam {
   refresh(): void {
     const open = this.recorder.peek();
     const now = this.now();
-    this.summary = summarizeWriting({
-      journals: open ? [...this.lists, [open]] : this.lists,
+    this.summary = this.closedRecords().summarize(open, {
       legacy: this.legacyDays,
       now,
       offset: this.recorder.offsetAt(now),
     });
+  }
+
+  /** The closed records' periods, made again only when a list was replaced or grew. */
+  private closedRecords(): ClosedRecords {
+    const lengths = this.lists.map((list) => list.length);
+    const kept = this.closed;
+    if (kept && kept.lists === this.lists && sameNumbers(kept.lengths, lengths)) return kept.records;
+    const records = new ClosedRecords(this.lists);
+    this.closed = { lists: this.lists, lengths, records };
+    return records;
   }
 
   get words(): number {

@@ -1,7 +1,15 @@
 // What the writing journals add up to: periods of writing, writing days (turning at 04:00 local
 // time), the words of each day, the streak, the period under way and the offer to resume one.
 // Pure functions of their inputs and of the clock they are given.
-import { isStretch, mergeRecords, recordEnd, type JournalRecord, type MarkRecord, type StretchRecord } from "./records";
+import {
+  isStretch,
+  mergeRecords,
+  recordEnd,
+  recordKey,
+  type JournalRecord,
+  type MarkRecord,
+  type StretchRecord,
+} from "./records";
 
 const MINUTE_MS = 60_000;
 const DAY_MS = 86_400_000;
@@ -81,29 +89,44 @@ function periodOf(stretch: StretchRecord): Period {
 }
 
 export function buildPeriods(records: readonly JournalRecord[], now = Infinity): Period[] {
-  const marks = records.filter((record): record is MarkRecord => !isStretch(record));
-  const stretches = records.filter(isStretch).sort((a, b) => a.from - b.from || a.to - b.to);
+  const { stretches, marks } = sortedRecords(records);
   const periods: Period[] = [];
-  for (const stretch of stretches) {
-    const last = periods.at(-1);
-    const deciding = last ? decidingMark(marks, last.to, stretch.from) : undefined;
-    const joins = deciding ? deciding.k === "resume" : !!last && stretch.from - last.to < PERIOD_GAP_MS;
-    if (last && joins && stretch.from > now === last.from > now) {
-      last.to = Math.max(last.to, stretch.to);
-      last.written += stretch.written;
-      last.pasted += stretch.pasted;
-      last.removed += stretch.removed;
-      last.ms += stretch.ms;
-      last.records += 1;
-      continue;
-    }
-    if (last && deciding?.k === "cut") last.cutAt = deciding.at;
-    periods.push(periodOf(stretch));
+  for (const stretch of stretches) addStretch(periods, stretch, marks, now);
+  closeLastPeriod(periods, marks);
+  return periods;
+}
+
+function sortedRecords(records: readonly JournalRecord[]): { stretches: StretchRecord[]; marks: MarkRecord[] } {
+  const marks = records.filter((record): record is MarkRecord => !isStretch(record));
+  const stretches = records.filter(isStretch).sort(byStart);
+  return { stretches, marks };
+}
+
+const byStart = (a: StretchRecord, b: StretchRecord): number => a.from - b.from || a.to - b.to;
+
+/** Adds the stretch, which sorts after every stretch before it, to the periods; changes only the last. */
+function addStretch(periods: Period[], stretch: StretchRecord, marks: readonly MarkRecord[], now: number): void {
+  const last = periods.at(-1);
+  const deciding = last ? decidingMark(marks, last.to, stretch.from) : undefined;
+  const joins = deciding ? deciding.k === "resume" : !!last && stretch.from - last.to < PERIOD_GAP_MS;
+  if (last && joins && stretch.from > now === last.from > now) {
+    last.to = Math.max(last.to, stretch.to);
+    last.written += stretch.written;
+    last.pasted += stretch.pasted;
+    last.removed += stretch.removed;
+    last.ms += stretch.ms;
+    last.records += 1;
+    return;
   }
+  if (last && deciding?.k === "cut") last.cutAt = deciding.at;
+  periods.push(periodOf(stretch));
+}
+
+/** A cut after the last stretch ends the last period there. */
+function closeLastPeriod(periods: Period[], marks: readonly MarkRecord[]): void {
   const last = periods.at(-1);
   const closing = last ? decidingMark(marks, last.to, Infinity) : undefined;
   if (last && closing?.k === "cut") last.cutAt = closing.at;
-  return periods;
 }
 
 /** A journal's writing days (its records alone) and the time of its last record. */
@@ -145,7 +168,56 @@ export interface SummaryInput {
 }
 
 export function summarizeWriting({ journals, legacy, now, offset }: SummaryInput): WritingSummary {
-  const periods = buildPeriods(mergeRecords(journals), now);
+  return summaryFromPeriods(buildPeriods(mergeRecords(journals), now), legacy, now, offset);
+}
+
+/**
+ * The closed records of the journals, their periods made once: a summary asked at every key adds
+ * only the stretch under way, where reading a year of records again would take longer than the key.
+ * The answers are those of `summarizeWriting` over the closed records and the one under way.
+ */
+export class ClosedRecords {
+  readonly #journals: readonly (readonly JournalRecord[])[];
+  readonly #keys: ReadonlySet<string>;
+  readonly #marks: readonly MarkRecord[];
+  readonly #last: StretchRecord | undefined;
+  /** Made as if every stretch lay before the clock, the last period not yet closed by a cut. */
+  readonly #periods: readonly Period[];
+
+  constructor(journals: readonly (readonly JournalRecord[])[]) {
+    // A copy: the caller's lists grow, and a summary made without the kept periods reads these.
+    this.#journals = journals.map((list) => [...list]);
+    const merged = mergeRecords(journals);
+    this.#keys = new Set(merged.map(recordKey));
+    const { stretches, marks } = sortedRecords(merged);
+    this.#marks = marks;
+    this.#last = stretches.at(-1);
+    const periods: Period[] = [];
+    for (const stretch of stretches) addStretch(periods, stretch, marks, Infinity);
+    this.#periods = periods.map((period) => Object.freeze(period));
+  }
+
+  summarize(open: JournalRecord | undefined, { legacy, now, offset }: Omit<SummaryInput, "journals">): WritingSummary {
+    const stretch = open && isStretch(open) && !this.#keys.has(recordKey(open)) ? open : undefined;
+    const kept =
+      (open === undefined || stretch !== undefined) &&
+      (this.#last === undefined || this.#last.from <= now) &&
+      (stretch === undefined || this.#last === undefined || byStart(this.#last, stretch) <= 0);
+    if (!kept) {
+      const journals = open ? [...this.#journals, [open]] : this.#journals;
+      return summarizeWriting({ journals, legacy, now, offset });
+    }
+    // Only the last period changes: it is copied, the kept ones are shared.
+    const periods = [...this.#periods];
+    const last = periods.at(-1);
+    if (last) periods[periods.length - 1] = { ...last };
+    if (stretch) addStretch(periods, stretch, this.#marks, now);
+    closeLastPeriod(periods, this.#marks);
+    return summaryFromPeriods(periods, legacy, now, offset);
+  }
+}
+
+function summaryFromPeriods(periods: readonly Period[], legacy: DayWords, now: number, offset: number): WritingSummary {
   const perDay: DayWords = { ...legacy };
   for (const period of periods) perDay[period.day] = (perDay[period.day] ?? 0) + period.written;
   const days = [...new Set([...Object.keys(legacy), ...periods.map((period) => period.day)])].sort();

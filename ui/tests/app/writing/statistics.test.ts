@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  ClosedRecords,
   buildPeriods,
   journalTotals,
   legacyWritingDays,
@@ -178,5 +179,63 @@ describe("the legacy counts", () => {
     });
     expect(legacy.sessions).toBe(0);
     expect(legacyWritingDays(legacy)).toEqual({ "2024-01-01": 10 });
+  });
+});
+
+describe("the closed records kept between keys", () => {
+  // A small seeded generator: the same journals on every run.
+  function journalsOf(seed: number) {
+    let state = seed;
+    const next = (n: number) => ((state = (state * 1103515245 + 12345) % 2147483648), state % n);
+    const time = () => MARCH_5 + next(40) * HOUR + next(60) * MINUTE;
+    const stretchAt = (from: number) =>
+      stretch(from, from + next(30) * MINUTE, { written: next(300), removed: next(3) });
+    const lists = Array.from({ length: 1 + next(3) }, () =>
+      Array.from({ length: next(12) }, () =>
+        next(5) === 0 ? (next(2) ? cut(time(), time()) : resume(time(), time())) : stretchAt(time()),
+      ),
+    );
+    if (lists.length > 1 && lists[1]!.length > 0 && next(3) === 0) lists[0]!.push(lists[1]![0]!);
+    const closedStretches = lists.flat().filter((record) => record.k === "stretch");
+    const latest = Math.max(MARCH_5, ...closedStretches.map((record) => record.from));
+    const opens = [
+      undefined,
+      stretchAt(latest + next(5) * HOUR),
+      stretchAt(time()),
+      closedStretches[0],
+      cut(time(), time()),
+    ];
+    const now = next(4) === 0 ? time() : latest + (1 + next(30)) * HOUR;
+    return { lists, open: opens[next(opens.length)], now };
+  }
+
+  it("answers what the whole journals answer, for every shape of journal and record under way", () => {
+    for (let seed = 1; seed <= 400; seed++) {
+      const { lists, open, now } = journalsOf(seed);
+      const closed = new ClosedRecords(lists);
+      for (const at of [now, now + 5 * MINUTE, now + 4 * HOUR]) {
+        const input = { legacy: { "2026-03-01": 40 }, now: at, offset: 60 };
+        const whole = summarizeWriting({ ...input, journals: open ? [...lists, [open]] : lists });
+        expect(closed.summarize(open, input), `seed ${seed} at ${at}`).toEqual(whole);
+      }
+    }
+  });
+
+  it("keeps its periods as they were while the record under way grows and the lists it was made of grow", () => {
+    const lists = [[stretch(MARCH_5, MARCH_5 + 10 * MINUTE, { written: 5 })]];
+    const closed = new ClosedRecords(lists);
+    const first = closed.summarize(stretch(MARCH_5 + 20 * MINUTE, MARCH_5 + 21 * MINUTE, { written: 7 }), {
+      legacy: {},
+      now: MARCH_5 + HOUR,
+      offset: 0,
+    });
+    lists[0]!.push(stretch(MARCH_5 + 30 * MINUTE, MARCH_5 + 31 * MINUTE, { written: 100 }));
+    const second = closed.summarize(stretch(MARCH_5 + 20 * MINUTE, MARCH_5 + 25 * MINUTE, { written: 9 }), {
+      legacy: {},
+      now: MARCH_5 + HOUR,
+      offset: 0,
+    });
+    expect([first.todayWords, second.todayWords]).toEqual([12, 14]);
+    expect(first.periods[0]!.to).toBe(MARCH_5 + 21 * MINUTE);
   });
 });
