@@ -443,6 +443,7 @@ describe("the writing statistics", () => {
   function session(entries?: Record<string, Uint8Array>) {
     const saved = vi.fn();
     const made: WritingSession = {
+      prepare: vi.fn(),
       load: vi.fn(async () => {}),
       stop: vi.fn(),
       closeStretch: vi.fn(),
@@ -459,6 +460,10 @@ describe("the writing statistics", () => {
     const { made, services: withSession } = session();
     const { back, book } = await opened([], { services: withSession });
     expect(made.load).toHaveBeenCalledWith(book.engine);
+    // Its journals are read beside the book's bytes, not after them.
+    expect(vi.mocked(made.prepare).mock.invocationCallOrder[0]).toBeLessThan(
+      vi.mocked(made.load).mock.invocationCallOrder[0]!,
+    );
     await type(book, "a");
     await book.flush();
     expect(made.closeStretch).toHaveBeenCalled();

@@ -104,6 +104,7 @@ export class OpenBook {
   // ---- opening ------------------------------------------------------------------
 
   async open(): Promise<void> {
+    this.session?.prepare();
     const [snapshot, journal] = await Promise.all([this.backend.openBook(this.id), this.backend.journalRead(this.id)]);
     const { readable: updates, skipped } = sortJournal(journal);
     if (skipped.length > 0) {

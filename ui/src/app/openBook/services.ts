@@ -22,6 +22,8 @@ export interface WritingEntries {
 
 /** The writing statistics of one open book. */
 export interface WritingSession {
+  /** Starts reading the book's writing journals while the book itself is read. */
+  prepare(): void;
   load(editor: Wyst): Promise<void>;
   stop(): void;
   closeStretch(): void;

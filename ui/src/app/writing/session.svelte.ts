@@ -104,6 +104,7 @@ export class WritingSession implements WritingSessionSeam {
   readonly now: () => number;
   journals: BookJournals | undefined;
   lists: JournalRecord[][] = [[]];
+  private journalsRead: Promise<BookJournals | undefined> | undefined;
   private closed: { lists: JournalRecord[][]; lengths: number[]; records: ClosedRecords } | undefined;
   lastWords: number | undefined;
   closedCount = 0;
@@ -144,18 +145,20 @@ export class WritingSession implements WritingSessionSeam {
 
   // ---- the recording side -----------------------------------------------------------
 
+  prepare(): void {
+    this.journalsRead ??= openBookJournals(this.deps, this.book.id);
+  }
+
   async load(editor: Wyst): Promise<void> {
     this.editor = editor;
     this.legacy = readLegacyCounts(readMeta(editor.doc, "stats"));
     this.legacyDays = legacyWritingDays(this.legacy);
-    performance.mark("o:s.legacy");
-    this.journals = await openBookJournals(this.deps, this.book.id);
-    performance.mark("o:s.journals");
+    this.prepare();
+    this.journals = await this.journalsRead;
+    this.journalsRead = undefined;
     this.lists = this.journals?.lists ?? [[]];
     await this.greet();
-    performance.mark("o:s.greet");
     this.lastWords = this.nowWords = bookWords(editor);
-    performance.mark("o:s.words");
     this.stops.push(editor.doc.subscribe((batch) => this.onDocumentEvent(countsAsWriting(batch))));
     const timer = setInterval(() => this.tick(), TICK_MS);
     const onFocus = () => this.tick();
