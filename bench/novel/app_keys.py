@@ -31,6 +31,9 @@ processor time per measured key by kind of thread (the page's own thread, the co
 painting workers, the GL driver's threads, the others), read from /proc: where a key's work goes
 when the painted frame alone cannot tell.
 TANSEL_BENCH_SHOTS=<folder> keeps a screenshot of each side after its keys, to compare the looks.
+TANSEL_BENCH_JOURNAL=<stretches> gives the book's writing session that many closed stretches of
+writing before its keys (forty a day, the days before today), as the journals of a book written on
+for a year or more hold: put into the open session's lists as a journal read at the opening is.
 """
 
 from __future__ import annotations
@@ -299,6 +302,19 @@ def web_process_memory(app: Session) -> int:
     return total
 
 
+# A writing journal of long use: `arguments[0]` stretches of five minutes, forty a day.
+LONG_JOURNAL = """
+const session = window.__tanselTest.app.library.open.session;
+const first = Date.now() - Math.ceil(arguments[0] / 40 + 1) * 86400000;
+for (let i = 0; i < arguments[0]; i++) {
+  const from = first + Math.floor(i / 40) * 86400000 + (i % 40) * 600000;
+  session.lists[0].push({ v: 1, k: "stretch", from, to: from + 300000, offset: 0, written: 40,
+    pasted: 0, removed: 2, ms: 200000 });
+}
+session.refresh();
+"""
+
+
 def resume_book(app: Session, middle_text: str) -> dict:
     """Clicks the library row's "Resume" and answers the opening's figures once every place is
     drawn; the caret must be back in the middle paragraph."""
@@ -376,6 +392,8 @@ def one_round(body: bytes, page: dict, baselines_first: bool) -> dict:
         if opened["offset"] != offset:
             raise RuntimeError(f"the caret came back at {opened['offset']}, not {offset}")
         result["opened"] = opened
+        if os.environ.get("TANSEL_BENCH_JOURNAL"):
+            app.execute(LONG_JOURNAL, int(os.environ["TANSEL_BENCH_JOURNAL"]))
         result["book"] = book_side(app, page, keys_of(page), expected)
         if not baselines_first:
             result["book_memory"] = web_process_memory(app)
