@@ -20,7 +20,7 @@ import {
 } from "../backend/backend";
 import { destroyWindow, onCloseRequested } from "../backend/shell";
 import type { Wyst } from "../wyst";
-import { OpenBook } from "./openBook/openBook.svelte";
+import { OpenBook, readBook, type BookReading } from "./openBook/openBook.svelte";
 import { defaultServices, type BookServices } from "./openBook/services";
 import type { RootStore } from "./root.svelte";
 
@@ -86,6 +86,12 @@ export class LibraryStore {
   lastFailed = $state.raw<{ id: string } | null>(null);
   /** The book closed last, which the library chooses when the writer comes back to it. */
   lastClosed = $state.raw<{ id: string } | null>(null);
+  /**
+   * Made with no book open or opening, and taken by the next opening whichever book it opens: no
+   * book was opened, so none saved, between the reading and the opening that uses it.
+   */
+  private readingAhead: { id: string; reading: BookReading } | undefined;
+  private openings = 0;
   readonly sorted = $derived(newestFirst(this.books));
   readonly listed = $derived(newestFirst<ListedEntry>([...this.books, ...this.pending.map(pendingEntry)]));
   private following = false;
@@ -186,14 +192,37 @@ export class LibraryStore {
 
   // ---- opening and closing ----------------------------------------------------------
 
+  /**
+   * Starts reading a book the writer is about to open while the library shows the pile's lift;
+   * only with no book open, so that nothing is saved to its file in the meantime.
+   */
+  readAhead(id: string): void {
+    if (this.open || this.openings > 0 || !this.books.some((book) => book.id === id)) return;
+    const reading = readBook(this.backend, id);
+    // A reading left unused must not report its failure: the opening that takes it does.
+    reading.catch(() => {});
+    this.readingAhead = { id, reading };
+  }
+
   async openBook(id: string): Promise<OpenBook> {
+    const ahead = this.readingAhead;
+    this.readingAhead = undefined;
+    this.openings += 1;
+    try {
+      return await this.openFrom(id, ahead?.id === id ? ahead.reading : undefined);
+    } finally {
+      this.openings -= 1;
+    }
+  }
+
+  private async openFrom(id: string, reading: BookReading | undefined): Promise<OpenBook> {
     const entry = this.books.find((book) => book.id === id);
     if (!entry) throw noBook(id);
     if (entry.tooNew) throw new Error(NEWER_BOOK);
     await this.closeBook();
     const book = new OpenBook(this.app, entry, this.backend, this.services);
     try {
-      await book.open();
+      await book.open(reading);
     } catch (error) {
       book.release();
       if (error instanceof MigrationError) {

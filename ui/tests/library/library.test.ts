@@ -199,6 +199,31 @@ describe("opening and closing", () => {
     expect(back.calls.length).toBe(before);
   });
 
+  it("opens a book read ahead from that reading, and reads it again when another opening came between", async () => {
+    await addBook("a");
+    await addBook("b");
+    await store.load();
+    const reads = () => back.calls.filter((call) => call.name === "book_open").map((call) => call.args[0]);
+    store.readAhead("a");
+    expect(reads()).toEqual(["a"]);
+    await store.openBook("a");
+    expect(reads()).toEqual(["a"]);
+    // With a book open nothing is read ahead: the open one is saved when the next opening closes it.
+    store.readAhead("b");
+    expect(reads()).toEqual(["a"]);
+    await store.closeBook();
+    store.readAhead("a");
+    await store.openBook("b");
+    await store.openBook("a");
+    expect(reads()).toEqual(["a", "a", "b", "a"]);
+    // Nor while a book is opening: it is open, and may be saved, before the next opening.
+    await store.closeBook();
+    const opening = store.openBook("b");
+    store.readAhead("a");
+    await opening;
+    expect(reads()).toEqual(["a", "a", "b", "a", "b"]);
+  });
+
   it("records a failed migration and forgets it when the book later opens; lastFailed stays", async () => {
     back.add(entryOf("old", "Old"), schemaOneSnapshot("Text"));
     await store.load();

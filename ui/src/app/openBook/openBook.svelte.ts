@@ -35,6 +35,13 @@ import { deferredSnapshots, snapshotsHere, type Snapshots } from "./snapshots";
 
 export type SaveStatus = "saved" | "pending" | "saving" | "error";
 
+/** A book's file and its crash journal, as the back end reads them for an opening. */
+export type BookReading = Promise<[Uint8Array, Awaited<ReturnType<Backend["journalRead"]>>]>;
+
+export function readBook(backend: Backend, id: string): BookReading {
+  return Promise.all([backend.openBook(id), backend.journalRead(id)]);
+}
+
 /** The pause after the last change before the book is saved. */
 export const SAVE_PAUSE_MS = 2000;
 /** The longest a book stays unsaved while changes keep coming. */
@@ -103,9 +110,10 @@ export class OpenBook {
 
   // ---- opening ------------------------------------------------------------------
 
-  async open(): Promise<void> {
+  /** Opens the book from `reading`, read now unless the library read it ahead. */
+  async open(reading: BookReading = readBook(this.backend, this.id)): Promise<void> {
     this.session?.prepare();
-    const [snapshot, journal] = await Promise.all([this.backend.openBook(this.id), this.backend.journalRead(this.id)]);
+    const [snapshot, journal] = await reading;
     const { readable: updates, skipped } = sortJournal(journal);
     if (skipped.length > 0) {
       const failure = new JournalUpdatesSkipped(this.id, skipped, journal.length);
