@@ -5,7 +5,7 @@
 // snapshot, and ends. Loading a snapshot costs the editor's takeover more time, though (it reads
 // each block's state from the snapshot as it meets it), and the worker exports the snapshot
 // first: about a tenth of a millisecond a block in all, 3 s for 20,000 paragraphs, 12 s for a
-// million words in 100,000 lines. A content longer than PAGE_WRITES_FROM items is written by the
+// million words in 100,000 lines. A content of PAGE_WRITES_FROM items or more is written by the
 // page, which then takes it over faster; so is any content where no worker can run.
 import type { LoroDoc } from "loro-crdt";
 import type { PlaceTypeSet } from "../book/placeTypes.svelte";
