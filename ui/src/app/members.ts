@@ -27,6 +27,8 @@ export interface ImportReview {
 export interface ImportsMember {
   readonly phase: ImportPhase;
   readonly reviewing: ImportReview | null;
+  /** A review is being started or resumed; only one at a time. */
+  readonly starting: boolean;
   /** Starts the reading of a browser file (the picker, a drop on the page). */
   fromFile(file: File): Promise<void>;
   /** Starts the reading of a file by its path (a drop on the window). */

@@ -5,7 +5,7 @@ import { LoroDoc, LoroMap, LoroText, type LoroTreeNode } from "loro-crdt";
 import type { ContentItem, ContentRun } from "./analysis/types";
 import type { BlockId, TextStyle, Wyst } from "../wyst";
 import type { JsonBlock } from "../wyst/serializers";
-import { RegionTypes, type PlaceTypeSet } from "../book/placeTypes.svelte";
+import type { PlaceTypeSet, RegionTypes } from "../book/placeTypes.svelte";
 
 type HeadingItem = Extract<ContentItem, { type: "heading" }>;
 
@@ -191,12 +191,12 @@ const freeAll = (...handles: { free(): void }[]) => handles.forEach((handle) => 
  */
 export function importedDocument(
   items: readonly ContentItem[],
-  types: RegionTypes,
+  types: PlaceTypeSet,
   styles: ReadonlyMap<string, TextStyle>,
 ): { doc: LoroDoc; blockIds: Map<number, BlockId> } {
   const doc = new LoroDoc();
   if (styles.size > 0) doc.configTextStyle(Object.fromEntries(styles));
-  const { blocks, references } = importToBlocks(items, types.types);
+  const { blocks, references } = importToBlocks(items, types);
   const tree = doc.getTree("blocks");
   const blockIds = new Map<number, BlockId>();
   let at = 0;

@@ -370,7 +370,8 @@ describe("the drawers", () => {
     await apply.click();
     await suggest.getByRole("button", { name: "Redo" }).click();
     await expect.poll(() => apply.getAttribute("aria-checked")).toBe("true");
-    expect(await page.locator(".manuscript").textContent()).not.toContain("Typed.");
+    // The new preview is written off the page's thread: it replaces the typed one once written.
+    await expect.poll(() => page.locator(".manuscript").textContent()).not.toContain("Typed.");
     await expect.poll(() => page.locator(".manuscript [data-block-type=region]").count()).toBeGreaterThan(3);
 
     // Not edited since: keeping the table of contents redoes the preview at once.

@@ -173,7 +173,7 @@ describe("the document built from the content", () => {
     const built = novelEditor();
     const expected = await buildImportedDocument(built.editor, items, built.types);
     const types = RegionTypes.fromTemplate("novel");
-    const { doc, blockIds } = importedDocument(items, types, built.editor.textStyles);
+    const { doc, blockIds } = importedDocument(items, types.types, built.editor.textStyles);
     const editor = createBookEditor(doc, types, { preset: fullPreset });
     expect(withoutIds(editor.serialize("json"))).toEqual(withoutIds(built.editor.serialize("json")));
     expect([...blockIds.keys()]).toEqual([...expected.blockIds.keys()]);

@@ -99,6 +99,8 @@ export class ImportReview {
   private readonly now: () => Date;
   /** When the preview shown was first seen drawn in the page. */
   private firstDrawn: number | undefined;
+  /** Counts the previews asked for: only the last one asked is shown. */
+  private rebuilds = 0;
 
   readonly states: QuestionState[] = $derived.by(() => {
     void this.version;
@@ -201,12 +203,25 @@ export class ImportReview {
 
   // ---- the preview -------------------------------------------------------------
 
+  /**
+   * Writes the preview of the host's current result and shows it. The preview shown meanwhile
+   * takes no typing, which its replacement would lose; a preview finished after a newer one was
+   * asked for is not shown, as it no longer follows the analysis.
+   */
   private async rebuild(): Promise<void> {
-    const book = await ReviewBook.build(this.setup, this.host.result.content);
-    if (this.disposed) return book.release();
+    const asked = ++this.rebuilds;
+    const previous = this.book;
+    if (previous?.engine) previous.engine.readonly = true;
+    let book: ReviewBook;
+    try {
+      book = await ReviewBook.build(this.setup, this.host.result.content);
+    } catch (error) {
+      if (asked === this.rebuilds && previous?.engine) previous.engine.readonly = false;
+      throw error;
+    }
+    if (this.disposed || asked !== this.rebuilds) return book.release();
     this.baseline = baselineOf(book.engine!);
     this.answered.clear();
-    const previous = this.book;
     this.show(book);
     this.schedule();
     void tick().then(() => previous?.release());

@@ -13,7 +13,7 @@ import {
   recordingErrorSink,
 } from "../../book";
 import { META_MAP } from "../../book/meta";
-import { importedDocument } from "../../import/fromManuscript";
+import { previewDocument } from "../../import/previewDocument";
 import type { Backend } from "../../backend/backend";
 import { OpenBook } from "../openBook/openBook.svelte";
 import type { BookServices } from "../openBook/services";
@@ -78,8 +78,8 @@ export class ReviewBook extends OpenBook {
     const book = new ReviewBook(setup);
     const types = RegionTypes.fromTemplate("novel");
     try {
-      const { doc, blockIds } = importedDocument(content, types, book.textStyles(types));
-      const editor = book.attach(doc, types);
+      const { source, blockIds } = await previewDocument(content, types.types, book.textStyles(types));
+      const editor = book.attach(source, types);
       book.blockIds = blockIds;
       types.write(editor.doc);
       const typography = Typography.fromLastChoice();

@@ -48,6 +48,8 @@ export class ImportsStore implements ImportsMember {
   result = $state.raw<AnalysisResult | null>(null);
   options = $state.raw<AnalysisOptions>({});
   reviewing = $state.raw<ImportReview | null>(null);
+  /** Set while a review is being started or resumed: only one at a time. */
+  starting = $state(false);
 
   readonly formatLabel = $derived(formatLabel(this.formatKey));
   readonly found = $derived(this.result ? foundCounts(this.result) : null);
@@ -58,8 +60,6 @@ export class ImportsStore implements ImportsMember {
   readonly leftOut = $derived(this.result ? leftOutLine(this.result) : "");
 
   private generation = 0;
-  /** Set while a review is being started or resumed: only one at a time. */
-  private starting = false;
   private readonly intake: ManuscriptIntake<AnalysisResult>;
 
   constructor(

@@ -11,6 +11,7 @@ import { ImportReview, type ReviewHost } from "../../../src/app/imports/importRe
 export class ReviewImports implements ImportsMember, ReviewHost {
   phase = $state<ImportPhase>("idle");
   reviewing = $state.raw<ImportReview | null>(null);
+  starting = false;
   id = "6f1c1b7e-2d7a-4c55-9a51-1f0f3c6c2a10";
   title = $state("");
   fileName = "";

@@ -21,9 +21,7 @@ export const h = (kind: Kind, title = ""): ContentItem => ({
 });
 export const p = (text: string): ContentItem => ({ type: "paragraph", runs: [{ text }] });
 
-/** A serialised book without its block ids, which differ between two builds of the same content. */
-export const withoutIds = (value: unknown): unknown =>
-  JSON.parse(JSON.stringify(value, (key, inner) => (key === "id" || key === "uid" ? undefined : inner)));
+export { withoutIds } from "../withoutIds";
 
 export async function previewOf(items: ContentItem[]) {
   const types = RegionTypes.fromTemplate("novel");
