@@ -107,7 +107,17 @@ describe("the pile while a book opens", () => {
     const draws = () => page.evaluate(() => (window as unknown as { pileDraws: number }).pileDraws);
     await page.waitForFunction(() => (window as unknown as { pileDraws: number }).pileDraws > 0);
     await page.keyboard.press("Enter");
+    // The book's file is read ahead while the pile lifts: its frames stop once the lift is over.
     await openingAsked;
+    await page.waitForFunction(
+      () => {
+        const counted = window as unknown as { pileDraws: number; seen?: number; since?: number };
+        if (counted.pileDraws !== counted.seen) [counted.seen, counted.since] = [counted.pileDraws, performance.now()];
+        return performance.now() - counted.since! > 300;
+      },
+      null,
+      { polling: 50 },
+    );
     const held = await draws();
     await page.waitForTimeout(500);
     expect(await draws()).toBe(held);
