@@ -30,9 +30,6 @@ import {
   type WritingSummary,
 } from "./statistics";
 
-const sameNumbers = (a: readonly number[], b: readonly number[]) =>
-  a.length === b.length && a.every((n, i) => n === b[i]);
-
 /** How often an idle stretch is looked for. */
 export const TICK_MS = 60_000;
 
@@ -105,7 +102,7 @@ export class WritingSession implements WritingSessionSeam {
   journals: BookJournals | undefined;
   lists: JournalRecord[][] = [[]];
   private journalsRead: Promise<BookJournals | undefined> | undefined;
-  private closed: { lists: JournalRecord[][]; lengths: number[]; records: ClosedRecords } | undefined;
+  private closed: ClosedRecords | undefined;
   lastWords: number | undefined;
   closedCount = 0;
   lastMadeAt = 0;
@@ -227,12 +224,8 @@ export class WritingSession implements WritingSessionSeam {
 
   /** The closed records' periods, made again only when a list was replaced or grew. */
   private closedRecords(): ClosedRecords {
-    const lengths = this.lists.map((list) => list.length);
-    const kept = this.closed;
-    if (kept && kept.lists === this.lists && sameNumbers(kept.lengths, lengths)) return kept.records;
-    const records = new ClosedRecords(this.lists);
-    this.closed = { lists: this.lists, lengths, records };
-    return records;
+    if (!this.closed?.describes(this.lists)) this.closed = new ClosedRecords(this.lists);
+    return this.closed;
   }
 
   get words(): number {

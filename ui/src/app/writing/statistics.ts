@@ -178,6 +178,8 @@ export function summarizeWriting({ journals, legacy, now, offset }: SummaryInput
  */
 export class ClosedRecords {
   readonly #journals: readonly (readonly JournalRecord[])[];
+  readonly #source: readonly (readonly JournalRecord[])[];
+  readonly #lengths: readonly number[];
   readonly #keys: ReadonlySet<string>;
   readonly #marks: readonly MarkRecord[];
   readonly #last: StretchRecord | undefined;
@@ -187,6 +189,8 @@ export class ClosedRecords {
   constructor(journals: readonly (readonly JournalRecord[])[]) {
     // A copy: the caller's lists grow, and a summary made without the kept periods reads these.
     this.#journals = journals.map((list) => [...list]);
+    this.#source = journals;
+    this.#lengths = journals.map((list) => list.length);
     const merged = mergeRecords(journals);
     this.#keys = new Set(merged.map(recordKey));
     const { stretches, marks } = sortedRecords(merged);
@@ -195,6 +199,15 @@ export class ClosedRecords {
     const periods: Period[] = [];
     for (const stretch of stretches) addStretch(periods, stretch, marks, Infinity);
     this.#periods = periods.map((period) => Object.freeze(period));
+  }
+
+  /** Whether these are the lists it was made of, none grown since. */
+  describes(journals: readonly (readonly JournalRecord[])[]): boolean {
+    return (
+      journals === this.#source &&
+      journals.length === this.#lengths.length &&
+      journals.every((list, i) => list.length === this.#lengths[i])
+    );
   }
 
   summarize(open: JournalRecord | undefined, { legacy, now, offset }: Omit<SummaryInput, "journals">): WritingSummary {

@@ -221,6 +221,15 @@ describe("the closed records kept between keys", () => {
     }
   });
 
+  it("describes the lists it was made of until one grows or they are replaced, by equal ones too", () => {
+    const lists = [[stretch(MARCH_5, MARCH_5 + MINUTE)], []];
+    const closed = new ClosedRecords(lists);
+    expect(closed.describes(lists)).toBe(true);
+    expect(closed.describes(lists.map((list) => [...list]))).toBe(false);
+    lists[1]!.push(stretch(MARCH_5 + HOUR, MARCH_5 + HOUR + MINUTE));
+    expect(closed.describes(lists)).toBe(false);
+  });
+
   it("keeps its periods as they were while the record under way grows and the lists it was made of grow", () => {
     const lists = [[stretch(MARCH_5, MARCH_5 + 10 * MINUTE, { written: 5 })]];
     const closed = new ClosedRecords(lists);
