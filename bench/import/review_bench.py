@@ -16,7 +16,9 @@ process's memory steady for two seconds: the library's pile of sheets is still f
 drawn for several seconds after the window shows, and grows the process by some 200 MB), and then
 measures, in the page's clock, from the reading of the file by its path (as a drop on the window
 starts it) through the card, the review's start, its preview drawn, to a real key press (Down)
-handled and the frame after it painted; the card's shortest showing (450 ms) is part of it. The
+handled and the frame after it painted; the card's shortest showing (450 ms) is part of it. A long
+manuscript's review shows its opening while the rest of the preview is written: "whole" is the
+time to the whole preview shown and painted (the same as the key's for the others). The
 web process's resident memory is sampled every 20 ms; its peak is given above what it held just
 before the import. Each line also gives the times to the card ready (read and analysed) and to the
 review's preview built, and the longest the page went without a turn of its event loop while the
@@ -254,6 +256,19 @@ done({{ ready, reading_frozen: readingFrozen, built, drawn: drawn - began }});
 }})();
 """
 KEY = "const done = arguments[0]; window.__benchKey.then((at) => done(at - window.__benchBegan));"
+# A long manuscript's review shows its opening while the rest of the preview is written: the time
+# to the whole preview shown, its first frame painted.
+WHOLE = f"""
+const done = arguments[0];
+(async () => {{
+while ({IMPORTS}.reviewing?.book?.partial !== false) await new Promise((r) => setTimeout(r, 5));
+requestAnimationFrame(() => {{
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => done(performance.now() - window.__benchBegan);
+  channel.port2.postMessage(0);
+}});
+}})();
+"""
 
 
 def settled_rss_kib(pid: int, steady_s: float = 2.0, limit_s: float = 30.0) -> int:
@@ -284,6 +299,7 @@ def measure_program(path: Path) -> dict:
             app.actions([{"type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": DOWN},
                                                                        {"type": "keyUp", "value": DOWN}]}])
             result["key"] = app.execute_async(KEY, timeout=600)
+            result["whole"] = app.execute_async(WHOLE, timeout=600)
         time.sleep(0.2)
         sampler.running = False
         sampler.join()
@@ -306,17 +322,18 @@ def main() -> None:
             result = measure_program(paths[name])
             rows[name].append((baseline, result))
             print(json.dumps({"round": round_ + 1, "name": name, "pandoc_s": baseline, **result}), flush=True)
-    print("\nmanuscript   pandoc (s)   review to key (s)   ratio   web process peak above before (MB)")
+    print("\nmanuscript   pandoc (s)   review to key (s)   ratio   whole preview (s)   web process peak above before (MB)")
     for name in names:
         baselines = [b for b, _ in rows[name] if b is not None]
         keys = [r.get("key", r.get("ms", 0)) / 1000 for _, r in rows[name]]
         memory = [r["memory_mb"] for _, r in rows[name]]
         base = statistics.median(baselines) if baselines else None
         review = statistics.median(keys)
+        whole = statistics.median(r.get("whole", r.get("ms", 0)) / 1000 for _, r in rows[name])
         ratio = f"{review / base:.2f}" if base else "-"
         refused = {r["refused"] for _, r in rows[name] if "refused" in r}
         note = f"  refused: {', '.join(sorted(refused))}" if refused else ""
-        print(f"{name:12} {base if base is None else round(base, 2)!s:>10}   {review:>17.2f}   {ratio:>5}   "
+        print(f"{name:12} {base if base is None else round(base, 2)!s:>10}   {review:>17.2f}   {ratio:>5}   {whole:>17.2f}   "
               f"{statistics.median(memory):>8.0f} (max {max(memory):.0f}){note}")
     print("load:", subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip())
 

@@ -49,6 +49,7 @@ export const en = {
   importReview: {
     pillBefore: "Preview of",
     pillAfter: " · nothing is created before you click",
+    pillWriting: (percent: number) => ` · the rest is still being read: ${percent} %`,
     create: "Create the book",
     createKey: "↵",
     closeLabel: "Close the import",

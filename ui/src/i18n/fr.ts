@@ -50,6 +50,7 @@ export const fr: Catalogue = {
   importReview: {
     pillBefore: "Aperçu de",
     pillAfter: " · rien n’est créé avant ton clic",
+    pillWriting: (percent: number) => ` · la suite se lit encore : ${percent} %`,
     create: "Créer le livre",
     createKey: "↵",
     closeLabel: "Fermer l’import",

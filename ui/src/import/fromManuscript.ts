@@ -5,6 +5,7 @@ import { LoroDoc, LoroMap, LoroText, type LoroTreeNode } from "loro-crdt";
 import type { ContentItem, ContentRun } from "./analysis/types";
 import type { BlockId, TextStyle, Wyst } from "../wyst";
 import type { JsonBlock } from "../wyst/serializers";
+import type { NodeData } from "../wyst/nodeData";
 import type { PlaceTypeSet, RegionTypes } from "../book/placeTypes.svelte";
 
 type HeadingItem = Extract<ContentItem, { type: "heading" }>;
@@ -153,6 +154,16 @@ export async function buildImportedDocument(
 /** The marks that the blocks' content carries, as the editor stores them. */
 const MARKS = ["italic", "bold"] as const;
 
+/** What `writeBlock` writes into a node, as the node's data reads whole. */
+export function nodeDataOf(block: JsonBlock, id: BlockId): NodeData {
+  const data: Record<string, unknown> = { type: block.type };
+  for (const [key, value] of Object.entries((block.props ?? {}) as Record<string, unknown>))
+    data[key] = key === "fields" ? {} : value;
+  data.text = ((block.content ?? []) as Record<string, unknown>[]).map((run) => run.text as string).join("");
+  data.uid = `u:${id}`;
+  return data;
+}
+
 /**
  * Writes the block into its node. Every handle made here is freed at once: a handle left to the
  * garbage collector keeps its engine object alive meanwhile, and a long book leaves hundreds of
@@ -183,16 +194,26 @@ function writeBlock(node: LoroTreeNode, block: JsonBlock): void {
 
 const freeAll = (...handles: { free(): void }[]) => handles.forEach((handle) => handle.free());
 
+/** Hears of each block written, and of every `every` blocks written once they are committed. */
+export interface WrittenSoFar {
+  readonly every: number;
+  wrote(block: JsonBlock, id: BlockId): void;
+  /** `blocks`: how many the whole document holds. */
+  committed(doc: LoroDoc, blocks: number): void;
+}
+
 /**
  * The document of the items, written straight into the CRDT tree as a book editor stores its
  * blocks, for an editor to take over as it takes over a book it opens: creating the blocks one by
  * one through an editor costs more with every block, minutes for a long novel of short
- * paragraphs. `styles` are the editor's text styles, which the marks are configured with.
+ * paragraphs. `styles` are the editor's text styles, which the marks are configured with. The
+ * blocks are written depth first, so that what was written so far is the opening of the book.
  */
 export function importedDocument(
   items: readonly ContentItem[],
   types: PlaceTypeSet,
   styles: ReadonlyMap<string, TextStyle>,
+  soFar?: WrittenSoFar,
 ): { doc: LoroDoc; blockIds: Map<number, BlockId> } {
   const doc = new LoroDoc();
   if (styles.size > 0) doc.configTextStyle(Object.fromEntries(styles));
@@ -206,6 +227,11 @@ export function importedDocument(
       writeBlock(node, block);
       const index = references[at++];
       if (index !== undefined) blockIds.set(index, node.id);
+      soFar?.wrote(block, node.id);
+      if (soFar && at % soFar.every === 0) {
+        doc.commit();
+        soFar.committed(doc, references.length);
+      }
       if (Array.isArray(block.children)) write(block.children as JsonBlock[], node);
       node.free();
     }

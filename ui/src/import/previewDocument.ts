@@ -1,46 +1,100 @@
-// The document of an import's preview. The CRDT engine's memory never shrinks, and a document
-// written operation by operation holds several times what the same document loaded from its
-// snapshot holds (about 110 MB against 30 MB for 20,000 paragraphs), which would stay with the
-// window for as long as the review lasts. So a worker of its own writes it and answers with the
-// snapshot, and ends. Loading a snapshot costs the editor's takeover more time, though (it reads
-// each block's state from the snapshot as it meets it), and the worker exports the snapshot
-// first: about a tenth of a millisecond a block in all, 3 s for 20,000 paragraphs, 12 s for a
-// million words in 100,000 lines. A content of PAGE_WRITES_FROM items or more is written by the
-// page, which then takes it over faster; so is any content where no worker can run.
-import type { LoroDoc } from "loro-crdt";
+// The document of an import's preview, written by a worker, so that the blocks' writing never
+// holds the window.
+//
+// The CRDT engine's memory never shrinks, and a document written operation by operation holds
+// several times what the same document loaded from its snapshot holds (about 110 MB against
+// 30 MB for 20,000 paragraphs), which would stay with the window for as long as the review
+// lasts. So a content shorter than STREAMED_FROM items is written by a worker of its own, which
+// answers with the snapshot and ends.
+//
+// Loading a snapshot costs the editor's takeover more time, though (it reads each block's state
+// from the snapshot as it meets it: 12 s for a million words in 100,000 lines), and writing the
+// blocks costs about a tenth of a millisecond each wherever it is done. So a longer content is
+// streamed: the worker sends its changes every CHUNK_BLOCKS blocks, depth first, and the page
+// merges each, one short task at a time, into a document that an editor can take over as soon as
+// the first has come, the opening of the book. Any content where no worker can run, or whose
+// worker stops before it has sent anything, is written by the page itself.
+import { LoroDoc } from "loro-crdt";
 import type { PlaceTypeSet } from "../book/placeTypes.svelte";
 import type { BlockId, TextStyle } from "../wyst";
 import type { ContentItem } from "./analysis/types";
-import { importedDocument } from "./fromManuscript";
+import { importedDocument, nodeDataOf } from "./fromManuscript";
+import { keepReading, type NodeData } from "../wyst/nodeData";
 
-/** The content length from which the page writes the preview itself, for time rather than memory. */
-export const PAGE_WRITES_FROM = 50_000;
+/** The content length from which the preview is streamed, for time rather than memory. */
+export const STREAMED_FROM = 50_000;
+/** The blocks written between two changes streamed: each is merged in one task of the page. */
+export const CHUNK_BLOCKS = 1_000;
 
 export interface PreviewRequest {
+  kind: "snapshot" | "stream";
   items: readonly ContentItem[];
   types: PlaceTypeSet;
   styles: Record<string, TextStyle>;
 }
 
 export type PreviewReply =
-  { kind: "built"; snapshot: Uint8Array; blockIds: [number, BlockId][] } | { kind: "failed"; message: string };
+  | { kind: "built"; snapshot: Uint8Array; blockIds: [number, BlockId][] }
+  | { kind: "update"; update: Uint8Array; data: [BlockId, NodeData][]; written: number; blocks: number }
+  | { kind: "streamed"; update: Uint8Array; data: [BlockId, NodeData][]; blockIds: [number, BlockId][] }
+  | { kind: "failed"; message: string };
 
-export interface PreviewDocument {
-  /** The snapshot a worker wrote, or the document the page wrote. */
-  source: Uint8Array | LoroDoc;
-  /** Content index → the block made from that item. */
-  blockIds: Map<number, BlockId>;
+/** The writing of a streamed preview after its opening. */
+export interface PreviewRest {
+  /** Settles with the whole document and every block's id; fails when the writing did. */
+  readonly written: Promise<{ doc: LoroDoc; blockIds: Map<number, BlockId> }>;
+  /** Ends the writing; `written` then fails. */
+  stop(): void;
+  /** Hears, after each change merged, the share of the blocks written so far. */
+  onProgress?: (share: number) => void;
 }
 
-/** The worker's answer to a request: the snapshot of the document written, or the failure. */
-export function previewReply(request: PreviewRequest): PreviewReply {
+export interface PreviewDocument {
+  /** The snapshot a worker wrote, or a document the page holds: for a streamed one, its opening. */
+  source: Uint8Array | LoroDoc;
+  /** Content index → the block made from that item; empty for an opening. */
+  blockIds: Map<number, BlockId>;
+  /** The writing still under way, for the opening of a streamed document. */
+  rest?: PreviewRest;
+}
+
+/** A worker's answers to a request, in order: the snapshot, or the streamed changes; or the failure. */
+export function previewReplies(request: PreviewRequest, send: (reply: PreviewReply) => void): void {
   try {
-    const { doc, blockIds } = importedDocument(request.items, request.types, new Map(Object.entries(request.styles)));
-    const snapshot = doc.export({ mode: "snapshot" });
+    const styles = new Map(Object.entries(request.styles));
+    if (request.kind === "snapshot") {
+      const { doc, blockIds } = importedDocument(request.items, request.types, styles);
+      const snapshot = doc.export({ mode: "snapshot" });
+      doc.free();
+      send({ kind: "built", snapshot, blockIds: [...blockIds] });
+      return;
+    }
+    // Each change goes with its blocks' data as the editor reads it, so that the page need not
+    // read the whole document again before its editor takes it over.
+    let from: ReturnType<LoroDoc["oplogVersion"]> | undefined;
+    let data: [BlockId, NodeData][] = [];
+    const changes = (doc: LoroDoc) => {
+      const update = doc.export(from ? { mode: "update", from } : { mode: "update" });
+      from?.free();
+      from = doc.oplogVersion();
+      const written = data;
+      data = [];
+      return { update, data: written };
+    };
+    let written = 0;
+    const { doc, blockIds } = importedDocument(request.items, request.types, styles, {
+      every: CHUNK_BLOCKS,
+      wrote: (block, id) => data.push([id, nodeDataOf(block, id)]),
+      committed: (soFar, blocks) => {
+        written += CHUNK_BLOCKS;
+        send({ kind: "update", ...changes(soFar), written, blocks });
+      },
+    });
+    send({ kind: "streamed", ...changes(doc), blockIds: [...blockIds] });
+    from?.free();
     doc.free();
-    return { kind: "built", snapshot, blockIds: [...blockIds] };
   } catch (error) {
-    return { kind: "failed", message: error instanceof Error ? error.message : String(error) };
+    send({ kind: "failed", message: error instanceof Error ? error.message : String(error) });
   }
 }
 
@@ -54,19 +108,28 @@ function writtenHere(
 }
 
 /**
- * The preview's document for the items. A worker that cannot start, or stops without answering,
- * leaves the writing to the page; a failure the writing itself reports is the answer.
+ * The preview's document for the items. A worker that cannot start, or stops before it has sent
+ * anything, leaves the writing to the page; a failure the writing itself reports is the answer.
  */
 export function previewDocument(
   items: readonly ContentItem[],
   types: PlaceTypeSet,
   styles: ReadonlyMap<string, TextStyle>,
 ): Promise<PreviewDocument> {
-  if (typeof Worker !== "function" || items.length >= PAGE_WRITES_FROM)
-    return Promise.resolve(writtenHere(items, types, styles));
+  if (typeof Worker !== "function") return Promise.resolve(writtenHere(items, types, styles));
+  const kind = items.length < STREAMED_FROM ? "snapshot" : "stream";
   return new Promise((resolve, reject) => {
+    let first = true;
+    let rest: PreviewRest;
+    let finish: { resolve(whole: { doc: LoroDoc; blockIds: Map<number, BlockId> }): void; reject(error: Error): void };
+    // Every change goes into the whole document; the first also into the opening's own, which an
+    // editor takes over at once: an editor following the changes as they come costs several times
+    // their merge.
+    const doc = new LoroDoc();
+    const reading = new Map<BlockId, NodeData>();
     const here = (why: unknown) => {
       console.error("import preview worker, the page writes the preview:", why);
+      doc.free();
       try {
         resolve(writtenHere(items, types, styles));
       } catch (error) {
@@ -80,17 +143,65 @@ export function previewDocument(
       here(error);
       return;
     }
-    worker.onmessage = ({ data }: MessageEvent<PreviewReply>) => {
+    let over = false;
+    const failed = (error: Error) => {
+      if (over) return;
+      over = true;
       worker.terminate();
-      if (data.kind === "built") resolve({ source: data.snapshot, blockIds: new Map(data.blockIds) });
-      else reject(new Error(data.message));
+      doc.free();
+      if (first) reject(error);
+      else finish.reject(error);
+    };
+    worker.onmessage = ({ data }: MessageEvent<PreviewReply>) => {
+      if (over) return;
+      if (data.kind === "failed") return failed(new Error(data.message));
+      if (data.kind === "built") {
+        over = true;
+        worker.terminate();
+        doc.free();
+        resolve({ source: data.snapshot, blockIds: new Map(data.blockIds) });
+        return;
+      }
+      try {
+        doc.import(data.update);
+        for (const [id, node] of data.data) reading.set(id, node);
+      } catch (error) {
+        return failed(error instanceof Error ? error : new Error(String(error)));
+      }
+      if (data.kind === "streamed") {
+        over = true;
+        worker.terminate();
+        keepReading(doc, reading);
+        const blockIds = new Map(data.blockIds);
+        if (first) resolve({ source: doc, blockIds });
+        else finish.resolve({ doc, blockIds });
+        return;
+      }
+      if (!first) return rest.onProgress?.(data.written / data.blocks);
+      first = false;
+      const opening = new LoroDoc();
+      try {
+        opening.import(data.update);
+      } catch (error) {
+        opening.free();
+        first = true;
+        return failed(error instanceof Error ? error : new Error(String(error)));
+      }
+      const written = new Promise<{ doc: LoroDoc; blockIds: Map<number, BlockId> }>(
+        (done, fail) => (finish = { resolve: done, reject: fail }),
+      );
+      rest = { written, stop: () => failed(new Error("the preview's writing was stopped")) };
+      resolve({ source: opening, blockIds: new Map(), rest });
     };
     worker.onerror = (event) => {
       event.preventDefault();
+      const why = event.message || "the worker stopped";
+      if (!first) return failed(new Error(why));
+      over = true;
       worker.terminate();
-      here(event.message || "the worker stopped");
+      here(why);
     };
-    const request: PreviewRequest = { items, types, styles: Object.fromEntries(styles) };
+    const request: PreviewRequest = { kind, items, types, styles: Object.fromEntries(styles) };
     worker.postMessage(request);
   });
 }

@@ -31,6 +31,19 @@ export function readTree(doc: LoroDoc): TreeReading {
   return reading;
 }
 
+/**
+ * Keeps, as the document's reading, node data that its writer knows, when they cover every live
+ * node of the document as it stands; answers whether they did.
+ */
+export function keepReading(doc: LoroDoc, data: ReadonlyMap<BlockId, NodeData>): boolean {
+  if (doc.getPendingTxnLength() !== 0) return false;
+  const nodes = doc.getTree("blocks").getNodes({ withDeleted: false });
+  const ids = nodes.map((node) => node.id);
+  if (ids.length !== data.size || !ids.every((id) => data.has(id))) return false;
+  readings.set(doc, { version: doc.oplogVersion(), reading: { nodes, ids, data } });
+  return true;
+}
+
 /** The kept reading while the document has not changed since it was read. */
 export function keptReading(doc: LoroDoc): TreeReading | undefined {
   const kept = readings.get(doc);

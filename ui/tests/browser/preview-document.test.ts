@@ -1,6 +1,6 @@
 // The import preview's document in a real Chromium: written by a worker of its own and loaded
-// from its snapshot, or by the page when no worker answers and for a content too long for one;
-// every road gives the blocks the page writes for the same content.
+// from its snapshot, or by the page when no worker answers; a long content streamed by the worker,
+// its opening first. Every road gives the blocks the page writes for the same content.
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { openApp, useBrowser } from "./harness";
@@ -11,10 +11,12 @@ type Written = { book: unknown; texts: [number, string | undefined][] };
 type Answer = {
   fromSnapshot: boolean;
   started: number;
+  streamed: boolean;
   written?: Written;
   expected?: Written;
-  blocks?: number;
-  items?: number;
+  opening?: number;
+  chunk?: number;
+  failure?: string;
 };
 type PreviewWindow = Window & { previewTest: { written(road: Road): Promise<Answer> } };
 
@@ -40,7 +42,7 @@ describe("the preview's document", () => {
     "by the road '%s' holds the blocks the page writes (from a snapshot: %s)",
     async (road, fromSnapshot) => {
       const answer = await written(road);
-      expect([answer.fromSnapshot, answer.started]).toEqual([fromSnapshot, 1]);
+      expect([answer.fromSnapshot, answer.started, answer.streamed]).toEqual([fromSnapshot, 1, false]);
       expect(answer.written!.book).toEqual(answer.expected!.book);
       expect(answer.written!.texts).toEqual(answer.expected!.texts);
       expect(answer.written!.texts.length).toBeGreaterThan(20);
@@ -48,8 +50,20 @@ describe("the preview's document", () => {
     90_000,
   );
 
-  it("of a content too long for the worker is written by the page, no worker started", async () => {
+  it("of a long content is streamed by one worker, its opening first, then whole", async () => {
     const answer = await written("long");
-    expect([answer.fromSnapshot, answer.started, answer.blocks]).toEqual([false, 0, answer.items]);
+    expect([answer.fromSnapshot, answer.started, answer.streamed, answer.opening]).toEqual([
+      false,
+      1,
+      true,
+      answer.chunk,
+    ]);
+    expect(answer.written!.book).toEqual(answer.expected!.book);
+    expect(answer.written!.texts).toEqual(answer.expected!.texts);
+  }, 90_000);
+
+  it("of a long content stopped after its opening fails its rest", async () => {
+    const answer = await written("long, stopped");
+    expect([answer.streamed, answer.failure]).toEqual([true, "the preview's writing was stopped"]);
   }, 90_000);
 });

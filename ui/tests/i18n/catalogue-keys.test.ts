@@ -15,7 +15,7 @@ const SECTIONS: Record<string, string> = {
     "popover.noGoal, popover.left(1), popover.reached, popover.passed(1), popover.sumHint(1), " +
     "popover.sections, popover.remove, popover.confirm, popover.close",
   importReview:
-    "pillBefore, pillAfter, create, createKey, closeLabel, rename, renameLabel, toCheck(1), allChecked, " +
+    "pillBefore, pillAfter, pillWriting(1), create, createKey, closeLabel, rename, renameLabel, toCheck(1), allChecked, " +
     "emptyPlan, doubtHint, question.readAs(1), question.fileSays, question.yes, question.no, " +
     "question.notAPlace, question.aPart, question.aChapter, question.chapterHere, question.chapterWhy(1), " +
     "question.yesChapter, question.opening(1), question.isOpening, question.leaveAside, " +
@@ -184,11 +184,11 @@ function expected(): Leaf[] {
 const count = (list: Leaf[], kind: Leaf["kind"]) => list.filter((leaf) => leaf.kind === kind).length;
 
 describe("the catalogue's keys", () => {
-  it("are the 659 keys of 23 sections: 528 texts, 127 text functions and 4 lists", () => {
+  it("are the 660 keys of 23 sections: 528 texts, 128 text functions and 4 lists", () => {
     const keys = expected();
     expect(Object.keys(SECTIONS)).toHaveLength(23);
     expect([keys.length, count(keys, "text"), count(keys, "function"), count(keys, "list")]).toEqual([
-      659, 528, 127, 4,
+      660, 528, 128, 4,
     ]);
   });
 

@@ -101,11 +101,14 @@ export class ImportReview {
   private firstDrawn: number | undefined;
   /** Counts the previews asked for: only the last one asked is shown. */
   private rebuilds = 0;
+  /** Settles once the preview shown is whole. */
+  private wholeShown: Promise<void> = Promise.resolve();
 
   readonly states: QuestionState[] = $derived.by(() => {
     void this.version;
     const editor = this.book?.engine;
-    if (!editor || !this.book) return [];
+    // The questions point into the whole preview.
+    if (!editor || !this.book || this.book.partial) return [];
     return questionStates({
       decisions: this.host.result.decisions,
       editor,
@@ -144,7 +147,8 @@ export class ImportReview {
       {
         savedState: () => this.savedState(),
         read: () => host.read,
-        snapshot: () => this.book?.engine?.doc.export({ mode: "snapshot" }) ?? null,
+        // A preview still being written is saved once it is whole.
+        snapshot: () => (this.book?.partial ? null : (this.book?.engine?.doc.export({ mode: "snapshot" }) ?? null)),
       },
       this.backend,
       () => deps.app.library.loadPending(),
@@ -216,15 +220,36 @@ export class ImportReview {
     try {
       book = await ReviewBook.build(this.setup, this.host.result.content);
     } catch (error) {
-      if (asked === this.rebuilds && previous?.engine) previous.engine.readonly = false;
+      if (asked === this.rebuilds && previous?.engine) previous.engine.readonly = previous.partial;
       throw error;
     }
-    if (this.disposed || asked !== this.rebuilds) return book.release();
+    const current = () => !this.disposed && asked === this.rebuilds;
+    if (!current()) return book.release();
+    if (!book.partial) this.askAfresh(book);
+    this.show(book);
+    void tick().then(() => previous?.release());
+    if (!book.partial) return this.schedule();
+    // A long manuscript is shown from its opening while the rest is written; then whole, with its questions.
+    this.wholeShown = book.whole.then(
+      (whole) => {
+        if (!current()) return whole.release();
+        this.askAfresh(whole);
+        this.show(whole);
+        this.schedule();
+        void tick().then(() => book.release());
+      },
+      (error: unknown) => {
+        if (!current()) return;
+        this.deps.app.errors.record(error);
+        this.host.cancel();
+      },
+    );
+  }
+
+  /** The questions of a new preview, none answered yet. */
+  private askAfresh(book: ReviewBook): void {
     this.baseline = baselineOf(book.engine!);
     this.answered.clear();
-    this.show(book);
-    this.schedule();
-    void tick().then(() => previous?.release());
   }
 
   private show(book: ReviewBook): void {
@@ -380,16 +405,27 @@ export class ImportReview {
 
   async create(): Promise<void> {
     if (this.creating) return;
+    // The points left are known once the preview is whole.
+    if (this.book?.partial) {
+      this.creating = true;
+      try {
+        await this.wholeShown;
+      } finally {
+        this.creating = false;
+      }
+    }
     if (this.points.length > 0) this.card = "create";
     else await this.createNow();
   }
 
   async createNow(): Promise<void> {
-    const book = this.book;
-    const title = this.host.title;
-    if (!book || title.trim() === "" || this.creating) return;
+    if (this.creating) return;
     this.creating = true;
     try {
+      await this.wholeShown;
+      const book = this.book;
+      const title = this.host.title;
+      if (!book || book.partial || title.trim() === "") return;
       const { library, settings } = this.deps.app;
       const figures = () => {
         const { words, lastSentence } = book.manifest();
@@ -477,7 +513,8 @@ export class ImportReview {
   }
 
   /** Saves after the save under way, whatever its outcome; a disposed review saves nothing. */
-  save(): Promise<void> {
+  async save(): Promise<void> {
+    await this.wholeShown;
     return this.autosave.save();
   }
 

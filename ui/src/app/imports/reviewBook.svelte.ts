@@ -13,7 +13,7 @@ import {
   recordingErrorSink,
 } from "../../book";
 import { META_MAP } from "../../book/meta";
-import { previewDocument } from "../../import/previewDocument";
+import { previewDocument, type PreviewRest } from "../../import/previewDocument";
 import type { Backend } from "../../backend/backend";
 import { OpenBook } from "../openBook/openBook.svelte";
 import type { BookServices } from "../openBook/services";
@@ -44,14 +44,33 @@ export interface ReviewBookSetup {
   readonly title: () => string;
 }
 
+/** The text styles of an editor of these types, which the preview's document is written with. */
+function textStylesOf(setup: ReviewBookSetup, types: RegionTypes): ReadonlyMap<string, TextStyle> {
+  const editor = createBookEditor(undefined, types, { ...setup.services.editor });
+  const styles = new Map(editor.textStyles);
+  editor.destroy();
+  return styles;
+}
+
 export class ReviewBook extends OpenBook {
   /** Content index → the block made from that item. */
   blockIds = new Map<number, BlockId>();
   /** The document's version just after the build; none when resumed from an edited preview. */
   built: Version | undefined;
+  /**
+   * The whole preview: this one, or for a long manuscript shown from its opening while the rest
+   * is written, the one to take its place; fails when the rest could not be written.
+   */
+  whole: Promise<ReviewBook> = Promise.resolve(this);
+  /** The share of the whole preview written, for an opening. */
+  written = $state(0);
   private readonly titleOf: () => string;
 
-  private constructor(setup: ReviewBookSetup) {
+  private constructor(
+    setup: ReviewBookSetup,
+    /** The writing of the rest, for the opening of a long manuscript: it takes no typing. */
+    private rest?: PreviewRest,
+  ) {
     const entry = { id: PREVIEW_ID, path: "", manifest: { ...newBookManifest("") }, missing: false, tooNew: false };
     // No writing session, goals or author tag: an import keeps no journal and sets no goal.
     super(setup.app, entry, setup.backend, {
@@ -73,19 +92,44 @@ export class ReviewBook extends OpenBook {
     return this.built === undefined || editedSince(this.engine.doc, this.built);
   }
 
+  /** True for the opening of a long manuscript, shown while the rest is written. */
+  get partial(): boolean {
+    return this.rest !== undefined;
+  }
+
   /** The preview of the content, in the template's place types and the writer's last typography. */
   static async build(setup: ReviewBookSetup, content: readonly ContentItem[]): Promise<ReviewBook> {
-    const book = new ReviewBook(setup);
     const types = RegionTypes.fromTemplate("novel");
+    const { source, blockIds, rest } = await previewDocument(content, types.types, textStylesOf(setup, types));
+    return ReviewBook.written(setup, source, blockIds, types, rest);
+  }
+
+  private static written(
+    setup: ReviewBookSetup,
+    source: Uint8Array | LoroDoc,
+    blockIds: Map<number, BlockId>,
+    types: RegionTypes,
+    rest?: PreviewRest,
+  ): ReviewBook {
+    const book = new ReviewBook(setup, rest);
     try {
-      const { source, blockIds } = await previewDocument(content, types.types, book.textStyles(types));
       const editor = book.attach(source, types);
       book.blockIds = blockIds;
-      types.write(editor.doc);
       const typography = Typography.fromLastChoice();
-      typography.write(editor.doc);
       book.typography = typography;
-      book.built = editor.doc.frontiers();
+      if (rest) {
+        editor.readonly = true;
+        rest.onProgress = (share) => (book.written = share);
+        book.whole = rest.written.then(({ doc, blockIds: ids }) =>
+          ReviewBook.written(setup, doc, ids, RegionTypes.fromTemplate("novel")),
+        );
+        // Ended with the opening, the writing of the rest fails unheard.
+        book.whole.catch(() => undefined);
+      } else {
+        types.write(editor.doc);
+        typography.write(editor.doc);
+        book.built = editor.doc.frontiers();
+      }
       book.drawFromTheStart(editor);
     } catch (error) {
       book.release();
@@ -115,14 +159,6 @@ export class ReviewBook extends OpenBook {
     drawAround(editor, editor.children[0]);
   }
 
-  /** The text styles of an editor of these types, which the preview's document is written with. */
-  private textStyles(types: RegionTypes): ReadonlyMap<string, TextStyle> {
-    const editor = createBookEditor(undefined, types, { ...this.services.editor });
-    const styles = new Map(editor.textStyles);
-    editor.destroy();
-    return styles;
-  }
-
   private attach(source: Uint8Array | LoroDoc, types: RegionTypes): Wyst {
     const errors = recordingErrorSink((error) => this.app.errors.record(error));
     const editor = createBookEditor(source, types, { ...this.services.editor, errors });
@@ -130,6 +166,13 @@ export class ReviewBook extends OpenBook {
     this.regionTypes = types;
     this.engine = editor;
     return editor;
+  }
+
+  /** Ends the writing of the rest too, for an opening. */
+  override release(): void {
+    this.rest?.stop();
+    this.rest = undefined;
+    super.release();
   }
 
   override async open(): Promise<void> {

@@ -1,17 +1,20 @@
 // Test page: the import preview's document written by a real worker, and by the page when the
-// worker cannot start, when it stops without answering, and for a content too long for it.
+// worker cannot start or when it stops without answering; a long content streamed by the worker,
+// its opening first.
 import type { LoroDoc } from "loro-crdt";
+import type { ContentItem } from "../../../src/import/analysis/types";
 import { createBookEditor } from "../../../src/book/editor";
 import { RegionTypes } from "../../../src/book/placeTypes.svelte";
 import { RegionBlock } from "../../../src/book/region/block.svelte";
 import { importedDocument } from "../../../src/import/fromManuscript";
-import { PAGE_WRITES_FROM, previewDocument } from "../../../src/import/previewDocument";
+import { CHUNK_BLOCKS, STREAMED_FROM, previewDocument } from "../../../src/import/previewDocument";
+import { readTree } from "../../../src/wyst/nodeData";
 import type { BlockId } from "../../../src/wyst";
 import { fullPreset } from "../../../src/wyst/presets";
 import { novelContent } from "../../import/previewContent";
 import { withoutIds } from "../../import/withoutIds";
 
-export type Road = "worker" | "no worker" | "worker stops" | "long";
+export type Road = "worker" | "no worker" | "worker stops" | "long" | "long, stopped";
 
 const types = RegionTypes.fromTemplate("novel");
 const editorOf = (source: Uint8Array | LoroDoc) => createBookEditor(source, types, { preset: fullPreset });
@@ -62,27 +65,51 @@ function workersFor(road: Road, started: { count: number }): typeof Worker {
   };
 }
 
+/** A long content of lines, under chapters of a hundred. */
+const longContent = (): ContentItem[] =>
+  Array.from({ length: STREAMED_FROM }, (_, at) =>
+    at % 100 === 0
+      ? { type: "heading", role: "chapter", placeType: "chapter", label: "", title: `Chapter ${at / 100 + 1}` }
+      : { type: "paragraph", runs: [{ text: `Line ${at}.` }] },
+  );
+
 const previewTest = {
   async written(road: Road) {
-    const items =
-      road === "long"
-        ? Array.from({ length: PAGE_WRITES_FROM }, (_, at) => ({
-            type: "paragraph" as const,
-            runs: [{ text: `Line ${at}.` }],
-          }))
-        : novelContent(3);
+    const long = road.startsWith("long");
+    const items = long ? longContent() : novelContent(3);
     const started = { count: 0 };
     const Real = window.Worker;
     window.Worker = workersFor(road, started);
     try {
-      const { source, blockIds } = await previewDocument(items, types.types, styles);
+      const { source, blockIds, rest } = await previewDocument(items, types.types, styles);
       const fromSnapshot = source instanceof Uint8Array;
-      if (road === "long") return { fromSnapshot, started: started.count, blocks: blockIds.size, items: items.length };
       const page = importedDocument(items, types.types, styles);
+      if (!long) {
+        return {
+          fromSnapshot,
+          started: started.count,
+          streamed: rest !== undefined,
+          written: contentOf(source, blockIds),
+          expected: contentOf(page.doc, page.blockIds),
+        };
+      }
+      const opening = readTree(source as LoroDoc).ids.length;
+      if (road === "long, stopped") {
+        rest!.stop();
+        const failure = await rest!.written.then(
+          () => "written",
+          (error: Error) => error.message,
+        );
+        return { fromSnapshot, started: started.count, streamed: true, opening, failure };
+      }
+      const whole = await rest!.written;
       return {
         fromSnapshot,
         started: started.count,
-        written: contentOf(source, blockIds),
+        streamed: true,
+        opening,
+        chunk: CHUNK_BLOCKS,
+        written: contentOf(whole.doc, whole.blockIds),
         expected: contentOf(page.doc, page.blockIds),
       };
     } finally {
