@@ -207,13 +207,15 @@ export interface WrittenSoFar {
  * blocks, for an editor to take over as it takes over a book it opens: creating the blocks one by
  * one through an editor costs more with every block, minutes for a long novel of short
  * paragraphs. `styles` are the editor's text styles, which the marks are configured with. The
- * blocks are written depth first, so that what was written so far is the opening of the book.
+ * blocks are written depth first, so that what was written so far, and the document of the
+ * first `limit` blocks, is the opening of the book.
  */
 export function importedDocument(
   items: readonly ContentItem[],
   types: PlaceTypeSet,
   styles: ReadonlyMap<string, TextStyle>,
   soFar?: WrittenSoFar,
+  limit = Infinity,
 ): { doc: LoroDoc; blockIds: Map<number, BlockId> } {
   const doc = new LoroDoc();
   if (styles.size > 0) doc.configTextStyle(Object.fromEntries(styles));
@@ -223,6 +225,7 @@ export function importedDocument(
   let at = 0;
   const write = (level: readonly JsonBlock[], parent: LoroTreeNode | undefined) => {
     for (const block of level) {
+      if (at >= limit) return;
       const node = parent ? parent.createNode() : tree.createNode();
       writeBlock(node, block);
       const index = references[at++];

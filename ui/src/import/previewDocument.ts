@@ -9,11 +9,11 @@
 //
 // Loading a snapshot costs the editor's takeover more time, though (it reads each block's state
 // from the snapshot as it meets it: 12 s for a million words in 100,000 lines), and writing the
-// blocks costs about a tenth of a millisecond each wherever it is done. So a longer content is
-// streamed: the worker sends its changes every CHUNK_BLOCKS blocks, depth first, and the page
-// merges each, one short task at a time, into a document that an editor can take over as soon as
-// the first has come, the opening of the book. Any content where no worker can run, or whose
-// worker stops before it has sent anything, is written by the page itself.
+// blocks costs about a tenth of a millisecond each wherever it is done. So of a longer content,
+// the page writes only the opening, its first CHUNK_BLOCKS blocks, for the review to show at
+// once, while the worker writes the whole document and sends its changes every CHUNK_BLOCKS
+// blocks; the page merges each, one short task at a time, and the review shows the whole once it
+// is in. Any content where no worker can run, or whose worker stops, is written by the page.
 import { LoroDoc } from "loro-crdt";
 import type { PlaceTypeSet } from "../book/placeTypes.svelte";
 import type { BlockId, TextStyle } from "../wyst";
@@ -23,7 +23,7 @@ import { keepReading, type NodeData } from "../wyst/nodeData";
 
 /** The content length from which the preview is streamed, for time rather than memory. */
 export const STREAMED_FROM = 50_000;
-/** The blocks written between two changes streamed: each is merged in one task of the page. */
+/** The blocks of a streamed preview's opening, and between two changes streamed: each is merged in one task of the page. */
 export const CHUNK_BLOCKS = 1_000;
 
 export interface PreviewRequest {
@@ -107,29 +107,20 @@ function writtenHere(
   return { source: doc, blockIds };
 }
 
-/**
- * The preview's document for the items. A worker that cannot start, or stops before it has sent
- * anything, leaves the writing to the page; a failure the writing itself reports is the answer.
- */
-export function previewDocument(
+const startWorker = () =>
+  new Worker(new URL("./previewWorker.ts", import.meta.url), { type: "module", name: "import preview" });
+
+const errorOf = (error: unknown) => (error instanceof Error ? error : new Error(String(error)));
+
+/** The preview written by a worker and answered as its snapshot. */
+function snapshotted(
   items: readonly ContentItem[],
   types: PlaceTypeSet,
   styles: ReadonlyMap<string, TextStyle>,
 ): Promise<PreviewDocument> {
-  if (typeof Worker !== "function") return Promise.resolve(writtenHere(items, types, styles));
-  const kind = items.length < STREAMED_FROM ? "snapshot" : "stream";
   return new Promise((resolve, reject) => {
-    let first = true;
-    let rest: PreviewRest;
-    let finish: { resolve(whole: { doc: LoroDoc; blockIds: Map<number, BlockId> }): void; reject(error: Error): void };
-    // Every change goes into the whole document; the first also into the opening's own, which an
-    // editor takes over at once: an editor following the changes as they come costs several times
-    // their merge.
-    const doc = new LoroDoc();
-    const reading = new Map<BlockId, NodeData>();
     const here = (why: unknown) => {
       console.error("import preview worker, the page writes the preview:", why);
-      doc.free();
       try {
         resolve(writtenHere(items, types, styles));
       } catch (error) {
@@ -138,70 +129,112 @@ export function previewDocument(
     };
     let worker: Worker;
     try {
-      worker = new Worker(new URL("./previewWorker.ts", import.meta.url), { type: "module", name: "import preview" });
+      worker = startWorker();
     } catch (error) {
       here(error);
       return;
     }
-    let over = false;
-    const failed = (error: Error) => {
-      if (over) return;
-      over = true;
-      worker.terminate();
-      doc.free();
-      if (first) reject(error);
-      else finish.reject(error);
-    };
     worker.onmessage = ({ data }: MessageEvent<PreviewReply>) => {
-      if (over) return;
-      if (data.kind === "failed") return failed(new Error(data.message));
-      if (data.kind === "built") {
-        over = true;
-        worker.terminate();
-        doc.free();
-        resolve({ source: data.snapshot, blockIds: new Map(data.blockIds) });
-        return;
-      }
-      try {
-        doc.import(data.update);
-        for (const [id, node] of data.data) reading.set(id, node);
-      } catch (error) {
-        return failed(error instanceof Error ? error : new Error(String(error)));
-      }
-      if (data.kind === "streamed") {
-        over = true;
-        worker.terminate();
-        keepReading(doc, reading);
-        const blockIds = new Map(data.blockIds);
-        if (first) resolve({ source: doc, blockIds });
-        else finish.resolve({ doc, blockIds });
-        return;
-      }
-      if (!first) return rest.onProgress?.(data.written / data.blocks);
-      first = false;
-      const opening = new LoroDoc();
-      try {
-        opening.import(data.update);
-      } catch (error) {
-        opening.free();
-        first = true;
-        return failed(error instanceof Error ? error : new Error(String(error)));
-      }
-      const written = new Promise<{ doc: LoroDoc; blockIds: Map<number, BlockId> }>(
-        (done, fail) => (finish = { resolve: done, reject: fail }),
-      );
-      rest = { written, stop: () => failed(new Error("the preview's writing was stopped")) };
-      resolve({ source: opening, blockIds: new Map(), rest });
+      worker.terminate();
+      if (data.kind === "built") resolve({ source: data.snapshot, blockIds: new Map(data.blockIds) });
+      else reject(new Error(data.kind === "failed" ? data.message : `unexpected ${data.kind}`));
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      const why = event.message || "the worker stopped";
-      if (!first) return failed(new Error(why));
-      over = true;
       worker.terminate();
-      here(why);
+      here(event.message || "the worker stopped");
     };
-    const request: PreviewRequest = { kind, items, types, styles: Object.fromEntries(styles) };
+    const request: PreviewRequest = { kind: "snapshot", items, types, styles: Object.fromEntries(styles) };
     worker.postMessage(request);
   });
+}
+
+/**
+ * The opening written here at once, and the whole document streamed by a worker and merged here
+ * change by change, into a document of its own: an editor following the changes as they come
+ * would cost several times their merge.
+ */
+function streamed(
+  items: readonly ContentItem[],
+  types: PlaceTypeSet,
+  styles: ReadonlyMap<string, TextStyle>,
+): PreviewDocument {
+  const opening = importedDocument(items, types, styles, undefined, CHUNK_BLOCKS).doc;
+  let stop = () => {};
+  const rest: PreviewRest = {
+    written: new Promise((resolve, reject) => {
+      const doc = new LoroDoc();
+      const reading = new Map<BlockId, NodeData>();
+      let over = false;
+      let worker: Worker | undefined;
+      const end = () => {
+        over = true;
+        worker?.terminate();
+        doc.free();
+      };
+      const failed = (error: Error) => {
+        if (over) return;
+        end();
+        reject(error);
+      };
+      // A worker that cannot start or stops leaves the whole document to the page.
+      const here = (why: unknown) => {
+        if (over) return;
+        end();
+        console.error("import preview worker, the page writes the preview:", why);
+        try {
+          const whole = importedDocument(items, types, styles);
+          resolve({ doc: whole.doc, blockIds: whole.blockIds });
+        } catch (error) {
+          reject(error);
+        }
+      };
+      stop = () => failed(new Error("the preview's writing was stopped"));
+      try {
+        worker = startWorker();
+      } catch (error) {
+        // After the opening is shown.
+        setTimeout(() => here(error));
+        return;
+      }
+      worker.onmessage = ({ data }: MessageEvent<PreviewReply>) => {
+        if (over) return;
+        if (data.kind === "failed") return failed(new Error(data.message));
+        if (data.kind === "built") return failed(new Error("the worker answered a snapshot"));
+        try {
+          doc.import(data.update);
+        } catch (error) {
+          return failed(errorOf(error));
+        }
+        for (const [id, node] of data.data) reading.set(id, node);
+        if (data.kind === "update") return rest.onProgress?.(data.written / data.blocks);
+        over = true;
+        worker?.terminate();
+        keepReading(doc, reading);
+        resolve({ doc, blockIds: new Map(data.blockIds) });
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        here(event.message || "the worker stopped");
+      };
+      const request: PreviewRequest = { kind: "stream", items, types, styles: Object.fromEntries(styles) };
+      worker.postMessage(request);
+    }),
+    stop: () => stop(),
+  };
+  return { source: opening, blockIds: new Map(), rest };
+}
+
+/**
+ * The preview's document for the items. A worker that cannot start, or stops without answering,
+ * leaves the writing to the page; a failure the writing itself reports is the answer.
+ */
+export function previewDocument(
+  items: readonly ContentItem[],
+  types: PlaceTypeSet,
+  styles: ReadonlyMap<string, TextStyle>,
+): Promise<PreviewDocument> {
+  if (typeof Worker !== "function") return Promise.resolve(writtenHere(items, types, styles));
+  if (items.length < STREAMED_FROM) return snapshotted(items, types, styles);
+  return Promise.resolve(streamed(items, types, styles));
 }

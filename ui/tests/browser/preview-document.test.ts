@@ -50,17 +50,21 @@ describe("the preview's document", () => {
     90_000,
   );
 
-  it("of a long content is streamed by one worker, its opening first, then whole", async () => {
-    const answer = await written("long");
-    expect([answer.fromSnapshot, answer.started, answer.streamed, answer.opening]).toEqual([
-      false,
-      1,
-      true,
-      answer.chunk,
-    ]);
-    expect(answer.written!.book).toEqual(answer.expected!.book);
-    expect(answer.written!.texts).toEqual(answer.expected!.texts);
-  }, 90_000);
+  it.each<Road>(["long", "long, worker stops"])(
+    "of a long content by the road '%s' has its opening written by the page, then the whole",
+    async (road) => {
+      const answer = await written(road);
+      expect([answer.fromSnapshot, answer.started, answer.streamed, answer.opening]).toEqual([
+        false,
+        1,
+        true,
+        answer.chunk,
+      ]);
+      expect(answer.written!.book).toEqual(answer.expected!.book);
+      expect(answer.written!.texts).toEqual(answer.expected!.texts);
+    },
+    90_000,
+  );
 
   it("of a long content stopped after its opening fails its rest", async () => {
     const answer = await written("long, stopped");

@@ -87,7 +87,7 @@ describe("the preview's document written by a worker", () => {
     },
   );
 
-  it("streams a long novel a change every so many blocks, the first holding its opening", () => {
+  it("streams a long novel a change every so many blocks, the first holding the opening the page writes", () => {
     const items = novelContent(400);
     const sent = replies("stream", items);
     const page = importedDocument(items, types.types, styles);
@@ -102,6 +102,10 @@ describe("the preview's document written by a worker", () => {
     expect(titles(opening).slice(0, 5)).toEqual(["The Harbour", "Night 1", "", "", "Night 2"]);
     expect(titles(opening)).toEqual(titles(whole).slice(0, titles(opening).length));
     expect(readTree(opening.doc).ids).toHaveLength(CHUNK_BLOCKS);
+    // The page writes the same opening itself, to show it before the worker has started.
+    const written = editorOf(importedDocument(items, types.types, styles, undefined, CHUNK_BLOCKS).doc);
+    expect(withoutIds(written.serialize("json"))).toEqual(withoutIds(opening.serialize("json")));
+    written.destroy();
     opening.destroy();
     whole.destroy();
   });

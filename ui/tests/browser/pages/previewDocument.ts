@@ -14,7 +14,7 @@ import { fullPreset } from "../../../src/wyst/presets";
 import { novelContent } from "../../import/previewContent";
 import { withoutIds } from "../../import/withoutIds";
 
-export type Road = "worker" | "no worker" | "worker stops" | "long" | "long, stopped";
+export type Road = "worker" | "no worker" | "worker stops" | "long" | "long, stopped" | "long, worker stops";
 
 const types = RegionTypes.fromTemplate("novel");
 const editorOf = (source: Uint8Array | LoroDoc) => createBookEditor(source, types, { preset: fullPreset });
@@ -47,7 +47,7 @@ function workersFor(road: Road, started: { count: number }): typeof Worker {
         throw new Error("planted: no worker here");
       }
     } as unknown as typeof Worker;
-  if (road === "worker stops")
+  if (road.endsWith("worker stops"))
     return class {
       onerror: ((event: ErrorEvent) => void) | null = null;
       constructor() {
