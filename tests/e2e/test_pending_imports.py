@@ -57,6 +57,14 @@ def read_path(app: Session, path: Path) -> None:
     app.execute(f"{IMPORTS}.fromPath(arguments[0]); return true;", str(path))
 
 
+def start_review(app: Session, path: Path, timeout: float = 30) -> None:
+    """Reads the file as a drop does and, its card ready, starts the review as Enter does."""
+    read_path(app, path)
+    app.wait_for(f"{CARD}?.dataset.phase === 'ready'", timeout=timeout)
+    app.execute("document.querySelector('.library-stage').focus()")
+    press(app, ENTER)
+
+
 def card_state(app: Session) -> list:
     return app.execute(f"""
         const card = {CARD};

@@ -12,8 +12,8 @@ from pathlib import Path
 
 import docx
 
-from tansel_e2e import ENTER, MOUNTED, Profile, Session, press
-from test_pending_imports import CARD, IMPORTS, LIBRARY, read_path
+from tansel_e2e import MOUNTED, Profile, Session
+from test_pending_imports import IMPORTS, LIBRARY, start_review
 
 HERE = Path(__file__).resolve().parent
 CHAPTERS = 30
@@ -51,10 +51,7 @@ class ReviewFromDocxTest(unittest.TestCase):
         self.addCleanup(profile.cleanup)
         with Session(profile=profile) as app:
             app.wait_for(MOUNTED, timeout=20)
-            read_path(app, manuscript)
-            app.wait_for(f"{CARD}?.dataset.phase === 'ready'", timeout=30)
-            app.execute("document.querySelector('.library-stage').focus()")
-            press(app, ENTER)
+            start_review(app, manuscript)
             app.wait_for(f"!!{IMPORTS}.reviewing?.book && !!document.querySelector('.manuscript .wyst-editor')", timeout=30)
             # Created as the writer does: the button, then the card of the points left when there are some.
             app.click(app.find(".review-create"))

@@ -8,8 +8,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from tansel_e2e import ENTER, MOUNTED, Profile, Session, press, type_keys
-from test_pending_imports import CARD, IMPORTS, LIBRARY, read_path
+from tansel_e2e import MOUNTED, Profile, Session, type_keys
+from test_pending_imports import IMPORTS, LIBRARY, start_review
 from test_review_docx import book_outline
 
 CHAPTERS = 60
@@ -33,10 +33,7 @@ class ReviewOfALongTextTest(unittest.TestCase):
         self.addCleanup(profile.cleanup)
         with Session(profile=profile) as app:
             app.wait_for(MOUNTED, timeout=20)
-            read_path(app, manuscript)
-            app.wait_for(f"{CARD}?.dataset.phase === 'ready'", timeout=60)
-            app.execute("document.querySelector('.library-stage').focus()")
-            press(app, ENTER)
+            start_review(app, manuscript, timeout=60)
             app.wait_for(f"{BOOK}?.partial === true && !!document.querySelector('.manuscript .wyst-editor')", timeout=60)
             pill = app.text(app.find(".review-pill"))
             self.assertIn("The Long Watch.txt · the rest is still being read:", pill)
