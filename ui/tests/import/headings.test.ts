@@ -78,6 +78,16 @@ describe("number words", () => {
   ])("the ordinal or variant %s is %i", (word, value) => {
     expect(parseNumber(word)).toBe(value);
   });
+
+  it.each([
+    ["Quatre-Vingt-Dix-Septième", 97],
+    // Accents written as combining marks split no word and make none: the four words are read.
+    ["quatre-vingt-dix-septie\u0300me", 97],
+    ["quatre-vingt-dix-sept \u0301", 97],
+    ["quatre-vingt-dix-sept ans", null],
+  ])("a number word of four words, %j, is %j", (text, value) => {
+    expect(parseNumber(text)).toBe(value);
+  });
 });
 
 describe("parseNumber", () => {
