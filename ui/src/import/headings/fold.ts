@@ -3,12 +3,14 @@
 const COMBINING_MARK = /\p{M}/gu;
 const ASCII = /^[\x00-\x7f]*$/;
 
+export const isAscii = (text: string): boolean => ASCII.test(text);
+
 /**
  * Accents dropped: Unicode NFD, then every combining mark removed. ASCII text is returned as it
  * is: no ASCII character decomposes, and none is a mark.
  */
 export const foldText = (text: string): string =>
-  ASCII.test(text) ? text : text.normalize("NFD").replace(COMBINING_MARK, "");
+  isAscii(text) ? text : text.normalize("NFD").replace(COMBINING_MARK, "");
 
 /** Folded, lower case, trimmed, every run of white space and hyphens one hyphen: "Vingt et un" is "vingt-et-un". */
 export const slugOf = (text: string): string =>
