@@ -1,7 +1,11 @@
-// The import analysis of a 200,000-word novel (4 parts, 40 chapters, 160 scenes, dialogue and
-// scene breaks), as a ratio to one pass over its paragraphs reading every text, timed in the same
-// run. Two reads of the same book: plain text (headings found from their words) and a word
-// processor's outline (levels given).
+// The import analysis of two novels, each as a ratio to one pass over its paragraphs reading every
+// text, timed in the same run:
+// - 200,000 words in long paragraphs (4 parts, 40 chapters, 160 scenes, dialogue and scene
+//   breaks), read twice: as plain text (headings found from their words) and as a word
+//   processor's outline (levels given);
+// - 1,000,000 words of plain text in 100,000 short lines (3 parts, 30 chapters, "* * *" between
+//   scenes, every third line a line of dialogue), the shape of a long manuscript typed one line a
+//   paragraph, where the analysis's cost per line rather than per word shows.
 import { analyzeManuscript } from "../../ui/src/import/analysis/analyze";
 import { readPlainText } from "../../ui/src/import/plainText";
 import { noCounts, type ManuscriptRead, type ReadParagraph } from "../../ui/src/import/record";
@@ -33,12 +37,62 @@ function novel(): { text: string; level?: number }[] {
   return lines;
 }
 
+const VOCABULARY = (
+  "the light of the harbour fell across water and stone while she waited for a word from the keeper who had not " +
+  "spoken since winter came down from the hills with its long grey evenings and nobody in the village asked why " +
+  "the lamp still burned each night above the rocks"
+).split(" ");
+
+// 30 chapters of 3,333 lines of 12 words of narrative or 6 of dialogue (2 words either way): 1,000,000 words.
+const CHAPTER_LINES = 3_333;
+const SCENE_LINES = 833;
+
+/**
+ * The long manuscript as the lines of its text file. Its words are drawn at random (from a fixed
+ * seed) so that hardly two lines are alike, as in a real book: a repeated line would be read once.
+ */
+function longManuscript(): string {
+  // mulberry32: a 32-bit generator, plenty for picking words.
+  let state = 7;
+  const random = (below: number) => {
+    state = (state + 0x6d2b79f5) | 0;
+    let mixed = Math.imul(state ^ (state >>> 15), state | 1);
+    mixed ^= mixed + Math.imul(mixed ^ (mixed >>> 7), mixed | 61);
+    return Math.floor((((mixed ^ (mixed >>> 14)) >>> 0) / 2 ** 32) * below);
+  };
+  const sentence = (meanWords: number) => {
+    const words = Array.from({ length: meanWords - 2 + random(5) }, () => VOCABULARY[random(VOCABULARY.length)]!);
+    const text = words.join(" ");
+    return `${text[0]!.toUpperCase()}${text.slice(1)}.`;
+  };
+  const lines: string[] = [];
+  for (let chapter = 0; chapter < 30; chapter += 1) {
+    if (chapter % 10 === 0) lines.push(`Part ${chapter / 10 + 1}`);
+    lines.push(`Chapter ${chapter + 1}`);
+    for (let at = 0; at < CHAPTER_LINES; at += 1) {
+      if (at > 0 && at % SCENE_LINES === 0) lines.push("* * *");
+      lines.push(at % 3 === 1 ? `— ${sentence(6)}` : sentence(12));
+    }
+  }
+  return `${lines.join("\n")}\n`;
+}
+
 /** The baseline: every paragraph visited and every character of every run read once (its spaces counted). */
 function readEveryText(read: ManuscriptRead): number {
   let spaces = 0;
   for (const paragraph of read.paragraphs)
     for (const run of paragraph.runs) for (let at = 0; at < run.text.length; at += 1) if (run.text.charCodeAt(at) === 32) spaces += 1;
   return spaces;
+}
+
+/** The items the analysis made, counted by kind (headings by their place type). */
+function summary(read: ManuscriptRead): string {
+  const counts: Record<string, number> = {};
+  for (const item of analyzeManuscript(read).content) {
+    const key = item.type === "heading" ? item.placeType : item.type;
+    counts[key] = (counts[key] ?? 0) + 1;
+  }
+  return JSON.stringify(counts);
 }
 
 it("analysis of a 200,000-word novel against one pass over its texts", () => {
@@ -53,13 +107,18 @@ it("analysis of a 200,000-word novel against one pass over its texts", () => {
   const baseline = fastest(20, () => readEveryText(plain));
   const plainTime = fastest(10, () => analyzeManuscript(plain));
   const outlinedTime = fastest(10, () => analyzeManuscript(outlined));
-  const summary = analyzeManuscript(plain).content.reduce<Record<string, number>>((counts, item) => {
-    const key = item.type === "heading" ? item.placeType : item.type;
-    counts[key] = (counts[key] ?? 0) + 1;
-    return counts;
-  }, {});
-  console.log(`novel: ${words} words, ${plain.paragraphs.length} paragraphs, ${JSON.stringify(summary)}`);
+  console.log(`novel: ${words} words, ${plain.paragraphs.length} paragraphs, ${summary(plain)}`);
   console.log(`baseline (one pass reading every text): ${baseline.toFixed(2)} ms`);
   console.log(`analysis, plain text: ${plainTime.toFixed(1)} ms, ratio ${(plainTime / baseline).toFixed(1)}`);
   console.log(`analysis, outline levels: ${outlinedTime.toFixed(1)} ms, ratio ${(outlinedTime / baseline).toFixed(1)}`);
+});
+
+it("analysis of a 1,000,000-word manuscript of short lines against one pass over its texts", () => {
+  const plain = readPlainText(longManuscript());
+  const words = analyzeManuscript(plain).stats.words;
+  const baseline = fastest(20, () => readEveryText(plain));
+  const plainTime = fastest(5, () => analyzeManuscript(plain));
+  console.log(`short lines: ${words} words, ${plain.paragraphs.length} paragraphs, ${summary(plain)}`);
+  console.log(`baseline (one pass reading every text): ${baseline.toFixed(2)} ms`);
+  console.log(`analysis, plain text: ${plainTime.toFixed(1)} ms, ratio ${(plainTime / baseline).toFixed(1)}`);
 });

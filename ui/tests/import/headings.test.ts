@@ -78,6 +78,16 @@ describe("number words", () => {
   ])("the ordinal or variant %s is %i", (word, value) => {
     expect(parseNumber(word)).toBe(value);
   });
+
+  it.each([
+    ["Quatre-Vingt-Dix-Septième", 97],
+    // Accents written as combining marks split no word and make none: the four words are read.
+    ["quatre-vingt-dix-septie\u0300me", 97],
+    ["quatre-vingt-dix-sept \u0301", 97],
+    ["quatre-vingt-dix-sept ans", null],
+  ])("a number word of four words, %j, is %j", (text, value) => {
+    expect(parseNumber(text)).toBe(value);
+  });
 });
 
 describe("parseNumber", () => {
@@ -161,6 +171,9 @@ describe("parseHeading", () => {
     ["Prélude - Aube", { role: "prologue", number: null, title: "Aube", langs: ["fr", "en"] }],
     ["12. The Letter", { role: null, number: 12, title: "The Letter", langs: [] }],
     ["— 7 —", { role: null, number: 7, title: "", langs: [] }],
+    // The dash before the number is decoration, not the separator of the title.
+    ["- 12. The Letter", { role: null, number: 12, title: "The Letter", langs: [] }],
+    ["— IV — Night", { role: null, number: 4, title: "Night", langs: [] }],
     ["XIV.", { role: null, number: 14, title: "", langs: [] }],
     ["200", { role: null, number: 200, title: "", langs: [] }],
     ["Chapter xii", { role: "chapter", number: 12, title: "", langs: ["en"] }],

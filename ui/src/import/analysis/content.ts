@@ -3,15 +3,24 @@
 import { isPlace } from "./lineTests";
 import type { AnalysisState, PendingDecision } from "./state";
 import type { AnalysisUnit, ContentItem, ContentRun, ImportDecision, PlaceKind } from "./types";
-import { mergeRuns } from "./units";
 
 /** Underline is read by the analysis but never written: the runs without it, merged again. */
-const contentRuns = (unit: AnalysisUnit): ContentRun[] =>
-  mergeRuns(unit.runs.map(({ underline: _underline, ...run }) => run)).map(({ text, italic, bold }) => ({
-    text,
-    ...(italic ? { italic } : {}),
-    ...(bold ? { bold } : {}),
-  }));
+function contentRuns(unit: AnalysisUnit): ContentRun[] {
+  const runs: ContentRun[] = [];
+  for (const { text, italic, bold } of unit.runs) {
+    if (text === "") continue;
+    const last = runs.at(-1);
+    if (last && !!last.italic === !!italic && !!last.bold === !!bold) {
+      last.text += text;
+      continue;
+    }
+    const run: ContentRun = { text };
+    if (italic) run.italic = italic;
+    if (bold) run.bold = bold;
+    runs.push(run);
+  }
+  return runs;
+}
 
 const roleOf = (kind: PlaceKind) => (kind === "part" ? "part" : kind === "scene" ? "scene" : "chapter");
 

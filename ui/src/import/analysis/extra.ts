@@ -90,15 +90,19 @@ function untitledTables(state: AnalysisState, claimed: Set<AnalysisUnit>): Group
     !claimed.has(unit) &&
     unit.text.length <= ENTRY_LENGTH &&
     entryReading(state, unit.text)?.role != null;
-  for (let at = 0; at < units.length;) {
-    if (!inTable(units[at]!)) {
-      at++;
-      continue;
-    }
-    let end = at;
+  // A run long enough for a table holds one of every `minTocLines` units: only those are read
+  // until one is in a table, and the run is found around it. Most lines are prose, and reading
+  // them as entries is the costly part.
+  const step = ANALYSIS.minTocLines;
+  for (let probe = step - 1; probe < units.length; probe += step) {
+    if (!inTable(units[probe]!)) continue;
+    let at = probe;
+    while (at > 0 && inTable(units[at - 1]!)) at--;
+    let end = probe + 1;
     while (end < units.length && inTable(units[end]!)) end++;
+    // The unit at `end` is in no table: the next run begins after it.
+    probe = end;
     const run = units.slice(at, end);
-    at = end;
     if (run.length < ANALYSIS.minTocLines) continue;
     const seen = new Set<string>();
     const entries: AnalysisUnit[] = [];
@@ -110,10 +114,12 @@ function untitledTables(state: AnalysisState, claimed: Set<AnalysisUnit>): Group
     }
     if (entries.length < ANALYSIS.minTocLines) continue;
     const paged = entries.some((unit) => endsWithPageNumber(unit.text));
-    const after = () => new Set(units.slice(units.indexOf(entries.at(-1)!) + 1).map((unit) => entryKey(state, unit)));
+    // The first two entries come again after the table: the text is read only until they have.
     const echoed = () => {
-      const later = after();
-      return entries.slice(0, 2).every((unit) => later.has(entryKey(state, unit)));
+      const awaited = new Set(entries.slice(0, 2).map((unit) => entryKey(state, unit)));
+      for (let next = at + entries.length; next < units.length && awaited.size > 0; next++)
+        awaited.delete(entryKey(state, units[next]!));
+      return awaited.size === 0;
     };
     if (paged || echoed()) {
       entries.forEach((unit) => claimed.add(unit));

@@ -43,13 +43,25 @@ const BEGINS_WITH_DASH = /^(?:--|[—–-])/u;
 const styleIs = (unit: AnalysisUnit, pattern: RegExp) => unit.styleName !== undefined && pattern.test(unit.styleName);
 export const hasDialogueStyle = (unit: AnalysisUnit): boolean => styleIs(unit, /^dialogue$/iu);
 
-export function isTitleLike(state: AnalysisState, unit: AnalysisUnit | undefined): boolean {
-  if (!unit || !isFree(unit) || unit.ornament || unit.text === "") return false;
-  if (unit.text.length > ANALYSIS.maxTitleLength || wordCount(unit.text) > ANALYSIS.maxTitleWords) return false;
-  const parsed = state.parse(unit.text);
-  if (parsed) return parsed.title === "" || !endsLikeSentence(unit.text);
-  return !endsLikeSentence(unit.text) && !BEGINS_WITH_DASH.test(unit.text);
+/** Whether a line's text is short and shaped as a title: what `isTitleLike` asks of the text alone. */
+function hasTitleShape(state: AnalysisState, text: string): boolean {
+  if (text === "" || text.length > ANALYSIS.maxTitleLength || wordCount(text) > ANALYSIS.maxTitleWords) return false;
+  const parsed = state.parse(text);
+  if (parsed) return parsed.title === "" || !endsLikeSentence(text);
+  return !endsLikeSentence(text) && !BEGINS_WITH_DASH.test(text);
 }
+
+/**
+ * `hasTitleShape` of the unit's text, kept on the unit with the text it was worked out for: the
+ * passes ask it of every line again and again, and some of them change the text.
+ */
+function titleShaped(state: AnalysisState, unit: AnalysisUnit): boolean {
+  if (unit.titleShape?.text !== unit.text) unit.titleShape = { text: unit.text, shaped: hasTitleShape(state, unit.text) };
+  return unit.titleShape.shaped;
+}
+
+export const isTitleLike = (state: AnalysisState, unit: AnalysisUnit | undefined): boolean =>
+  unit !== undefined && isFree(unit) && !unit.ornament && titleShaped(state, unit);
 
 /** The title-like units that stand in a run of 3 or more: a list, not headings. */
 export function shortRuns(state: AnalysisState): Set<AnalysisUnit> {

@@ -163,11 +163,12 @@ export function readUnderlineAsItalic(state: AnalysisState): void {
   let total = 0;
   let underlined = 0;
   let italic = 0;
-  for (const run of units.flatMap((unit) => unit.runs)) {
-    total += run.text.length;
-    if (run.underline) underlined += run.text.length;
-    if (run.italic) italic += run.text.length;
-  }
+  for (const unit of units)
+    for (const run of unit.runs) {
+      total += run.text.length;
+      if (run.underline) underlined += run.text.length;
+      if (run.italic) italic += run.text.length;
+    }
   if (underlined < ANALYSIS.underlineMinChars || italic > ANALYSIS.italicAlmostAbsent * total) return;
   const rewrite = state.options.underlineAsItalic;
   state.decide(null, "underlineAsItalic", "underline", "possible", rewrite, underlined);

@@ -60,6 +60,8 @@ export interface AnalysisUnit {
   flags?: ParagraphFlag[];
   listText?: string;
   ornament?: true;
+  /** Whether the text is shaped as a title, remembered with the text it was worked out for. */
+  titleShape?: { text: string; shaped: boolean };
 }
 
 export type { ContentRun } from "../../book/contentItems";

@@ -24,10 +24,19 @@ export function mergeRuns(runs: readonly UnitRun[]): UnitRun[] {
   return merged;
 }
 
-export const runsText = (runs: readonly UnitRun[]): string => runs.map((run) => run.text).join("");
+export function runsText(runs: readonly UnitRun[]): string {
+  // Most units hold one run: its text is the unit's, with no new string made.
+  let text = "";
+  for (const run of runs) text += run.text;
+  return text;
+}
 
-/** A read run without its note: a note becomes a numbered placeholder, its text kept in `notes`. */
+/**
+ * A read run without its note: a note becomes a numbered placeholder, its text kept in `notes`.
+ * A run without a note is taken as it is: the lines copy their runs before changing them.
+ */
 function placeholderRun(run: ReadRun, notes: string[]): UnitRun {
+  if (!("note" in run)) return run;
   if (run.note === undefined) {
     const { note: _note, ...look } = run;
     return look;
@@ -42,38 +51,66 @@ interface Line {
 }
 
 const INVISIBLE = /[\u200B\uFEFF\u00AD\uFFFC]/g;
-// Most lines hold nothing to clean: they are tested once and left as they are.
-const TO_CLEAN = /[\u200B\uFEFF\u00AD\uFFFC\t]| {2}/;
+
+/** An invisible character, a tab or two spaces in a row: most lines hold none and are left as they are. */
+function needsCleaning(text: string): boolean {
+  for (let at = 0; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    if (code === 0x09 || code === 0xad || code === 0x200b || code === 0xfeff || code === 0xfffc) return true;
+    if (code === 0x20 && text.charCodeAt(at + 1) === 0x20) return true;
+  }
+  return false;
+}
 
 const cleanText = (text: string) =>
-  TO_CLEAN.test(text) ? text.replace(INVISIBLE, "").replace(/\t/g, " ").replace(/ {2,}/g, " ") : text;
+  needsCleaning(text) ? text.replace(INVISIBLE, "").replace(/\t/g, " ").replace(/ {2,}/g, " ") : text;
 
+// Spaces and no-break spaces are cut from a line's ends; read by character, as most lines have none.
+const isEdgeSpace = (code: number) => code === 0x20 || code === 0xa0;
+
+function withoutLeadingSpaces(text: string): string {
+  let start = 0;
+  while (start < text.length && isEdgeSpace(text.charCodeAt(start))) start++;
+  return start === 0 ? text : text.slice(start);
+}
+
+function withoutTrailingSpaces(text: string): string {
+  let end = text.length;
+  while (end > 0 && isEdgeSpace(text.charCodeAt(end - 1))) end--;
+  return end === text.length ? text : text.slice(0, end);
+}
+
+/** The line's runs cleaned and trimmed; they are the line's own copies, changed in place. */
 function cleanLine(runs: UnitRun[]): UnitRun[] {
   const cleaned: UnitRun[] = [];
   for (const run of runs) {
     let text = cleanText(run.text);
     if (cleaned.at(-1)?.text.endsWith(" ")) text = text.replace(/^ +/, "");
-    if (text !== "") cleaned.push({ ...run, text });
+    if (text === "") continue;
+    run.text = text;
+    cleaned.push(run);
   }
   while (cleaned.length > 0) {
-    cleaned[0]!.text = cleaned[0]!.text.replace(/^[ \u00A0]+/, "");
+    cleaned[0]!.text = withoutLeadingSpaces(cleaned[0]!.text);
     if (cleaned[0]!.text !== "") break;
     cleaned.shift();
   }
   while (cleaned.length > 0) {
     const last = cleaned.at(-1)!;
-    last.text = last.text.replace(/[ \u00A0]+$/, "");
+    last.text = withoutTrailingSpaces(last.text);
     if (last.text !== "") break;
     cleaned.pop();
   }
   return mergeRuns(cleaned);
 }
 
+const LINE_BREAK = /[\r\n\f]/;
+
 /** A paragraph's runs split into cleaned lines: a line feed starts a line, a form feed a line on a new page. */
 function splitIntoLines(runs: readonly UnitRun[]): Line[] {
   const lines: Line[] = [{ runs: [], beginsPage: false }];
   for (const run of mergeRuns(runs)) {
-    if (!/[\r\n\f]/.test(run.text)) {
+    if (!LINE_BREAK.test(run.text)) {
       lines.at(-1)!.runs.push(run);
       continue;
     }
@@ -83,7 +120,8 @@ function splitIntoLines(runs: readonly UnitRun[]): Line[] {
       else if (piece !== "") lines.at(-1)!.runs.push({ ...run, text: piece });
     });
   }
-  return lines.map((line) => ({ ...line, runs: cleanLine(line.runs) }));
+  for (const line of lines) line.runs = cleanLine(line.runs);
+  return lines;
 }
 
 function newUnit(source: number, paragraph: ReadParagraph, runs: UnitRun[], original: string): AnalysisUnit {

@@ -1,9 +1,16 @@
 // Folding for comparisons that ignore accents, case and the spelling of word joins.
 
 const COMBINING_MARK = /\p{M}/gu;
+const ASCII = /^[\x00-\x7f]*$/;
 
-/** Accents dropped: Unicode NFD, then every combining mark removed. */
-export const foldText = (text: string): string => text.normalize("NFD").replace(COMBINING_MARK, "");
+export const isAscii = (text: string): boolean => ASCII.test(text);
+
+/**
+ * Accents dropped: Unicode NFD, then every combining mark removed. ASCII text is returned as it
+ * is: no ASCII character decomposes, and none is a mark.
+ */
+export const foldText = (text: string): string =>
+  isAscii(text) ? text : text.normalize("NFD").replace(COMBINING_MARK, "");
 
 /** Folded, lower case, trimmed, every run of white space and hyphens one hyphen: "Vingt et un" is "vingt-et-un". */
 export const slugOf = (text: string): string =>

@@ -1,7 +1,7 @@
 // Heading lines in French and English: "Chapitre douze", "Part II: The Sea", "Deuxième partie",
 // "Prologue", or a bare "3." — each read into its role, number and title.
 
-import { foldedWithOrigins } from "./fold";
+import { foldedWithOrigins, isAscii } from "./fold";
 import { parseNumber } from "./numbers";
 
 export type HeadingRole = "part" | "chapter" | "scene" | "prologue" | "interlude" | "epilogue";
@@ -47,7 +47,9 @@ const PROFILES: readonly Profile[] = [
 ];
 
 const NOT_WORD = "(?![\\p{L}\\p{N}])";
-const LABEL_SEPARATOR = /\s*[:.–—]\s*|\s+-\s*|-\s+|\s+·\s+/u;
+// Global, to be searched from a given place: the first match from there is the first of the text
+// cut there, since the pattern looks neither behind nor at the start.
+const LABEL_SEPARATOR = /\s*[:.–—]\s*|\s+-\s*|-\s+|\s+·\s+/gu;
 const LEADING_DECORATION = /^[\s(—–\-*·•~]+/u;
 const TRAILING_DECORATION = /[\s)—–\-*·•~.]+$/u;
 
@@ -79,23 +81,62 @@ const COMPILED: readonly CompiledProfile[] = PROFILES.map((profile) => ({
   invertedPart: new RegExp(`\\s(?:${alternatives(profile.numbered.part ?? [])})$`, "u"),
 }));
 
+interface Separator {
+  start: number;
+  end: number;
+}
+
+/** The first label separator at or after `from`. */
+function findSeparator(text: string, from: number): Separator | null {
+  LABEL_SEPARATOR.lastIndex = from;
+  const match = LABEL_SEPARATOR.exec(text);
+  return match && { start: match.index, end: match.index + match[0].length };
+}
+
+/** The text from `from` on, before and after its first label separator; the title is null when there is none. */
+function splitAt(text: string, from: number, separator: Separator | null): [string, string | null] {
+  if (!separator) return [text.slice(from), null];
+  return [text.slice(from, separator.start), text.slice(separator.end)];
+}
+
 /** The text before and after the first label separator; the title is null when there is none. */
 export function splitLabel(text: string): [string, string | null] {
-  const separator = LABEL_SEPARATOR.exec(text);
-  if (!separator) return [text, null];
-  return [text.slice(0, separator.index), text.slice(separator.index + separator[0].length)];
+  return splitAt(text, 0, findSeparator(text, 0));
 }
 
 type Reading = Omit<ParsedHeading, "langs">;
 
-/** A line read by every profile: its fold, and its label before a separator, found once for all. */
+/**
+ * A line read by every profile and as a bare number: its fold, its first label separator and its
+ * label before it, found once for all.
+ */
 class HeadingLine {
   readonly folded: string;
-  readonly origins: readonly number[];
+  /** The index in the line of each folded character, then the line's length; none for ASCII, folded one to one. */
+  readonly #origins: readonly number[] | null;
+  #separator: Separator | null | undefined;
   #label: { label: string; title: string | null; folded: string } | undefined;
 
   constructor(readonly line: string) {
-    ({ folded: this.folded, origins: this.origins } = foldedWithOrigins(line));
+    if (isAscii(line)) {
+      this.folded = line.toLowerCase();
+      this.#origins = null;
+    } else ({ folded: this.folded, origins: this.#origins } = foldedWithOrigins(line));
+  }
+
+  /** The index in the line of the folded character at `at` (the line's length past the last). */
+  origin(at: number): number {
+    return this.#origins ? this.#origins[at]! : at;
+  }
+
+  /**
+   * `splitLabel` of the line cut at `from`: the line's first separator is the cut line's when it
+   * begins at `from` or later, or when the line has none.
+   */
+  splitFrom(from: number): [string, string | null] {
+    this.#separator ??= findSeparator(this.line, 0);
+    const first = this.#separator;
+    return splitAt(this.line, from, first === null || first.start >= from ? first : findSeparator(this.line, from));
   }
 
   /**
@@ -104,40 +145,40 @@ class HeadingLine {
    */
   get label(): { label: string; title: string | null; folded: string } {
     if (this.#label) return this.#label;
-    const [label, title] = splitLabel(this.line);
+    const [label, title] = this.splitFrom(0);
     let cut = 0;
-    while (this.origins[cut]! < label.length) cut++;
+    while (this.origin(cut) < label.length) cut++;
     return (this.#label = { label, title, folded: this.folded.slice(0, cut) });
   }
 }
 
 function readWith(profile: CompiledProfile, heading: HeadingLine): Reading | null {
-  const { line, folded, origins } = heading;
-  const original = (match: RegExpExecArray) => {
+  const { line, folded } = heading;
+  // A match runs to the end of the line: its rest is the line from where the rest begins.
+  const restStart = (match: RegExpExecArray) => {
     const rest = match.groups?.rest;
-    if (rest === undefined) return "";
-    const start = match[0].length - rest.length;
-    return line.slice(origins[start], origins[match[0].length]);
+    return rest === undefined ? line.length : heading.origin(match[0].length - rest.length);
   };
   const numbered = profile.numbered.exec(folded);
   if (numbered) {
-    const [label, title] = splitLabel(original(numbered));
+    const [label, title] = heading.splitFrom(restStart(numbered));
     const number = parseNumber(label);
     return number === null ? null : { role: matchedRole(numbered), number, title: title?.trim() ?? "" };
   }
   const lone = profile.lone.exec(folded);
-  if (lone) return { role: matchedRole(lone), number: null, title: original(lone).trim() };
+  if (lone) return { role: matchedRole(lone), number: null, title: line.slice(restStart(lone)).trim() };
   const { label, title, folded: foldedLabel } = heading.label;
   const part = profile.invertedPart.exec(foldedLabel);
   if (!part) return null;
-  const number = parseNumber(label.slice(0, origins[part.index]));
+  const number = parseNumber(label.slice(0, heading.origin(part.index)));
   return number === null ? null : { role: "part", number, title: title?.trim() ?? "" };
 }
 
-function bareReading(line: string): ParsedHeading | null {
-  const number = parseNumber(line.replace(LEADING_DECORATION, "").replace(TRAILING_DECORATION, ""), true);
+function bareReading(heading: HeadingLine): ParsedHeading | null {
+  const undecorated = heading.line.replace(LEADING_DECORATION, "");
+  const number = parseNumber(undecorated.replace(TRAILING_DECORATION, ""), true);
   if (number !== null) return { role: null, number, title: "", langs: [] };
-  const [label, title] = splitLabel(line.replace(LEADING_DECORATION, ""));
+  const [label, title] = heading.splitFrom(heading.line.length - undecorated.length);
   if (title === null || title.trim() === "" || !/^(?:\d{1,3}|[IVXLCDM]+)$/.test(label)) return null;
   const labelled = parseNumber(label, true);
   return labelled === null ? null : { role: null, number: labelled, title: title.trim(), langs: [] };
@@ -156,5 +197,5 @@ export function parseHeading(text: string): ParsedHeading | null {
     first ??= reading;
     langs.push(profile.lang);
   }
-  return first ? { ...first, langs } : bareReading(line);
+  return first ? { ...first, langs } : bareReading(heading);
 }

@@ -6,8 +6,15 @@ import { ANALYSIS } from "../analysis/constants";
 import { foldText, slugOf } from "./fold";
 import { parseHeading } from "./headings";
 
+// The vocabulary tests of a line are asked one after the other of the same text: the last text
+// folded is kept with its fold, so that the line is folded once for all of them.
+let lastFold = { text: "", folded: "" };
+
 /** Accents dropped and lower case: the form every vocabulary word is matched against. */
-export const foldLower = (text: string): string => foldText(text).toLowerCase();
+export function foldLower(text: string): string {
+  if (text !== lastFold.text) lastFold = { text, folded: foldText(text).toLowerCase() };
+  return lastFold.folded;
+}
 
 const VOCABULARY = {
   sections: [

@@ -112,6 +112,34 @@ function numberWords(): Map<string, number> {
 
 export const NUMBER_WORDS: ReadonlyMap<string, number> = numberWords();
 
+/** The most words in one number word: four, in "quatre-vingt-dix-sept" and its kin. */
+const MOST_NUMBER_WORD_PARTS = Math.max(...[...NUMBER_WORDS.keys()].map((word) => word.split("-").length));
+
+/**
+ * Whether the text has more words than any number word, so that its slug cannot be one. Words are
+ * cut at the white space and hyphens that cut the slug, and only characters below U+0300 make a
+ * word: none of them is a mark, and each folds to something that is no break, so every word counted
+ * here is a word of the slug. Any other character is taken for neither word nor break, which can
+ * only count fewer words than the slug has.
+ */
+function hasMoreWordsThanNumbers(text: string): boolean {
+  let words = 0;
+  let inWord = false;
+  for (let at = 0; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    if (code === 32 || code === 45 || (code >= 9 && code <= 13) || code === 0xa0) inWord = false;
+    else if (code < 0x300 && !inWord) {
+      if (++words > MOST_NUMBER_WORD_PARTS) return true;
+      inWord = true;
+    }
+  }
+  return false;
+}
+
+/** The value of the number word the text spells, however its joins are written. */
+const numberWordValue = (text: string): number | undefined =>
+  hasMoreWordsThanNumbers(text) ? undefined : NUMBER_WORDS.get(slugOf(text));
+
 const ORDINAL_SUFFIX = "(?:ᵉʳ|ème|ère|er|re|st|nd|rd|th|e|è|ᵉ|ʳ)";
 const FIGURES = new RegExp(`^(\\d{1,3})${ORDINAL_SUFFIX}?$`, "iu");
 const ROMAN = /^M{0,3}(?:CM|CD|D?C{0,3})(?:XC|XL|L?X{0,3})(?:IX|IV|V?I{0,3})$/;
@@ -133,7 +161,7 @@ export function romanValue(numeral: string): number | null {
 function readNumber(text: string, bare: boolean): number | null {
   const figures = FIGURES.exec(text);
   if (figures) return Number(figures[1]);
-  const word = NUMBER_WORDS.get(slugOf(text));
+  const word = numberWordValue(text);
   if (word !== undefined) return word;
   const roman = romanValue(text);
   if (roman !== null) return roman;

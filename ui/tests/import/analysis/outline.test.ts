@@ -297,6 +297,24 @@ describe("matter left aside", () => {
     expect(unechoed.removed).toEqual([]);
   });
 
+  it.each([
+    ["one prose line", 1],
+    ["two prose lines", 2],
+    ["three prose lines", 3],
+  ])("finds a table without a title after %s", (_name, lines) => {
+    const before = Array.from({ length: lines }, (_, at) => para(prose(60, "en", at)));
+    const toc = ["Chapitre 1", "Chapitre 2", "Chapitre 3"].map((text) => para(text));
+    const result = analyzeManuscript(manuscript([...before, ...toc, ...chapters(3, "Chapitre")]));
+    expect(result.removed).toEqual([{ kind: "toc", count: 3, samples: ["Chapitre 1", "Chapitre 2", "Chapitre 3"] }]);
+  });
+
+  it("finds a table without a title one line after a lone heading-like line", () => {
+    const toc = ["Chapitre 1", "Chapitre 2", "Chapitre 3"].map((text) => para(text));
+    const before = [para(prose(60)), para(prose(60, "en", 1)), para("Épilogue"), para(prose(60, "en", 2))];
+    const result = analyzeManuscript(manuscript([...before, ...toc, ...chapters(3, "Chapitre")]));
+    expect(result.removed).toEqual([{ kind: "toc", count: 3, samples: ["Chapitre 1", "Chapitre 2", "Chapitre 3"] }]);
+  });
+
   it("leaves aside the author's other books and the copyright lines, or keeps them when asked", () => {
     const paragraphs = [
       para("© 2024 Jane Doe"),
