@@ -56,7 +56,8 @@ function hasTitleShape(state: AnalysisState, text: string): boolean {
  * passes ask it of every line again and again, and some of them change the text.
  */
 function titleShaped(state: AnalysisState, unit: AnalysisUnit): boolean {
-  if (unit.titleShape?.text !== unit.text) unit.titleShape = { text: unit.text, shaped: hasTitleShape(state, unit.text) };
+  if (unit.titleShape?.text !== unit.text)
+    unit.titleShape = { text: unit.text, shaped: hasTitleShape(state, unit.text) };
   return unit.titleShape.shaped;
 }
 
