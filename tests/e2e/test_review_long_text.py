@@ -1,4 +1,5 @@
-"""A plain-text manuscript of 51,000 lines taken through the import in the real window: the review
+"""A plain-text manuscript of 51,000 lines (its preview written for some seconds after its opening
+shows, long enough to look at it) taken through the import in the real window: the review
 shows its opening at once, read-only, the bar saying that the rest is still being read; "Create
 the book", clicked then, waits for the whole preview and shows the points it leaves, and the book
 holds every chapter and every line in order."""

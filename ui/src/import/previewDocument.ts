@@ -1,19 +1,15 @@
 // The document of an import's preview, written by a worker, so that the blocks' writing never
 // holds the window.
 //
-// The CRDT engine's memory never shrinks, and a document written operation by operation holds
-// several times what the same document loaded from its snapshot holds (about 110 MB against
-// 30 MB for 20,000 paragraphs), which would stay with the window for as long as the review
-// lasts. So a content shorter than STREAMED_FROM items is written by a worker of its own, which
-// answers with the snapshot and ends.
-//
-// Loading a snapshot costs the editor's takeover more time, though (it reads each block's state
-// from the snapshot as it meets it: 12 s for a million words in 100,000 lines), and writing the
-// blocks costs about a tenth of a millisecond each wherever it is done. So of a longer content,
-// the page writes only the opening, its first CHUNK_BLOCKS blocks, for the review to show at
-// once, while the worker writes the whole document and sends its changes every CHUNK_BLOCKS
-// blocks; the page merges each, one short task at a time, and the review shows the whole once it
-// is in. Any content where no worker can run, or whose worker stops, is written by the page.
+// A content shorter than STREAMED_FROM items is written by a worker of its own, which answers
+// with the snapshot and ends: the review shows the whole preview at once. Loading a snapshot
+// costs the editor's takeover more time, though (it reads each block's state from the snapshot
+// as it meets it), and writing the blocks costs about a tenth of a millisecond each wherever it
+// is done. So of a longer content, the page writes only the opening, its first CHUNK_BLOCKS
+// blocks, for the review to show at once, while the worker writes the whole document and sends
+// its changes every CHUNK_BLOCKS blocks; the page merges each, one short task at a time, into a
+// document whose state is then whole, and the review shows it once it is in. Any content where
+// no worker can run, or whose worker stops, is written by the page.
 import { LoroDoc } from "loro-crdt";
 import type { PlaceTypeSet } from "../book/placeTypes.svelte";
 import type { BlockId, TextStyle } from "../wyst";
@@ -21,8 +17,8 @@ import type { ContentItem } from "./analysis/types";
 import { importedDocument, nodeDataOf } from "./fromManuscript";
 import { keepReading, type NodeData } from "../wyst/nodeData";
 
-/** The content length from which the preview is streamed, for time rather than memory. */
-export const STREAMED_FROM = 50_000;
+/** The content length from which the preview is streamed: its review is shown sooner, and whole sooner too. */
+export const STREAMED_FROM = 10_000;
 /** The blocks of a streamed preview's opening, and between two changes streamed: each is merged in one task of the page. */
 export const CHUNK_BLOCKS = 1_000;
 
