@@ -198,8 +198,8 @@ const freeAll = (...handles: { free(): void }[]) => handles.forEach((handle) => 
 export interface WrittenSoFar {
   readonly every: number;
   wrote(block: JsonBlock, id: BlockId): void;
-  /** `blocks`: how many the whole document holds. */
-  committed(doc: LoroDoc, blocks: number): void;
+  /** `written` of the `blocks` the whole document holds. */
+  committed(doc: LoroDoc, written: number, blocks: number): void;
 }
 
 /**
@@ -233,7 +233,7 @@ export function importedDocument(
       soFar?.wrote(block, node.id);
       if (soFar && at % soFar.every === 0) {
         doc.commit();
-        soFar.committed(doc, references.length);
+        soFar.committed(doc, at, references.length);
       }
       if (Array.isArray(block.children)) write(block.children as JsonBlock[], node);
       node.free();

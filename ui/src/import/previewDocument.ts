@@ -77,14 +77,10 @@ export function previewReplies(request: PreviewRequest, send: (reply: PreviewRep
       data = [];
       return { update, data: written };
     };
-    let written = 0;
     const { doc, blockIds } = importedDocument(request.items, request.types, styles, {
       every: CHUNK_BLOCKS,
       wrote: (block, id) => data.push([id, nodeDataOf(block, id)]),
-      committed: (soFar, blocks) => {
-        written += CHUNK_BLOCKS;
-        send({ kind: "update", ...changes(soFar), written, blocks });
-      },
+      committed: (soFar, written, blocks) => send({ kind: "update", ...changes(soFar), written, blocks }),
     });
     send({ kind: "streamed", ...changes(doc), blockIds: [...blockIds] });
     from?.free();
@@ -103,6 +99,17 @@ function writtenHere(
   return { source: doc, blockIds };
 }
 
+/** The whole document written by the page, for a worker that could not start or stopped. */
+function writtenInstead(
+  why: unknown,
+  items: readonly ContentItem[],
+  types: PlaceTypeSet,
+  styles: ReadonlyMap<string, TextStyle>,
+): { doc: LoroDoc; blockIds: Map<number, BlockId> } {
+  console.error("import preview worker, the page writes the preview:", why);
+  return importedDocument(items, types, styles);
+}
+
 const startWorker = () =>
   new Worker(new URL("./previewWorker.ts", import.meta.url), { type: "module", name: "import preview" });
 
@@ -116,9 +123,9 @@ function snapshotted(
 ): Promise<PreviewDocument> {
   return new Promise((resolve, reject) => {
     const here = (why: unknown) => {
-      console.error("import preview worker, the page writes the preview:", why);
       try {
-        resolve(writtenHere(items, types, styles));
+        const { doc, blockIds } = writtenInstead(why, items, types, styles);
+        resolve({ source: doc, blockIds });
       } catch (error) {
         reject(error);
       }
@@ -177,10 +184,8 @@ function streamed(
       const here = (why: unknown) => {
         if (over) return;
         end();
-        console.error("import preview worker, the page writes the preview:", why);
         try {
-          const whole = importedDocument(items, types, styles);
-          resolve({ doc: whole.doc, blockIds: whole.blockIds });
+          resolve(writtenInstead(why, items, types, styles));
         } catch (error) {
           reject(error);
         }
