@@ -9,8 +9,20 @@ export const ACTIVE_GAP_MS = 60_000;
 /** One local change adding this many words or more is a paste. */
 export const PASTE_WORDS = 50;
 
-/** The system time zone's offset at a time, in minutes east of UTC (never -0). */
-export const systemOffsetAt = (time: number): number => -new Date(time).getTimezoneOffset() + 0;
+const MINUTE_MS = 60_000;
+let lastRead: { minute: number; offset: number } | undefined;
+
+/**
+ * The system time zone's offset at a time, in minutes east of UTC (never -0). Asked several times
+ * a key, and the engine's reading costs a tenth of a millisecond in some browsers: the answer is
+ * kept for the minute it was read in, offsets changing only on whole minutes (a zone changed in
+ * the system's settings is seen within the minute).
+ */
+export const systemOffsetAt = (time: number): number => {
+  const minute = Math.floor(time / MINUTE_MS);
+  if (lastRead?.minute !== minute) lastRead = { minute, offset: -new Date(time).getTimezoneOffset() + 0 };
+  return lastRead.offset;
+};
 
 interface OpenStretch {
   from: number;

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { StretchRecorder, systemOffsetAt } from "../../../src/app/writing/recorder";
 import { MINUTE } from "./fixtures";
 
@@ -86,5 +86,22 @@ describe("the stretch recorder", () => {
     const offset = systemOffsetAt(T);
     expect(offset).toBe(-new Date(T).getTimezoneOffset() + 0);
     expect(Object.is(offset, -0)).toBe(false);
+  });
+
+  it("reads the system offset once a minute, and again in the next one", () => {
+    // A zone whose offset moves between two minutes, as at a change of summer time.
+    const minute = 40_000_000 * MINUTE;
+    const read = vi.spyOn(Date.prototype, "getTimezoneOffset").mockImplementation(function (this: Date) {
+      return this.getTime() < minute + MINUTE ? -60 : -120;
+    });
+    try {
+      expect([minute, minute + 1, minute + MINUTE - 1].map(systemOffsetAt)).toEqual([60, 60, 60]);
+      expect(read).toHaveBeenCalledTimes(1);
+      expect(systemOffsetAt(minute + MINUTE)).toBe(120);
+      expect(systemOffsetAt(minute - 1)).toBe(60);
+      expect(read).toHaveBeenCalledTimes(3);
+    } finally {
+      read.mockRestore();
+    }
   });
 });
