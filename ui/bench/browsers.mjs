@@ -131,7 +131,7 @@ const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const CHECKING_BROWSER = join(ui, "bench", "checking-browser.py");
 
 /** A free loopback port. */
-const freePort = () =>
+export const freePort = () =>
   new Promise((done) => {
     const probe = createNetServer().listen(0, "127.0.0.1", () => {
       const { port } = probe.address();

@@ -1,0 +1,220 @@
+#!/usr/bin/env node
+// Where a key's time goes in WebKitGTK, the window's own engine: the novel of the keystroke
+// benchmark (keystroke.mjs) resumed in MiniBrowser against the stand-in back end, or one of its
+// two plain pages, typed into in its middle paragraph with real key presses from the X server
+// (xdotool), recorded by the engine's own inspector (its HTTP remote inspector, spoken to over a
+// WebSocket). "timeline" sums the inspector's timeline per key: the rendering frames by kind (the
+// key's task, the rendering update, timers) and within them events, scripts, style, layout and
+// paint; what a frame holds beyond its records is the engine's own unrecorded work. "samples" is
+// the script profiler alone (the timeline's records slow the scripts down): the scripts' sampled
+// call tree per key, from their entry points. Built unminified, so the functions keep their names.
+// Not a benchmark: it prints no ratio. Needs a display (bench/novel/run-profile-webkit gives one).
+// Run from ui/: bench/novel/run-profile-webkit [app|floor|bare] [keys] [timeline|samples]
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { builtPageServer, freePort, libraryStandIn } from "../browsers.mjs";
+
+const SIDE = process.argv[2] ?? "app";
+const KEYS = Number(process.argv[3] ?? 100);
+const MODE = process.argv[4] ?? "timeline";
+const WARM_UP = 20;
+const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+const made = mkdtempSync(join(tmpdir(), "tansel-bench-novel-"));
+execFileSync("node", [resolve(import.meta.dirname, "../../../bench/novel/novel_book.mjs"), made], { stdio: "inherit" });
+const bookBody = readFileSync(join(made, "book.body"));
+const { measure } = JSON.parse(readFileSync(join(made, "page.json"), "utf8"));
+rmSync(made, { recursive: true, force: true });
+const server = await builtPageServer(["index.html", "bench/novel/plain.html"], {
+  middleware: libraryStandIn(bookBody),
+  minify: false,
+});
+const address = SIDE === "app" ? `${server.base}/index.html` : `${server.base}/bench/novel/plain.html?${SIDE}`;
+const port = await freePort();
+const browser = spawn(MINIBROWSER, ["--geometry=1280x800", address], {
+  env: { ...process.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+  stdio: "ignore",
+});
+
+/** The page's inspector: its commands answered in order, its events kept. */
+async function connect(port) {
+  let socketPath;
+  for (let tries = 0; !socketPath; tries++) {
+    if (tries > 300) throw new Error("no inspectable page");
+    await sleep(200);
+    const listing = await fetch(`http://127.0.0.1:${port}/`).then(
+      (answer) => answer.text(),
+      () => "",
+    );
+    socketPath = listing.match(/\/socket\/\d+\/\d+\/WebPage/)?.[0];
+  }
+  const socket = new WebSocket(`ws://127.0.0.1:${port}${socketPath}`);
+  await new Promise((done, fail) => ((socket.onopen = done), (socket.onerror = fail)));
+  let target;
+  let next = 1;
+  const waiting = new Map();
+  const events = [];
+  socket.onmessage = ({ data }) => {
+    const message = JSON.parse(data);
+    if (message.method === "Target.targetCreated") target = message.params.targetInfo.targetId;
+    if (message.method !== "Target.dispatchMessageFromTarget") return;
+    const inner = JSON.parse(message.params.message);
+    if (inner.id !== undefined && waiting.has(inner.id)) {
+      waiting.get(inner.id)(inner);
+      waiting.delete(inner.id);
+    } else if (inner.method) events.push(inner);
+  };
+  while (!target) await sleep(50);
+  const send = (method, params = {}) =>
+    new Promise((done) => {
+      const id = next++;
+      waiting.set(id, done);
+      const message = JSON.stringify({ id, method, params });
+      socket.send(
+        JSON.stringify({ id: next++, method: "Target.sendMessageToTarget", params: { targetId: target, message } }),
+      );
+    });
+  /** The expression's value; a promise is waited for. Throws what the page threw. */
+  const evaluate = async (expression) => {
+    let answer = await send("Runtime.evaluate", { expression, returnByValue: true });
+    const result = answer.result?.result;
+    if (result?.className === "Promise")
+      answer = await send("Runtime.awaitPromise", { promiseObjectId: result.objectId, returnByValue: true });
+    if (answer.error || answer.result?.wasThrown) throw new Error(JSON.stringify(answer.error ?? answer.result.result));
+    return answer.result.result.value;
+  };
+  /** Polls the expression until it holds: a page that loads again meanwhile loses no promise. */
+  const until = async (expression, seconds = 400) => {
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+      if (await evaluate(expression).catch(() => false)) return;
+    }
+    throw new Error(`waited in vain for ${expression}`);
+  };
+  for (const method of ["Inspector.enable", "Inspector.initialized"]) await send(method);
+  return { send, evaluate, until, events };
+}
+
+async function typeAndReport({ send, evaluate, until, events }) {
+  if (SIDE === "app") {
+    await until("!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))");
+    await evaluate("document.querySelector('.row.on .row-hint').click(), true");
+    const root = "document.querySelector('.manuscript [data-wyst-root]')";
+    await until(
+      `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
+    );
+    await until("!document.querySelector('.wyst-region-body.undrawn')");
+    await evaluate(`((${measure})(${root}), true)`);
+  } else await until("window.benchReady === true");
+  // A rule to try, added before the keys (PROFILE_CSS="…"): what it saves is seen beside a run without.
+  const rule = process.env.PROFILE_CSS;
+  if (rule)
+    await evaluate(
+      `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(rule)} })), true`,
+    );
+  // The place drawing's last slices and the opening's saves are over before the keys.
+  await sleep(3000);
+  const window = execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser"], { encoding: "utf8" });
+  const id = window.trim().split("\n")[0];
+  execFileSync("xdotool", ["windowfocus", "--sync", id]);
+  const press = async (i) => {
+    const letter = LETTERS[i % LETTERS.length];
+    execFileSync("xdotool", ["key", "--window", id, letter === " " ? "space" : letter]);
+    await evaluate("window.benchSettled().then(() => true)");
+    await sleep(30);
+  };
+  for (let i = 0; i < WARM_UP; i++) await press(i);
+  if (MODE === "timeline") {
+    // As the inspector's own front end starts a recording: the timeline's clock starts with it.
+    for (const method of ["Timeline.enable", "Page.enable"]) await send(method);
+    await send("Timeline.setInstruments", { instruments: ["Timeline", "ScriptProfiler"] });
+  }
+  await send("ScriptProfiler.startTracking", { includeSamples: true });
+  if (MODE === "timeline") await send("Timeline.start", { maxCallStackDepth: 5 });
+  for (let i = WARM_UP; i < WARM_UP + KEYS; i++) await press(i);
+  if (MODE === "timeline") await send("Timeline.stop");
+  await send("ScriptProfiler.stopTracking");
+  await sleep(1000);
+  // The keys' times are not printed: this engine stamps a key from the X server with the server's
+  // clock, not the page's (the keystroke benchmarks' own keys are stamped by the page).
+  console.log(`${SIDE}, ${MODE}, ${KEYS} keys, per key:`);
+  if (MODE === "timeline") printTimeline(events.filter((event) => event.method === "Timeline.eventRecorded"));
+  else printSamples(events.find((event) => event.method === "ScriptProfiler.trackingComplete").params.samples);
+}
+
+const durationOf = (record) => ((record.endTime ?? record.startTime) - record.startTime) * 1000;
+const scriptOf = (record) =>
+  record.data?.scriptName ? `${String(record.data.scriptName).split("/").pop()}:${record.data.scriptLine}` : "";
+
+/** Per key: each kind of frame, its own unrecorded time, and the records inside it by kind. */
+function printTimeline(recorded) {
+  const frames = new Map();
+  for (const { params } of recorded) {
+    const frame = params.record;
+    const kind = frame.data?.name ?? frame.type;
+    const sums = frames.get(kind) ?? { total: 0, own: 0, count: 0, inside: new Map() };
+    frames.set(kind, sums);
+    sums.total += durationOf(frame);
+    sums.own += durationOf(frame);
+    sums.count += 1;
+    for (const child of frame.children ?? []) {
+      sums.own -= durationOf(child);
+      const callees = (child.children ?? []).filter((each) => each.type === "FunctionCall").map(scriptOf);
+      const label = [child.type, child.data?.type, [...new Set(callees)].join(" ")].filter(Boolean).join(" ");
+      sums.inside.set(label, (sums.inside.get(label) ?? 0) + durationOf(child));
+    }
+  }
+  const perKey = (ms) => (ms / KEYS).toFixed(2).padStart(6);
+  for (const [kind, sums] of [...frames].sort((a, b) => b[1].total - a[1].total)) {
+    console.log(
+      `${perKey(sums.total)} ms ${kind} (${(sums.count / KEYS).toFixed(1)} a key), unrecorded ${perKey(sums.own)}`,
+    );
+    for (const [label, ms] of [...sums.inside].sort((a, b) => b[1] - a[1]).slice(0, 12))
+      if (ms / KEYS >= 0.05) console.log(`    ${perKey(ms)} ${label}`);
+  }
+}
+
+// The engine's promise machinery, between a script's entry and its own functions.
+const PLUMBING = /^(asyncFunctionResume|promiseReactionJob|promiseReactionJobWithoutPromise|(anonymous)) :\d*$/;
+
+// The script profiler takes a sample of the page's thread every millisecond while a script runs.
+const SAMPLE_MS = 1;
+
+/** The scripts' call tree per key, from their entry points, branches under 0.05 ms left out. */
+function printSamples({ stackTraces }) {
+  const tree = { count: 0, children: new Map() };
+  for (const { stackFrames } of stackTraces) {
+    let node = tree;
+    for (const frame of [...stackFrames].reverse()) {
+      const name = `${frame.name || "(anonymous)"} ${String(frame.url ?? "")
+        .split("/")
+        .pop()}:${frame.line ?? ""}`;
+      if (PLUMBING.test(name)) continue;
+      if (!node.children.has(name)) node.children.set(name, { count: 0, children: new Map() });
+      node = node.children.get(name);
+      node.count += 1;
+    }
+  }
+  console.log(`${((stackTraces.length * SAMPLE_MS) / KEYS).toFixed(2)} ms of scripts a key`);
+  const print = (node, indent, depth) => {
+    for (const [name, child] of [...node.children].sort((a, b) => b[1].count - a[1].count)) {
+      const ms = (child.count * SAMPLE_MS) / KEYS;
+      if (ms < 0.05 || depth > 14) continue;
+      console.log(`${indent}${ms.toFixed(2)} ${name}`);
+      print(child, indent + "  ", depth + 1);
+    }
+  };
+  print(tree, "", 0);
+}
+
+try {
+  const inspector = await connect(port);
+  await typeAndReport(inspector);
+} finally {
+  browser.kill();
+  await server.close();
+}
+process.exit(0);
