@@ -142,11 +142,27 @@ describe("the settings sheet", () => {
     const button = page.locator("[data-check-now]");
     await button.waitFor();
     await page.waitForFunction(() => document.querySelector("[data-check-now]")?.textContent === "Check now");
-    const clicked = Date.now();
+    // The button's texts are noted in the page as they change: a test slowed down by a busy machine
+    // would read them later than they were shown.
+    await page.evaluate(() => {
+      const shown = document.querySelector("[data-check-now]")!;
+      const texts: { text: string; at: number }[] = [];
+      shown.addEventListener("click", () => texts.push({ text: "(click)", at: performance.now() }), { capture: true });
+      new MutationObserver(() => texts.push({ text: shown.textContent ?? "", at: performance.now() })).observe(shown, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+      Object.assign(window, { checkNowTexts: texts });
+    });
     await button.click();
-    expect(await button.textContent()).toBe("Checking…");
     await page.waitForFunction((text) => document.querySelector("[data-check-now]")?.textContent === text, said);
-    expect(Date.now() - clicked).toBeGreaterThanOrEqual(600);
+    const texts = await page.evaluate(
+      () => (window as unknown as { checkNowTexts: { text: string; at: number }[] }).checkNowTexts,
+    );
+    const shown = texts.filter(({ text }, i) => text !== "" && text !== texts[i - 1]?.text);
+    expect(shown.map(({ text }) => text)).toEqual(["(click)", "Checking…", said]);
+    expect(shown[2]!.at - shown[0]!.at).toBeGreaterThanOrEqual(600);
     await page.close();
   });
 });
