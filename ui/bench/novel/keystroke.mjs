@@ -17,11 +17,8 @@
 // "webkit-checking" is WebKitGTK with the spell checker on (English), as in the application's
 // window; MiniBrowser ("webkit") has no checker.
 // Run from ui/: bench/novel/run [keys] [rounds] [chromium|webkit|webkit-checking|both] [sides, default floor,bare,app]
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
 import { builtPageServer, chromiumContext, libraryStandIn, webkitDriver } from "../browsers.mjs";
+import { novelBook } from "./novelBook.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
 const ROUNDS = Number(process.argv[3] ?? 2);
@@ -31,13 +28,8 @@ const WARM_UP = 20;
 const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
 const letterAt = (i) => LETTERS[i % LETTERS.length];
 
-// The novel as the program stores a book of it, made by the front end's own modules, and the
-// measure's source for the application's page.
-const made = mkdtempSync(join(tmpdir(), "tansel-bench-novel-"));
-execFileSync("node", [resolve(import.meta.dirname, "../../../bench/novel/novel_book.mjs"), made], { stdio: "inherit" });
-const bookBody = readFileSync(join(made, "book.body"));
-const { measure } = JSON.parse(readFileSync(join(made, "page.json"), "utf8"));
-rmSync(made, { recursive: true, force: true });
+// The novel as the program stores a book of it, and the measure's source for the application's page.
+const { bookBody, measure } = novelBook();
 
 // The pages as the program ships them: built, without the development checks.
 const server = await builtPageServer(["index.html", "bench/novel/page.html", "bench/novel/plain.html"], {

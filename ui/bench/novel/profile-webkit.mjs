@@ -11,10 +11,8 @@
 // Not a benchmark: it prints no ratio. Needs a display (bench/novel/run-profile-webkit gives one).
 // Run from ui/: bench/novel/run-profile-webkit [app|floor|bare] [keys] [timeline|samples]
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
 import { builtPageServer, freePort, libraryStandIn } from "../browsers.mjs";
+import { novelBook } from "./novelBook.mjs";
 
 const SIDE = process.argv[2] ?? "app";
 const KEYS = Number(process.argv[3] ?? 100);
@@ -24,11 +22,7 @@ const LETTERS = "abcdefghijklmnopqrstuvwxyz ";
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-const made = mkdtempSync(join(tmpdir(), "tansel-bench-novel-"));
-execFileSync("node", [resolve(import.meta.dirname, "../../../bench/novel/novel_book.mjs"), made], { stdio: "inherit" });
-const bookBody = readFileSync(join(made, "book.body"));
-const { measure } = JSON.parse(readFileSync(join(made, "page.json"), "utf8"));
-rmSync(made, { recursive: true, force: true });
+const { bookBody, measure } = novelBook();
 const server = await builtPageServer(["index.html", "bench/novel/plain.html"], {
   middleware: libraryStandIn(bookBody),
   minify: false,
@@ -117,8 +111,8 @@ async function typeAndReport({ send, evaluate, until, events }) {
     );
   // The place drawing's last slices and the opening's saves are over before the keys.
   await sleep(3000);
-  const window = execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser"], { encoding: "utf8" });
-  const id = window.trim().split("\n")[0];
+  const windows = execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser"], { encoding: "utf8" });
+  const id = windows.trim().split("\n")[0];
   execFileSync("xdotool", ["windowfocus", "--sync", id]);
   const press = async (i) => {
     const letter = LETTERS[i % LETTERS.length];

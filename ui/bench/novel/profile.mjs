@@ -5,19 +5,14 @@
 // profile of the page's scripts (built unminified, so the functions keep their names) summed by
 // function, self time and time with callees, per key. Not a benchmark: it prints no ratio.
 // Run from ui/: node bench/novel/profile.mjs [keys] [output.cpuprofile, for the browser's tools]
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { readFileSync, writeFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { builtPageServer, chromiumContext, libraryStandIn } from "../browsers.mjs";
+import { novelBook } from "./novelBook.mjs";
 
 const KEYS = Number(process.argv[2] ?? 200);
 const OUT = process.argv[3];
-const made = mkdtempSync(join(tmpdir(), "tansel-bench-novel-"));
-execFileSync("node", [resolve(import.meta.dirname, "../../../bench/novel/novel_book.mjs"), made], { stdio: "inherit" });
-const bookBody = readFileSync(join(made, "book.body"));
-const { measure } = JSON.parse(readFileSync(join(made, "page.json"), "utf8"));
-rmSync(made, { recursive: true, force: true });
+const { bookBody, measure } = novelBook();
 // Unminified, so that the functions keep their names.
 const server = await builtPageServer(["index.html"], { middleware: libraryStandIn(bookBody), minify: false });
 const RESUME = readFileSync(resolve(import.meta.dirname, "keystroke.mjs"), "utf8").match(/const RESUME = `([^`]*)`/)[1];
