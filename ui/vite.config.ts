@@ -27,5 +27,8 @@ export default defineConfig(({ mode }) => ({
     include: ["tests/**/*.test.ts"],
     // Real-browser suites run under tests/browser/vitest.config.ts.
     exclude: ["tests/browser/**", "tests/**/*.browser.test.ts"],
+    // Cases that build a whole novel take seconds alone and several times that beside the other
+    // suites on a loaded machine; 5 s failed them there while they were only slow.
+    testTimeout: 30_000,
   },
 }));

@@ -10,6 +10,8 @@ export default defineConfig({
     globalSetup: ["tests/browser/server.ts"],
     testTimeout: 30_000,
     hookTimeout: 30_000,
+    // A page answering within a second alone may take several on a loaded machine.
+    expect: { poll: { timeout: 10_000 } },
     maxWorkers: 3,
   },
 });
