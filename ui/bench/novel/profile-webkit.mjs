@@ -103,12 +103,14 @@ async function typeAndReport({ send, evaluate, until, events }) {
     await until("!document.querySelector('.wyst-region-body.undrawn')");
     await evaluate(`((${measure})(${root}), true)`);
   } else await until("window.benchReady === true");
-  // A rule to try, added before the keys (PROFILE_CSS="…"): what it saves is seen beside a run without.
+  // A rule or a script to try, before the keys (PROFILE_CSS="…", PROFILE_SCRIPT="…"): what it
+  // saves is seen beside a run without.
   const rule = process.env.PROFILE_CSS;
   if (rule)
     await evaluate(
       `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(rule)} })), true`,
     );
+  if (process.env.PROFILE_SCRIPT) await evaluate(`(${process.env.PROFILE_SCRIPT}), true`);
   // The place drawing's last slices and the opening's saves are over before the keys.
   await sleep(3000);
   const windows = execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser"], { encoding: "utf8" });
