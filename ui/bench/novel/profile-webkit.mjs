@@ -104,7 +104,7 @@ async function typeAndReport({ send, evaluate, until, events }) {
     await evaluate(`((${measure})(${root}), true)`);
   } else await until("window.benchReady === true");
   // A rule or a script to try, before the keys (PROFILE_CSS="…", PROFILE_SCRIPT="…"): what it
-  // saves is seen beside a run without.
+  // saves is seen beside a run without; PROFILE_REPORT prints what the script noted.
   const rule = process.env.PROFILE_CSS;
   if (rule)
     await evaluate(
@@ -137,6 +137,8 @@ async function typeAndReport({ send, evaluate, until, events }) {
   // The keys' times are not printed: this engine stamps a key from the X server with the server's
   // clock, not the page's (the keystroke benchmarks' own keys are stamped by the page).
   console.log(`${SIDE}, ${MODE}, ${KEYS} keys, per key:`);
+  // What the tried script noted meanwhile (PROFILE_REPORT="…", an expression of the page's).
+  if (process.env.PROFILE_REPORT) console.log(JSON.stringify(await evaluate(process.env.PROFILE_REPORT)));
   if (MODE === "timeline") printTimeline(events.filter((event) => event.method === "Timeline.eventRecorded"));
   else printSamples(events.find((event) => event.method === "ScriptProfiler.trackingComplete").params.samples);
 }
