@@ -20,7 +20,7 @@ import { createWyst, fullPreset } from "../../src/wyst/presets";
 
 const MEDIA = new Set(["image", "video", "file"]);
 import { mountEditor, settle, type Mounted } from "./fixtures";
-import { clipboardEvent, FakeTransfer } from "./transfer";
+import { dispatchPaste, FakeTransfer } from "./transfer";
 
 const fixture = (name: string) => readFileSync(join(process.cwd(), "tests/wyst2/clipboard", name), "utf8");
 
@@ -275,7 +275,7 @@ describe("pasting", () => {
   async function paste(data: Record<string, string>): Promise<string[]> {
     editor = await mountEditor([["paragraph", "XY"]]);
     editor.select([0, 1]);
-    editor.root.querySelector("[data-block-id]")!.dispatchEvent(clipboardEvent("paste", new FakeTransfer(data)));
+    await dispatchPaste(editor, new FakeTransfer(data));
     await settle();
     return editor.blocks().map((block) => `${block.type}:${block.textBehavior?.text ?? ""}`);
   }

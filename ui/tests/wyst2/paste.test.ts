@@ -8,7 +8,7 @@ import { sanitizeItems } from "../../src/wyst/sanitize";
 import { createWyst } from "../../src/wyst/presets";
 import { TextBlock } from "../../src/wyst/text.svelte";
 import { mountEditor, settle, type End, type Mounted, type Shape } from "./fixtures";
-import { asTransfer, clipboardEvent, FakeTransfer } from "./transfer";
+import { asTransfer, dispatchPaste, FakeTransfer } from "./transfer";
 
 /** A block without text, as an image or a divider is. */
 class Rule extends EditorBlock {}
@@ -28,15 +28,19 @@ const paragraph = (text: string, partial: FragmentItem["partial"]): FragmentItem
 let editor: Mounted;
 afterEach(() => editor?.destroy());
 
-async function pasteInto(shape: Shape, at: End, data: Record<string, string>, files: File[] = []): Promise<Event> {
-  editor = await mountEditor(shape, { extensions });
-  editor.select(at);
-  const event = clipboardEvent("paste", new FakeTransfer(data, files));
-  editor.root.querySelector("[data-block-id]")!.dispatchEvent(event);
+/** Pastes into the mounted editor, then waits for its handler and for the files it stores. */
+async function paste(data: Record<string, string>, files: File[] = []): Promise<Event> {
+  const event = await dispatchPaste(editor, new FakeTransfer(data, files));
   // Files are read and stored before they are inserted.
   await Files.get(editor.wyst).whenIdle();
   await settle();
   return event;
+}
+
+async function pasteInto(shape: Shape, at: End, data: Record<string, string>, files: File[] = []): Promise<Event> {
+  editor = await mountEditor(shape, { extensions });
+  editor.select(at);
+  return paste(data, files);
 }
 
 const outline = () => editor.blocks().map((block) => `${block.type}:${block.textBehavior?.text ?? ""}`);
@@ -129,9 +133,7 @@ describe("inserting a pasted fragment", () => {
     const pasted = ["paragraph:Keep 1", "paragraph:2", "paragraph:3this", "paragraph:and that"];
     expect(outline()).toEqual(pasted);
     editor.select([0, 2], [3, 4]);
-    const event = clipboardEvent("paste", new FakeTransfer({ "text/plain": "new\nlines" }));
-    editor.root.querySelector("[data-block-id]")!.dispatchEvent(event);
-    await settle();
+    await paste({ "text/plain": "new\nlines" });
     expect(outline()).toEqual(["paragraph:Kenew", "paragraph:linesthat"]);
     for (const expected of [pasted, before]) {
       editor.wyst.undo();
@@ -159,9 +161,7 @@ describe("inserting a pasted fragment", () => {
   it("changes nothing in a read-only editor and prevents the browser's own paste", async () => {
     editor = await mountEditor([["paragraph", "Fixed"]], { readonly: true });
     editor.select([0, 2]);
-    const event = clipboardEvent("paste", new FakeTransfer({ "text/plain": "x" }));
-    editor.root.querySelector("[data-block-id]")!.dispatchEvent(event);
-    await settle();
+    const event = await paste({ "text/plain": "x" });
     expect(event.defaultPrevented).toBe(true);
     expect(editor.texts()).toEqual(["Fixed"]);
   });

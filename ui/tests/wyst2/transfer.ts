@@ -1,4 +1,5 @@
 // A data transfer as a paste, a copy or a drop hands it over: its formats and its files.
+import type { Wyst } from "../../src/wyst";
 
 export class FakeTransfer {
   readonly #data = new Map<string, string>();
@@ -33,6 +34,25 @@ export class FakeTransfer {
 export function clipboardEvent(type: "copy" | "cut" | "paste", transfer: FakeTransfer): Event {
   const event = new Event(type, { bubbles: true, cancelable: true });
   Object.defineProperty(event, "clipboardData", { value: transfer });
+  return event;
+}
+
+/**
+ * Pastes the transfer on the editor's first block as the browser would, and answers the event once
+ * the editor's handler has ended: on a loaded machine it reads the transfer after a few ticks.
+ */
+export async function dispatchPaste(editor: { root: HTMLElement; wyst: Wyst }, transfer: FakeTransfer): Promise<Event> {
+  const { wyst } = editor;
+  const handle = wyst.handlePaste.bind(wyst);
+  let pasted: Promise<void> | undefined;
+  wyst.handlePaste = (given) => (pasted = handle(given));
+  const event = clipboardEvent("paste", transfer);
+  try {
+    editor.root.querySelector("[data-block-id]")!.dispatchEvent(event);
+    await pasted;
+  } finally {
+    Reflect.deleteProperty(wyst, "handlePaste");
+  }
   return event;
 }
 
