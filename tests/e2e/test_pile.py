@@ -98,8 +98,11 @@ class PileInTheWindowTest(unittest.TestCase):
             press(app, TAB)
             app.wait_for("document.activeElement?.classList.contains('import-door')")
             # Once its width has settled, the door's tray keeps its size and its key cap is not cut.
+            # The width's easing ends with a tail of fractions of a pixel: its transition's end is
+            # waited for, not the rounded widths alone.
             pair = "Math.round(document.querySelector('.new-book-pair').getBoundingClientRect().width)"
-            app.wait_for(f"{width} > 100 && {width} === {pair} - 40")
+            eased = "document.querySelector('.import-door').getAnimations().length === 0"
+            app.wait_for(f"{width} > 100 && {width} === {pair} - 40 && {eased}")
             fit = app.execute("""
                 const edge = (selector) => document.querySelector(selector).getBoundingClientRect();
                 return [Math.round(edge('.import-door svg').width),
