@@ -5,6 +5,7 @@ import type { AddressInfo } from "node:net";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
+import { openedChooser } from "./fileChooser";
 import { useBrowser, type CommandCall } from "./harness";
 import { startApp } from "./screen";
 
@@ -255,12 +256,14 @@ describe("the manuscript roads of the library", () => {
 
   it("the picker (key I) reads the chosen file, and the same file again starts a new reading", async () => {
     const { page, reads } = await library();
+    const picker = page.locator('.library-stage input[type="file"]');
     for (const round of [1, 2]) {
-      const chooser = page.waitForEvent("filechooser");
-      await page.keyboard.press("i");
-      await (
-        await chooser
-      ).setFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from(`Round ${round}\nSecond line`) });
+      await openedChooser(page, () => page.keyboard.press("i"));
+      await picker.setInputFiles({
+        name: "notes.txt",
+        mimeType: "text/plain",
+        buffer: Buffer.from(`Round ${round}\nSecond line`),
+      });
       await expect.poll(() => reads.length).toBe(round);
       await settled(page);
       expect(await imports(page)).toMatchObject({
@@ -269,9 +272,7 @@ describe("the manuscript roads of the library", () => {
         paragraphs: [{ runs: [{ text: `Round ${round}` }] }, { runs: [{ text: "Second line" }] }],
       });
     }
-    expect(await page.locator('.library-stage input[type="file"]').getAttribute("accept")).toBe(
-      ".docx,.odt,.md,.markdown,.txt",
-    );
+    expect(await picker.getAttribute("accept")).toBe(".docx,.odt,.md,.markdown,.txt");
     await page.close();
   });
 });

@@ -3,6 +3,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FakeLibrary } from "./fakeLibrary";
+import { openedChooser } from "./fileChooser";
 import { useBrowser } from "./harness";
 import { startApp } from "./screen";
 
@@ -99,16 +100,17 @@ describe("the new-book zone", () => {
       },
     });
     await page.locator(".title-field").waitFor();
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".import-door").click()]);
-    await chooser.setFiles({ name: "Roman.txt", mimeType: "text/plain", buffer: Buffer.from("Il pleuvait.") });
+    await openedChooser(page, () => page.locator(".import-door").click());
+    await page
+      .locator('.library-stage input[type="file"]')
+      .setInputFiles({ name: "Roman.txt", mimeType: "text/plain", buffer: Buffer.from("Il pleuvait.") });
     await page.waitForFunction(
       () =>
         (window as unknown as { __tanselTest: { app: { imports: { fileName: string } } } }).__tanselTest.app.imports
           .fileName === "Roman.txt",
     );
     await page.locator(".library-stage").focus();
-    const [again] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("i")]);
-    expect(again.isMultiple()).toBe(false);
+    expect(await openedChooser(page, () => page.keyboard.press("i"))).toEqual({ multiple: false });
     await page.close();
   });
 
