@@ -7,9 +7,11 @@
 // key's task, the rendering update, timers) and within them events, scripts, style, layout and
 // paint; what a frame holds beyond its records is the engine's own unrecorded work. "samples" is
 // the script profiler alone (the timeline's records slow the scripts down): the scripts' sampled
-// call tree per key, from their entry points. Built unminified, so the functions keep their names.
-// Not a benchmark: it prints no ratio. Needs a display (bench/novel/run-profile-webkit gives one).
-// Run from ui/: bench/novel/run-profile-webkit [app|floor|bare] [keys] [timeline|samples]
+// call tree per key, from their entry points. "opening" records both, in all, from the click on the
+// library's "Resume" to the editor editable instead of keys (the side is the app's, the keys 1).
+// Built unminified, so the functions keep their names. Not a benchmark: it prints no ratio. Needs a
+// display (bench/novel/run-profile-webkit gives one).
+// Run from ui/: bench/novel/run-profile-webkit [app|floor|bare] [keys] [timeline|samples|opening]
 import { execFileSync, spawn } from "node:child_process";
 import { builtPageServer, freePort, libraryStandIn } from "../browsers.mjs";
 import { novelBook } from "./novelBook.mjs";
@@ -90,6 +92,27 @@ async function connect(port) {
   };
   for (const method of ["Inspector.enable", "Inspector.initialized"]) await send(method);
   return { send, evaluate, until, events };
+}
+
+/** The opening, from the click on "Resume" to the editor editable: the timeline and the samples. */
+async function openAndReport({ send, evaluate, until, events }) {
+  await until("!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))");
+  await sleep(3000);
+  for (const method of ["Timeline.enable", "Page.enable"]) await send(method);
+  await send("Timeline.setInstruments", { instruments: ["Timeline", "ScriptProfiler"] });
+  await send("ScriptProfiler.startTracking", { includeSamples: true });
+  await send("Timeline.start", { maxCallStackDepth: 5 });
+  await evaluate("document.querySelector('.row.on .row-hint').click(), true");
+  const root = "document.querySelector('.manuscript [data-wyst-root]')";
+  await until(
+    `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
+  );
+  await send("Timeline.stop");
+  await send("ScriptProfiler.stopTracking");
+  await sleep(1000);
+  console.log(`the opening, ${MODE}, in all:`);
+  printTimeline(events.filter((event) => event.method === "Timeline.eventRecorded"));
+  printSamples(events.find((event) => event.method === "ScriptProfiler.trackingComplete").params.samples);
 }
 
 async function typeAndReport({ send, evaluate, until, events }) {
@@ -210,7 +233,7 @@ function printSamples({ stackTraces }) {
 
 try {
   const inspector = await connect(port);
-  await typeAndReport(inspector);
+  await (MODE === "opening" ? openAndReport(inspector) : typeAndReport(inspector));
 } finally {
   browser.kill();
   await server.close();
