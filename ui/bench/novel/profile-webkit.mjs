@@ -13,6 +13,7 @@
 // display (bench/novel/run-profile-webkit gives one).
 // Run from ui/: bench/novel/run-profile-webkit [app|floor|bare] [keys] [timeline|samples|opening]
 import { execFileSync, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { builtPageServer, freePort, libraryStandIn } from "../browsers.mjs";
 import { novelBook } from "./novelBook.mjs";
 
@@ -96,17 +97,31 @@ async function connect(port) {
 
 /** The opening, from the click on "Resume" to the editor editable: the timeline and the samples. */
 async function openAndReport({ send, evaluate, until, events }) {
-  await until("!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))");
-  await sleep(3000);
+  const resume = async () => {
+    await until("!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))");
+    await sleep(3000);
+  };
+  const root = "document.querySelector('.manuscript [data-wyst-root]')";
+  const open = async () => {
+    await evaluate("document.querySelector('.row.on .row-hint').click(), true");
+    await until(
+      `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
+    );
+  };
+  // PROFILE_OPENINGS="2" records the second opening: the first, unrecorded, ran the code once.
+  for (let earlier = Number(process.env.PROFILE_OPENINGS ?? 1) - 1; earlier > 0; earlier--) {
+    await resume();
+    await open();
+    await until("!document.querySelector('.wyst-region-body.undrawn')");
+    await sleep(2000);
+    await evaluate(`document.querySelector('.corner-button[aria-label="Library"]').click(), true`);
+  }
+  await resume();
   for (const method of ["Timeline.enable", "Page.enable"]) await send(method);
   await send("Timeline.setInstruments", { instruments: ["Timeline", "ScriptProfiler"] });
   await send("ScriptProfiler.startTracking", { includeSamples: true });
   await send("Timeline.start", { maxCallStackDepth: 5 });
-  await evaluate("document.querySelector('.row.on .row-hint').click(), true");
-  const root = "document.querySelector('.manuscript [data-wyst-root]')";
-  await until(
-    `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
-  );
+  await open();
   await send("Timeline.stop");
   await send("ScriptProfiler.stopTracking");
   await sleep(1000);
@@ -127,7 +142,8 @@ async function typeAndReport({ send, evaluate, until, events }) {
     await evaluate(`((${measure})(${root}), true)`);
   } else await until("window.benchReady === true");
   // A rule or a script to try, before the keys (PROFILE_CSS="…", PROFILE_SCRIPT="…"): what it
-  // saves is seen beside a run without; PROFILE_REPORT prints what the script noted.
+  // saves is seen beside a run without; PROFILE_REPORT prints what the script noted, and
+  // PROFILE_MEMORY=1 the web process's memory after the keys.
   const rule = process.env.PROFILE_CSS;
   if (rule)
     await evaluate(
@@ -162,8 +178,33 @@ async function typeAndReport({ send, evaluate, until, events }) {
   console.log(`${SIDE}, ${MODE}, ${KEYS} keys, per key:`);
   // What the tried script noted meanwhile (PROFILE_REPORT="…", an expression of the page's).
   if (process.env.PROFILE_REPORT) console.log(JSON.stringify(await evaluate(process.env.PROFILE_REPORT)));
+  if (process.env.PROFILE_MEMORY) await printMemory(send, events);
   if (MODE === "timeline") printTimeline(events.filter((event) => event.method === "Timeline.eventRecorded"));
   else printSamples(events.find((event) => event.method === "ScriptProfiler.trackingComplete").params.samples);
+}
+
+/**
+ * After a full collection, the engine's own account of the web process's memory by kind (its
+ * inspector's memory instrument; "other" holds the compiled CRDT engine's memory and the
+ * workers') and the process's resident set, read from /proc.
+ */
+async function printMemory(send, events) {
+  await send("Heap.enable");
+  await send("Heap.gc");
+  await send("Memory.startTracking");
+  await sleep(2500);
+  await send("Memory.stopTracking");
+  await sleep(500);
+  const last = events.filter((event) => event.method === "Memory.trackingUpdate").at(-1);
+  const kinds = (last?.params.event.categories ?? []).map(({ type, size }) => `${type} ${Math.round(size / 2 ** 20)}`);
+  console.log(`memory by kind, MB: ${kinds.join(", ")}`);
+  for (const pid of execFileSync("pgrep", ["-P", String(browser.pid)], { encoding: "utf8" })
+    .trim()
+    .split("\n")) {
+    const status = readFileSync(`/proc/${pid}/status`, "utf8");
+    const rss = Number(status.match(/VmRSS:\s*(\d+)/)?.[1] ?? 0);
+    console.log(`resident set of ${status.match(/Name:\s*(\S+)/)?.[1]}: ${Math.round(rss / 1024)} MB`);
+  }
 }
 
 const durationOf = (record) => ((record.endTime ?? record.startTime) - record.startTime) * 1000;
