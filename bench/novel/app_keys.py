@@ -19,11 +19,11 @@ ui/bench/wyst2/document.ts `measure` (its own source, injected): key to painted 
 posted from the next animation frame's callback has run), and beside it key to that animation frame.
 The baselines: the window goes to a page of the program's own address that holds nothing (its "not
 found" answer), and a script writes there a plain page: no style sheet of the program's (only the
-font faces of the book's face, taken from the library page), no frame,
+font faces of the book's face, taken from the library page in a start of its own), no frame,
 one contenteditable in the book view's column width, face, size and leading, the editor's
 `spellcheck`; typed the same way at the same place. Rounds alternate the order:
-the book first, then the baselines (once the book is saved); or the baselines first, then the
-library page again and the book. The web process's memory (resident set) is read after the book's
+the book first, then the baselines (once the book is saved); or the baselines first, the window
+leaving the library page before it has mounted, then the library page again and the book. The web process's memory (resident set) is read after the book's
 keys in the rounds that type the book first, and after the bare page's keys in the others, each in a
 web process that held nothing else before. It prints median, p99 and max of every side, their
 ratios to both baselines, with `uptime` before and after, and beside each side the web process's
@@ -176,18 +176,33 @@ def make_inputs(folder: Path) -> tuple[bytes, dict]:
 
 
 @contextmanager
-def program_with_book(body: bytes) -> Iterator[Session]:
+def program_with_book(body: bytes, library: bool = True) -> Iterator[Session]:
     """The program started on a fresh library holding the book its own `book_create` made, its
-    library page mounted; the home folder is removed afterwards."""
+    library page mounted; the home folder is removed afterwards. With `library` false the window
+    leaves for the program's plain page at once, before the library has mounted: a library page
+    shown first leaves its memory in the web process (its pile's drawing, some 200 MB with a
+    software GL driver), which a baseline's memory must not hold."""
     profile = Profile()
     try:
         make_book(profile, body)
         with Session(profile=profile) as app:
-            app.wait_loaded()
-            app.wait_for(MOUNTED, timeout=30)
+            if library:
+                app.wait_loaded()
+                app.wait_for(MOUNTED, timeout=30)
+            else:
+                app.navigate(PLAIN_ADDRESS)
             yield app
     finally:
         profile.cleanup()
+
+
+def library_faces(body: bytes, family: str) -> str:
+    """The font faces of the book's face, as the library page's style sheets give them."""
+    with program_with_book(body) as app:
+        faces = app.execute(FONT_FACES, family)
+    if not faces:
+        raise RuntimeError("the library page has no font face of the book's face")
+    return faces
 
 
 def make_book(profile: Profile, body: bytes) -> None:
@@ -372,17 +387,14 @@ def baselines(app: Session, page: dict, faces: str, offset: int, spellcheck: str
     return {"bare": bare, "floor": floor, "bare_memory": memory}
 
 
-def one_round(body: bytes, page: dict, baselines_first: bool) -> dict:
+def one_round(body: bytes, page: dict, faces: str, baselines_first: bool) -> dict:
     """One fresh library: the book made, resumed and typed into, and the baselines, in the
     round's order."""
     middle_text = middle_text_of(page)
     # Where the book stores the caret: the start of the middle paragraph.
     offset = 0
     expected = middle_text[:offset] + typed_text(keys_of(page)) + middle_text[offset:]
-    with program_with_book(body) as app:
-        faces = app.execute(FONT_FACES, page["look"]["font"].split(",")[0].strip())
-        if not faces:
-            raise RuntimeError("the library page has no font face of the book's face")
+    with program_with_book(body, library=not baselines_first) as app:
         result: dict = {}
         if baselines_first:
             result.update(baselines(app, page, faces, offset, "true", expected))
@@ -467,12 +479,13 @@ def main() -> None:
     with tempfile.TemporaryDirectory(prefix="tansel-app-keys-") as folder:
         body, page = make_inputs(Path(folder))
     page["keys"] = keys
+    faces = library_faces(body, page["look"]["font"].split(",")[0].strip())
     every = {name: {"painted": [], "frame": [], "scripted": [], "saving": [], "cpu": []}
              for name in SIDE_LABELS}
     memory = {"book": [], "bare": []}
     for round_number in range(1, rounds + 1):
         baselines_first = round_number % 2 == 0
-        result = one_round(body, page, baselines_first)
+        result = one_round(body, page, faces, baselines_first)
         opened = result["opened"]
         order = "baselines first" if baselines_first else "book first"
         print(f"round {round_number} ({order}): Resume click to editable "
