@@ -9,10 +9,11 @@ focused editor and the frame after it painted (as bench/novel/app_keys.py times 
 is closed again. The baseline, on the library page: the program's own `book_open` of the same book,
 the CRDT import of its bytes with every text read once (the page's automation hook `textsOf`), the
 40 paragraphs of the middle of the book drawn as plain paragraphs, and the frame after them
-painted. Each round starts the program in a fresh home folder (the book made by its own
-`book_create`, as app_keys.py makes it) and opens each side twice: the first of a side ran in a
-program whose engine had not run that code before (the first opening), the second after it had
-(a second opening). Rounds alternate which side goes first. It prints the median of each and the
+painted. Each round starts the program twice, once a side, each time in a fresh home folder (the
+book made by its own `book_create`, as app_keys.py makes it), and opens its side twice: the first
+ran in a program whose engine had run none of that code before (the first opening; in one program
+for both sides, the side that went second found the CRDT engine compiled and its code run by the
+other), the second after it had (a second opening). Rounds alternate which side goes first. It prints the median of each and the
 ratios, with `uptime` before and after. Needs what app_keys.py needs.
 """
 
@@ -21,6 +22,7 @@ from __future__ import annotations
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -59,6 +61,9 @@ window.__tanselShell.invoke("book_open", { id }).then((bytes) => {
 }, (error) => done({ error: String(error) }));
 """
 
+# Before each opening, of either side.
+SETTLE_S = 3
+
 CLOSE_BOOK = """
 const done = arguments[0];
 window.__tanselTest.app.library.closeBook().then(() => done(true), (error) => done(String(error)));
@@ -91,13 +96,15 @@ def baseline(app: Session, book_id: str) -> float:
 
 
 def one_round(body: bytes, book_first: bool) -> dict:
-    with program_with_book(body) as app:
-        book_id = app.invoke("library_list")[0]["id"]
-        times: dict = {"book": [], "baseline": []}
-        order = ["book", "baseline"] if book_first else ["baseline", "book"]
-        for side in order + order:
-            times[side].append(open_book(app) if side == "book" else baseline(app, book_id))
-        return times
+    times: dict = {"book": [], "baseline": []}
+    for side in ["book", "baseline"] if book_first else ["baseline", "book"]:
+        with program_with_book(body) as app:
+            book_id = app.invoke("library_list")[0]["id"]
+            for _ in range(2):
+                # The page at rest: the library's entrance and the last opening's garbage behind it.
+                time.sleep(SETTLE_S)
+                times[side].append(open_book(app) if side == "book" else baseline(app, book_id))
+    return times
 
 
 def main() -> None:
