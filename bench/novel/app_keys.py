@@ -23,9 +23,10 @@ font faces of the book's face, taken from the library page in a start of its own
 one contenteditable in the book view's column width, face, size and leading, the editor's
 `spellcheck`; typed the same way at the same place. Rounds alternate the order:
 the book first, then the baselines (once the book is saved); or the baselines first, the window
-leaving the library page before it has mounted, then the library page again and the book. The web process's memory (resident set) is read after the book's
-keys in the rounds that type the book first, and after the bare page's keys in the others, each in a
-web process that held nothing else before. It prints median, p99 and max of every side, their
+leaving the library page before it has mounted, then the library page again and the book. The web
+process's memory (resident set) is read after the book's keys in the rounds that type the book
+first, and after the bare page's keys in the others, each in a web process that held nothing else
+before. It prints median, p99 and max of every side, their
 ratios to both baselines, with `uptime` before and after, and beside each side the web process's
 processor time per measured key by kind of thread (the page's own thread, the compositor and its
 painting workers, the GL driver's threads, the others), read from /proc: where a key's work goes

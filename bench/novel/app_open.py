@@ -13,8 +13,9 @@ painted. Each round starts the program twice, once a side, each time in a fresh 
 book made by its own `book_create`, as app_keys.py makes it), and opens its side twice: the first
 ran in a program whose engine had run none of that code before (the first opening; in one program
 for both sides, the side that went second found the CRDT engine compiled and its code run by the
-other), the second after it had (a second opening). Rounds alternate which side goes first. It prints the median of each and the
-ratios, with `uptime` before and after. Needs what app_keys.py needs.
+other), the second after it had (a second opening). Each opening waits 3 s first, the page at
+rest. Rounds alternate which side goes first. It prints the median of each and the ratios, with
+`uptime` before and after. Needs what app_keys.py needs.
 """
 
 from __future__ import annotations

@@ -95,33 +95,38 @@ async function connect(port) {
   return { send, evaluate, until, events };
 }
 
+const EDITOR_ROOT = "document.querySelector('.manuscript [data-wyst-root]')";
+const LIBRARY_SHOWN = "!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))";
+const UNDRAWN_NONE = "!document.querySelector('.wyst-region-body.undrawn')";
+
+/** Clicks the library row's "Resume" and waits for the editor editable, the caret back in it. */
+async function resume({ evaluate, until }) {
+  await evaluate("document.querySelector('.row.on .row-hint').click(), true");
+  const root = EDITOR_ROOT;
+  await until(
+    `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
+  );
+}
+
 /** The opening, from the click on "Resume" to the editor editable: the timeline and the samples. */
-async function openAndReport({ send, evaluate, until, events }) {
-  const resume = async () => {
-    await until("!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))");
-    await sleep(3000);
-  };
-  const root = "document.querySelector('.manuscript [data-wyst-root]')";
-  const open = async () => {
-    await evaluate("document.querySelector('.row.on .row-hint').click(), true");
-    await until(
-      `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
-    );
-  };
+async function openAndReport(inspector) {
+  const { send, evaluate, until, events } = inspector;
   // PROFILE_OPENINGS="2" records the second opening: the first, unrecorded, ran the code once.
   for (let earlier = Number(process.env.PROFILE_OPENINGS ?? 1) - 1; earlier > 0; earlier--) {
-    await resume();
-    await open();
-    await until("!document.querySelector('.wyst-region-body.undrawn')");
+    await until(LIBRARY_SHOWN);
+    await sleep(3000);
+    await resume(inspector);
+    await until(UNDRAWN_NONE);
     await sleep(2000);
     await evaluate(`document.querySelector('.corner-button[aria-label="Library"]').click(), true`);
   }
-  await resume();
+  await until(LIBRARY_SHOWN);
+  await sleep(3000);
   for (const method of ["Timeline.enable", "Page.enable"]) await send(method);
   await send("Timeline.setInstruments", { instruments: ["Timeline", "ScriptProfiler"] });
   await send("ScriptProfiler.startTracking", { includeSamples: true });
   await send("Timeline.start", { maxCallStackDepth: 5 });
-  await open();
+  await resume(inspector);
   await send("Timeline.stop");
   await send("ScriptProfiler.stopTracking");
   await sleep(1000);
@@ -130,16 +135,13 @@ async function openAndReport({ send, evaluate, until, events }) {
   printSamples(events.find((event) => event.method === "ScriptProfiler.trackingComplete").params.samples);
 }
 
-async function typeAndReport({ send, evaluate, until, events }) {
+async function typeAndReport(inspector) {
+  const { send, evaluate, until, events } = inspector;
   if (SIDE === "app") {
-    await until("!!(window.__tanselMounted && document.querySelector('.row.on .row-hint'))");
-    await evaluate("document.querySelector('.row.on .row-hint').click(), true");
-    const root = "document.querySelector('.manuscript [data-wyst-root]')";
-    await until(
-      `!!${root} && document.activeElement === ${root} && ${root}.contains(document.getSelection().anchorNode)`,
-    );
-    await until("!document.querySelector('.wyst-region-body.undrawn')");
-    await evaluate(`((${measure})(${root}), true)`);
+    await until(LIBRARY_SHOWN);
+    await resume(inspector);
+    await until(UNDRAWN_NONE);
+    await evaluate(`((${measure})(${EDITOR_ROOT}), true)`);
   } else await until("window.benchReady === true");
   // A rule or a script to try, before the keys (PROFILE_CSS="…", PROFILE_SCRIPT="…"): what it
   // saves is seen beside a run without; PROFILE_REPORT prints what the script noted, and

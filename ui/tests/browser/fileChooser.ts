@@ -23,7 +23,7 @@ function intercepting(page: Page): Promise<CDPSession> {
   return session;
 }
 
-/** Runs `open` and resolves once the page has opened a file chooser; the file is then set on the input. */
+/** Runs `open` and resolves once the page has opened a file chooser; the caller then sets the file on the input. */
 export async function openedChooser(
   page: Page,
   open: () => Promise<unknown>,
